@@ -1,0 +1,19 @@
+#pragma once
+// Windows ANSI (code page 1252) <-> UTF-8.
+//
+// Records, replies and settings files hold 1252 bytes; convert only where text leaves or
+// enters that world (widgets, JSON, mail import, desktop entries).
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Every byte maps to one character. The five bytes 1252 leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) map to the C1 control of the same value, so the round trip is exact for all 256.
+std::string Cp1252ToUtf8(std::string_view ansi);
+
+// A character with no 1252 byte becomes '?'; malformed UTF-8 bytes become '?' one each.
+std::string Utf8ToCp1252(std::string_view utf8);
+
+}  // namespace platform
