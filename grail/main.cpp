@@ -1,0 +1,78 @@
+// grail: the BBS message-base server and its admin command line.
+//
+//   grail <subcommand> [arguments]
+//
+// Each subcommand is a function taking the arguments after its name and returning the exit
+// status (0 success, 1 failure, 2 bad usage). The table below is the one place that names them.
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <cstring>
+
+#include "grail/commands.h"
+#ifdef GRAIL_WITH_IMPORT_MBOX
+#include "grail/import_mbox.h"
+#endif
+#ifdef GRAIL_WITH_DEMO
+#include "grail/demo.h"
+#endif
+#ifdef GRAIL_WITH_DUMP
+#include "grail/dump.h"
+#endif
+
+namespace {
+
+struct Subcommand {
+  const char* name;
+  int (*run)(const QStringList& args);
+  const char* summary;
+};
+
+const Subcommand kSubcommands[] = {
+    {"init", grail::RunInitCommand, "create a message base"},
+    {"passwd", grail::RunPasswdCommand, "set (from --file or standard input) or --clear the password"},
+    {"set", grail::RunSetCommand, "set a setting: set screendir \"C:\\BBS\\;C:\\BBS\\FILES\""},
+    {"add-conference", grail::RunAddConferenceCommand, "add a conference, print its id"},
+    {"post", grail::RunPostCommand, "post a message, print its id"},
+    {"serve", grail::RunServeCommand, "serve the base over DDE until SIGTERM"},
+#ifdef GRAIL_WITH_IMPORT_MBOX
+    {"import-mbox", RunImportMboxCommand, "import mbox archives"},
+#endif
+#ifdef GRAIL_WITH_DEMO
+    {"demo", RunDemoCommand, "fill a base with demo data"},
+#endif
+#ifdef GRAIL_WITH_DUMP
+    {"dump", RunDumpCommand, "dump a base"},
+#endif
+};
+
+void PrintUsage(FILE* to) {
+  std::fprintf(to, "usage: grail <subcommand> [--db FILE] [arguments]\n\nsubcommands:\n");
+  for (const Subcommand& s : kSubcommands) std::fprintf(to, "  %-15s %s\n", s.name, s.summary);
+  std::fprintf(to, "\nFILE defaults to grail.db in the platform home.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("grail");
+  QStringList args = QCoreApplication::arguments();
+  args.removeFirst();
+  if (args.isEmpty()) {
+    PrintUsage(stderr);
+    return 2;
+  }
+  const QString name = args.takeFirst();
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintUsage(stdout);
+    return 0;
+  }
+  for (const Subcommand& s : kSubcommands) {
+    if (name == QLatin1String(s.name)) return s.run(args);
+  }
+  std::fprintf(stderr, "grail: unknown subcommand '%s'\n", name.toLocal8Bit().constData());
+  PrintUsage(stderr);
+  return 2;
+}
