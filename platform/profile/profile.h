@@ -11,6 +11,7 @@
 // place; a failed write returns false and leaves the old file intact.
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +29,11 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 std::string GetProfileValue(const std::string& section, const std::string& key,
                             const std::string& default_value, const std::string& file);
 
+// Convenience: the key names of SECTION / the section names, in file order, each once,
+// without the list cut.
+std::vector<std::string> GetProfileKeyNames(const std::string& section, const std::string& file);
+std::vector<std::string> GetProfileSectionNames(const std::string& file);
+
 // The integer value of KEY: DEFAULT_VALUE only when the key is missing; otherwise the leading
 // decimal number of the value with optional sign ("+1" is 1, "42A9" is 42, "B12" is 0), 0
 // when the value has none, wrapping modulo 2^32 as the old 32-bit API did.
@@ -35,13 +41,20 @@ int GetPrivateProfileInt(const char* section, const char* key, int default_value
                          const std::string& file);
 
 // Writes KEY=VALUE in SECTION, making file and section when missing and keeping every other
-// line, comment and blank line as it was. VALUE null deletes the key; KEY null deletes the
-// whole section. Returns false on failure (the file is then unchanged).
+// line, comment and blank line as it was. VALUE null deletes the key (every copy of it in
+// the section); KEY null deletes the whole section (every section of that name). Returns
+// false on failure (the file is then unchanged): the file cannot be read or replaced, or a
+// name or value could not be read back as written (a line break anywhere, ']' in a section
+// name, '=' in a key name, a key name that is empty or starts with ';' or '['). A change
+// that changes nothing does not touch the file. All three null does nothing and succeeds.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& file);
 
 // Replaces the whole of SECTION by the given "key=value" lines (each NUL-terminated, the list
 // ended by a second NUL) in one atomic file replacement; made at the end when missing.
+// Comments inside the old section go with it; blank lines before the next section stay.
+// LINES null deletes the section. False, with the file unchanged, when a line holds a line
+// break or starts with '[' (it would begin another section), or the write fails.
 bool WritePrivateProfileSection(const char* section, const char* lines, const std::string& file);
 
 }  // namespace platform

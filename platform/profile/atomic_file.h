@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file reads and crash-safe whole-file replacement, for the profile writer.
+
+#include <string>
+
+namespace platform {
+
+struct FileBytes {
+  enum Status { kOk, kMissing, kError };
+  Status status = kError;
+  std::string bytes;  // the file's contents when kOk
+};
+
+// Reads the whole of FILE. kMissing when nothing is there; kError for anything else that
+// keeps it from being read (no permission, a directory, an I/O error).
+FileBytes ReadFileBytes(const std::string& file);
+
+// Replaces FILE by BYTES: writes a temporary file in the same directory, flushes and syncs
+// it, gives it the old file's permissions (and owner, where allowed), renames it over FILE
+// and syncs the directory. A symbolic link is followed, so its target is replaced.
+// Returns false on any failure; FILE is then as it was and no temporary file is left.
+bool ReplaceFileAtomically(const std::string& file, const std::string& bytes);
+
+}  // namespace platform
