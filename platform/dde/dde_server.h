@@ -1,0 +1,120 @@
+#pragma once
+// DDE server: a program registers its services and topics and answers the requests, pokes and
+// executes of its clients (platform/dde/dde.h, or any client speaking the wire protocol of
+// platform/dde/README.md).
+//
+// Threading: one thread, the thread of the QCoreApplication; handlers run on its event loop,
+// from the socket's read handler, so a handler must not wait in a nested event loop for
+// another socket of this process. Handlers may call any DdeServer function, including ending
+// the conversation they serve.
+//
+// Names (service, topic, item, format) match without regard to case. Texts are code page 1252
+// bytes. Formats are passed by name; the predefined text format is named "CF_TEXT".
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::dde {
+
+// Identifies one conversation of a server; never 0 and never reused within the process.
+using ConvId = std::uint32_t;
+
+// Wire name of the predefined format CF_TEXT.
+inline constexpr const char* kTextFormatName = "CF_TEXT";
+
+// Default TCP port of network DDE; [NetDDE] Port= in the platform settings file overrides it,
+// for clients and servers alike.
+inline constexpr std::uint16_t kDefaultNetworkPort = 8491;
+
+// The network-DDE port in effect (settings file of the current platform home, else default).
+std::uint16_t NetworkPort();
+
+// True when A and B are one name for DDE (ASCII and code page 1252 letters without regard to
+// case).
+bool SameName(const std::string& a, const std::string& b);
+
+struct ConversationInfo {
+  ConvId id = 0;
+  std::string service;   // as registered
+  std::string topic;     // as registered
+  bool network = false;  // reached through a network share
+  std::string share;     // the share name, for a network conversation
+  std::string peer;      // peer address ("local", or host:port)
+};
+
+struct ServerHandlers {
+  // A client asks for SERVICE/TOPIC (already known to be registered). True accepts; the id is
+  // then the conversation's for every later call. Missing: every registered topic is accepted.
+  std::function<bool(const ConversationInfo& conv)> connect;
+  // The conversation ended, by the client, a lost or misbehaving client, or the server.
+  std::function<void(const ConversationInfo& conv)> disconnect;
+  // Data for ITEM in FORMAT, or nullopt to refuse. Missing: every request is refused.
+  std::function<std::optional<std::string>(const ConversationInfo& conv, const std::string& item,
+                                           const std::string& format)>
+      request;
+  // Accept (true) or refuse DATA for ITEM in FORMAT. Missing: every poke is refused.
+  std::function<bool(const ConversationInfo& conv, const std::string& item,
+                     const std::string& format, const std::string& data)>
+      poke;
+  // Accept (true) or refuse COMMAND (the bytes sent, one terminating zero removed). Missing:
+  // every execute is refused.
+  std::function<bool(const ConversationInfo& conv, const std::string& command)> execute;
+};
+
+class DdeServer {
+ public:
+  explicit DdeServer(ServerHandlers handlers);
+  // Ends every conversation with a disconnect notice and stops listening.
+  ~DdeServer();
+  DdeServer(const DdeServer&) = delete;
+  DdeServer& operator=(const DdeServer&) = delete;
+
+  // Listens for SERVICE on this machine (a Unix socket in the per-user runtime directory of
+  // the platform home). TOPICS lists the topics served; empty serves any topic. Fails (false,
+  // see LastError) when the name is empty or over 255 bytes, another live server holds the
+  // service, or the socket cannot be made. Registering a service again replaces its topics.
+  bool RegisterService(const std::string& service, const std::vector<std::string>& topics);
+
+  // Publishes the network share SHARE (the topic clients give with service "\\HOST\NDDE$")
+  // for SERVICE/TOPIC of this server. The first share starts listening on ADDRESS (loopback
+  // when empty; an IP address or "0.0.0.0"/"::" for all) on PORT (NetworkPort() when 0);
+  // later shares use the same listener. False, see LastError, when SERVICE/TOPIC is not
+  // registered here or the port cannot be bound.
+  bool PublishShare(const std::string& share, const std::string& service, const std::string& topic,
+                    const std::string& address = {}, std::uint16_t port = 0);
+  // The TCP port listened on for shares; 0 when none is published.
+  std::uint16_t ListeningPort() const;
+
+  // Sends a data notice (client sees XTYP_ADVDATA) on CONV. False when CONV is not live or
+  // DATA is too big for one frame.
+  bool SendAdviseData(ConvId conv, const std::string& item, const std::string& format,
+                      const std::string& data);
+
+  // Ends CONV with a disconnect notice to its client. False when CONV is not live.
+  bool Disconnect(ConvId conv);
+  // Ends every conversation with a disconnect notice and waits (briefly) until the notices
+  // are written, so that it can be followed by the end of the process.
+  void DisconnectAll();
+
+  // Live conversations, oldest first.
+  std::vector<ConversationInfo> Conversations() const;
+
+  // Text of the last failure of RegisterService or PublishShare.
+  const std::string& LastError() const;
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// On SIGTERM, SIGINT or SIGHUP: every DdeServer of the process ends its conversations with
+// disconnect notices and the application quits (QCoreApplication::quit). Install once, after
+// the QCoreApplication exists. False when the signal plumbing cannot be set up.
+bool QuitOnTerminationSignals();
+
+}  // namespace platform::dde
