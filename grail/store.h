@@ -9,16 +9,16 @@
 // Schema (PRAGMA user_version = 1):
 //
 //   CREATE TABLE conference (
-//     id          INTEGER PRIMARY KEY CHECK (id BETWEEN 1 AND 4294967294),
+//     id          INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
 //     description BLOB    NOT NULL);                -- at most 60 bytes
 //   CREATE TABLE subject (
-//     id            INTEGER PRIMARY KEY CHECK (id BETWEEN 1 AND 4294967294),
+//     id            INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
 //     conference_id INTEGER NOT NULL REFERENCES conference(id),
 //     title         BLOB    NOT NULL);              -- at most 40 bytes
 //   CREATE INDEX subject_by_conference ON subject(conference_id, id);
 //   CREATE INDEX subject_by_title ON subject(conference_id, title);
 //   CREATE TABLE message (
-//     id         INTEGER PRIMARY KEY CHECK (id BETWEEN 1 AND 4294967294),
+//     id         INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
 //     subject_id INTEGER NOT NULL REFERENCES subject(id),
 //     sent       INTEGER NOT NULL CHECK (sent BETWEEN 0 AND 4294967295),
 //     author     BLOB    NOT NULL,
@@ -29,6 +29,9 @@
 //   CREATE TABLE settings (
 //     name  TEXT PRIMARY KEY,                       -- ASCII key, e.g. 'screendir'
 //     value BLOB NOT NULL);
+//
+// Ids are AUTOINCREMENT: an id is never given twice, so a client that read id N and later
+// deletes or moves N never hits a record made in between.
 //
 // Texts. Every text column (description, title, author, recipient, body, settings.value)
 // is a BLOB holding the raw code page 1252 bytes of the text, never UTF-8 and without a

@@ -1,0 +1,234 @@
+// The admin subcommands: init, passwd, set, add-conference, post.
+#include "grail/commands.h"
+
+#include <sodium.h>
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QFile>
+#include <QTimeZone>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "grail/db_option.h"
+#include "grail/item.h"
+#include "grail/store.h"
+#include "platform/codepage/codepage.h"
+
+namespace grail {
+
+namespace {
+
+constexpr uint32_t kFirstDay = 1721425;  // Julian day number of day 0 of "sent"
+
+std::string Cp1252(const QString& text) {
+  return platform::Utf8ToCp1252(text.toUtf8().toStdString());
+}
+
+int Usage(const char* text) {
+  std::fprintf(stderr, "grail: %s\n", text);
+  return 2;
+}
+
+int Failure(const std::string& text) {
+  std::fprintf(stderr, "grail: %s\n", text.c_str());
+  return 1;
+}
+
+// Parses ARGS for subcommand NAME; false (after a message) on bad usage.
+bool ParseArgs(QCommandLineParser& parser, const char* name, const QStringList& args) {
+  parser.addOption(DbOption());
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  if (!parser.parse(QStringList{QStringLiteral("grail ") + name} + args)) {
+    std::fprintf(stderr, "grail %s: %s\n", name, parser.errorText().toLocal8Bit().constData());
+    return false;
+  }
+  return true;
+}
+
+// Reads all of a file, or standard input for an empty name.
+std::optional<QByteArray> ReadInput(const QString& file) {
+  QFile f;
+  bool ok = file.isEmpty() ? f.open(stdin, QIODevice::ReadOnly)
+                           : (f.setFileName(file), f.open(QIODevice::ReadOnly));
+  if (!ok) return std::nullopt;
+  QByteArray data = f.readAll();
+  if (f.error() != QFileDevice::NoError) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+int RunInitCommand(const QStringList& args) {
+  QCommandLineParser parser;
+  if (!ParseArgs(parser, "init", args)) return 2;
+  if (!parser.positionalArguments().isEmpty()) return Usage("init takes no arguments");
+  const std::filesystem::path db = DbPath(parser);
+  std::error_code ec;
+  bool existed = std::filesystem::exists(db, ec);
+  std::string error;
+  std::unique_ptr<Store> store = Store::Open(db, &error);
+  if (!store) return Failure(error);
+  std::printf("%s %s\n", existed ? "message base already there:" : "created", db.c_str());
+  return 0;
+}
+
+int RunPasswdCommand(const QStringList& args) {
+  QCommandLineParser parser;
+  QCommandLineOption file(QStringList{"file"}, "read the password from FILE", "FILE");
+  QCommandLineOption clear(QStringList{"clear"}, "remove the password");
+  parser.addOption(file);
+  parser.addOption(clear);
+  if (!ParseArgs(parser, "passwd", args)) return 2;
+  if (!parser.positionalArguments().isEmpty())
+    return Usage("passwd reads the password from --file or standard input, never from the "
+                 "command line");
+  if (parser.isSet(clear) && parser.isSet(file)) return Usage("--clear takes no --file");
+  std::string error;
+  std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
+  if (!store) return Failure(error);
+  if (parser.isSet(clear)) {
+    if (!store->SetPasswordHash(std::nullopt)) return Failure(store->LastError());
+    std::printf("password removed\n");
+    return 0;
+  }
+  std::optional<QByteArray> input = ReadInput(parser.value(file));
+  if (!input) return Failure("cannot read the password");
+  // One line: the first line break ends the password.
+  qsizetype eol = input->indexOf('\n');
+  if (eol >= 0) input->truncate(eol);
+  if (input->endsWith('\r')) input->chop(1);
+  // Clients send the password as 1252 text; hash those bytes.
+  std::string password = platform::Utf8ToCp1252(input->toStdString());
+  sodium_memzero(input->data(), static_cast<size_t>(input->size()));
+  if (password.empty()) return Failure("empty password (use --clear to remove the password)");
+  if (password.find('\0') != std::string::npos) return Failure("the password holds a zero byte");
+  if (sodium_init() < 0) return Failure("libsodium cannot start");
+  char hash[crypto_pwhash_STRBYTES];
+  int rc = crypto_pwhash_str(hash, password.data(), password.size(),
+                             crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                             crypto_pwhash_MEMLIMIT_INTERACTIVE);
+  sodium_memzero(password.data(), password.size());
+  if (rc != 0) return Failure("cannot hash the password (out of memory)");
+  if (!store->SetPasswordHash(std::string(hash))) return Failure(store->LastError());
+  std::printf("password set\n");
+  return 0;
+}
+
+int RunSetCommand(const QStringList& args) {
+  QCommandLineParser parser;
+  parser.addPositionalArgument("name", "setting: screendir");
+  parser.addPositionalArgument("value", "its value");
+  if (!ParseArgs(parser, "set", args)) return 2;
+  const QStringList pos = parser.positionalArguments();
+  if (pos.size() != 2) return Usage("usage: grail set screendir \"C:\\BBS\\;C:\\BBS\\FILES\"");
+  if (pos[0].compare("screendir", Qt::CaseInsensitive) != 0)
+    return Usage("unknown setting (known: screendir)");
+  std::string value = Cp1252(pos[1]);
+  if (value.find('\0') != std::string::npos) return Failure("the value holds a zero byte");
+  std::string error;
+  std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
+  if (!store) return Failure(error);
+  if (!store->SetSetting("screendir", value)) return Failure(store->LastError());
+  return 0;
+}
+
+int RunAddConferenceCommand(const QStringList& args) {
+  QCommandLineParser parser;
+  parser.addPositionalArgument("description", "the conference's description");
+  if (!ParseArgs(parser, "add-conference", args)) return 2;
+  const QStringList pos = parser.positionalArguments();
+  if (pos.size() != 1) return Usage("usage: grail add-conference DESCRIPTION");
+  std::string description = Cp1252(pos[0]);
+  if (description.size() > kDescriptionField - 1)
+    return Failure("the description is longer than 60 characters");
+  if (description.find('\0') != std::string::npos)
+    return Failure("the description holds a zero byte");
+  std::string error;
+  std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
+  if (!store) return Failure(error);
+  std::optional<uint32_t> id = store->AddConference(description);
+  if (!id) return Failure(store->LastError());
+  std::printf("%u\n", *id);
+  return 0;
+}
+
+namespace {
+
+std::optional<uint32_t> SentFromDateTime(QDateTime when) {
+  // The BBS keeps local time; a time with an offset is turned into local time.
+  when = when.toLocalTime();
+  const int64_t days = when.date().toJulianDay() - kFirstDay;
+  const int64_t minutes = days * 1440 + when.time().hour() * 60 + when.time().minute();
+  if (days < 0 || minutes > 0xFFFFFFFFll) return std::nullopt;
+  return static_cast<uint32_t>(minutes);
+}
+
+std::optional<uint32_t> SentFromDate(const QString& iso) {
+  QDateTime when = QDateTime::fromString(iso, Qt::ISODate);
+  if (!when.isValid()) {
+    QDate day = QDate::fromString(iso, Qt::ISODate);
+    if (!day.isValid()) return std::nullopt;
+    when = QDateTime(day, QTime(0, 0));
+  }
+  return SentFromDateTime(when);
+}
+
+}  // namespace
+
+int RunPostCommand(const QStringList& args) {
+  QCommandLineParser parser;
+  QCommandLineOption conference(QStringList{"conference"}, "conference id", "ID");
+  QCommandLineOption title(QStringList{"title"}, "subject title", "T");
+  QCommandLineOption sent(QStringList{"sent"}, "send time in minutes", "MINUTES");
+  QCommandLineOption date(QStringList{"date"}, "send time, ISO 8601", "ISO");
+  QCommandLineOption author(QStringList{"author"}, "author", "A");
+  QCommandLineOption recipient(QStringList{"recipient"}, "recipient", "R");
+  QCommandLineOption body(QStringList{"body"}, "message text (else standard input)", "B");
+  for (const auto* o : {&conference, &title, &sent, &date, &author, &recipient, &body})
+    parser.addOption(*o);
+  if (!ParseArgs(parser, "post", args)) return 2;
+  if (!parser.positionalArguments().isEmpty()) return Usage("post takes only options");
+  if (!parser.isSet(conference) || !parser.isSet(title))
+    return Usage("usage: grail post --conference ID --title T [--sent MINUTES|--date ISO] "
+                 "[--author A] [--recipient R] [--body B]");
+  std::optional<uint32_t> conf = ParseId(parser.value(conference).toStdString());
+  if (!conf) return Usage("--conference takes a decimal id");
+  std::string subject = Cp1252(parser.value(title));
+  if (subject.size() > kTitleField - 1) return Failure("the title is longer than 40 characters");
+  if (subject.find('\0') != std::string::npos) return Failure("the title holds a zero byte");
+
+  if (parser.isSet(sent) && parser.isSet(date)) return Usage("give --sent or --date, not both");
+  std::optional<uint32_t> minutes;
+  if (parser.isSet(sent)) {
+    minutes = ParseId(parser.value(sent).toStdString());
+    if (!minutes) return Usage("--sent takes a number of minutes (0 to 4294967295)");
+  } else if (parser.isSet(date)) {
+    minutes = SentFromDate(parser.value(date));
+    if (!minutes) return Usage("--date takes an ISO 8601 date or date and time (year 1 on)");
+  } else {
+    minutes = SentFromDateTime(QDateTime::currentDateTime());
+  }
+  if (!minutes) return Failure("cannot tell the time");
+
+  std::string text;
+  if (parser.isSet(body)) {
+    text = Cp1252(parser.value(body));
+  } else {
+    std::optional<QByteArray> input = ReadInput(QString());
+    if (!input) return Failure("cannot read the message text from standard input");
+    text = platform::Utf8ToCp1252(input->toStdString());
+  }
+  std::string error;
+  std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
+  if (!store) return Failure(error);
+  std::optional<uint32_t> id = store->Post(*conf, subject, *minutes, Cp1252(parser.value(author)),
+                                           Cp1252(parser.value(recipient)), text);
+  if (!id) return Failure(store->LastError());
+  std::printf("%u\n", *id);
+  return 0;
+}
+
+}  // namespace grail

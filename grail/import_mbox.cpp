@@ -1,0 +1,468 @@
+#include "grail/import_mbox.h"
+
+#include <fcntl.h>
+#include <gmime/gmime.h>
+#include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "grail/store.h"
+#include "platform/codepage/codepage.h"
+
+namespace grail {
+
+namespace {
+
+// Minutes from the records' day 0 to 1970-01-01 00:00 UTC (Julian days 2440588 - 1721425).
+constexpr int64_t kUnixEpochMinutes = int64_t{2440588 - 1721425} * 1440;
+
+std::optional<uint32_t> SentFromUnixTime(int64_t seconds) {
+  const int64_t minutes = (seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60)) + kUnixEpochMinutes;
+  if (minutes < 0 || minutes > int64_t{UINT32_MAX}) return std::nullopt;
+  return static_cast<uint32_t>(minutes);
+}
+
+template <typename T>
+struct GObjectUnref {
+  void operator()(T* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
+
+struct GFree {
+  void operator()(void* p) const { g_free(p); }
+};
+using GString = std::unique_ptr<char, GFree>;
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Binds bytes as a BLOB; never NULL, also for an empty text (the columns are NOT NULL).
+int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
+  return sqlite3_bind_blob(s, index, bytes.empty() ? "" : bytes.data(),
+                           static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
+// A read-only mapping of a whole file.
+class MappedFile {
+ public:
+  bool Open(const std::filesystem::path& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+      *error = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+      *error = "not a regular file";
+      ok = false;
+    } else if (st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p == MAP_FAILED) {
+        *error = std::strerror(errno);
+        ok = false;
+      } else {
+        ::madvise(p, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
+        data_ = static_cast<const char*>(p);
+        size_ = static_cast<size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+    return ok;
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  std::string_view Bytes() const { return {data_ ? data_ : "", size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Splits an mbox the way GMime's mbox parser does: every line that begins with "From " starts
+// a message; bytes before the first such line belong to none.
+class MboxSplitter {
+ public:
+  explicit MboxSplitter(std::string_view data) : data_(data) {
+    pos_ = data_.starts_with("From ") ? 0 : Find(0);
+    skipped_lead_ = pos_ == std::string_view::npos ? data_.size() : pos_;
+  }
+
+  // Bytes before the first separator (garbage, or a file that is no mbox at all).
+  size_t LeadingBytes() const { return skipped_lead_; }
+
+  struct Entry {
+    std::string_view from_line;  // without its line end
+    std::string_view message;    // headers and body, without the separator line
+    size_t line = 0;             // 1-based line number of the separator
+  };
+
+  bool Next(Entry* e) {
+    if (pos_ == std::string_view::npos || pos_ >= data_.size()) return false;
+    line_ += static_cast<size_t>(std::count(data_.begin() + counted_, data_.begin() + pos_, '\n'));
+    counted_ = pos_;
+    size_t eol = data_.find('\n', pos_);
+    const size_t body = eol == std::string_view::npos ? data_.size() : eol + 1;
+    if (eol == std::string_view::npos) eol = data_.size();
+    std::string_view from = data_.substr(pos_, eol - pos_);
+    if (from.ends_with('\r')) from.remove_suffix(1);
+    const size_t next = Find(body);
+    const size_t end = next == std::string_view::npos ? data_.size() : next;
+    e->from_line = from;
+    e->message = data_.substr(body, end - body);
+    e->line = line_ + 1;
+    pos_ = next;
+    return true;
+  }
+
+ private:
+  // Start of the next line beginning with "From " at or after `from`, which starts a line.
+  size_t Find(size_t from) const {
+    if (from > 0 && data_.substr(from).starts_with("From ")) return from;
+    const size_t at = data_.find("\nFrom ", from == 0 ? 0 : from - 1);
+    return at == std::string_view::npos ? at : at + 1;
+  }
+
+  std::string_view data_;
+  size_t pos_ = 0;
+  size_t skipped_lead_ = 0;
+  size_t line_ = 0;
+  size_t counted_ = 0;
+};
+
+// Controls (a tab left by header folding, a stray CR) become spaces: a title is one line.
+std::string OneLine(std::string_view utf8) {
+  std::string s(utf8);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return s;
+}
+
+std::string HeaderText(GMimeObject* object, const char* name) {
+  const char* v = g_mime_object_get_header(object, name);
+  return v ? platform::Utf8ToCp1252(OneLine(v)) : std::string();
+}
+
+// The text of a part as 1252. Undeclared (or "us-ascii") content that is valid UTF-8 is
+// taken as UTF-8, anything else as 1252 bytes already: such mail was written on 8-bit
+// systems that did not bother to say so.
+std::string PartText(GMimeTextPart* part) {
+  const char* charset = g_mime_text_part_get_charset(part);
+  const bool declared = charset && g_ascii_strcasecmp(charset, "us-ascii") != 0 &&
+                        g_ascii_strcasecmp(charset, "ascii") != 0;
+  if (declared) {
+    GString text(g_mime_text_part_get_text(part));
+    return text ? platform::Utf8ToCp1252(text.get()) : std::string();
+  }
+  GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+  if (!content) return {};
+  GPtr<GMimeStream> mem(g_mime_stream_mem_new());
+  if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0) return {};
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+  std::string_view raw(reinterpret_cast<const char*>(bytes->data), bytes->len);
+  if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr))
+    return platform::Utf8ToCp1252(raw);
+  return std::string(raw);
+}
+
+bool IsAttachment(GMimeObject* object) {
+  const char* d = g_mime_object_get_disposition(object);
+  return d && g_ascii_strcasecmp(d, "attachment") == 0;
+}
+
+// The first text/plain leaf outside attachments, else the first text leaf; depth first.
+GMimeTextPart* FindTextPart(GMimeObject* object, GMimeTextPart** any_text) {
+  if (GMIME_IS_MULTIPART(object)) {
+    GMimeMultipart* multi = GMIME_MULTIPART(object);
+    const int n = g_mime_multipart_get_count(multi);
+    for (int i = 0; i < n; ++i) {
+      if (GMimeTextPart* t = FindTextPart(g_mime_multipart_get_part(multi, i), any_text))
+        return t;
+    }
+    return nullptr;
+  }
+  if (!GMIME_IS_TEXT_PART(object) || IsAttachment(object)) return nullptr;
+  GMimeContentType* type = g_mime_object_get_content_type(object);
+  if (type && g_mime_content_type_is_type(type, "text", "plain")) return GMIME_TEXT_PART(object);
+  if (!*any_text) *any_text = GMIME_TEXT_PART(object);
+  return nullptr;
+}
+
+std::string BodyText(GMimeMessage* message) {
+  GMimeObject* top = g_mime_message_get_mime_part(message);
+  if (!top) return {};
+  GMimeTextPart* any_text = nullptr;
+  GMimeTextPart* text = FindTextPart(top, &any_text);
+  if (!text) text = any_text;
+  return text ? PartText(text) : std::string();
+}
+
+std::optional<uint32_t> SentFromDate(GDateTime* date) {
+  if (!date) return std::nullopt;
+  return SentFromUnixTime(g_date_time_to_unix(date));
+}
+
+// The date of a "From sender date" line. The sender may itself hold spaces (archives that
+// write "user at host"), so the date is looked for as a weekday followed by a month.
+std::optional<uint32_t> SentFromFromLine(std::string_view line) {
+  static const QRegularExpression kDate(
+      QStringLiteral("\\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun)\\s+(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|"
+                     "Oct|Nov|Dec)\\b.*$"));
+  const QString text = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+  const QRegularExpressionMatch m = kDate.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  const QByteArray date = m.captured(0).toLatin1();
+  GDateTime* parsed = g_mime_utils_header_decode_date(date.constData());
+  if (!parsed) return std::nullopt;
+  std::optional<uint32_t> sent = SentFromDate(parsed);
+  g_date_time_unref(parsed);
+  return sent;
+}
+
+struct Mail {
+  std::string title, author, recipient, body;
+  std::optional<uint32_t> sent;
+};
+
+// Parses one message (headers and body, without the separator line). On failure returns
+// none and says why.
+std::optional<Mail> ParseMail(std::string_view raw, GMimeParserOptions* options,
+                              const char** reason) {
+  // The empty line that separates a message from the next separator is the archive's.
+  if (raw.ends_with("\r\n\r\n"))
+    raw.remove_suffix(2);
+  else if (raw.ends_with("\n\n"))
+    raw.remove_suffix(1);
+  if (raw.find_first_not_of("\r\n") == std::string_view::npos) {
+    *reason = "empty message";
+    return std::nullopt;
+  }
+  if (raw.starts_with('\n') || raw.starts_with("\r\n")) {
+    *reason = "no header";
+    return std::nullopt;
+  }
+  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
+  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+  GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
+  if (!message) {
+    *reason = "the header cannot be parsed";
+    return std::nullopt;
+  }
+  Mail mail;
+  if (const char* subject = g_mime_message_get_subject(message.get()))
+    mail.title = FitField(platform::Utf8ToCp1252(OneLine(subject)), kTitleField);
+  GMimeObject* object = GMIME_OBJECT(message.get());
+  mail.author = HeaderText(object, "From");
+  mail.recipient = HeaderText(object, "To");
+  mail.body = BodyText(message.get());
+  mail.sent = SentFromDate(g_mime_message_get_date(message.get()));
+  return mail;
+}
+
+struct ParserOptions {
+  ParserOptions() : options(g_mime_parser_options_new()) {
+    // Undeclared 8-bit headers: UTF-8 when they are, else the page our texts live in.
+    const char* fallback[] = {"utf-8", "windows-1252", nullptr};
+    g_mime_parser_options_set_fallback_charsets(options, fallback);
+  }
+  ~ParserOptions() { g_mime_parser_options_free(options); }
+  GMimeParserOptions* options;
+};
+
+std::string Local(const QString& s) { return s.toLocal8Bit().toStdString(); }
+
+}  // namespace
+
+MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::string_view description,
+                      std::string_view display_name, std::FILE* diagnostics, bool progress) {
+  MboxImport result;
+  MappedFile file;
+  if (!file.Open(mbox, &result.error)) return result;
+  const std::string_view data = file.Bytes();
+  MboxSplitter splitter(data);
+  if (splitter.LeadingBytes() == data.size() && !data.empty()) {
+    result.error = "not an mbox archive (no line begins with \"From \")";
+    return result;
+  }
+  if (splitter.LeadingBytes() > 0)
+    std::fprintf(diagnostics, "%.*s: %zu bytes before the first message ignored\n",
+                 static_cast<int>(display_name.size()), display_name.data(),
+                 splitter.LeadingBytes());
+
+  if (!store.Begin()) {
+    result.error = store.LastError();
+    return result;
+  }
+  auto fail = [&](std::string why) {
+    store.Rollback();
+    result = MboxImport();
+    result.error = std::move(why);
+    return result;
+  };
+  const std::optional<uint32_t> conference =
+      store.AddConference(FitField(description, kDescriptionField));
+  if (!conference) return fail(store.LastError());
+
+  sqlite3* db = store.Handle();
+  sqlite3_stmt* raw = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO subject (conference_id, title) VALUES (?1, ?2)", -1, &raw,
+                     nullptr);
+  Statement add_subject(raw);
+  raw = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO message (subject_id, sent, author, recipient, body) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5)",
+                     -1, &raw, nullptr);
+  Statement add_message(raw);
+  if (!add_subject || !add_message) return fail(sqlite3_errmsg(db));
+
+  ParserOptions options;
+  std::unordered_map<std::string, int64_t> subject_of_title;
+  std::optional<uint32_t> previous_sent;
+  const std::optional<uint32_t> now = SentFromUnixTime(std::time(nullptr));
+  MboxSplitter::Entry entry;
+  size_t ordinal = 0;
+  while (splitter.Next(&entry)) {
+    ++ordinal;
+    const char* reason = "";
+    std::optional<Mail> mail = ParseMail(entry.message, options.options, &reason);
+    if (!mail) {
+      std::fprintf(diagnostics, "%.*s: message %zu (line %zu): skipped: %s\n",
+                   static_cast<int>(display_name.size()), display_name.data(), ordinal, entry.line,
+                   reason);
+      ++result.skipped;
+      continue;
+    }
+    if (!mail->sent) {
+      mail->sent = SentFromFromLine(entry.from_line);
+      if (!mail->sent) mail->sent = previous_sent ? previous_sent : now;
+      ++result.undated;
+    }
+    previous_sent = mail->sent;
+
+    auto [it, made] = subject_of_title.try_emplace(mail->title, 0);
+    if (made) {
+      sqlite3_reset(add_subject.get());
+      sqlite3_bind_int64(add_subject.get(), 1, *conference);
+      BindBytes(add_subject.get(), 2, mail->title);
+      if (sqlite3_step(add_subject.get()) != SQLITE_DONE) return fail(sqlite3_errmsg(db));
+      it->second = sqlite3_last_insert_rowid(db);
+      ++result.subjects;
+    }
+    sqlite3_stmt* m = add_message.get();
+    sqlite3_reset(m);
+    sqlite3_bind_int64(m, 1, it->second);
+    sqlite3_bind_int64(m, 2, *mail->sent);
+    BindBytes(m, 3, mail->author);
+    BindBytes(m, 4, mail->recipient);
+    BindBytes(m, 5, mail->body);
+    if (sqlite3_step(m) != SQLITE_DONE) return fail(sqlite3_errmsg(db));
+    ++result.imported;
+    if (progress && ordinal % 1000 == 0)
+      std::fprintf(diagnostics, "\r%.*s: %zu messages...", static_cast<int>(display_name.size()),
+                   display_name.data(), ordinal);
+  }
+  if (progress && ordinal >= 1000) std::fprintf(diagnostics, "\r\033[K");
+  add_subject.reset();
+  add_message.reset();
+  if (!store.Commit()) return fail(store.LastError());
+  result.ok = true;
+  result.conference = *conference;
+  return result;
+}
+
+int RunImportMboxCommand(const QStringList& args) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Imports mbox archives: each archive becomes a conference, its messages grouped into "
+      "subjects by their exact Subject line.");
+  parser.addHelpOption();
+  const QCommandLineOption db_option("db", "The message base (default: grail.db in the platform home).",
+                                     "FILE");
+  const QCommandLineOption description_option(
+      "description", "Description of the conference (with a single archive only; default: the "
+                     "file name without extension).",
+      "D");
+  parser.addOption(db_option);
+  parser.addOption(description_option);
+  parser.addPositionalArgument("MBOX", "The archives to import, in order.", "MBOX...");
+  if (!parser.parse(QStringList{"grail import-mbox"} + args)) {
+    std::fprintf(stderr, "grail import-mbox: %s\n", Local(parser.errorText()).c_str());
+    return 2;
+  }
+  if (parser.isSet("help")) {
+    QString help = parser.helpText();
+    help.replace(QRegularExpression("^Usage: \\S+"), "Usage: grail import-mbox");
+    std::fputs(Local(help).c_str(), stdout);
+    return 0;
+  }
+  const QStringList files = parser.positionalArguments();
+  if (files.isEmpty()) {
+    std::fprintf(stderr, "grail import-mbox: name at least one mbox archive (see --help)\n");
+    return 2;
+  }
+  if (parser.isSet(description_option) && files.size() != 1) {
+    std::fprintf(stderr, "grail import-mbox: --description goes with a single archive only\n");
+    return 2;
+  }
+  const std::filesystem::path db = parser.isSet(db_option)
+                                       ? std::filesystem::path(Local(parser.value(db_option)))
+                                       : DefaultDbPath();
+  std::string error;
+  std::unique_ptr<Store> store = Store::Open(db, &error);
+  if (!store) {
+    std::fprintf(stderr, "grail import-mbox: %s\n", error.c_str());
+    return 1;
+  }
+
+  g_mime_init();
+  const bool progress = ::isatty(STDERR_FILENO) == 1;
+  int status = 0;
+  for (const QString& file : files) {
+    const std::string name = Local(file);
+    const QString description_utf8 = parser.isSet(description_option)
+                                          ? parser.value(description_option)
+                                          : QFileInfo(file).completeBaseName();
+    const std::string description =
+        platform::Utf8ToCp1252(OneLine(description_utf8.toUtf8().toStdString()));
+    const MboxImport r = ImportMbox(*store, Local(file), description, name, stderr, progress);
+    if (!r.ok) {
+      std::fprintf(stderr, "grail import-mbox: %s: %s\n", name.c_str(), r.error.c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%s: conference %u \"%s\": %zu messages imported, %zu skipped, %zu subjects made",
+                name.c_str(), r.conference,
+                platform::Cp1252ToUtf8(FitField(description, kDescriptionField)).c_str(),
+                r.imported, r.skipped, r.subjects);
+    if (r.undated > 0)
+      std::printf(", %zu without a usable Date header (dated by the archive)", r.undated);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  g_mime_shutdown();
+  return status;
+}
+
+}  // namespace grail

@@ -1,0 +1,54 @@
+#pragma once
+// grail import-mbox: mail archives in mbox format become conferences.
+//
+//   grail import-mbox [--db FILE] [--description D] MBOX...
+//
+// Each archive becomes one new conference, described by the file's name without its
+// extension (or by --description, allowed with a single archive only), cut to 60 bytes of
+// code page 1252. Its messages are taken in archive order, so their ids ascend in that order.
+// A message goes into the subject whose title is byte for byte its own title, made at the
+// first message that carries it. The title is the Subject header, RFC 2047 decoded from any
+// charset, converted to code page 1252 ('?' for characters the page lacks, control characters
+// as spaces), reply markers and all, cut to 40 bytes. Author and recipient are the decoded
+// From and To headers, the body the first text/plain part (else the first text part).
+//
+// Send time: the Date header in UTC. When it is missing or unusable, the date of the archive's
+// "From " line is taken; failing that, the time of the message before; for the first message
+// of an archive, the time of the import. Such messages are counted in the summary.
+//
+// A message that cannot be parsed is reported on stderr (file, ordinal, line, reason) and
+// skipped. Each archive is imported in one transaction: a database failure leaves nothing of
+// that archive behind. The summary per archive goes to stdout.
+
+#include <QStringList>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace grail {
+
+class Store;
+
+// Runs the subcommand on the arguments after its name. Returns 0 when every archive was
+// imported (skipped messages included), 1 when some archive failed, 2 on bad usage.
+int RunImportMboxCommand(const QStringList& args);
+
+struct MboxImport {
+  bool ok = false;        // false: nothing of this archive was stored; `error` says why
+  std::string error;
+  uint32_t conference = 0;
+  size_t imported = 0;
+  size_t skipped = 0;
+  size_t subjects = 0;
+  size_t undated = 0;     // imported with a send time from the fallbacks above
+};
+
+// Imports one archive as a new conference described by `description` (code page 1252; cut
+// to 60 bytes). Skipped messages are reported on `diagnostics`, named after `display_name`;
+// progress goes there too when `progress` is set.
+MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::string_view description,
+                      std::string_view display_name, std::FILE* diagnostics, bool progress);
+
+}  // namespace grail

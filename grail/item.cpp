@@ -1,0 +1,105 @@
+#include "grail/item.h"
+
+namespace grail {
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Takes `prefix` (without regard to case) off the front of `text`.
+bool Consume(std::string_view& text, std::string_view prefix) {
+  if (text.size() < prefix.size() || !EqualNoCase(text.substr(0, prefix.size()), prefix))
+    return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// "<field>==<id>" and nothing else.
+std::optional<uint32_t> Condition(std::string_view text, std::string_view field) {
+  if (!Consume(text, field) || !Consume(text, "==")) return std::nullopt;
+  return ParseId(text);
+}
+
+}  // namespace
+
+std::optional<uint32_t> ParseId(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  if (text.size() > 1 && text[0] == '0') return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+std::optional<Item> ParseItem(std::string_view text) {
+  struct Form {
+    std::string_view head;       // table and fields, with the space after them when a
+    std::string_view condition;  // condition follows; empty when there is none
+    ItemKind kind;
+  };
+  static constexpr Form kForms[] = {
+      {"settings screendir", "", ItemKind::kScreenDir},
+      {"conference id,description", "", ItemKind::kConferenceList},
+      {"subject id,title ", "confid", ItemKind::kSubjectList},
+      {"message id,sent ", "subjectid", ItemKind::kMessageList},
+      {"subject all ", "id", ItemKind::kSubjectAll},
+      {"message all ", "id", ItemKind::kMessageAll},
+  };
+  for (const Form& form : kForms) {
+    std::string_view rest = text;
+    if (!Consume(rest, form.head)) continue;
+    if (form.condition.empty()) {
+      if (rest.empty()) return Item{form.kind, 0};
+      continue;
+    }
+    if (std::optional<uint32_t> id = Condition(rest, form.condition)) return Item{form.kind, *id};
+  }
+  return std::nullopt;
+}
+
+std::optional<PokeKind> ParsePokeItem(std::string_view text) {
+  if (EqualNoCase(text, "subject")) return PokeKind::kSubject;
+  if (EqualNoCase(text, "message")) return PokeKind::kMessage;
+  return std::nullopt;
+}
+
+std::optional<Command> ParseCommand(std::string_view data) {
+  // Exactly one terminating zero, at the end.
+  if (data.empty() || data.back() != '\0') return std::nullopt;
+  data.remove_suffix(1);
+  if (data.find('\0') != std::string_view::npos) return std::nullopt;
+
+  std::string_view rest = data;
+  if (Consume(rest, "[password(")) {
+    if (rest.size() < 2 || rest.substr(rest.size() - 2) != ")]") return std::nullopt;
+    rest.remove_suffix(2);
+    return Command{CommandKind::kPassword, 0, std::string(rest)};
+  }
+  rest = data;
+  if (!Consume(rest, "[delete(")) return std::nullopt;
+  CommandKind kind;
+  if (Consume(rest, "message,")) {
+    kind = CommandKind::kDeleteMessage;
+  } else if (Consume(rest, "subject,")) {
+    kind = CommandKind::kDeleteSubject;
+  } else {
+    return std::nullopt;
+  }
+  if (rest.size() < 2 || rest.substr(rest.size() - 2) != ")]") return std::nullopt;
+  rest.remove_suffix(2);
+  std::optional<uint32_t> id = ParseId(rest);
+  if (!id) return std::nullopt;
+  return Command{kind, *id, {}};
+}
+
+}  // namespace grail

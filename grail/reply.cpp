@@ -1,0 +1,132 @@
+#include "grail/reply.h"
+
+#include <cstring>
+
+namespace grail {
+
+namespace {
+
+void PutU32(std::string& out, uint32_t v) {
+  char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+               static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+  out.append(b, 4);
+}
+
+uint32_t GetU32(std::string_view in, size_t at) {
+  auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(in[at + i])); };
+  return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
+}
+
+void PutField(std::string& out, std::string_view text, size_t field) {
+  std::string fitted = FitField(text, field);
+  out += fitted;
+  out.append(field - fitted.size(), '\0');
+}
+
+}  // namespace
+
+std::string EncodeSubjectAll(const SubjectRow& s) {
+  std::string out;
+  out.reserve(kSubjectAllRecord);
+  PutU32(out, s.id);
+  PutU32(out, s.conference_id);
+  PutField(out, s.title, kTitleField);
+  out.append(3, '\0');
+  PutU32(out, s.message_count);
+  PutU32(out, s.first_sent);
+  PutU32(out, s.last_sent);
+  return out;
+}
+
+std::string EncodeMessageAll(const MessageRow& m) {
+  std::string out;
+  out.reserve(kMessageAllRecord);
+  PutU32(out, m.id);
+  PutU32(out, m.subject_id);
+  PutU32(out, m.conference_id);
+  PutU32(out, m.sent);
+  PutU32(out, m.flags);
+  PutField(out, m.author, kNameField);
+  PutField(out, m.recipient, kNameField);
+  PutU32(out, m.body_size);
+  return out;
+}
+
+std::optional<std::string> Answer(Store& store, const Item& item) {
+  std::string out;
+  switch (item.kind) {
+    case ItemKind::kScreenDir: {
+      std::optional<std::string> dirs = store.Setting("screendir");
+      out = FitField(dirs.value_or(""), std::string::npos);
+      out.push_back('\0');
+      return out;
+    }
+    case ItemKind::kConferenceList: {
+      auto rows = store.Conferences(kMaxConferences);
+      out.reserve(4 + rows.size() * kConferenceRecord);
+      PutU32(out, static_cast<uint32_t>(rows.size()));
+      for (const ConferenceRow& r : rows) {
+        PutU32(out, r.id);
+        PutField(out, r.description, kDescriptionField);
+      }
+      return out;
+    }
+    case ItemKind::kSubjectList: {
+      auto rows = store.Subjects(item.key, kMaxSubjects);
+      out.reserve(4 + rows.size() * kSubjectRecord);
+      PutU32(out, static_cast<uint32_t>(rows.size()));
+      for (const SubjectRow& r : rows) {
+        PutU32(out, r.id);
+        PutField(out, r.title, kTitleField);
+      }
+      return out;
+    }
+    case ItemKind::kMessageList: {
+      auto rows = store.Messages(item.key, kMaxMessages);
+      out.reserve(4 + rows.size() * kMessageRecord);
+      PutU32(out, static_cast<uint32_t>(rows.size()));
+      for (const MessageRow& r : rows) {
+        PutU32(out, r.id);
+        PutU32(out, r.sent);
+      }
+      return out;
+    }
+    case ItemKind::kSubjectAll:
+      if (std::optional<SubjectRow> s = store.SubjectById(item.key)) return EncodeSubjectAll(*s);
+      return std::nullopt;
+    case ItemKind::kMessageAll:
+      if (std::optional<MessageRow> m = store.MessageById(item.key)) return EncodeMessageAll(*m);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Change ApplyPoke(Store& store, PokeKind kind, std::string_view record) {
+  if (kind == PokeKind::kSubject) {
+    if (record.size() != kSubjectAllRecord) return Change::kRefused;
+    std::string_view title = record.substr(8, kTitleField);
+    size_t end = title.find('\0');
+    if (end == std::string_view::npos) return Change::kRefused;
+    // Check and change in one transaction, so the subject cannot move in between.
+    bool own = !store.InTransaction();
+    if (own && !store.Begin()) return Change::kFailed;
+    Change result;
+    std::optional<SubjectRow> s = store.SubjectById(GetU32(record, 0));
+    if (!s) {
+      result = Change::kNotFound;
+    } else if (s->conference_id != GetU32(record, 4)) {
+      result = Change::kRefused;
+    } else {
+      result = store.RenameSubject(s->id, title.substr(0, end));
+    }
+    if (own) {
+      if (result == Change::kDone && !store.Commit()) return Change::kFailed;
+      store.Rollback();
+    }
+    return result;
+  }
+  if (record.size() != kMessageAllRecord) return Change::kRefused;
+  return store.MoveMessage(GetU32(record, 0), GetU32(record, 4));
+}
+
+}  // namespace grail

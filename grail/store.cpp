@@ -1,0 +1,481 @@
+#include "grail/store.h"
+
+#include <cstring>
+
+#include "platform/home/platform_home.h"
+
+namespace grail {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+const char* const kSchema = R"sql(
+CREATE TABLE conference (
+  id          INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
+  description BLOB    NOT NULL);
+CREATE TABLE subject (
+  id            INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
+  conference_id INTEGER NOT NULL REFERENCES conference(id),
+  title         BLOB    NOT NULL);
+CREATE INDEX subject_by_conference ON subject(conference_id, id);
+CREATE INDEX subject_by_title ON subject(conference_id, title);
+CREATE TABLE message (
+  id         INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
+  subject_id INTEGER NOT NULL REFERENCES subject(id),
+  sent       INTEGER NOT NULL CHECK (sent BETWEEN 0 AND 4294967295),
+  author     BLOB    NOT NULL,
+  recipient  BLOB    NOT NULL,
+  body       BLOB    NOT NULL,
+  flags      INTEGER NOT NULL DEFAULT 0 CHECK (flags BETWEEN 0 AND 4294967295));
+CREATE INDEX message_by_subject ON message(subject_id, id);
+CREATE TABLE settings (
+  name  TEXT PRIMARY KEY,
+  value BLOB NOT NULL);
+PRAGMA user_version = 1;
+)sql";
+
+constexpr size_t kDescriptionBytes = kDescriptionField - 1;
+constexpr size_t kTitleBytes = kTitleField - 1;
+
+std::string ColumnBlob(sqlite3_stmt* st, int col) {
+  const void* p = sqlite3_column_blob(st, col);
+  int n = sqlite3_column_bytes(st, col);
+  if (!p || n <= 0) return {};
+  return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
+}
+
+uint32_t ColumnU32(sqlite3_stmt* st, int col) {
+  return static_cast<uint32_t>(sqlite3_column_int64(st, col));
+}
+
+void BindBlob(sqlite3_stmt* st, int index, std::string_view bytes) {
+  // A zero-length BLOB must not bind as NULL: pass a valid pointer.
+  static const char kEmpty = 0;
+  sqlite3_bind_blob(st, index, bytes.empty() ? &kEmpty : bytes.data(),
+                    static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+// An owned prepared statement, reset and finalised with its scope.
+struct Store::Statement {
+  explicit Statement(sqlite3_stmt* s) : st(s) {}
+  ~Statement() { sqlite3_finalize(st); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  explicit operator bool() const { return st != nullptr; }
+  sqlite3_stmt* st;
+};
+
+std::filesystem::path DefaultDbPath() { return platform::PlatformHome() / "grail.db"; }
+
+std::string FitField(std::string_view text, size_t field) {
+  size_t zero = text.find('\0');
+  if (zero != std::string_view::npos) text = text.substr(0, zero);
+  if (field > 0 && text.size() > field - 1) text = text.substr(0, field - 1);
+  return std::string(text);
+}
+
+std::unique_ptr<Store> Store::Open(const std::filesystem::path& db, std::string* error) {
+  auto fail = [&](const std::string& message) -> std::unique_ptr<Store> {
+    if (error) *error = message;
+    return nullptr;
+  };
+  std::unique_ptr<Store> store(new Store());
+  store->path_ = db;
+  int rc = sqlite3_open_v2(db.c_str(), &store->db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = store->db_ ? sqlite3_errmsg(store->db_) : sqlite3_errstr(rc);
+    return fail("cannot open " + db.string() + ": " + why);
+  }
+  sqlite3_extended_result_codes(store->db_, 1);
+  // Admin commands and the server share the file: wait for each other's writes.
+  sqlite3_busy_timeout(store->db_, 10000);
+  if (!store->Exec("PRAGMA journal_mode=WAL") || !store->Exec("PRAGMA foreign_keys=ON") ||
+      !store->Exec("PRAGMA synchronous=NORMAL"))
+    return fail("cannot open " + db.string() + ": " + store->error_);
+
+  int version = -1;
+  {
+    Statement st(store->Prepare("PRAGMA user_version"));
+    if (!st || sqlite3_step(st.st) != SQLITE_ROW)
+      return fail("cannot read " + db.string() + ": " + store->error_);
+    version = sqlite3_column_int(st.st, 0);
+  }
+  if (version == 0) {
+    // A new file, or one that is not a message base: only an empty file gets the schema.
+    int tables = 0;
+    {
+      Statement st(store->Prepare("SELECT count(*) FROM sqlite_master"));
+      if (!st || sqlite3_step(st.st) != SQLITE_ROW)
+        return fail("cannot read " + db.string() + ": " + store->error_);
+      tables = sqlite3_column_int(st.st, 0);
+    }
+    if (tables != 0) return fail(db.string() + " is not a grail message base");
+    if (!store->Exec("BEGIN IMMEDIATE") || !store->Exec(kSchema) || !store->Exec("COMMIT")) {
+      std::string why = store->error_;
+      store->Exec("ROLLBACK");
+      return fail("cannot create the message base " + db.string() + ": " + why);
+    }
+  } else if (version != kSchemaVersion) {
+    return fail(db.string() + " has an unknown layout (version " + std::to_string(version) +
+                ")");
+  }
+  return store;
+}
+
+Store::~Store() {
+  if (in_transaction_) Rollback();
+  if (db_) sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* Store::Prepare(const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  return st;
+}
+
+bool Store::Exec(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    error_ = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    return false;
+  }
+  return true;
+}
+
+bool Store::Fail(const char* what) {
+  error_ = std::string(what) + ": " + sqlite3_errmsg(db_);
+  return false;
+}
+
+bool Store::Begin() {
+  if (in_transaction_) {
+    error_ = "a transaction is already open";
+    return false;
+  }
+  if (!Exec("BEGIN IMMEDIATE")) return false;
+  in_transaction_ = true;
+  return true;
+}
+
+bool Store::Commit() {
+  if (!in_transaction_) {
+    error_ = "no transaction is open";
+    return false;
+  }
+  if (!Exec("COMMIT")) {
+    std::string why = error_;
+    Rollback();
+    error_ = why;
+    return false;
+  }
+  in_transaction_ = false;
+  return true;
+}
+
+void Store::Rollback() {
+  if (!in_transaction_) return;
+  std::string keep = error_;
+  Exec("ROLLBACK");
+  error_ = keep;
+  in_transaction_ = false;
+}
+
+namespace {
+
+// Joins the caller's transaction or opens one of its own, rolled back unless committed.
+class Scope {
+ public:
+  explicit Scope(Store& store) : store_(store), own_(!store.InTransaction()) {
+    ok_ = !own_ || store_.Begin();
+  }
+  ~Scope() {
+    if (own_ && store_.InTransaction()) store_.Rollback();
+  }
+  bool ok() const { return ok_; }
+  bool Commit() { return !own_ || store_.Commit(); }
+
+ private:
+  Store& store_;
+  bool own_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+std::optional<uint32_t> Store::AddConference(std::string_view description) {
+  Scope scope(*this);
+  if (!scope.ok()) return std::nullopt;
+  Statement st(Prepare("INSERT INTO conference(description) VALUES (?1)"));
+  if (!st) return std::nullopt;
+  BindBlob(st.st, 1, FitField(description, kDescriptionField));
+  if (sqlite3_step(st.st) != SQLITE_DONE) {
+    Fail("cannot add the conference");
+    return std::nullopt;
+  }
+  auto id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+  if (!scope.Commit()) return std::nullopt;
+  return id;
+}
+
+bool Store::ConferenceExists(uint32_t id) {
+  Statement st(Prepare("SELECT 1 FROM conference WHERE id = ?1"));
+  if (!st) return false;
+  sqlite3_bind_int64(st.st, 1, id);
+  return sqlite3_step(st.st) == SQLITE_ROW;
+}
+
+std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title, uint32_t sent,
+                                    std::string_view author, std::string_view recipient,
+                                    std::string_view body, uint32_t flags) {
+  Scope scope(*this);
+  if (!scope.ok()) return std::nullopt;
+  if (!ConferenceExists(conference)) {
+    error_ = "no conference " + std::to_string(conference);
+    return std::nullopt;
+  }
+  const std::string fitted = FitField(title, kTitleField);
+  std::optional<uint32_t> subject;
+  {
+    Statement st(Prepare(
+        "SELECT id FROM subject WHERE conference_id = ?1 AND title = ?2 ORDER BY id LIMIT 1"));
+    if (!st) return std::nullopt;
+    sqlite3_bind_int64(st.st, 1, conference);
+    BindBlob(st.st, 2, fitted);
+    int rc = sqlite3_step(st.st);
+    if (rc == SQLITE_ROW) {
+      subject = ColumnU32(st.st, 0);
+    } else if (rc != SQLITE_DONE) {
+      Fail("cannot look up the subject");
+      return std::nullopt;
+    }
+  }
+  if (!subject) {
+    Statement st(Prepare("INSERT INTO subject(conference_id, title) VALUES (?1, ?2)"));
+    if (!st) return std::nullopt;
+    sqlite3_bind_int64(st.st, 1, conference);
+    BindBlob(st.st, 2, fitted);
+    if (sqlite3_step(st.st) != SQLITE_DONE) {
+      Fail("cannot add the subject");
+      return std::nullopt;
+    }
+    subject = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+  }
+  Statement st(Prepare(
+      "INSERT INTO message(subject_id, sent, author, recipient, body, flags) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+  if (!st) return std::nullopt;
+  sqlite3_bind_int64(st.st, 1, *subject);
+  sqlite3_bind_int64(st.st, 2, sent);
+  BindBlob(st.st, 3, author);
+  BindBlob(st.st, 4, recipient);
+  BindBlob(st.st, 5, body);
+  sqlite3_bind_int64(st.st, 6, flags);
+  if (sqlite3_step(st.st) != SQLITE_DONE) {
+    Fail("cannot add the message");
+    return std::nullopt;
+  }
+  auto id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+  if (!scope.Commit()) return std::nullopt;
+  return id;
+}
+
+bool Store::SetSetting(std::string_view name, std::string_view value) {
+  Scope scope(*this);
+  if (!scope.ok()) return false;
+  Statement st(Prepare(
+      "INSERT INTO settings(name, value) VALUES (?1, ?2) "
+      "ON CONFLICT(name) DO UPDATE SET value = excluded.value"));
+  if (!st) return false;
+  sqlite3_bind_text(st.st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  BindBlob(st.st, 2, value);
+  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot store the setting");
+  return scope.Commit();
+}
+
+bool Store::RemoveSetting(std::string_view name) {
+  Scope scope(*this);
+  if (!scope.ok()) return false;
+  Statement st(Prepare("DELETE FROM settings WHERE name = ?1"));
+  if (!st) return false;
+  sqlite3_bind_text(st.st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot remove the setting");
+  return scope.Commit();
+}
+
+std::optional<std::string> Store::Setting(std::string_view name) {
+  Statement st(Prepare("SELECT value FROM settings WHERE name = ?1"));
+  if (!st) return std::nullopt;
+  sqlite3_bind_text(st.st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
+  return ColumnBlob(st.st, 0);
+}
+
+std::optional<std::string> Store::PasswordHash() { return Setting("password"); }
+
+bool Store::SetPasswordHash(const std::optional<std::string>& hash) {
+  return hash ? SetSetting("password", *hash) : RemoveSetting("password");
+}
+
+std::vector<ConferenceRow> Store::Conferences(size_t limit) {
+  std::vector<ConferenceRow> rows;
+  Statement st(Prepare("SELECT id, description FROM conference ORDER BY id LIMIT ?1"));
+  if (!st) return rows;
+  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(limit));
+  while (sqlite3_step(st.st) == SQLITE_ROW)
+    rows.push_back({ColumnU32(st.st, 0), ColumnBlob(st.st, 1)});
+  return rows;
+}
+
+std::vector<SubjectRow> Store::Subjects(uint32_t conference, size_t limit) {
+  std::vector<SubjectRow> rows;
+  Statement st(Prepare(
+      "SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id LIMIT ?2"));
+  if (!st) return rows;
+  sqlite3_bind_int64(st.st, 1, conference);
+  sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
+  while (sqlite3_step(st.st) == SQLITE_ROW) {
+    SubjectRow row;
+    row.id = ColumnU32(st.st, 0);
+    row.conference_id = conference;
+    row.title = ColumnBlob(st.st, 1);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<MessageRow> Store::Messages(uint32_t subject, size_t limit) {
+  std::vector<MessageRow> rows;
+  Statement st(
+      Prepare("SELECT id, sent FROM message WHERE subject_id = ?1 ORDER BY id LIMIT ?2"));
+  if (!st) return rows;
+  sqlite3_bind_int64(st.st, 1, subject);
+  sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
+  while (sqlite3_step(st.st) == SQLITE_ROW) {
+    MessageRow row;
+    row.id = ColumnU32(st.st, 0);
+    row.subject_id = subject;
+    row.sent = ColumnU32(st.st, 1);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::optional<SubjectRow> Store::SubjectById(uint32_t id) {
+  Statement st(Prepare(
+      "SELECT s.id, s.conference_id, s.title, count(m.id), ifnull(min(m.sent), 0), "
+      "ifnull(max(m.sent), 0) FROM subject s LEFT JOIN message m ON m.subject_id = s.id "
+      "WHERE s.id = ?1 GROUP BY s.id"));
+  if (!st) return std::nullopt;
+  sqlite3_bind_int64(st.st, 1, id);
+  if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
+  SubjectRow row;
+  row.id = ColumnU32(st.st, 0);
+  row.conference_id = ColumnU32(st.st, 1);
+  row.title = ColumnBlob(st.st, 2);
+  row.message_count = ColumnU32(st.st, 3);
+  row.first_sent = ColumnU32(st.st, 4);
+  row.last_sent = ColumnU32(st.st, 5);
+  return row;
+}
+
+std::optional<MessageRow> Store::MessageById(uint32_t id) {
+  Statement st(Prepare(
+      "SELECT m.id, m.subject_id, s.conference_id, m.sent, m.flags, m.author, m.recipient, "
+      "length(m.body) FROM message m JOIN subject s ON s.id = m.subject_id WHERE m.id = ?1"));
+  if (!st) return std::nullopt;
+  sqlite3_bind_int64(st.st, 1, id);
+  if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
+  MessageRow row;
+  row.id = ColumnU32(st.st, 0);
+  row.subject_id = ColumnU32(st.st, 1);
+  row.conference_id = ColumnU32(st.st, 2);
+  row.sent = ColumnU32(st.st, 3);
+  row.flags = ColumnU32(st.st, 4);
+  row.author = ColumnBlob(st.st, 5);
+  row.recipient = ColumnBlob(st.st, 6);
+  row.body_size = ColumnU32(st.st, 7);
+  return row;
+}
+
+Change Store::RenameSubject(uint32_t subject, std::string_view title) {
+  Scope scope(*this);
+  if (!scope.ok()) return Change::kFailed;
+  Statement st(Prepare("UPDATE subject SET title = ?2 WHERE id = ?1"));
+  if (!st) return Change::kFailed;
+  sqlite3_bind_int64(st.st, 1, subject);
+  BindBlob(st.st, 2, FitField(title, kTitleField));
+  if (sqlite3_step(st.st) != SQLITE_DONE) {
+    Fail("cannot rename the subject");
+    return Change::kFailed;
+  }
+  if (sqlite3_changes(db_) == 0) return Change::kNotFound;
+  return scope.Commit() ? Change::kDone : Change::kFailed;
+}
+
+Change Store::MoveMessage(uint32_t message, uint32_t subject) {
+  Scope scope(*this);
+  if (!scope.ok()) return Change::kFailed;
+  std::optional<MessageRow> m = MessageById(message);
+  std::optional<SubjectRow> s = SubjectById(subject);
+  if (!m || !s) return Change::kNotFound;
+  if (m->conference_id != s->conference_id) return Change::kRefused;
+  Statement st(Prepare("UPDATE message SET subject_id = ?2 WHERE id = ?1"));
+  if (!st) return Change::kFailed;
+  sqlite3_bind_int64(st.st, 1, message);
+  sqlite3_bind_int64(st.st, 2, subject);
+  if (sqlite3_step(st.st) != SQLITE_DONE) {
+    Fail("cannot move the message");
+    return Change::kFailed;
+  }
+  return scope.Commit() ? Change::kDone : Change::kFailed;
+}
+
+Change Store::DeleteMessage(uint32_t message) {
+  Scope scope(*this);
+  if (!scope.ok()) return Change::kFailed;
+  Statement st(Prepare("DELETE FROM message WHERE id = ?1"));
+  if (!st) return Change::kFailed;
+  sqlite3_bind_int64(st.st, 1, message);
+  if (sqlite3_step(st.st) != SQLITE_DONE) {
+    Fail("cannot delete the message");
+    return Change::kFailed;
+  }
+  if (sqlite3_changes(db_) == 0) return Change::kNotFound;
+  return scope.Commit() ? Change::kDone : Change::kFailed;
+}
+
+Change Store::DeleteSubject(uint32_t subject) {
+  Scope scope(*this);
+  if (!scope.ok()) return Change::kFailed;
+  {
+    Statement st(Prepare("SELECT 1 FROM subject WHERE id = ?1"));
+    if (!st) return Change::kFailed;
+    sqlite3_bind_int64(st.st, 1, subject);
+    if (sqlite3_step(st.st) != SQLITE_ROW) return Change::kNotFound;
+  }
+  // The check and the delete run in one write transaction, so a message posted meanwhile
+  // either is seen here or waits until the subject is gone and then finds no subject.
+  Statement st(Prepare(
+      "DELETE FROM subject WHERE id = ?1 AND NOT EXISTS "
+      "(SELECT 1 FROM message WHERE subject_id = ?1)"));
+  if (!st) return Change::kFailed;
+  sqlite3_bind_int64(st.st, 1, subject);
+  if (sqlite3_step(st.st) != SQLITE_DONE) {
+    Fail("cannot delete the subject");
+    return Change::kFailed;
+  }
+  if (sqlite3_changes(db_) == 0) return Change::kRefused;
+  return scope.Commit() ? Change::kDone : Change::kFailed;
+}
+
+}  // namespace grail
