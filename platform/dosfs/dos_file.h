@@ -1,0 +1,43 @@
+#pragma once
+// Files and directories named by DOS paths.
+
+#include <string_view>
+
+namespace platform {
+
+// An open file descriptor, closed when the handle goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : fd_(other.Release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  explicit operator bool() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  int Release();
+  // Closes the file; false when the close reports an error (data may not have reached disk).
+  bool Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// True when DOS_PATH names an existing file that is not a directory.
+bool DosFileExists(std::string_view dos_path);
+
+// Creates DOS_PATH for writing, emptying a file that exists. The directory must exist. An
+// invalid handle when the path does not map or the file cannot be made.
+FileHandle CreateDosFile(std::string_view dos_path);
+
+// Deletes the file DOS_PATH (not a directory). False when it is not there or cannot go.
+bool DeleteDosFile(std::string_view dos_path);
+
+// Makes one directory level. False when the parent is missing, the name exists already or the
+// directory cannot be made.
+bool MakeDosDirectory(std::string_view dos_path);
+
+}  // namespace platform
