@@ -6,6 +6,9 @@
 // Section and key names match without regard to (ASCII) case; of duplicate sections or keys
 // the first wins; blanks around names and values are trimmed; a value in matching double
 // quotes loses them. A missing file reads as an empty one.
+// A line "[name]" starts a section (a line starting with '[' and lacking ']' too); ';' starts
+// a comment. Comments, lines without '=' or with an empty key, and lines before the first
+// section are ignored on read and kept on rewrite. A NUL byte ends what a line says.
 //
 // Every write goes to a temporary file beside the target, is flushed, synced and renamed into
 // place; a failed write returns false and leaves the old file intact.
@@ -17,8 +20,9 @@ namespace platform {
 
 // Copies the value of KEY in SECTION into BUF (BUF_SIZE bytes, at most BUF_SIZE-1 characters
 // and a terminating NUL), or DEFAULT_VALUE (null reads as "") when the key is missing.
-// With KEY null: the key names of SECTION, each NUL-terminated, in file order, the list ended
-// by a second NUL. With SECTION null: the section names in the same way. A list that does not
+// With KEY null: the key names of SECTION, each NUL-terminated, in file order, each name once
+// (its first spelling), the list ended by a second NUL. With SECTION null: the section names
+// in the same way ("[]" is left out: its empty name would end the list). A list that does not
 // fit is cut, as the old API did: the last name that does not fit is cut short, and the buffer
 // ends in two NULs. Returns the number of bytes copied, not counting the final NUL (for a cut
 // list BUF_SIZE-2). BUF_SIZE 0 copies nothing and returns 0.
