@@ -1,0 +1,760 @@
+// The client side of the DDE layer: instances, string and data handles, formats,
+// conversations and transactions.
+//
+// Two rules shape this file. The socket read handlers only decode frames and record results:
+// Qt does not signal readyRead again for a socket while a slot on its readyRead runs, so a
+// callback that waited there for its next reply would stall. And every wait is a nested event
+// loop that skips user input and gives up as soon as the application is quitting.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/dde/dde.h"
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_runtime.h"
+#include "platform/dde/dde_server.h"
+
+namespace platform {
+
+namespace {
+
+using dde::wire::Message;
+using dde::wire::Type;
+
+constexpr int kConnectTimeoutMs = 10000;
+constexpr UINT kFirstRegisteredFormat = 0xC000;
+
+std::uint32_t NextHandle() {
+  static std::uint32_t next = 0;
+  if (++next == 0) ++next;
+  return next;
+}
+
+// ---- formats ---------------------------------------------------------------------------
+
+std::map<UINT, std::string>& FormatNames() {
+  static std::map<UINT, std::string> names;
+  return names;
+}
+
+std::string FormatWireName(UINT fmt) {
+  if (fmt == CF_TEXT) return dde::kTextFormatName;
+  auto it = FormatNames().find(fmt);
+  return it == FormatNames().end() ? std::string() : it->second;
+}
+
+UINT FormatFromWire(const std::string& name) {
+  if (dde::SameName(name, dde::kTextFormatName)) return CF_TEXT;
+  return RegisterClipboardFormat(name.c_str());
+}
+
+// ---- string handles --------------------------------------------------------------------
+
+struct StringEntry {
+  std::string text;
+  std::map<DWORD, int> refs;  // per instance
+};
+
+struct StringTable {
+  std::map<HSZ, StringEntry> entries;
+  std::map<std::string, HSZ> by_folded;
+};
+
+StringTable& Strings() {
+  static StringTable table;
+  return table;
+}
+
+HSZ AddString(DWORD inst, const std::string& text) {
+  StringTable& t = Strings();
+  std::string folded = dde::FoldName(text);
+  auto it = t.by_folded.find(folded);
+  HSZ h;
+  if (it == t.by_folded.end()) {
+    h = NextHandle();
+    t.by_folded[folded] = h;
+    t.entries[h].text = text;
+  } else {
+    h = it->second;
+  }
+  ++t.entries[h].refs[inst];
+  return h;
+}
+
+bool ReleaseString(DWORD inst, HSZ h, bool all_refs) {
+  StringTable& t = Strings();
+  auto it = t.entries.find(h);
+  if (it == t.entries.end()) return false;
+  auto ref = it->second.refs.find(inst);
+  if (ref == it->second.refs.end()) return false;
+  if (all_refs || --ref->second <= 0) it->second.refs.erase(ref);
+  if (it->second.refs.empty()) {
+    t.by_folded.erase(dde::FoldName(it->second.text));
+    t.entries.erase(it);
+  }
+  return true;
+}
+
+const std::string* StringText(HSZ h) {
+  auto it = Strings().entries.find(h);
+  return it == Strings().entries.end() ? nullptr : &it->second.text;
+}
+
+// ---- data handles ----------------------------------------------------------------------
+
+struct DataEntry {
+  std::string bytes;
+  UINT fmt = 0;
+  DWORD inst = 0;
+};
+
+std::map<HDDEDATA, DataEntry>& DataTable() {
+  static std::map<HDDEDATA, DataEntry> table;
+  return table;
+}
+
+HDDEDATA NewData(DWORD inst, std::string bytes, UINT fmt) {
+  HDDEDATA h = NextHandle();
+  DataTable()[h] = DataEntry{std::move(bytes), fmt, inst};
+  return h;
+}
+
+// ---- waiting ---------------------------------------------------------------------------
+
+// What a wait is parked on; whoever completes it quits the loop.
+struct Waiter {
+  QEventLoop* loop = nullptr;
+  void Wake() {
+    if (loop) loop->quit();
+  }
+};
+
+enum class WaitResult { kDone, kTimeout, kQuit };
+
+template <typename Done>
+WaitResult Wait(Waiter& waiter, Done done, int timeout_ms) {
+  QDeadlineTimer deadline(timeout_ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return WaitResult::kTimeout;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(std::max<qint64>(1, deadline.remainingTime()));
+    waiter.loop = &loop;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    waiter.loop = nullptr;
+    if (done()) break;
+    // Neither our reply nor our timer: the application is quitting (QCoreApplication::exit
+    // ends every nested loop, and later ones return at once).
+    if (!deadline.hasExpired()) return WaitResult::kQuit;
+  }
+  return WaitResult::kDone;
+}
+
+// ---- conversations ---------------------------------------------------------------------
+
+struct Pending {
+  UINT type = 0;
+  bool async = false;
+  std::string item;
+  UINT fmt = 0;
+  bool done = false;
+  bool ack = false;
+  bool has_data = false;
+  std::string data;
+  UINT data_fmt = 0;
+  UINT error = DMLERR_NO_ERROR;  // set when the conversation failed under it
+  Waiter waiter;
+};
+
+struct Notice {
+  Notice(UINT t, HCONV c) : type(t), conv(c) {}
+  UINT type = 0;
+  UINT fmt = 0;
+  HCONV conv = 0;
+  std::string topic;
+  std::string item;
+  bool has_data = false;
+  std::string data;
+  DWORD data1 = 0;
+  DWORD data2 = 0;
+};
+
+void Queue(DWORD inst, Notice notice);
+
+class Conversation : public QObject {
+ public:
+  enum class State { kConnecting, kConnected, kRefused, kDead };
+
+  Conversation(DWORD inst, HCONV id, std::string service, std::string topic)
+      : inst_(inst), id_(id), service_(std::move(service)), topic_(std::move(topic)) {}
+
+  DWORD inst() const { return inst_; }
+  HCONV id() const { return id_; }
+  State state() const { return state_; }
+  const std::string& topic() const { return topic_; }
+  Waiter& connect_waiter() { return connect_waiter_; }
+  std::map<std::uint32_t, std::shared_ptr<Pending>>& pending() { return pending_; }
+
+  std::uint32_t NextTxid() {
+    if (++next_txid_ == 0) ++next_txid_;
+    return next_txid_;
+  }
+
+  // Starts the connection; the answer arrives as a state change.
+  void Start(const std::string& wire_service, const std::string& wire_topic) {
+    hello_ = dde::wire::Encode(dde::wire::MakeConnect(wire_service, wire_topic));
+    std::string host;
+    if (dde::ParseNetworkService(service_, &host)) {
+      auto* tcp = new QTcpSocket(this);
+      Attach(tcp);
+      connect(tcp, &QTcpSocket::connected, this, [this] { SendHello(); });
+      connect(tcp, &QTcpSocket::disconnected, this, [this] { Drain(); });
+      connect(tcp, &QTcpSocket::errorOccurred, this, [this] { Drain(); });
+      // Host names are not case sensitive; the resolver's special names may be.
+      tcp->connectToHost(QString::fromLatin1(dde::FoldName(host).c_str()), dde::NetworkPort());
+      return;
+    }
+    std::string error;
+    auto path = dde::LocalSocketPath(service_, false, &error);
+    if (!path) {
+      state_ = State::kRefused;
+      return;
+    }
+    auto* local = new QLocalSocket(this);
+    Attach(local);
+    connect(local, &QLocalSocket::connected, this, [this] { SendHello(); });
+    connect(local, &QLocalSocket::disconnected, this, [this] { Drain(); });
+    connect(local, &QLocalSocket::errorOccurred, this, [this] { Drain(); });
+    local->connectToServer(QString::fromStdString(path->string()));
+  }
+
+  bool Send(const std::string& frame) {
+    if (!dev_ || frame.empty()) return false;
+    return dev_->write(frame.data(), static_cast<qint64>(frame.size())) ==
+           static_cast<qint64>(frame.size());
+  }
+
+  // Ends the conversation from our side. SEND_TERMINATE tells the partner.
+  void Close(bool send_terminate, UINT pending_error) {
+    if (state_ == State::kConnected && send_terminate)
+      Send(dde::wire::Encode(dde::wire::MakeTerminate()));
+    state_ = State::kDead;
+    FailPending(pending_error);
+    connect_waiter_.Wake();
+    if (!dev_) return;
+    dev_->disconnect(this);
+    FlushBriefly();
+    if (auto* local = qobject_cast<QLocalSocket*>(dev_))
+      local->abort();
+    else if (auto* tcp = qobject_cast<QTcpSocket*>(dev_))
+      tcp->abort();
+  }
+
+ private:
+  void Attach(QIODevice* dev) {
+    dev_ = dev;
+    connect(dev, &QIODevice::readyRead, this, [this] { OnReadyRead(); });
+  }
+
+  // The partner closed: take what it sent before, then end.
+  void Drain() {
+    OnReadyRead();
+    PartnerEnded();
+  }
+
+  void SendHello() {
+    if (state_ == State::kConnecting) Send(hello_);
+  }
+
+  void FlushBriefly() {
+    if (auto* local = qobject_cast<QLocalSocket*>(dev_)) {
+      local->flush();
+      if (local->bytesToWrite() > 0) local->waitForBytesWritten(200);
+    } else if (auto* tcp = qobject_cast<QTcpSocket*>(dev_)) {
+      tcp->flush();
+      if (tcp->bytesToWrite() > 0) tcp->waitForBytesWritten(200);
+    }
+  }
+
+  // Decodes and records only; notices go to the queue.
+  void OnReadyRead() {
+    if (!dev_) return;
+    QByteArray bytes = dev_->readAll();
+    if (state_ == State::kDead || state_ == State::kRefused) return;
+    decoder_.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    Message msg;
+    std::string error;
+    while (state_ == State::kConnecting || state_ == State::kConnected) {
+      auto status = decoder_.Next(&msg, &error);
+      if (status == dde::wire::Decoder::Status::kNeedMore) return;
+      if (status == dde::wire::Decoder::Status::kError) return ProtocolError();
+      Handle(msg);
+    }
+  }
+
+  void Handle(Message& msg) {
+    if (state_ == State::kConnecting) {
+      if (msg.type == Type::kConnectAck && msg.version == dde::wire::kProtocolVersion) {
+        state_ = State::kConnected;
+        connect_waiter_.Wake();
+      } else if (msg.type == Type::kConnectRefused) {
+        Close(false, DMLERR_NO_CONV_ESTABLISHED);
+        state_ = State::kRefused;
+      } else {
+        ProtocolError();
+      }
+      return;
+    }
+    switch (msg.type) {
+      case Type::kData:
+      case Type::kAck:
+      case Type::kNack:
+        return Reply(msg);
+      case Type::kAdviseData: {
+        Notice n(XTYP_ADVDATA, id_);
+        n.fmt = FormatFromWire(msg.format);
+        n.topic = topic_;
+        n.item = msg.item;
+        n.has_data = true;
+        n.data = std::move(msg.data);
+        Queue(inst_, std::move(n));
+        return;
+      }
+      case Type::kTerminate:
+        return PartnerEnded();
+      default:
+        return ProtocolError();
+    }
+  }
+
+  void Reply(Message& msg) {
+    auto it = pending_.find(msg.txid);
+    if (it == pending_.end()) return;  // late answer to a transaction that timed out
+    std::shared_ptr<Pending> p = it->second;
+    pending_.erase(it);
+    p->done = true;
+    p->ack = msg.type != Type::kNack;
+    if (msg.type == Type::kData && p->type == XTYP_REQUEST) {
+      p->has_data = true;
+      p->data = std::move(msg.data);
+      p->data_fmt = FormatFromWire(msg.format);
+    }
+    if (!p->async) return p->waiter.Wake();
+    Notice n(XTYP_XACT_COMPLETE, id_);
+    n.fmt = p->has_data ? p->data_fmt : p->fmt;
+    n.topic = topic_;
+    n.item = p->item;
+    n.has_data = p->has_data;
+    n.data = std::move(p->data);
+    n.data1 = msg.txid;
+    n.data2 = p->ack ? DDE_FACK : 0;
+    Queue(inst_, std::move(n));
+  }
+
+  void FailPending(UINT error) {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [txid, p] : pending) {
+      p->done = true;
+      p->error = error;
+      p->waiter.Wake();
+    }
+  }
+
+  void PartnerEnded() {
+    if (state_ == State::kConnecting) {
+      Close(false, DMLERR_NO_CONV_ESTABLISHED);
+      state_ = State::kRefused;
+    } else if (state_ == State::kConnected) {
+      Close(false, DMLERR_SERVER_DIED);
+      Queue(inst_, Notice(XTYP_DISCONNECT, id_));
+    }
+  }
+
+  void ProtocolError() {
+    if (state_ == State::kConnecting) {
+      Close(false, DMLERR_NO_CONV_ESTABLISHED);
+      state_ = State::kRefused;
+    } else if (state_ == State::kConnected) {
+      Close(false, DMLERR_SYS_ERROR);
+      Notice n(XTYP_ERROR, id_);
+      n.data1 = DMLERR_SYS_ERROR;
+      Queue(inst_, std::move(n));
+    }
+  }
+
+  DWORD inst_;
+  HCONV id_;
+  std::string service_;
+  std::string topic_;
+  State state_ = State::kConnecting;
+  QIODevice* dev_ = nullptr;
+  std::string hello_;
+  dde::wire::Decoder decoder_;
+  std::uint32_t next_txid_ = 0;
+  std::map<std::uint32_t, std::shared_ptr<Pending>> pending_;
+  Waiter connect_waiter_;
+};
+
+// ---- instances -------------------------------------------------------------------------
+
+struct Instance {
+  DWORD id = 0;
+  PFNCALLBACK callback;
+  UINT last_error = DMLERR_NO_ERROR;
+  std::map<HCONV, Conversation*> convs;
+  std::deque<Notice> queue;
+  bool in_callback = false;
+  bool ending = false;  // uninitialised from inside its callback
+};
+
+std::map<DWORD, std::unique_ptr<Instance>>& Instances() {
+  static std::map<DWORD, std::unique_ptr<Instance>> instances;
+  return instances;
+}
+
+Instance* FindInstance(DWORD id) {
+  auto it = Instances().find(id);
+  if (it == Instances().end() || it->second->ending) return nullptr;
+  return it->second.get();
+}
+
+std::map<HCONV, Conversation*>& ConvIndex() {
+  static std::map<HCONV, Conversation*> index;
+  return index;
+}
+
+Conversation* FindConv(HCONV id) {
+  auto it = ConvIndex().find(id);
+  return it == ConvIndex().end() ? nullptr : it->second;
+}
+
+void Fail(Instance* in, UINT error) {
+  if (in) in->last_error = error;
+}
+
+// Forgets a conversation that is already closed.
+void DropConversation(Conversation* c) {
+  ConvIndex().erase(c->id());
+  if (Instance* in = FindInstance(c->inst())) in->convs.erase(c->id());
+  c->deleteLater();
+}
+
+void Dispatch(DWORD id);
+
+void Queue(DWORD inst, Notice notice) {
+  Instance* in = FindInstance(inst);
+  if (!in) return;
+  in->queue.push_back(std::move(notice));
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [inst] { Dispatch(inst); }, Qt::QueuedConnection);
+}
+
+void Deliver(DWORD id, Notice& n) {
+  Instance* in = FindInstance(id);
+  HSZ topic = n.topic.empty() ? 0 : AddString(id, n.topic);
+  HSZ item = n.item.empty() ? 0 : AddString(id, n.item);
+  HDDEDATA data = n.has_data ? NewData(id, std::move(n.data), n.fmt) : 0;
+  PFNCALLBACK callback = in->callback;  // the instance may end inside the callback
+  callback(n.type, n.fmt, n.conv, topic, item, data, n.data1, n.data2);
+  if (data) DataTable().erase(data);
+  if (topic) ReleaseString(id, topic, false);
+  if (item) ReleaseString(id, item, false);
+  if (n.type == XTYP_DISCONNECT || n.type == XTYP_ERROR) {
+    if (Conversation* c = FindConv(n.conv); c && c->inst() == id) DropConversation(c);
+  }
+}
+
+// Runs the queued notices of an instance, one at a time: a nested loop inside a callback may
+// come back here, and then leaves the rest to the outer run.
+void Dispatch(DWORD id) {
+  Instance* in = FindInstance(id);
+  if (!in || in->in_callback) return;
+  in->in_callback = true;
+  while (true) {
+    in = FindInstance(id);
+    if (!in || in->queue.empty()) break;
+    Notice n = std::move(in->queue.front());
+    in->queue.pop_front();
+    Deliver(id, n);
+  }
+  auto it = Instances().find(id);
+  if (it == Instances().end()) return;
+  it->second->in_callback = false;
+  if (it->second->ending) Instances().erase(it);
+}
+
+}  // namespace
+
+// ---- public API ------------------------------------------------------------------------
+
+UINT DdeInitialize(DWORD* id_inst, PFNCALLBACK callback, DWORD af_cmd, DWORD reserved) {
+  (void)af_cmd;
+  (void)reserved;
+  if (!id_inst || *id_inst != 0 || !callback) return DMLERR_INVALIDPARAMETER;
+  if (!QCoreApplication::instance()) return DMLERR_DLL_USAGE;
+  auto in = std::make_unique<Instance>();
+  in->id = NextHandle();
+  in->callback = std::move(callback);
+  *id_inst = in->id;
+  Instances()[in->id] = std::move(in);
+  return DMLERR_NO_ERROR;
+}
+
+bool DdeUninitialize(DWORD id_inst) {
+  Instance* in = FindInstance(id_inst);
+  if (!in) return false;
+  auto convs = in->convs;
+  for (auto& [id, c] : convs) {
+    c->Close(true, DMLERR_DLL_NOT_INITIALIZED);
+    DropConversation(c);
+  }
+  in->queue.clear();
+  for (auto it = DataTable().begin(); it != DataTable().end();)
+    it = it->second.inst == id_inst ? DataTable().erase(it) : std::next(it);
+  std::vector<HSZ> strings;
+  for (auto& [h, e] : Strings().entries)
+    if (e.refs.count(id_inst)) strings.push_back(h);
+  for (HSZ h : strings) ReleaseString(id_inst, h, true);
+  if (in->in_callback)
+    in->ending = true;
+  else
+    Instances().erase(id_inst);
+  return true;
+}
+
+UINT DdeGetLastError(DWORD id_inst) {
+  Instance* in = FindInstance(id_inst);
+  if (!in) return DMLERR_DLL_NOT_INITIALIZED;
+  UINT e = in->last_error;
+  in->last_error = DMLERR_NO_ERROR;
+  return e;
+}
+
+HSZ DdeCreateStringHandle(DWORD id_inst, const char* text, int code_page) {
+  Instance* in = FindInstance(id_inst);
+  if (!in) return 0;
+  if (!text || (code_page != 0 && code_page != CP_WINANSI) || std::strlen(text) > 255) {
+    Fail(in, DMLERR_INVALIDPARAMETER);
+    return 0;
+  }
+  return AddString(id_inst, text);
+}
+
+bool DdeKeepStringHandle(DWORD id_inst, HSZ hsz) {
+  Instance* in = FindInstance(id_inst);
+  const std::string* text = StringText(hsz);
+  if (!in || !text) return false;
+  AddString(id_inst, *text);
+  return true;
+}
+
+bool DdeFreeStringHandle(DWORD id_inst, HSZ hsz) {
+  if (!FindInstance(id_inst)) return false;
+  return ReleaseString(id_inst, hsz, false);
+}
+
+DWORD DdeQueryString(DWORD id_inst, HSZ hsz, char* buf, DWORD max_chars, int code_page) {
+  (void)code_page;
+  const std::string* text = StringText(hsz);
+  if (!FindInstance(id_inst) || !text) return 0;
+  if (!buf) return static_cast<DWORD>(text->size());
+  if (max_chars == 0) return 0;
+  std::size_t n = std::min<std::size_t>(text->size(), max_chars - 1);
+  std::memcpy(buf, text->data(), n);
+  buf[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+int DdeCmpStringHandles(HSZ hsz1, HSZ hsz2) {
+  if (hsz1 == hsz2) return 0;
+  const std::string* a = StringText(hsz1);
+  const std::string* b = StringText(hsz2);
+  if (!a) return -1;
+  if (!b) return 1;
+  int c = dde::FoldName(*a).compare(dde::FoldName(*b));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+UINT RegisterClipboardFormat(const char* name) {
+  if (!name || !*name || std::strlen(name) > 255) return 0;
+  for (auto& [fmt, known] : FormatNames())
+    if (dde::SameName(known, name)) return fmt;
+  UINT fmt = kFirstRegisteredFormat + static_cast<UINT>(FormatNames().size());
+  if (fmt > 0xFFFF) return 0;
+  FormatNames()[fmt] = name;
+  return fmt;
+}
+
+int GetClipboardFormatName(UINT fmt, char* buf, int max_chars) {
+  auto it = FormatNames().find(fmt);
+  if (it == FormatNames().end() || !buf || max_chars <= 0) return 0;
+  std::size_t n = std::min<std::size_t>(it->second.size(), std::size_t(max_chars) - 1);
+  std::memcpy(buf, it->second.data(), n);
+  buf[n] = '\0';
+  return static_cast<int>(n);
+}
+
+HCONV DdeConnect(DWORD id_inst, HSZ service, HSZ topic, const CONVCONTEXT* context) {
+  (void)context;
+  Instance* in = FindInstance(id_inst);
+  if (!in) return 0;
+  const std::string* service_text = StringText(service);
+  const std::string* topic_text = StringText(topic);
+  if (!service_text || !topic_text || service_text->empty()) {
+    Fail(in, DMLERR_INVALIDPARAMETER);
+    return 0;
+  }
+  HCONV id = NextHandle();
+  auto* c = new Conversation(id_inst, id, *service_text, *topic_text);
+  in->convs[id] = c;
+  ConvIndex()[id] = c;
+  std::string host;
+  bool network = dde::ParseNetworkService(*service_text, &host);
+  // Over the network the topic names a share; the listener maps it to a service and topic.
+  c->Start(network ? "NDDE$" : *service_text, *topic_text);
+  WaitResult r = Wait(
+      c->connect_waiter(), [c] { return c->state() != Conversation::State::kConnecting; },
+      kConnectTimeoutMs);
+  in = FindInstance(id_inst);
+  if (r == WaitResult::kDone && c->state() == Conversation::State::kConnected && in) return id;
+  if (FindConv(id) == c) {
+    c->Close(true, DMLERR_NO_CONV_ESTABLISHED);
+    DropConversation(c);
+  }
+  Fail(in, DMLERR_NO_CONV_ESTABLISHED);
+  return 0;
+}
+
+bool DdeDisconnect(HCONV conv) {
+  Conversation* c = FindConv(conv);
+  if (!c) return false;
+  if (Instance* in = FindInstance(c->inst())) {
+    // The program ended it: notices still queued for it are void.
+    std::erase_if(in->queue, [conv](const Notice& n) { return n.conv == conv; });
+  }
+  c->Close(true, DMLERR_NO_CONV_ESTABLISHED);
+  DropConversation(c);
+  return true;
+}
+
+HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item, UINT fmt,
+                              UINT type, DWORD timeout, DWORD* result) {
+  if (result) *result = 0;
+  Conversation* c = FindConv(conv);
+  if (!c) return 0;
+  DWORD inst = c->inst();
+  Instance* in = FindInstance(inst);
+  if (!in) return 0;
+  if (c->state() != Conversation::State::kConnected) {
+    Fail(in, DMLERR_NO_CONV_ESTABLISHED);
+    return 0;
+  }
+  if (timeout == 0 || (size > 0 && !data)) {
+    Fail(in, DMLERR_INVALIDPARAMETER);
+    return 0;
+  }
+  auto p = std::make_shared<Pending>();
+  p->type = type;
+  p->fmt = fmt;
+  p->async = timeout == TIMEOUT_ASYNC;
+  Message msg;
+  if (type == XTYP_REQUEST || type == XTYP_POKE) {
+    const std::string* item_text = StringText(item);
+    std::string fmt_name = FormatWireName(fmt);
+    if (!item_text || fmt_name.empty()) {
+      Fail(in, DMLERR_INVALIDPARAMETER);
+      return 0;
+    }
+    p->item = *item_text;
+    msg.type = type == XTYP_REQUEST ? Type::kRequest : Type::kPoke;
+    msg.item = *item_text;
+    msg.format = fmt_name;
+    if (type == XTYP_POKE) msg.data.assign(static_cast<const char*>(data), size);
+  } else if (type == XTYP_EXECUTE) {
+    msg.type = Type::kExecute;
+    if (size > 0) msg.data.assign(static_cast<const char*>(data), size);
+  } else {
+    Fail(in, DMLERR_INVALIDPARAMETER);
+    return 0;
+  }
+  std::uint32_t txid = c->NextTxid();
+  msg.txid = txid;
+  std::string frame = dde::wire::Encode(msg);
+  if (frame.empty()) {  // over the frame limit
+    Fail(in, DMLERR_MEMORY_ERROR);
+    return 0;
+  }
+  c->pending()[txid] = p;
+  if (!c->Send(frame)) {
+    c->pending().erase(txid);
+    Fail(in, DMLERR_POSTMSG_FAILED);
+    return 0;
+  }
+  if (p->async) {
+    if (result) *result = txid;
+    return 1;
+  }
+
+  WaitResult r = Wait(
+      p->waiter, [&p] { return p->done; }, static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF)));
+  if (Conversation* still = FindConv(conv)) still->pending().erase(txid);
+  in = FindInstance(inst);
+  if (!in) return 0;
+  if (r == WaitResult::kTimeout) {
+    Fail(in, type == XTYP_REQUEST
+                 ? DMLERR_DATAACKTIMEOUT
+                 : (type == XTYP_POKE ? DMLERR_POKEACKTIMEOUT : DMLERR_EXECACKTIMEOUT));
+    return 0;
+  }
+  if (r == WaitResult::kQuit) {
+    Fail(in, DMLERR_SYS_ERROR);
+    return 0;
+  }
+  if (p->error != DMLERR_NO_ERROR) {
+    Fail(in, p->error);
+    return 0;
+  }
+  if (!p->ack) {
+    Fail(in, DMLERR_NOTPROCESSED);
+    return 0;
+  }
+  if (result) *result = DDE_FACK;
+  if (type == XTYP_REQUEST) return NewData(inst, std::move(p->data), p->data_fmt);
+  return 1;
+}
+
+DWORD DdeGetData(HDDEDATA data, void* dst, DWORD max, DWORD offset) {
+  auto it = DataTable().find(data);
+  if (it == DataTable().end()) return 0;
+  const std::string& bytes = it->second.bytes;
+  if (offset >= bytes.size()) return 0;
+  std::size_t n = bytes.size() - offset;
+  if (!dst) return static_cast<DWORD>(n);
+  n = std::min<std::size_t>(n, max);
+  std::memcpy(dst, bytes.data() + offset, n);
+  return static_cast<DWORD>(n);
+}
+
+DWORD DdeGetDataSize(HDDEDATA data) {
+  auto it = DataTable().find(data);
+  return it == DataTable().end() ? 0 : static_cast<DWORD>(it->second.bytes.size());
+}
+
+bool DdeFreeDataHandle(HDDEDATA data) {
+  return DataTable().erase(data) > 0;
+}
+
+}  // namespace platform

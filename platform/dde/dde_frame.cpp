@@ -1,0 +1,317 @@
+#include "platform/dde/dde_frame.h"
+
+namespace platform::dde::wire {
+
+namespace {
+
+void PutU16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+bool PutName(std::string& out, const std::string& name) {
+  if (name.size() > kMaxNameLength) return false;
+  PutU16(out, static_cast<std::uint16_t>(name.size()));
+  out += name;
+  return true;
+}
+
+std::uint32_t GetU32(const unsigned char* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view s) : s_(s) {}
+  bool U16(std::uint16_t* v) {
+    if (s_.size() - pos_ < 2) return false;
+    auto p = reinterpret_cast<const unsigned char*>(s_.data() + pos_);
+    *v = static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    pos_ += 2;
+    return true;
+  }
+  bool U32(std::uint32_t* v) {
+    if (s_.size() - pos_ < 4) return false;
+    *v = GetU32(reinterpret_cast<const unsigned char*>(s_.data() + pos_));
+    pos_ += 4;
+    return true;
+  }
+  bool Name(std::string* v) {
+    std::uint16_t n = 0;
+    if (!U16(&n) || n > kMaxNameLength || s_.size() - pos_ < n) return false;
+    v->assign(s_.substr(pos_, n));
+    pos_ += n;
+    return true;
+  }
+  void Rest(std::string* v) {
+    v->assign(s_.substr(pos_));
+    pos_ = s_.size();
+  }
+  bool AtEnd() const { return pos_ == s_.size(); }
+
+ private:
+  std::string_view s_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+Message MakeConnect(std::string service, std::string topic) {
+  Message m;
+  m.type = Type::kConnect;
+  m.version = kProtocolVersion;
+  m.service = std::move(service);
+  m.topic = std::move(topic);
+  return m;
+}
+
+Message MakeConnectAck() {
+  Message m;
+  m.type = Type::kConnectAck;
+  m.version = kProtocolVersion;
+  return m;
+}
+
+Message MakeConnectRefused() {
+  Message m;
+  m.type = Type::kConnectRefused;
+  return m;
+}
+
+Message MakeRequest(std::uint32_t txid, std::string item, std::string format) {
+  Message m;
+  m.type = Type::kRequest;
+  m.txid = txid;
+  m.item = std::move(item);
+  m.format = std::move(format);
+  return m;
+}
+
+Message MakePoke(std::uint32_t txid, std::string item, std::string format, std::string data) {
+  Message m = MakeRequest(txid, std::move(item), std::move(format));
+  m.type = Type::kPoke;
+  m.data = std::move(data);
+  return m;
+}
+
+Message MakeExecute(std::uint32_t txid, std::string data) {
+  Message m;
+  m.type = Type::kExecute;
+  m.txid = txid;
+  m.data = std::move(data);
+  return m;
+}
+
+Message MakeData(std::uint32_t txid, std::string format, std::string data) {
+  Message m;
+  m.type = Type::kData;
+  m.txid = txid;
+  m.format = std::move(format);
+  m.data = std::move(data);
+  return m;
+}
+
+Message MakeAck(std::uint32_t txid) {
+  Message m;
+  m.type = Type::kAck;
+  m.txid = txid;
+  return m;
+}
+
+Message MakeNack(std::uint32_t txid) {
+  Message m = MakeAck(txid);
+  m.type = Type::kNack;
+  return m;
+}
+
+Message MakeAdviseData(std::string item, std::string format, std::string data) {
+  Message m;
+  m.type = Type::kAdviseData;
+  m.item = std::move(item);
+  m.format = std::move(format);
+  m.data = std::move(data);
+  return m;
+}
+
+Message MakeTerminate() {
+  return Message{};
+}
+
+std::size_t MaxDataSize(Type type, std::size_t item_size, std::size_t format_size) {
+  std::size_t fixed = 1;  // type byte
+  switch (type) {
+    case Type::kPoke:
+      fixed += 4 + 2 + item_size + 2 + format_size;
+      break;
+    case Type::kExecute:
+      fixed += 4;
+      break;
+    case Type::kData:
+      fixed += 4 + 2 + format_size;
+      break;
+    case Type::kAdviseData:
+      fixed += 2 + item_size + 2 + format_size;
+      break;
+    default:
+      return 0;
+  }
+  return fixed >= kMaxFrameLength ? 0 : kMaxFrameLength - fixed;
+}
+
+std::string Encode(const Message& msg) {
+  std::string body;
+  body.push_back(static_cast<char>(msg.type));
+  bool ok = true;
+  switch (msg.type) {
+    case Type::kConnect:
+      PutU16(body, msg.version);
+      ok = PutName(body, msg.service) && PutName(body, msg.topic);
+      break;
+    case Type::kConnectAck:
+      PutU16(body, msg.version);
+      break;
+    case Type::kConnectRefused:
+    case Type::kTerminate:
+      break;
+    case Type::kRequest:
+      PutU32(body, msg.txid);
+      ok = PutName(body, msg.item) && PutName(body, msg.format);
+      break;
+    case Type::kPoke:
+      PutU32(body, msg.txid);
+      ok = PutName(body, msg.item) && PutName(body, msg.format);
+      body += msg.data;
+      break;
+    case Type::kExecute:
+      PutU32(body, msg.txid);
+      body += msg.data;
+      break;
+    case Type::kData:
+      PutU32(body, msg.txid);
+      ok = PutName(body, msg.format);
+      body += msg.data;
+      break;
+    case Type::kAck:
+    case Type::kNack:
+      PutU32(body, msg.txid);
+      break;
+    case Type::kAdviseData:
+      ok = PutName(body, msg.item) && PutName(body, msg.format);
+      body += msg.data;
+      break;
+    default:
+      ok = false;
+  }
+  if (!ok || body.size() > kMaxFrameLength) return {};
+  std::string frame;
+  frame.reserve(4 + body.size());
+  PutU32(frame, static_cast<std::uint32_t>(body.size()));
+  frame += body;
+  return frame;
+}
+
+bool DecodeBody(std::string_view body, Message* msg, std::string* error) {
+  *msg = Message{};
+  if (body.empty()) {
+    *error = "empty frame";
+    return false;
+  }
+  msg->type = static_cast<Type>(static_cast<unsigned char>(body[0]));
+  Reader r(body.substr(1));
+  bool ok = true;
+  switch (msg->type) {
+    case Type::kConnect:
+      ok = r.U16(&msg->version) && r.Name(&msg->service) && r.Name(&msg->topic);
+      break;
+    case Type::kConnectAck:
+      ok = r.U16(&msg->version);
+      break;
+    case Type::kConnectRefused:
+    case Type::kTerminate:
+      break;
+    case Type::kRequest:
+      ok = r.U32(&msg->txid) && r.Name(&msg->item) && r.Name(&msg->format);
+      break;
+    case Type::kPoke:
+      ok = r.U32(&msg->txid) && r.Name(&msg->item) && r.Name(&msg->format);
+      if (ok) r.Rest(&msg->data);
+      break;
+    case Type::kExecute:
+      ok = r.U32(&msg->txid);
+      if (ok) r.Rest(&msg->data);
+      break;
+    case Type::kData:
+      ok = r.U32(&msg->txid) && r.Name(&msg->format);
+      if (ok) r.Rest(&msg->data);
+      break;
+    case Type::kAck:
+    case Type::kNack:
+      ok = r.U32(&msg->txid);
+      break;
+    case Type::kAdviseData:
+      ok = r.Name(&msg->item) && r.Name(&msg->format);
+      if (ok) r.Rest(&msg->data);
+      break;
+    default:
+      *error = "unknown message type " + std::to_string(static_cast<unsigned char>(body[0]));
+      return false;
+  }
+  if (!ok) {
+    *error = "malformed message body";
+    return false;
+  }
+  if (!r.AtEnd()) {
+    *error = "bytes left over in message";
+    return false;
+  }
+  return true;
+}
+
+void Decoder::Feed(const char* bytes, std::size_t size) {
+  if (failed_ || size == 0) return;
+  // Drop what has been consumed before growing, so a long stream keeps one frame at most.
+  if (offset_ > 0 && offset_ == buffer_.size()) {
+    buffer_.clear();
+    offset_ = 0;
+  } else if (offset_ > 4096 && offset_ * 2 > buffer_.size()) {
+    buffer_.erase(0, offset_);
+    offset_ = 0;
+  }
+  buffer_.append(bytes, size);
+}
+
+Decoder::Status Decoder::Next(Message* msg, std::string* error) {
+  if (failed_) {
+    *error = failure_;
+    return Status::kError;
+  }
+  std::size_t avail = buffer_.size() - offset_;
+  if (avail < 4) return Status::kNeedMore;
+  std::uint32_t length = GetU32(reinterpret_cast<const unsigned char*>(buffer_.data() + offset_));
+  if (length == 0 || length > kMaxFrameLength) {
+    failed_ = true;
+    failure_ = "frame length " + std::to_string(length) + " out of range";
+    buffer_.clear();
+    offset_ = 0;
+    *error = failure_;
+    return Status::kError;
+  }
+  if (avail - 4 < length) return Status::kNeedMore;
+  std::string_view body(buffer_.data() + offset_ + 4, length);
+  offset_ += 4 + length;
+  if (!DecodeBody(body, msg, error)) {
+    failed_ = true;
+    failure_ = *error;
+    buffer_.clear();
+    offset_ = 0;
+    return Status::kError;
+  }
+  return Status::kMessage;
+}
+
+}  // namespace platform::dde::wire
