@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <random>
 
@@ -51,7 +50,9 @@ std::string DirectoryOf(const std::string& file) {
 int OpenTemporary(const std::string& target, std::string& temp) {
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Shortened so that a long file name still leaves room for the suffix.
+  const std::string base =
+      (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 200);
   std::random_device rd;
   std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ ::getpid());
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
