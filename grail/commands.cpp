@@ -83,8 +83,9 @@ int RunPasswdCommand(const QStringList& args) {
   parser.addOption(clear);
   if (!ParseArgs(parser, "passwd", args)) return 2;
   if (!parser.positionalArguments().isEmpty())
-    return Usage("passwd reads the password from --file or standard input, never from the "
-                 "command line");
+    return Usage(
+        "passwd reads the password from --file or standard input, never from the "
+        "command line");
   if (parser.isSet(clear) && parser.isSet(file)) return Usage("--clear takes no --file");
   std::string error;
   std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
@@ -107,9 +108,9 @@ int RunPasswdCommand(const QStringList& args) {
   if (password.find('\0') != std::string::npos) return Failure("the password holds a zero byte");
   if (sodium_init() < 0) return Failure("libsodium cannot start");
   char hash[crypto_pwhash_STRBYTES];
-  int rc = crypto_pwhash_str(hash, password.data(), password.size(),
-                             crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                             crypto_pwhash_MEMLIMIT_INTERACTIVE);
+  int rc =
+      crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE);
   sodium_memzero(password.data(), password.size());
   if (rc != 0) return Failure("cannot hash the password (out of memory)");
   if (!store->SetPasswordHash(std::string(hash))) return Failure(store->LastError());
@@ -192,8 +193,9 @@ int RunPostCommand(const QStringList& args) {
   if (!ParseArgs(parser, "post", args)) return 2;
   if (!parser.positionalArguments().isEmpty()) return Usage("post takes only options");
   if (!parser.isSet(conference) || !parser.isSet(title))
-    return Usage("usage: grail post --conference ID --title T [--sent MINUTES|--date ISO] "
-                 "[--author A] [--recipient R] [--body B]");
+    return Usage(
+        "usage: grail post --conference ID --title T [--sent MINUTES|--date ISO] "
+        "[--author A] [--recipient R] [--body B]");
   std::optional<uint32_t> conf = ParseId(parser.value(conference).toStdString());
   if (!conf) return Usage("--conference takes a decimal id");
   std::string subject = Cp1252(parser.value(title));

@@ -3,8 +3,9 @@
 namespace grail {
 
 QCommandLineOption DbOption() {
-  return QCommandLineOption(QStringList{"db"}, "message base file (default grail.db in the "
-                                               "platform home)",
+  return QCommandLineOption(QStringList{"db"},
+                            "message base file (default grail.db in the "
+                            "platform home)",
                             "FILE");
 }
 

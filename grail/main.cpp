@@ -31,19 +31,20 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"init", grail::RunInitCommand, "create a message base"},
-    {"passwd", grail::RunPasswdCommand, "set (from --file or standard input) or --clear the password"},
+    {"passwd", grail::RunPasswdCommand,
+     "set (from --file or standard input) or --clear the password"},
     {"set", grail::RunSetCommand, "set a setting: set screendir \"C:\\BBS\\;C:\\BBS\\FILES\""},
     {"add-conference", grail::RunAddConferenceCommand, "add a conference, print its id"},
     {"post", grail::RunPostCommand, "post a message, print its id"},
     {"serve", grail::RunServeCommand, "serve the base over DDE until SIGTERM"},
 #ifdef GRAIL_WITH_IMPORT_MBOX
-    {"import-mbox", RunImportMboxCommand, "import mbox archives"},
+    {"import-mbox", grail::RunImportMboxCommand, "import mbox archives"},
 #endif
 #ifdef GRAIL_WITH_DEMO
-    {"demo", RunDemoCommand, "fill a base with demo data"},
+    {"demo", grail::RunDemoCommand, "fill a base with demo data"},
 #endif
 #ifdef GRAIL_WITH_DUMP
-    {"dump", RunDumpCommand, "dump a base"},
+    {"dump", grail::RunDumpCommand, "dump a base"},
 #endif
 };
 

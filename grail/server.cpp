@@ -268,8 +268,8 @@ int RunServeCommand(const QStringList& args) {
     return 1;
   }
   if (listen)
-    Log("serving %s on service %s, topic %s, share %s on %s port %u", db.c_str(), kService,
-        kTopic, kShare, listen->address.empty() ? "loopback" : listen->address.c_str(),
+    Log("serving %s on service %s, topic %s, share %s on %s port %u", db.c_str(), kService, kTopic,
+        kShare, listen->address.empty() ? "loopback" : listen->address.c_str(),
         server.ListeningPort());
   else
     Log("serving %s on service %s, topic %s", db.c_str(), kService, kTopic);

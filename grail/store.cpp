@@ -68,7 +68,9 @@ struct Store::Statement {
   sqlite3_stmt* st;
 };
 
-std::filesystem::path DefaultDbPath() { return platform::PlatformHome() / "grail.db"; }
+std::filesystem::path DefaultDbPath() {
+  return platform::PlatformHome() / "grail.db";
+}
 
 std::string FitField(std::string_view text, size_t field) {
   size_t zero = text.find('\0');
@@ -84,9 +86,9 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& db, std::string*
   };
   std::unique_ptr<Store> store(new Store());
   store->path_ = db;
-  int rc = sqlite3_open_v2(db.c_str(), &store->db_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(db.c_str(), &store->db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = store->db_ ? sqlite3_errmsg(store->db_) : sqlite3_errstr(rc);
     return fail("cannot open " + db.string() + ": " + why);
@@ -121,8 +123,7 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& db, std::string*
       return fail("cannot create the message base " + db.string() + ": " + why);
     }
   } else if (version != kSchemaVersion) {
-    return fail(db.string() + " has an unknown layout (version " + std::to_string(version) +
-                ")");
+    return fail(db.string() + " has an unknown layout (version " + std::to_string(version) + ")");
   }
   return store;
 }
@@ -270,9 +271,9 @@ std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title,
     }
     subject = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
   }
-  Statement st(Prepare(
-      "INSERT INTO message(subject_id, sent, author, recipient, body, flags) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+  Statement st(
+      Prepare("INSERT INTO message(subject_id, sent, author, recipient, body, flags) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
   if (!st) return std::nullopt;
   sqlite3_bind_int64(st.st, 1, *subject);
   sqlite3_bind_int64(st.st, 2, sent);
@@ -292,9 +293,9 @@ std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title,
 bool Store::SetSetting(std::string_view name, std::string_view value) {
   Scope scope(*this);
   if (!scope.ok()) return false;
-  Statement st(Prepare(
-      "INSERT INTO settings(name, value) VALUES (?1, ?2) "
-      "ON CONFLICT(name) DO UPDATE SET value = excluded.value"));
+  Statement st(
+      Prepare("INSERT INTO settings(name, value) VALUES (?1, ?2) "
+              "ON CONFLICT(name) DO UPDATE SET value = excluded.value"));
   if (!st) return false;
   sqlite3_bind_text(st.st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
   BindBlob(st.st, 2, value);
@@ -320,7 +321,9 @@ std::optional<std::string> Store::Setting(std::string_view name) {
   return ColumnBlob(st.st, 0);
 }
 
-std::optional<std::string> Store::PasswordHash() { return Setting("password"); }
+std::optional<std::string> Store::PasswordHash() {
+  return Setting("password");
+}
 
 bool Store::SetPasswordHash(const std::optional<std::string>& hash) {
   return hash ? SetSetting("password", *hash) : RemoveSetting("password");
@@ -338,8 +341,8 @@ std::vector<ConferenceRow> Store::Conferences(size_t limit) {
 
 std::vector<SubjectRow> Store::Subjects(uint32_t conference, size_t limit) {
   std::vector<SubjectRow> rows;
-  Statement st(Prepare(
-      "SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id LIMIT ?2"));
+  Statement st(
+      Prepare("SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id LIMIT ?2"));
   if (!st) return rows;
   sqlite3_bind_int64(st.st, 1, conference);
   sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
@@ -355,8 +358,7 @@ std::vector<SubjectRow> Store::Subjects(uint32_t conference, size_t limit) {
 
 std::vector<MessageRow> Store::Messages(uint32_t subject, size_t limit) {
   std::vector<MessageRow> rows;
-  Statement st(
-      Prepare("SELECT id, sent FROM message WHERE subject_id = ?1 ORDER BY id LIMIT ?2"));
+  Statement st(Prepare("SELECT id, sent FROM message WHERE subject_id = ?1 ORDER BY id LIMIT ?2"));
   if (!st) return rows;
   sqlite3_bind_int64(st.st, 1, subject);
   sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
@@ -371,10 +373,10 @@ std::vector<MessageRow> Store::Messages(uint32_t subject, size_t limit) {
 }
 
 std::optional<SubjectRow> Store::SubjectById(uint32_t id) {
-  Statement st(Prepare(
-      "SELECT s.id, s.conference_id, s.title, count(m.id), ifnull(min(m.sent), 0), "
-      "ifnull(max(m.sent), 0) FROM subject s LEFT JOIN message m ON m.subject_id = s.id "
-      "WHERE s.id = ?1 GROUP BY s.id"));
+  Statement st(
+      Prepare("SELECT s.id, s.conference_id, s.title, count(m.id), ifnull(min(m.sent), 0), "
+              "ifnull(max(m.sent), 0) FROM subject s LEFT JOIN message m ON m.subject_id = s.id "
+              "WHERE s.id = ?1 GROUP BY s.id"));
   if (!st) return std::nullopt;
   sqlite3_bind_int64(st.st, 1, id);
   if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
@@ -465,9 +467,9 @@ Change Store::DeleteSubject(uint32_t subject) {
   }
   // The check and the delete run in one write transaction, so a message posted meanwhile
   // either is seen here or waits until the subject is gone and then finds no subject.
-  Statement st(Prepare(
-      "DELETE FROM subject WHERE id = ?1 AND NOT EXISTS "
-      "(SELECT 1 FROM message WHERE subject_id = ?1)"));
+  Statement st(
+      Prepare("DELETE FROM subject WHERE id = ?1 AND NOT EXISTS "
+              "(SELECT 1 FROM message WHERE subject_id = ?1)"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, subject);
   if (sqlite3_step(st.st) != SQLITE_DONE) {

@@ -1,0 +1,182 @@
+// The server as a process: shutdown, the network share, bad peers, crashes.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+
+#include "tests/grail/grail_fixture.h"
+
+namespace grailtest {
+namespace {
+
+class ServeTest : public GrailTest {
+ protected:
+  void SetUp() override {
+    GrailTest::SetUp();
+    ASSERT_EQ(store_->AddConference("one"), 1u);
+    ASSERT_EQ(store_->Post(1, "Foo", 10, "a", "b", "m1"), 1u);
+  }
+};
+
+TEST_F(ServeTest, SigtermReachesClientsAsDisconnect) {
+  StartServer();
+  GrailClient a, b;
+  Connect(a);
+  Connect(b);
+  ASSERT_TRUE(a.Request("conference id,description"));
+  ::kill(server_.Pid(), SIGTERM);
+  EXPECT_TRUE(a.WaitForDisconnect(10000));
+  EXPECT_TRUE(b.WaitForDisconnect(10000));
+  EXPECT_FALSE(a.Request("conference id,description"));
+  EXPECT_TRUE(server_.Stop());  // reaps it: exit status 0
+}
+
+TEST_F(ServeTest, SigtermExitsWithZero) {
+  StartServer();
+  GrailClient a;
+  Connect(a);
+  EXPECT_TRUE(server_.Stop()) << server_.Log();
+  EXPECT_TRUE(a.WaitForDisconnect(10000));
+  EXPECT_NE(server_.Log().find("conversation 1 ended"), std::string::npos) << server_.Log();
+}
+
+TEST_F(ServeTest, NetworkShare) {
+  StartServer(/*network=*/true);
+  GrailClient net;
+  ASSERT_TRUE(net.Connect("LOCALHOST")) << server_.Log();
+  EXPECT_EQ(U32At(net.Request("conference id,description").value_or(""), 0), 1u);
+  EXPECT_TRUE(net.Execute("[delete(message,1)]"));
+  EXPECT_FALSE(store_->MessageById(1));
+  EXPECT_NE(server_.Log().find("through share GRAIL$"), std::string::npos) << server_.Log();
+  // The local service stays there beside the share.
+  GrailClient local;
+  Connect(local);
+  EXPECT_TRUE(local.Request("subject id,title confid==1"));
+}
+
+TEST_F(ServeTest, NoShareWithoutNetworkOption) {
+  StartServer();
+  GrailClient net;
+  EXPECT_FALSE(net.Connect("localhost"));
+}
+
+// Sends BYTES on a fresh TCP connection to PORT and waits until the server closes it.
+bool ServerCloses(uint16_t port, const std::string& bytes) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return false;
+  }
+  timeval tv{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  bool closed = false;
+  if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
+    char buf[256];
+    for (;;) {
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) {
+        closed = true;
+        break;
+      }
+      if (n < 0) break;  // time-out
+    }
+  }
+  ::close(fd);
+  return closed;
+}
+
+TEST_F(ServeTest, GarbageFrameEndsOnlyThatConversation) {
+  StartServer(/*network=*/true);
+  GrailClient good;
+  ASSERT_TRUE(good.Connect("localhost"));
+  const std::string frames[] = {
+      std::string("\xFF\xFF\xFF\xFF\x01", 5),          // a frame far over the limit
+      std::string("\x00\x00\x00\x00", 4),              // an empty frame
+      std::string("\x03\x00\x00\x00\x77\x01\x02", 7),  // unknown type
+  };
+  for (const std::string& f : frames) {
+    EXPECT_TRUE(ServerCloses(server_.Port(), f));
+    EXPECT_TRUE(good.Request("conference id,description")) << server_.Log();
+  }
+  EXPECT_FALSE(good.GotDisconnect());
+  GrailClient later;
+  EXPECT_TRUE(later.Connect("localhost"));
+}
+
+// Many clients at once, interleaved.
+TEST_F(ServeTest, ManyClients) {
+  StartServer();
+  std::vector<std::unique_ptr<GrailClient>> clients;
+  for (int i = 0; i < 12; ++i) {
+    clients.push_back(std::make_unique<GrailClient>());
+    Connect(*clients.back());
+  }
+  for (int round = 0; round < 3; ++round)
+    for (auto& c : clients)
+      EXPECT_EQ(c->Request("message id,sent subjectid==1"), U32(1) + U32(1) + U32(10));
+}
+
+// A kill -9 in the middle of changes leaves a base that opens and is consistent.
+TEST_F(ServeTest, KillNineLeavesAConsistentBase) {
+  ASSERT_TRUE(store_->Begin());
+  for (int i = 0; i < 400; ++i)
+    ASSERT_TRUE(
+        store_->Post(1, "T" + std::to_string(i % 40), static_cast<uint32_t>(i), "", "", "b"));
+  ASSERT_TRUE(store_->Commit());
+  store_.reset();
+  StartServer();
+  std::atomic<bool> started{false};
+  std::thread killer([&] {
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::kill(server_.Pid(), SIGKILL);
+  });
+  GrailClient client;
+  Connect(client);
+  started = true;
+  for (uint32_t m = 2; m <= 401 && client.Connected(); ++m) {
+    std::string record = client.Request("message all id==" + std::to_string(m)).value_or("");
+    if (record.size() == 96) {
+      PutU32At(record, 4, 2 + m % 5);
+      client.Poke("message", record);
+    }
+    client.Execute("[delete(message," + std::to_string(m + 1) + ")]");
+    client.Execute("[delete(subject," + std::to_string(m % 41) + ")]");
+  }
+  killer.join();
+  server_.Kill();
+  std::string error;
+  std::unique_ptr<grail::Store> reopened = grail::Store::Open(db_, &error);
+  ASSERT_TRUE(reopened) << error;
+  auto single = [&](const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(reopened->Handle(), sql, -1, &st, nullptr), SQLITE_OK);
+    std::string out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(st, 0);
+      out += t ? reinterpret_cast<const char*>(t) : "";
+      out += ";";
+    }
+    sqlite3_finalize(st);
+    return out;
+  };
+  EXPECT_EQ(single("PRAGMA integrity_check"), "ok;");
+  EXPECT_EQ(single("PRAGMA foreign_key_check"), "");
+  EXPECT_EQ(single("SELECT count(*) FROM message m LEFT JOIN subject s ON s.id = m.subject_id "
+                   "WHERE s.id IS NULL"),
+            "0;");
+}
+
+}  // namespace
+}  // namespace grailtest
