@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "platform/dosfs/dos_file.h"
@@ -15,12 +15,24 @@ namespace fs = std::filesystem;
 
 class TempFileTest : public dosfstest::DosfsTest {};
 
+// C:\TEMP\~ + PREFIX + four upper-case hex digits + .TMP
+bool IsTempName(const std::string& name, const std::string& prefix) {
+  const std::string head = "C:\\TEMP\\~" + prefix;
+  if (name.size() != head.size() + 8 || name.compare(0, head.size(), head) != 0 ||
+      name.compare(head.size() + 4, 4, ".TMP") != 0)
+    return false;
+  for (size_t i = head.size(); i < head.size() + 4; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i])) && (name[i] < 'A' || name[i] > 'F'))
+      return false;
+  return true;
+}
+
 TEST_F(TempFileTest, NamesAreUniqueAndReserved) {
   std::set<std::string> names;
   for (int i = 0; i < 300; ++i) {
     std::optional<std::string> name = platform::GetTempFileName("zel");
     ASSERT_TRUE(name);
-    EXPECT_TRUE(std::regex_match(*name, std::regex(R"(C:\\TEMP\\~zel[0-9A-F]{4}\.TMP)"))) << *name;
+    EXPECT_TRUE(IsTempName(*name, "zel")) << *name;
     EXPECT_TRUE(platform::DosFileExists(*name));
     EXPECT_TRUE(names.insert(*name).second) << *name;
   }
