@@ -1,5 +1,7 @@
 #include "grail/import_mbox.h"
 
+// GLib names a struct member "signals", which Qt defines as a keyword.
+#undef signals
 #include <fcntl.h>
 #include <gmime/gmime.h>
 #include <sqlite3.h>
@@ -29,7 +31,8 @@ namespace {
 constexpr int64_t kUnixEpochMinutes = int64_t{2440588 - 1721425} * 1440;
 
 std::optional<uint32_t> SentFromUnixTime(int64_t seconds) {
-  const int64_t minutes = (seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60)) + kUnixEpochMinutes;
+  const int64_t minutes =
+      (seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60)) + kUnixEpochMinutes;
   if (minutes < 0 || minutes > int64_t{UINT32_MAX}) return std::nullopt;
   return static_cast<uint32_t>(minutes);
 }
@@ -196,8 +199,7 @@ GMimeTextPart* FindTextPart(GMimeObject* object, GMimeTextPart** any_text) {
     GMimeMultipart* multi = GMIME_MULTIPART(object);
     const int n = g_mime_multipart_get_count(multi);
     for (int i = 0; i < n; ++i) {
-      if (GMimeTextPart* t = FindTextPart(g_mime_multipart_get_part(multi, i), any_text))
-        return t;
+      if (GMimeTextPart* t = FindTextPart(g_mime_multipart_get_part(multi, i), any_text)) return t;
     }
     return nullptr;
   }
@@ -234,9 +236,11 @@ std::optional<uint32_t> SentFromFromLine(std::string_view line) {
   const QByteArray date = m.captured(0).toLatin1();
   GDateTime* parsed = g_mime_utils_header_decode_date(date.constData());
   if (!parsed) return std::nullopt;
-  std::optional<uint32_t> sent = SentFromDate(parsed);
+  // Tools that write a From_ line for a mail without a date write time 0.
+  const int64_t seconds = g_date_time_to_unix(parsed);
   g_date_time_unref(parsed);
-  return sent;
+  if (seconds == 0) return std::nullopt;
+  return SentFromUnixTime(seconds);
 }
 
 struct Mail {
@@ -290,7 +294,9 @@ struct ParserOptions {
   GMimeParserOptions* options;
 };
 
-std::string Local(const QString& s) { return s.toLocal8Bit().toStdString(); }
+std::string Local(const QString& s) {
+  return s.toLocal8Bit().toStdString();
+}
 
 }  // namespace
 
@@ -398,11 +404,12 @@ int RunImportMboxCommand(const QStringList& args) {
       "Imports mbox archives: each archive becomes a conference, its messages grouped into "
       "subjects by their exact Subject line.");
   parser.addHelpOption();
-  const QCommandLineOption db_option("db", "The message base (default: grail.db in the platform home).",
-                                     "FILE");
+  const QCommandLineOption db_option(
+      "db", "The message base (default: grail.db in the platform home).", "FILE");
   const QCommandLineOption description_option(
-      "description", "Description of the conference (with a single archive only; default: the "
-                     "file name without extension).",
+      "description",
+      "Description of the conference (with a single archive only; default: the "
+      "file name without extension).",
       "D");
   parser.addOption(db_option);
   parser.addOption(description_option);
@@ -442,8 +449,8 @@ int RunImportMboxCommand(const QStringList& args) {
   for (const QString& file : files) {
     const std::string name = Local(file);
     const QString description_utf8 = parser.isSet(description_option)
-                                          ? parser.value(description_option)
-                                          : QFileInfo(file).completeBaseName();
+                                         ? parser.value(description_option)
+                                         : QFileInfo(file).completeBaseName();
     const std::string description =
         platform::Utf8ToCp1252(OneLine(description_utf8.toUtf8().toStdString()));
     const MboxImport r = ImportMbox(*store, Local(file), description, name, stderr, progress);

@@ -13,8 +13,9 @@
 // From and To headers, the body the first text/plain part (else the first text part).
 //
 // Send time: the Date header in UTC. When it is missing or unusable, the date of the archive's
-// "From " line is taken; failing that, the time of the message before; for the first message
-// of an archive, the time of the import. Such messages are counted in the summary.
+// "From " line is taken (unless it is 1970-01-01 00:00:00, which tools write for "no date");
+// failing that, the time of the message before; for the first message of an archive, the
+// time of the import. Such messages are counted in the summary.
 //
 // A message that cannot be parsed is reported on stderr (file, ordinal, line, reason) and
 // skipped. Each archive is imported in one transaction: a database failure leaves nothing of
@@ -36,13 +37,13 @@ class Store;
 int RunImportMboxCommand(const QStringList& args);
 
 struct MboxImport {
-  bool ok = false;        // false: nothing of this archive was stored; `error` says why
+  bool ok = false;  // false: nothing of this archive was stored; `error` says why
   std::string error;
   uint32_t conference = 0;
   size_t imported = 0;
   size_t skipped = 0;
   size_t subjects = 0;
-  size_t undated = 0;     // imported with a send time from the fallbacks above
+  size_t undated = 0;  // imported with a send time from the fallbacks above
 };
 
 // Imports one archive as a new conference described by `description` (code page 1252; cut
