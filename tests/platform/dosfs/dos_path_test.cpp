@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -139,7 +140,14 @@ TEST_F(DosPathTest, SymbolicLinkedRootsStillMatch) {
   EXPECT_EQ(platform::ToDosPath(home() / "data/BBS"), "L:\\BBS");
 }
 
-class DefaultTableTest : public dosfstest::DosfsTest {};
+class DefaultTableTest : public dosfstest::DosfsTest {
+ protected:
+  static std::string ViaZ(const fs::path& host) {
+    std::string dos = "Z:" + host.string();
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    return dos;
+  }
+};
 
 TEST_F(DefaultTableTest, ZHoldsEverythingAndCWinsInsideItsRoot) {
   const DosCase cases[] = {
@@ -147,18 +155,13 @@ TEST_F(DefaultTableTest, ZHoldsEverythingAndCWinsInsideItsRoot) {
       {"/", "Z:\\"},
       {"drive_c/ZEL/FMKEEP.EXE", "C:\\ZEL\\FMKEEP.EXE"},
       {"drive_c", "C:\\"},
-      {"drive_cx", std::nullopt},  // filled in below: Z: with the home's path
+      {"drive_cx", ViaZ(home() / "drive_cx")},  // beside C:'s root, not in it
   };
   for (const DosCase& c : cases) {
     SCOPED_TRACE(c.host);
     const fs::path host = fs::path(c.host).is_absolute() ? fs::path(c.host) : home() / c.host;
     std::optional<std::string> dos = platform::ToDosPath(host);
-    ASSERT_TRUE(dos.has_value());
-    if (c.dos) {
-      EXPECT_EQ(*dos, *c.dos);
-    } else {
-      EXPECT_EQ(dos->substr(0, 3), "Z:\\");
-    }
+    EXPECT_EQ(dos, c.dos);
   }
 }
 
