@@ -56,13 +56,17 @@ std::optional<std::string> Answer(Store& store, const Item& item) {
   std::string out;
   switch (item.kind) {
     case ItemKind::kScreenDir: {
-      std::optional<std::string> dirs = store.Setting("screendir");
+      bool failed = false;
+      std::optional<std::string> dirs = store.Setting("screendir", &failed);
+      if (failed) return std::nullopt;
       out = FitField(dirs.value_or(""), std::string::npos);
       out.push_back('\0');
       return out;
     }
     case ItemKind::kConferenceList: {
-      auto rows = store.Conferences(kMaxConferences);
+      auto list = store.Conferences(kMaxConferences);
+      if (!list) return std::nullopt;
+      const auto& rows = *list;
       out.reserve(4 + rows.size() * kConferenceRecord);
       PutU32(out, static_cast<uint32_t>(rows.size()));
       for (const ConferenceRow& r : rows) {
@@ -72,7 +76,9 @@ std::optional<std::string> Answer(Store& store, const Item& item) {
       return out;
     }
     case ItemKind::kSubjectList: {
-      auto rows = store.Subjects(item.key, kMaxSubjects);
+      auto list = store.Subjects(item.key, kMaxSubjects);
+      if (!list) return std::nullopt;
+      const auto& rows = *list;
       out.reserve(4 + rows.size() * kSubjectRecord);
       PutU32(out, static_cast<uint32_t>(rows.size()));
       for (const SubjectRow& r : rows) {
@@ -82,7 +88,9 @@ std::optional<std::string> Answer(Store& store, const Item& item) {
       return out;
     }
     case ItemKind::kMessageList: {
-      auto rows = store.Messages(item.key, kMaxMessages);
+      auto list = store.Messages(item.key, kMaxMessages);
+      if (!list) return std::nullopt;
+      const auto& rows = *list;
       out.reserve(4 + rows.size() * kMessageRecord);
       PutU32(out, static_cast<uint32_t>(rows.size()));
       for (const MessageRow& r : rows) {

@@ -126,7 +126,11 @@ class GrailServer {
   bool Admitted(ConvId id) {
     auto it = open_.find(id);
     if (it != open_.end() && it->second) return true;
-    return !store_->PasswordHash().has_value();
+    // A base that cannot tell whether it has a password admits nobody.
+    bool failed = false;
+    bool has_password = store_->PasswordHash(&failed).has_value();
+    if (failed) Log("database: %s", store_->LastError().c_str());
+    return !failed && !has_password;
   }
 
   std::optional<std::string> OnRequest(const ConversationInfo& c, const std::string& item,
@@ -192,7 +196,9 @@ class GrailServer {
   }
 
   bool CheckPassword(const std::string& password) {
-    std::optional<std::string> hash = store_->PasswordHash();
+    bool failed = false;
+    std::optional<std::string> hash = store_->PasswordHash(&failed);
+    if (failed) return false;
     if (!hash) return true;  // no password set: nothing to check
     return crypto_pwhash_str_verify(hash->c_str(), password.data(), password.size()) == 0;
   }

@@ -313,61 +313,83 @@ bool Store::RemoveSetting(std::string_view name) {
   return scope.Commit();
 }
 
-std::optional<std::string> Store::Setting(std::string_view name) {
+std::optional<std::string> Store::Setting(std::string_view name, bool* failed) {
+  if (failed) *failed = true;
   Statement st(Prepare("SELECT value FROM settings WHERE name = ?1"));
   if (!st) return std::nullopt;
   sqlite3_bind_text(st.st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
+  int rc = sqlite3_step(st.st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    Fail("cannot read the setting");
+    return std::nullopt;
+  }
+  if (failed) *failed = false;
+  if (rc == SQLITE_DONE) return std::nullopt;
   return ColumnBlob(st.st, 0);
 }
 
-std::optional<std::string> Store::PasswordHash() {
-  return Setting("password");
+std::optional<std::string> Store::PasswordHash(bool* failed) {
+  return Setting("password", failed);
 }
 
 bool Store::SetPasswordHash(const std::optional<std::string>& hash) {
   return hash ? SetSetting("password", *hash) : RemoveSetting("password");
 }
 
-std::vector<ConferenceRow> Store::Conferences(size_t limit) {
+std::optional<std::vector<ConferenceRow>> Store::Conferences(size_t limit) {
   std::vector<ConferenceRow> rows;
   Statement st(Prepare("SELECT id, description FROM conference ORDER BY id LIMIT ?1"));
-  if (!st) return rows;
+  if (!st) return std::nullopt;
   sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(limit));
-  while (sqlite3_step(st.st) == SQLITE_ROW)
+  int rc;
+  while ((rc = sqlite3_step(st.st)) == SQLITE_ROW)
     rows.push_back({ColumnU32(st.st, 0), ColumnBlob(st.st, 1)});
+  if (rc != SQLITE_DONE) {
+    Fail("cannot read the conferences");
+    return std::nullopt;
+  }
   return rows;
 }
 
-std::vector<SubjectRow> Store::Subjects(uint32_t conference, size_t limit) {
+std::optional<std::vector<SubjectRow>> Store::Subjects(uint32_t conference, size_t limit) {
   std::vector<SubjectRow> rows;
   Statement st(
       Prepare("SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id LIMIT ?2"));
-  if (!st) return rows;
+  if (!st) return std::nullopt;
   sqlite3_bind_int64(st.st, 1, conference);
   sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
-  while (sqlite3_step(st.st) == SQLITE_ROW) {
+  int rc;
+  while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
     SubjectRow row;
     row.id = ColumnU32(st.st, 0);
     row.conference_id = conference;
     row.title = ColumnBlob(st.st, 1);
     rows.push_back(std::move(row));
   }
+  if (rc != SQLITE_DONE) {
+    Fail("cannot read the list");
+    return std::nullopt;
+  }
   return rows;
 }
 
-std::vector<MessageRow> Store::Messages(uint32_t subject, size_t limit) {
+std::optional<std::vector<MessageRow>> Store::Messages(uint32_t subject, size_t limit) {
   std::vector<MessageRow> rows;
   Statement st(Prepare("SELECT id, sent FROM message WHERE subject_id = ?1 ORDER BY id LIMIT ?2"));
-  if (!st) return rows;
+  if (!st) return std::nullopt;
   sqlite3_bind_int64(st.st, 1, subject);
   sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
-  while (sqlite3_step(st.st) == SQLITE_ROW) {
+  int rc;
+  while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
     MessageRow row;
     row.id = ColumnU32(st.st, 0);
     row.subject_id = subject;
     row.sent = ColumnU32(st.st, 1);
     rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    Fail("cannot read the list");
+    return std::nullopt;
   }
   return rows;
 }

@@ -135,17 +135,23 @@ class Store {
 
   bool SetSetting(std::string_view name, std::string_view value);
   bool RemoveSetting(std::string_view name);
-  std::optional<std::string> Setting(std::string_view name);
+  // The value; none when it is not set, or when reading fails (then *FAILED, if given, is set
+  // true, else false), so a caller can tell "not set" from "cannot tell".
+  std::optional<std::string> Setting(std::string_view name, bool* failed = nullptr);
 
-  // The stored password hash (crypto_pwhash_str form); none when no password is set.
-  std::optional<std::string> PasswordHash();
+  // The stored password hash (crypto_pwhash_str form); none when no password is set or, with
+  // *FAILED set true, when it cannot be read.
+  std::optional<std::string> PasswordHash(bool* failed = nullptr);
   // Stores `hash` (nullopt removes the password).
   bool SetPasswordHash(const std::optional<std::string>& hash);
 
-  // Reading, ascending by id, at most `limit` rows. Empty on failure too (see LastError()).
-  std::vector<ConferenceRow> Conferences(size_t limit);
-  std::vector<SubjectRow> Subjects(uint32_t conference, size_t limit);  // no counts filled
-  std::vector<MessageRow> Messages(uint32_t subject, size_t limit);     // id, subject, sent only
+  // Reading, ascending by id, at most `limit` rows; none when the database fails (see
+  // LastError()), so a failure never looks like an empty list.
+  std::optional<std::vector<ConferenceRow>> Conferences(size_t limit);
+  // No counts filled.
+  std::optional<std::vector<SubjectRow>> Subjects(uint32_t conference, size_t limit);
+  // Id, subject and sent only.
+  std::optional<std::vector<MessageRow>> Messages(uint32_t subject, size_t limit);
   bool ConferenceExists(uint32_t id);
   std::optional<SubjectRow> SubjectById(uint32_t id);  // with count and first/last sent
   std::optional<MessageRow> MessageById(uint32_t id);

@@ -105,7 +105,9 @@ TEST_F(AdminTest, BadInputIsRefusedWithAMessage) {
   std::string error;
   auto store = grail::Store::Open(Db(), &error);
   ASSERT_TRUE(store) << error;
-  EXPECT_TRUE(store->Subjects(1, 10).empty());
+  auto subjects = store->Subjects(1, 10);
+  ASSERT_TRUE(subjects);
+  EXPECT_TRUE(subjects->empty());
 }
 
 TEST_F(AdminTest, NotAMessageBase) {

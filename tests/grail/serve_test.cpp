@@ -145,15 +145,21 @@ TEST_F(ServeTest, KillNineLeavesAConsistentBase) {
   GrailClient client;
   Connect(client);
   started = true;
-  for (uint32_t m = 2; m <= 401 && client.Connected(); ++m) {
+  // Moves, renames and deletes without pause until the server is gone.
+  int changes = 0;
+  for (uint32_t k = 0; client.Connected() && k < 1000000; ++k) {
+    const uint32_t m = 2 + k % 400;
     std::string record = client.Request("message all id==" + std::to_string(m)).value_or("");
     if (record.size() == 96) {
-      PutU32At(record, 4, 2 + m % 5);
-      client.Poke("message", record);
+      PutU32At(record, 4, 1 + k % 40);
+      changes += client.Poke("message", record);
     }
-    client.Execute("[delete(message," + std::to_string(m + 1) + ")]");
-    client.Execute("[delete(subject," + std::to_string(m % 41) + ")]");
+    std::string subject =
+        U32(1 + k % 40) + U32(1) + Field("R" + std::to_string(k), 41) + std::string(15, '\0');
+    changes += client.Poke("subject", subject);
+    if (k % 7 == 0) changes += client.Execute("[delete(message," + std::to_string(m) + ")]");
   }
+  EXPECT_GT(changes, 0);
   killer.join();
   server_.Kill();
   std::string error;
@@ -176,6 +182,30 @@ TEST_F(ServeTest, KillNineLeavesAConsistentBase) {
   EXPECT_EQ(single("SELECT count(*) FROM message m LEFT JOIN subject s ON s.id = m.subject_id "
                    "WHERE s.id IS NULL"),
             "0;");
+}
+
+// A base that breaks under the server answers "no data", never an empty list that a client
+// would take for the truth, and it admits nobody it cannot check.
+TEST_F(ServeTest, BrokenBaseGivesNoDataAndAdmitsNobody) {
+  ASSERT_TRUE(store_->SetSetting("screendir", "C:\\BBS"));
+  StartServer();
+  GrailClient client;
+  Connect(client);
+  ASSERT_TRUE(client.Request("conference id,description"));
+  auto exec = [&](const char* sql) {
+    ASSERT_EQ(sqlite3_exec(store_->Handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  };
+  exec("PRAGMA foreign_keys=OFF; DROP TABLE message; DROP TABLE subject; DROP TABLE conference");
+  const char* lists[] = {"conference id,description", "subject id,title confid==1",
+                         "message id,sent subjectid==1", "subject all id==1", "message all id==1"};
+  for (const char* item : lists) EXPECT_FALSE(client.Request(item)) << item;
+  EXPECT_FALSE(client.Execute("[delete(message,1)]"));
+  EXPECT_EQ(client.Request("settings screendir"), std::string("C:\\BBS") + '\0');
+  // Without its settings the server cannot tell whether a password is set.
+  exec("DROP TABLE settings");
+  EXPECT_FALSE(client.Request("settings screendir"));
+  EXPECT_FALSE(client.Execute("[password(x)]"));
+  EXPECT_NE(server_.Log().find("database:"), std::string::npos) << server_.Log();
 }
 
 }  // namespace
