@@ -28,7 +28,8 @@ CREATE TABLE message (
   recipient  BLOB    NOT NULL,
   body       BLOB    NOT NULL,
   flags      INTEGER NOT NULL DEFAULT 0 CHECK (flags BETWEEN 0 AND 4294967295));
-CREATE INDEX message_by_subject ON message(subject_id, id);
+CREATE INDEX message_by_subject ON message(subject_id, id, sent);
+CREATE INDEX message_by_sent ON message(subject_id, sent);
 CREATE TABLE settings (
   name  TEXT PRIMARY KEY,
   value BLOB NOT NULL);
@@ -396,9 +397,11 @@ std::optional<std::vector<MessageRow>> Store::Messages(uint32_t subject, size_t 
 
 std::optional<SubjectRow> Store::SubjectById(uint32_t id) {
   Statement st(
-      Prepare("SELECT s.id, s.conference_id, s.title, count(m.id), ifnull(min(m.sent), 0), "
-              "ifnull(max(m.sent), 0) FROM subject s LEFT JOIN message m ON m.subject_id = s.id "
-              "WHERE s.id = ?1 GROUP BY s.id"));
+      Prepare("SELECT s.id, s.conference_id, s.title, "
+              "(SELECT count(*) FROM message WHERE subject_id = s.id), "
+              "ifnull((SELECT min(sent) FROM message WHERE subject_id = s.id), 0), "
+              "ifnull((SELECT max(sent) FROM message WHERE subject_id = s.id), 0) "
+              "FROM subject s WHERE s.id = ?1"));
   if (!st) return std::nullopt;
   sqlite3_bind_int64(st.st, 1, id);
   if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;

@@ -25,7 +25,8 @@
 //     recipient  BLOB    NOT NULL,
 //     body       BLOB    NOT NULL,
 //     flags      INTEGER NOT NULL DEFAULT 0 CHECK (flags BETWEEN 0 AND 4294967295));
-//   CREATE INDEX message_by_subject ON message(subject_id, id);
+//   CREATE INDEX message_by_subject ON message(subject_id, id, sent);  -- covers the lists
+//   CREATE INDEX message_by_sent ON message(subject_id, sent);         -- oldest, newest
 //   CREATE TABLE settings (
 //     name  TEXT PRIMARY KEY,                       -- ASCII key, e.g. 'screendir'
 //     value BLOB NOT NULL);
