@@ -149,7 +149,12 @@ WaitResult Wait(Waiter& waiter, Done done, int timeout_ms) {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.setTimerType(Qt::PreciseTimer);
+    bool timer_fired = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+      timer_fired = true;
+      loop.quit();
+    });
     timer.start(std::max<qint64>(1, deadline.remainingTime()));
     waiter.loop = &loop;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -157,7 +162,7 @@ WaitResult Wait(Waiter& waiter, Done done, int timeout_ms) {
     if (done()) break;
     // Neither our reply nor our timer: the application is quitting (QCoreApplication::exit
     // ends every nested loop, and later ones return at once).
-    if (!deadline.hasExpired()) return WaitResult::kQuit;
+    if (!timer_fired) return WaitResult::kQuit;
   }
   return WaitResult::kDone;
 }
