@@ -241,5 +241,16 @@ TEST_F(ChangeTest, PostBetweenReadAndDeleteSurvives) {
   EXPECT_EQ(U32At(client_.Request("message id,sent subjectid==4").value_or(""), 0), 1u);
 }
 
+// An id is never given twice: a client holding an old id can never hit a newer record.
+TEST_F(ChangeTest, IdsAreNeverReused) {
+  EXPECT_TRUE(client_.Execute("[delete(subject,4)]"));  // the newest subject
+  zeltest::GrailRun post = zeltest::RunGrail(
+      {"post", "--db", db_.string(), "--conference", "1", "--title", "Empty", "--body", "new"});
+  ASSERT_EQ(post.status, 0) << post.err;
+  EXPECT_EQ(post.out, "6\n");  // message 5 was deleted in SetUp
+  EXPECT_FALSE(client_.Request("subject all id==4"));
+  EXPECT_EQ(U32At(client_.Request("subject all id==5").value_or(""), 52), 1u);
+}
+
 }  // namespace
 }  // namespace grailtest
