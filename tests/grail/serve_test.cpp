@@ -136,18 +136,19 @@ TEST_F(ServeTest, KillNineLeavesAConsistentBase) {
   ASSERT_TRUE(store_->Commit());
   store_.reset();
   StartServer();
-  std::atomic<bool> started{false};
+  std::atomic<bool> started{false}, killed{false};
   std::thread killer([&] {
     while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ::kill(server_.Pid(), SIGKILL);
+    killed = true;
   });
   GrailClient client;
   Connect(client);
   started = true;
   // Moves, renames and deletes without pause until the server is gone.
   int changes = 0;
-  for (uint32_t k = 0; client.Connected() && k < 1000000; ++k) {
+  for (uint32_t k = 0; !killed; ++k) {
     const uint32_t m = 2 + k % 400;
     std::string record = client.Request("message all id==" + std::to_string(m)).value_or("");
     if (record.size() == 96) {
