@@ -2,6 +2,8 @@
 #include "grail/commands.h"
 
 #include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -59,6 +61,25 @@ std::optional<QByteArray> ReadInput(const QString& file) {
   return data;
 }
 
+// Reads one line from the terminal without echo, after a prompt on stderr.
+std::optional<QByteArray> ReadPasswordFromTerminal() {
+  std::fputs("New password: ", stderr);
+  std::fflush(stderr);
+  termios old{};
+  bool restore = ::tcgetattr(0, &old) == 0;
+  if (restore) {
+    termios quiet = old;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(0, TCSAFLUSH, &quiet);
+  }
+  QByteArray line;
+  char c;
+  while (::read(0, &c, 1) == 1 && c != '\n') line.append(c);
+  if (restore) ::tcsetattr(0, TCSAFLUSH, &old);
+  std::fputc('\n', stderr);
+  return line;
+}
+
 }  // namespace
 
 int RunInitCommand(const QStringList& args) {
@@ -95,7 +116,9 @@ int RunPasswdCommand(const QStringList& args) {
     std::printf("password removed\n");
     return 0;
   }
-  std::optional<QByteArray> input = ReadInput(parser.value(file));
+  std::optional<QByteArray> input = !parser.isSet(file) && ::isatty(0)
+                                        ? ReadPasswordFromTerminal()
+                                        : ReadInput(parser.value(file));
   if (!input) return Failure("cannot read the password");
   // One line: the first line break ends the password.
   qsizetype eol = input->indexOf('\n');
