@@ -38,8 +38,10 @@ struct SoundPlayer::Shared {
   std::optional<Job> pending;
   std::atomic<std::uint64_t> generation{0};  // bumped by every Play and Stop
   std::atomic<bool> quit{false};
-  bool busy = false;
+  bool running = false;  // the worker has a job in hand
   bool exited = false;
+
+  bool Busy() const { return running || pending.has_value(); }
 };
 
 namespace {
@@ -102,18 +104,19 @@ void Worker(std::shared_ptr<SoundPlayer::Shared> s) {
       if (s->quit) break;
       job = std::move(*s->pending);
       s->pending.reset();
+      s->running = true;
       generation = s->generation.load();
     }
     RunJob(*s, job, generation);
     {
       std::lock_guard lock(s->mutex);
-      if (!s->pending) s->busy = false;
+      s->running = false;
     }
     s->changed.notify_all();
   }
   {
     std::lock_guard lock(s->mutex);
-    s->busy = false;
+    s->running = false;
     s->exited = true;
   }
   s->changed.notify_all();
@@ -143,7 +146,6 @@ void SoundPlayer::Play(WavSound sound, bool loop, std::string app_name) {
     std::lock_guard lock(shared_->mutex);
     ++shared_->generation;
     shared_->pending = Job{std::move(sound), loop, std::move(app_name)};
-    shared_->busy = true;
   }
   shared_->changed.notify_all();
 }
@@ -159,12 +161,12 @@ void SoundPlayer::Stop() {
 
 bool SoundPlayer::IsPlaying() const {
   std::lock_guard lock(shared_->mutex);
-  return shared_->busy;
+  return shared_->Busy();
 }
 
 bool SoundPlayer::WaitIdle(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(shared_->mutex);
-  return shared_->changed.wait_for(lock, timeout, [&] { return !shared_->busy; });
+  return shared_->changed.wait_for(lock, timeout, [&] { return !shared_->Busy(); });
 }
 
 SoundPlayer& SoundPlayer::Sounds() {

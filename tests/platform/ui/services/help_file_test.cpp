@@ -1,0 +1,167 @@
+// Parsing and rendering of our help file format.
+#include "platform/ui/help_file.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+namespace {
+
+const char kSample[] =
+    "\xEF\xBB\xBF# sample help\r\n"
+    "@title ZEL Forumkeeper Help\r\n"
+    "@contents overview\r\n"
+    "\r\n"
+    "@topic intro\r\n"
+    "@title Introduction\r\n"
+    "Comes first in the file, but is not the contents.\r\n"
+    "\r\n"
+    "@topic overview\r\n"
+    "@context 1 0x20\r\n"
+    "@context 7\r\n"
+    "@title Overview\r\n"
+    "@keywords Overview; packing; \r\n"
+    "@keywords Conferences\r\n"
+    "The **Forumkeeper** keeps\r\n"
+    "a message base tidy.\r\n"
+    "\r\n"
+    "== Runs\r\n"
+    "- Pack subjects\r\n"
+    "  with response markers\r\n"
+    "* Delete old messages\r\n"
+    "1. first\r\n"
+    "2. second\r\n"
+    "See [[packing]] and [[PACKING|how to pack]].\r\n"
+    "@topic packing\r\n"
+    "@title Packing subjects\r\n"
+    "@keywords Packing; Response markers\r\n"
+    "\\@ starts this line, \\# too; a <tag> & \\*\\*stars\\*\\* and **open\r\n";
+
+TEST(HelpFile, ParsesHeaderTopicsContextsKeywordsAndBlocks) {
+  QString error;
+  auto file = ParseHelpFile(kSample, &error);
+  ASSERT_TRUE(file) << error.toStdString();
+  EXPECT_EQ(file->title, "ZEL Forumkeeper Help");
+  ASSERT_EQ(file->topics.size(), 3u);
+  EXPECT_EQ(file->Contents().id, "overview");
+  EXPECT_TRUE(file->warnings.empty()) << file->warnings[0].message.toStdString();
+
+  const HelpTopic& t = file->topics[1];
+  EXPECT_EQ(t.title, "Overview");
+  EXPECT_EQ(t.contexts, (std::vector<std::uint32_t>{1, 32, 7}));
+  EXPECT_EQ(t.keywords, (QStringList{"Overview", "packing", "Conferences"}));
+  EXPECT_EQ(t.line, 9);
+  using K = HelpBlock::Kind;
+  std::vector<std::pair<K, QString>> blocks;
+  for (const HelpBlock& b : t.blocks) blocks.emplace_back(b.kind, b.text);
+  const std::vector<std::pair<K, QString>> expected = {
+      {K::Paragraph, "The **Forumkeeper** keeps a message base tidy."},
+      {K::Heading, "Runs"},
+      {K::Bullet, "Pack subjects with response markers"},
+      {K::Bullet, "Delete old messages"},
+      {K::Numbered, "first"},
+      {K::Numbered, "second"},
+      {K::Paragraph, "See [[packing]] and [[PACKING|how to pack]]."},
+  };
+  EXPECT_EQ(blocks, expected);
+
+  EXPECT_EQ(file->ByContext(32)->id, "overview");
+  EXPECT_EQ(file->ByContext(2), nullptr);
+  EXPECT_EQ(file->Find("PACKING")->title, "Packing subjects");  // ids ignore case
+}
+
+TEST(HelpFile, KeywordIndexIsSortedAndMergedIgnoringCase) {
+  auto file = ParseHelpFile(kSample);
+  ASSERT_TRUE(file);
+  auto index = file->KeywordIndex();
+  QStringList texts;
+  for (const HelpKeyword& k : index) texts << k.text;
+  EXPECT_EQ(texts, (QStringList{"Conferences", "Overview", "packing", "Response markers"}));
+  EXPECT_EQ(index[2].topics, (std::vector<int>{1, 2}));  // "packing" and "Packing" are one entry
+}
+
+TEST(HelpFile, RendersMarkupAsHtml) {
+  auto file = ParseHelpFile(kSample);
+  ASSERT_TRUE(file);
+  QString overview = file->TopicHtml(file->topics[1]);
+  EXPECT_TRUE(overview.startsWith("<h2>Overview</h2>"));
+  EXPECT_TRUE(overview.contains("<p>The <b>Forumkeeper</b> keeps a message base tidy.</p>"));
+  EXPECT_TRUE(overview.contains("<h3>Runs</h3>"));
+  EXPECT_TRUE(
+      overview.contains("<ul>\n<li>Pack subjects with response markers</li>\n"
+                        "<li>Delete old messages</li>\n</ul>\n<ol>\n<li>first</li>"));
+  EXPECT_TRUE(overview.contains("<a href=\"topic:packing\">Packing subjects</a>"));
+  EXPECT_TRUE(overview.contains("<a href=\"topic:packing\">how to pack</a>"));
+
+  QString packing = file->TopicHtml(file->topics[2]);
+  EXPECT_TRUE(
+      packing.contains("<p>@ starts this line, # too; a &lt;tag&gt; &amp; **stars** and "
+                       "**open</p>"))
+      << packing.toStdString();
+}
+
+TEST(HelpFile, BadLinesAreWarnedAndSkipped) {
+  const char text[] =
+      "@bogus header\n"              // 1
+      "@context 5\n"                 // 2
+      "stray text\n"                 // 3
+      "@contents missing\n"          // 4
+      "@topic a\n"                   // 5
+      "@context 1 x12 4294967296\n"  // 6
+      "Body of a [[nowhere]].\n"     // 7
+      "@title Too late\n"            // 8
+      "@topic\n"                     // 9
+      "lost body\n"                  // 10
+      "@topic bad id!\n"             // 11
+      "@topic A\n"                   // 12
+      "duplicate body\n"             // 13
+      "@topic b\n"                   // 14
+      "@context 1 2\n"               // 15
+      "@frobnicate\n";               // 16
+  auto file = ParseHelpFile(text);
+  ASSERT_TRUE(file);
+  struct Want {
+    int line;
+    const char* fragment;
+  };
+  const Want want[] = {
+      {1, "unknown directive @bogus"},
+      {2, "@context before the first topic"},
+      {3, "text before the first topic"},
+      {4, "contents topic \"missing\" does not exist"},
+      {6, "bad context number \"x12\""},
+      {6, "bad context number \"4294967296\""},
+      {7, "link to unknown topic \"nowhere\""},
+      {8, "@title inside the body of topic \"a\""},
+      {9, "topic without an id"},
+      {11, "invalid topic id \"bad id!\""},
+      {12, "topic \"A\" defined twice"},
+      {15, "context 1 already belongs to topic \"a\""},
+      {16, "unknown directive @frobnicate"},
+  };
+  ASSERT_EQ(file->warnings.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(file->warnings[i].line, want[i].line) << i;
+    EXPECT_TRUE(file->warnings[i].message.contains(want[i].fragment))
+        << file->warnings[i].message.toStdString();
+  }
+  ASSERT_EQ(file->topics.size(), 2u);
+  EXPECT_EQ(file->contents, 0);
+  EXPECT_EQ(file->topics[0].title, "a");         // the late @title did not apply
+  ASSERT_EQ(file->topics[0].blocks.size(), 1u);  // skipped topics lent it no lines
+  EXPECT_EQ(file->topics[1].contexts, (std::vector<std::uint32_t>{2}));
+  EXPECT_TRUE(file->TopicHtml(file->topics[0]).contains("<p>Body of a nowhere.</p>"));
+}
+
+TEST(HelpFile, FileWithoutTopicsIsRefused) {
+  for (const char* text : {"", "@title Only a title\nand text\n", "@topic\n@topic !!\n"}) {
+    QString error;
+    EXPECT_FALSE(ParseHelpFile(text, &error)) << text;
+    EXPECT_FALSE(error.isEmpty());
+  }
+  QString error;
+  EXPECT_FALSE(LoadHelpFile("/nonexistent/FMKEEP.HLP", &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Single instance with real processes: a second start is refused and the first one is asked
+// to raise its window; a lock left by a killed instance does not block the next start.
+#include "platform/ui/single_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QWidget>
+#include <functional>
+
+#include "tests/support/temp_home.h"
+
+using platform::ui::RaiseMainWindow;
+using platform::ui::SingleInstance;
+using Claim = SingleInstance::Claim;
+
+namespace {
+
+const QString kChild = QStringLiteral(ZEL_BIN_DIR "/ui_services_child");
+
+// Runs the event loop until done() or the time-out.
+bool Pump(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+struct Child {
+  QProcess process;
+  QByteArray out;
+
+  void Start(const char* name) {
+    process.start(kChild, {"instance", name});
+    ASSERT_TRUE(process.waitForStarted());
+  }
+  bool Says(const char* line, int ms = 10000) {
+    return Pump(
+        [&] {
+          out += process.readAllStandardOutput();
+          return out.contains(line);
+        },
+        ms);
+  }
+  ~Child() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished();
+    }
+  }
+};
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  zeltest::TempHome home_;
+};
+
+TEST_F(SingleInstanceTest, SecondProcessIsRefusedAndTheFirstRaised) {
+  Child first;
+  first.Start("fmkeep");
+  ASSERT_TRUE(first.Says("first"));
+
+  Child second;
+  second.Start("fmkeep");
+  ASSERT_TRUE(second.process.waitForFinished(10000));
+  EXPECT_EQ(second.process.exitCode(), 3);
+  EXPECT_TRUE(second.process.readAllStandardOutput().contains("another"));
+  EXPECT_TRUE(first.Says("raise"));
+
+  // Another program name is another instance.
+  Child other;
+  other.Start("setup");
+  EXPECT_TRUE(other.Says("first"));
+}
+
+TEST_F(SingleInstanceTest, FirstInstanceHereReceivesTheRaiseRequest) {
+  SingleInstance instance("fmkeep");
+  int raised = 0;
+  QObject::connect(&instance, &SingleInstance::RaiseRequested, [&] { ++raised; });
+  ASSERT_EQ(instance.Acquire(), Claim::First);
+  EXPECT_TRUE(instance.IsFirst());
+
+  QProcess second;
+  second.start(kChild, {"instance", "fmkeep"});
+  ASSERT_TRUE(Pump([&] { return second.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(second.exitCode(), 3);
+  EXPECT_TRUE(Pump([&] { return raised == 1; }));
+}
+
+TEST_F(SingleInstanceTest, LockOfAKilledInstanceDoesNotBlock) {
+  {
+    Child killed;
+    killed.Start("fmkeep");
+    ASSERT_TRUE(killed.Says("first"));
+    killed.process.kill();  // SIGKILL: no clean-up of lock or socket
+    ASSERT_TRUE(killed.process.waitForFinished());
+  }
+  SingleInstance instance("fmkeep");
+  EXPECT_TRUE(std::filesystem::exists(instance.LockPath()));
+  int raised = 0;
+  QObject::connect(&instance, &SingleInstance::RaiseRequested, [&] { ++raised; });
+  ASSERT_EQ(instance.Acquire(), Claim::First);
+
+  // The new owner's socket replaced the stale one.
+  QProcess second;
+  second.start(kChild, {"instance", "fmkeep"});
+  ASSERT_TRUE(Pump([&] { return second.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(second.exitCode(), 3);
+  EXPECT_TRUE(Pump([&] { return raised == 1; }));
+}
+
+TEST_F(SingleInstanceTest, DeepHomeKeepsTheSocketPathShort) {
+  std::filesystem::path deep = home_.path() / std::string(60, 'd') / std::string(60, 'e');
+  std::filesystem::create_directories(deep);
+  setenv("PLATFORM_HOME", deep.c_str(), 1);
+
+  SingleInstance instance("fmkeep");
+  EXPECT_LT(instance.SocketPath().native().size(), 108u);
+  int raised = 0;
+  QObject::connect(&instance, &SingleInstance::RaiseRequested, [&] { ++raised; });
+  ASSERT_EQ(instance.Acquire(), Claim::First);
+  QProcess second;
+  second.start(kChild, {"instance", "fmkeep"});
+  ASSERT_TRUE(Pump([&] { return second.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(second.exitCode(), 3);
+  EXPECT_TRUE(Pump([&] { return raised == 1; }));
+}
+
+TEST(RaiseMainWindow, RestoresMinimisedRaisesShownIgnoresHidden) {
+  QWidget window;
+  EXPECT_FALSE(RaiseMainWindow(&window));  // not shown
+  window.show();
+  window.showMinimized();
+  ASSERT_TRUE(window.isMinimized());
+  EXPECT_TRUE(RaiseMainWindow(&window));
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isVisible());
+
+  window.showMaximized();
+  window.showMinimized();
+  EXPECT_TRUE(RaiseMainWindow(&window));
+  EXPECT_TRUE(window.isMaximized());  // back as it was before minimising
+}
+
+}  // namespace
