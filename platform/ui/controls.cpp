@@ -1,0 +1,156 @@
+#include "platform/ui/controls.h"
+
+#include <QLineEdit>
+#include <QVariant>
+
+#include "platform/ui/dialog_template.h"
+
+namespace platform::ui {
+
+namespace {
+constexpr char kIdProperty[] = "platform_ui_control_id";
+}
+
+int ControlId(const QObject* control) {
+  if (!control) return -1;
+  const QVariant v = control->property(kIdProperty);
+  return v.isValid() ? v.toInt() : -1;
+}
+
+void SetControlId(QObject* control, int id) {
+  control->setProperty(kIdProperty, id);
+}
+
+bool NotifyParent(QWidget* control, Notify code) {
+  const int id = ControlId(control);
+  ResponseTable* table = control ? FindResponseTable(control->parent()) : nullptr;
+  return id != -1 && table && table->DispatchNotify(id, code);
+}
+
+bool CommandParent(QWidget* control) {
+  const int id = ControlId(control);
+  ResponseTable* table = control ? FindResponseTable(control->parent()) : nullptr;
+  return id != -1 && table && table->DispatchCommand(id);
+}
+
+int CompareRowText(const QString& a, const QString& b) {
+  return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+// ---- StaticText ----
+
+StaticText::StaticText(QWidget* parent, std::uint32_t flags)
+    : QLabel(parent), prefix_(!(flags & cf::kNoPrefix)) {
+  setWordWrap(true);
+}
+
+void StaticText::SetText(const QString& text) {
+  raw_ = text;
+  if (!prefix_ || !text.contains(QLatin1Char('&'))) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    return;
+  }
+  QString html;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+      ++i;
+      const QString c = QString(text[i]).toHtmlEscaped();
+      html += text[i] == QLatin1Char('&') ? c : QStringLiteral("<u>%1</u>").arg(c);
+    } else {
+      html += QString(text[i]).toHtmlEscaped();
+    }
+  }
+  setTextFormat(Qt::RichText);
+  setText(html);
+}
+
+// ---- ComboBox ----
+
+ComboBox::ComboBox(QWidget* parent, std::uint32_t flags)
+    : QComboBox(parent), sorted_((flags & cf::kSort) != 0) {
+  const bool with_edit = (flags & cf::kDropDown) != 0;
+  setEditable(with_edit);
+  setInsertPolicy(QComboBox::NoInsert);
+  if (with_edit) {
+    setCompleter(nullptr);
+    connect(lineEdit(), &QLineEdit::textEdited, this,
+            [this] { NotifyParent(this, Notify::Change); });
+  }
+  connect(this, qOverload<int>(&QComboBox::activated), this,
+          [this] { NotifyParent(this, Notify::SelChange); });
+}
+
+int ComboBox::AddString(const QString& text, ItemData data) {
+  int index = count();
+  if (sorted_) {
+    index = 0;
+    while (index < count() && CompareRowText(itemText(index), text) <= 0) ++index;
+  }
+  return InsertString(index, text, data);
+}
+
+int ComboBox::InsertString(int index, const QString& text, ItemData data) {
+  if (index < 0 || index > count()) index = count();
+  const QString keep = isEditable() ? currentText() : QString();
+  insertItem(index, text, QVariant::fromValue<quint64>(data));
+  if (isEditable() && currentText() != keep) setEditText(keep);
+  return index;
+}
+
+bool ComboBox::DeleteString(int index) {
+  if (index < 0 || index >= count()) return false;
+  removeItem(index);
+  return true;
+}
+
+void ComboBox::ClearList() {
+  clear();
+}
+
+QString ComboBox::GetString(int index) const {
+  return itemText(index);
+}
+
+ItemData ComboBox::GetItemData(int index) const {
+  return static_cast<ItemData>(itemData(index).value<quint64>());
+}
+
+bool ComboBox::SetItemData(int index, ItemData data) {
+  if (index < 0 || index >= count()) return false;
+  setItemData(index, QVariant::fromValue<quint64>(data));
+  return true;
+}
+
+bool ComboBox::SetSelIndex(int index) {
+  if (index < -1 || index >= count()) return false;
+  setCurrentIndex(index);
+  if (index == -1 && isEditable()) setEditText(QString());
+  return true;
+}
+
+int ComboBox::FindString(int start_after, const QString& prefix) const {
+  const int n = count();
+  if (n == 0) return -1;
+  if (start_after < -1 || start_after >= n) start_after = -1;
+  for (int k = 1; k <= n; ++k) {
+    const int i = (start_after + k) % n;
+    if (itemText(i).startsWith(prefix, Qt::CaseInsensitive)) return i;
+  }
+  return -1;
+}
+
+QString ComboBox::GetText() const {
+  return currentText();
+}
+
+void ComboBox::SetText(const QString& text) {
+  if (isEditable()) setEditText(text);
+}
+
+void ComboBox::showPopup() {
+  NotifyParent(this, Notify::DropDown);
+  QComboBox::showPopup();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,231 @@
+#include "platform/ui/owner_draw_list.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "platform/ui/dialog_template.h"
+
+namespace platform::ui {
+
+namespace {
+constexpr int kDataRole = Qt::UserRole + 1;
+
+// Keeps SelChange for the user's changes only.
+class Quiet {
+ public:
+  explicit Quiet(int& n) : n_(n) { ++n_; }
+  ~Quiet() { --n_; }
+
+ private:
+  int& n_;
+};
+}  // namespace
+
+class OwnerDrawDelegate : public QStyledItemDelegate {
+ public:
+  explicit OwnerDrawDelegate(ListBox* list) : QStyledItemDelegate(list), list_(list) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (!list_->draw_) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    DrawItemInfo info;
+    info.painter = painter;
+    info.rect = option.rect;
+    info.index = index.row();
+    info.data = static_cast<ItemData>(index.data(kDataRole).value<quint64>());
+    info.text = index.data(Qt::DisplayRole).toString();
+    info.selected = option.state & QStyle::State_Selected;
+    info.focused = (option.state & QStyle::State_HasFocus) && list_->hasFocus();
+    info.palette = list_->palette();
+    info.list = list_;
+    painter->save();
+    list_->draw_(info);
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    s.setHeight(list_->item_height_);
+    return s;
+  }
+
+ private:
+  ListBox* list_;
+};
+
+ListBox::ListBox(QWidget* parent, std::uint32_t flags)
+    : QListWidget(parent),
+      sorted_(flags & cf::kSort),
+      owner_draw_(flags & cf::kOwnerDrawFixed),
+      item_height_(fontMetrics().height()) {
+  setSelectionMode((flags & cf::kExtendedSel)   ? QAbstractItemView::ExtendedSelection
+                   : (flags & cf::kMultipleSel) ? QAbstractItemView::MultiSelection
+                                                : QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(2);
+  setTextElideMode(Qt::ElideNone);
+  if (owner_draw_) setItemDelegate(new OwnerDrawDelegate(this));
+  connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+    if (quiet_ == 0) NotifyParent(this, Notify::SelChange);
+  });
+  connect(this, &QListWidget::itemDoubleClicked, this,
+          [this] { NotifyParent(this, Notify::DblClick); });
+}
+
+int ListBox::AddString(const QString& text, ItemData data) {
+  int index = count();
+  if (sorted_) {
+    // Binary search for the first row that sorts after TEXT.
+    int lo = 0, hi = count();
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (CompareRowText(item(mid)->text(), text) <= 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    index = lo;
+  }
+  return InsertString(index, text, data);
+}
+
+int ListBox::InsertString(int index, const QString& text, ItemData data) {
+  Quiet q(quiet_);
+  if (index < 0 || index > count()) index = count();
+  auto* row = new QListWidgetItem(text);
+  row->setData(kDataRole, QVariant::fromValue<quint64>(data));
+  if (owner_draw_) row->setSizeHint(QSize(0, item_height_));
+  insertItem(index, row);
+  return index;
+}
+
+bool ListBox::DeleteString(int index) {
+  Quiet q(quiet_);
+  if (index < 0 || index >= count()) return false;
+  delete takeItem(index);
+  return true;
+}
+
+void ListBox::ClearList() {
+  Quiet q(quiet_);
+  clear();
+}
+
+QString ListBox::GetString(int index) const {
+  const QListWidgetItem* row = item(index);
+  return row ? row->text() : QString();
+}
+
+ItemData ListBox::GetItemData(int index) const {
+  const QListWidgetItem* row = item(index);
+  return row ? static_cast<ItemData>(row->data(kDataRole).value<quint64>()) : 0;
+}
+
+bool ListBox::SetItemData(int index, ItemData data) {
+  QListWidgetItem* row = item(index);
+  if (!row) return false;
+  row->setData(kDataRole, QVariant::fromValue<quint64>(data));
+  return true;
+}
+
+int ListBox::FindString(int start_after, const QString& prefix) const {
+  const int n = count();
+  if (n == 0) return -1;
+  if (start_after < -1 || start_after >= n) start_after = -1;
+  for (int k = 1; k <= n; ++k) {
+    const int i = (start_after + k) % n;
+    if (item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) return i;
+  }
+  return -1;
+}
+
+int ListBox::FindItemData(ItemData data) const {
+  for (int i = 0; i < count(); ++i)
+    if (GetItemData(i) == data) return i;
+  return -1;
+}
+
+int ListBox::GetSelIndex() const {
+  if (selectionMode() != QAbstractItemView::SingleSelection) return currentRow();
+  const QList<QListWidgetItem*> sel = selectedItems();
+  return sel.isEmpty() ? -1 : row(sel.front());
+}
+
+bool ListBox::SetSelIndex(int index) {
+  if (index < -1 || index >= count()) return false;
+  Quiet q(quiet_);
+  if (index == -1) {
+    clearSelection();
+    setCurrentRow(-1);
+  } else {
+    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    scrollToItem(item(index));
+  }
+  return true;
+}
+
+bool ListBox::SetSel(int index, bool select) {
+  if (index < -1 || index >= count()) return false;
+  Quiet q(quiet_);
+  if (index == -1) {
+    for (int i = 0; i < count(); ++i) item(i)->setSelected(select);
+  } else {
+    item(index)->setSelected(select);
+  }
+  return true;
+}
+
+bool ListBox::GetSel(int index) const {
+  const QListWidgetItem* row = item(index);
+  return row && row->isSelected();
+}
+
+int ListBox::GetSelCount() const {
+  return static_cast<int>(selectedItems().size());
+}
+
+std::vector<int> ListBox::GetSelIndexes() const {
+  std::vector<int> rows;
+  for (int i = 0; i < count(); ++i)
+    if (item(i)->isSelected()) rows.push_back(i);
+  return rows;
+}
+
+void ListBox::SetItemHeight(int pixels) {
+  item_height_ = std::max(1, pixels);
+  for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(0, item_height_));
+  doItemsLayout();
+}
+
+void ListBox::Redraw() {
+  viewport()->update();
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+  if (key_hook_ && key_hook_(event)) {
+    event->accept();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event) {
+  // A click below the last row keeps the cursor where it is, as the old lists did.
+  if (selectionMode() == QAbstractItemView::SingleSelection &&
+      !indexAt(event->position().toPoint()).isValid()) {
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+    return;
+  }
+  QListWidget::mousePressEvent(event);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,149 @@
+#include "platform/ui/response_table.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+namespace platform::ui {
+
+ResponseTable::ResponseTable(QObject* owner) : owner_(owner) {}
+
+ResponseTable::~ResponseTable() {
+  *alive_ = false;
+  timers_.clear();
+}
+
+void ResponseTable::OnCommand(int id, std::function<void()> handler) {
+  if (handler)
+    commands_[id] = std::move(handler);
+  else
+    commands_.erase(id);
+}
+
+void ResponseTable::OnNotify(int id, Notify code, std::function<void()> handler) {
+  if (handler)
+    notifies_[{id, code}] = std::move(handler);
+  else
+    notifies_.erase({id, code});
+}
+
+void ResponseTable::OnScroll(int id, std::function<void(ScrollCode, int)> handler) {
+  if (handler)
+    scrolls_[id] = std::move(handler);
+  else
+    scrolls_.erase(id);
+}
+
+void ResponseTable::OnTimer(int timer_id, std::function<void()> handler) {
+  if (handler)
+    timer_handlers_[timer_id] = std::move(handler);
+  else
+    timer_handlers_.erase(timer_id);
+}
+
+void ResponseTable::OnMessage(unsigned msg, std::function<void(MsgParam, MsgParam)> handler) {
+  if (handler)
+    messages_[msg] = std::move(handler);
+  else
+    messages_.erase(msg);
+}
+
+bool ResponseTable::DispatchCommand(int id) {
+  auto it = commands_.find(id);
+  if (it == commands_.end()) return false;
+  auto handler = it->second;  // the handler may replace its own entry
+  handler();
+  return true;
+}
+
+bool ResponseTable::DispatchNotify(int id, Notify code) {
+  auto it = notifies_.find({id, code});
+  if (it == notifies_.end()) return false;
+  auto handler = it->second;
+  handler();
+  return true;
+}
+
+bool ResponseTable::DispatchScroll(int id, ScrollCode code, int pos) {
+  auto it = scrolls_.find(id);
+  if (it == scrolls_.end()) return false;
+  auto handler = it->second;
+  handler(code, pos);
+  return true;
+}
+
+bool ResponseTable::DispatchTimer(int timer_id) {
+  auto it = timer_handlers_.find(timer_id);
+  if (it == timer_handlers_.end()) return false;
+  auto handler = it->second;
+  handler();
+  return true;
+}
+
+bool ResponseTable::DispatchMessage(unsigned msg, MsgParam wparam, MsgParam lparam) {
+  auto it = messages_.find(msg);
+  if (it == messages_.end()) return false;
+  auto handler = it->second;
+  handler(wparam, lparam);
+  return true;
+}
+
+bool ResponseTable::SetTimer(int timer_id, int period_ms) {
+  if (!owner_ || period_ms < 0) return false;
+  auto& timer = timers_[timer_id];
+  if (!timer) {
+    timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, owner_.data(),
+                     [this, timer_id] { DispatchTimer(timer_id); });
+  }
+  timer->start(period_ms);
+  return true;
+}
+
+bool ResponseTable::KillTimer(int timer_id) {
+  auto it = timers_.find(timer_id);
+  if (it == timers_.end()) return false;
+  const bool was_running = it->second->isActive();
+  // A handler may kill its own timer; stop it now, delete it later.
+  it->second->stop();
+  return was_running;
+}
+
+bool ResponseTable::IsTimerRunning(int timer_id) const {
+  auto it = timers_.find(timer_id);
+  return it != timers_.end() && it->second->isActive();
+}
+
+void ResponseTable::KillAllTimers() {
+  for (auto& [id, timer] : timers_) timer->stop();
+}
+
+void ResponseTable::PostMessage(unsigned msg, MsgParam wparam, MsgParam lparam) {
+  if (!owner_) return;
+  std::weak_ptr<bool> alive = alive_;
+  QMetaObject::invokeMethod(
+      owner_.data(),
+      [this, alive, msg, wparam, lparam] {
+        if (alive.lock()) DispatchMessage(msg, wparam, lparam);
+      },
+      Qt::QueuedConnection);
+}
+
+void ResponseTable::PostCommand(int id) {
+  if (!owner_) return;
+  std::weak_ptr<bool> alive = alive_;
+  QMetaObject::invokeMethod(
+      owner_.data(),
+      [this, alive, id] {
+        if (alive.lock()) DispatchCommand(id);
+      },
+      Qt::QueuedConnection);
+}
+
+ResponseTable* FindResponseTable(QObject* object) {
+  for (QObject* o = object; o; o = o->parent()) {
+    if (auto* table = dynamic_cast<ResponseTable*>(o)) return table;
+  }
+  return nullptr;
+}
+
+}  // namespace platform::ui
