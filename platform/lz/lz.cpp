@@ -238,7 +238,19 @@ struct Stream {
   std::uint64_t limit = 0;
   bool overflow = false;
   int err = 0;
+  std::vector<char> pending;  // output not yet written: the decoder hands it over byte by byte
+
+  bool Flush() {
+    if (!pending.empty() && !WriteFull(fd, pending.data(), pending.size())) {
+      err = errno;
+      return false;
+    }
+    pending.clear();
+    return true;
+  }
 };
+
+constexpr std::size_t kOutputBuffer = 1 << 16;
 
 Stream* AsStream(mspack_file* f) {
   return reinterpret_cast<Stream*>(f);
@@ -271,10 +283,9 @@ int SysWrite(mspack_file* f, void* buf, int bytes) {
     s->overflow = true;
     return -1;
   }
-  if (!WriteFull(s->fd, buf, std::size_t(bytes))) {
-    s->err = errno;
-    return -1;
-  }
+  const char* p = static_cast<const char*>(buf);
+  s->pending.insert(s->pending.end(), p, p + bytes);
+  if (s->pending.size() >= kOutputBuffer && !s->Flush()) return -1;
   s->done += std::uint64_t(bytes);
   return bytes;
 }
@@ -317,11 +328,13 @@ LzResult Decode(const fs::path& src, int in_fd, int out_fd, const SzddInfo& info
   out.fd = out_fd;
   out.output = true;
   out.limit = info.length;
+  out.pending.reserve(kOutputBuffer);
   msszdd_decompressor* d = mspack_create_szdd_decompressor(System());
   if (!d) return Fail(LzError::kReadSource, ENOMEM, "out of memory expanding " + Quoted(src));
   int err =
       d->decompress(d, reinterpret_cast<const char*>(&in), reinterpret_cast<const char*>(&out));
   mspack_destroy_szdd_decompressor(d);
+  if (err == MSPACK_ERR_OK) out.Flush();
 
   if (in.err)
     return Fail(LzError::kReadSource, in.err,
