@@ -118,8 +118,14 @@ class ServerConnection : public QObject {
 
   bool Send(const std::string& frame) {
     if (state_ == State::kDead || frame.empty()) return false;
-    return dev_->write(frame.data(), static_cast<qint64>(frame.size())) ==
-           static_cast<qint64>(frame.size());
+    bool ok = dev_->write(frame.data(), static_cast<qint64>(frame.size())) ==
+              static_cast<qint64>(frame.size());
+    // Out now, not when the read handler returns: the next handler may take long.
+    if (auto* local = qobject_cast<QLocalSocket*>(dev_))
+      local->flush();
+    else if (auto* tcp = qobject_cast<QTcpSocket*>(dev_))
+      tcp->flush();
+    return ok;
   }
 
   // Ends the connection; SEND_TERMINATE tells a live client, NOTIFY tells the handler.

@@ -191,28 +191,37 @@ TEST_F(DdeClientTest, CallbackHandlesAreReleasedAfterTheCallback) {
 TEST_F(DdeClientTest, NoticesNeverNestEvenWhenACallbackWaits) {
   HCONV conv = Connect("TESTSRV", "TOPIC");
   ASSERT_NE(conv, 0u);
-  std::vector<DWORD> ids;
-  for (const char* text : {"echo:one", "echo:two", "echo:three"}) {
+  auto async_request = [&](const char* text) {
     HSZ item = DdeCreateStringHandle(inst_, text, CP_WINANSI);
     DWORD txid = 0;
-    ASSERT_NE(
+    EXPECT_NE(
         DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, TIMEOUT_ASYNC, &txid),
         0u);
-    ids.push_back(txid);
     DdeFreeStringHandle(inst_, item);
-  }
-  // The first completion runs a synchronous request, whose nested loop sees the others arrive.
-  std::optional<std::string> inner;
-  on_notice_ = [&](const ddetest::Notice& n) {
-    if (n.data == "one") inner = Request(conv, "sleep:100:inner");
+    return txid;
   };
-  ASSERT_TRUE(ddetest::PumpUntil([&] { return notices_.size() == 3; }));
+  // The first completion starts a second one and then waits for a slow synchronous request;
+  // the second completion arrives during that wait and must be held until the first returns.
+  std::optional<std::string> inner;
+  bool first_returned = false;
+  bool second_saw_first_returned = false;
+  DWORD second = 0;
+  on_notice_ = [&](const ddetest::Notice& n) {
+    if (n.data == "one") {
+      second = async_request("echo:two");
+      inner = Request(conv, "sleep:300:inner");
+      first_returned = true;
+    } else if (n.data == "two") {
+      second_saw_first_returned = first_returned;
+    }
+  };
+  DWORD first = async_request("echo:one");
+  ASSERT_TRUE(ddetest::PumpUntil([&] { return notices_.size() == 2; }));
   EXPECT_EQ(inner, "inner");
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(notices_[i].depth, 1) << i;
-    EXPECT_EQ(notices_[i].data1, ids[i]) << i;
-  }
-  EXPECT_EQ(notices_[2].data, "three");
+  EXPECT_TRUE(second_saw_first_returned);
+  EXPECT_EQ(notices_[0].data1, first);
+  EXPECT_EQ(notices_[1].data1, second);
+  for (const ddetest::Notice& n : notices_) EXPECT_EQ(n.depth, 1);
 }
 
 TEST_F(DdeClientTest, DataNoticeArrivesAsAdvData) {
