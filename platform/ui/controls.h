@@ -5,8 +5,10 @@
 // Lists, scroll bars, icon controls and custom controls have headers of their own
 // (owner_draw_list.h, spin_scroll.h, icon_control.h, custom_control.h).
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QString>
 #include <cstdint>
 
@@ -41,6 +43,26 @@ class StaticText : public QLabel {
  private:
   QString raw_;
   bool prefix_ = true;
+};
+
+// Check boxes and radio buttons answer a click anywhere in their rectangle, as the old
+// ones did (Qt's answer only on the box and the label's text).
+class CheckBox : public QCheckBox {
+  Q_OBJECT
+ public:
+  CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+class RadioButton : public QRadioButton {
+  Q_OBJECT
+ public:
+  RadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 // Combo box: a list only (DROPDOWNLIST) or with an edit field (DROPDOWN), rows sorted with

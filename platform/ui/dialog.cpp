@@ -151,9 +151,9 @@ QWidget* TDialog::MakeControl(const ControlTemplate& c) {
       return button;
     }
     case ControlKind::RadioButton:
-      return new QRadioButton(c.text, this);
+      return new RadioButton(c.text, this);
     case ControlKind::CheckBox:
-      return new QCheckBox(c.text, this);
+      return new CheckBox(c.text, this);
     case ControlKind::Edit: {
       if (c.flags & cf::kMultiLine) {
         auto* edit = new QPlainTextEdit(this);

@@ -1,0 +1,239 @@
+// Running dialogs: modal Execute with its keys and buttons, the close check, modeless
+// dialogs that block the rest of the program, and centring on the screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest/QTest>
+
+#include "dialog_fixture.h"
+#include "platform/ui/center.h"
+
+namespace ui = platform::ui;
+using uitest::Later;
+using uitest::ScratchResources;
+using uitest::TestDialog;
+
+namespace {
+
+class DialogRunTest : public ScratchResources {
+ protected:
+  void SetUp() override { Load(uitest::kSampleScript); }
+};
+
+// How the user ends the dialog "ASK", and the id Execute returns.
+struct Ending {
+  const char* name;
+  std::function<void(TestDialog&)> act;
+  int result;
+};
+
+class ExecuteTest : public DialogRunTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(ExecuteTest, ReturnsTheIdTheDialogEndedWith) {
+  TestDialog dlg(nullptr, "ASK", &module_);
+  dlg.OnCommand(998, [&] { dlg.EndDialog(998); });
+  bool shown = false;
+  Later([&] {
+    shown = dlg.isVisible();
+    GetParam().act(dlg);
+  });
+  EXPECT_EQ(dlg.Execute(), GetParam().result);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.setup_runs, 1);
+}
+
+QWidget* Focused(TestDialog& dlg) {
+  return dlg.focusWidget() ? dlg.focusWidget() : static_cast<QWidget*>(&dlg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExecuteTest,
+    ::testing::Values(
+        Ending{"EnterInEditIsDefaultButton",
+               [](TestDialog& d) {
+                 EXPECT_EQ(d.focusWidget(), d.Control(101)) << "first tab stop has the focus";
+                 QTest::keyClick(Focused(d), Qt::Key_Return);
+               },
+               ui::IDOK},
+        Ending{"EscapeIsCancel", [](TestDialog& d) { QTest::keyClick(Focused(d), Qt::Key_Escape); },
+               ui::IDCANCEL},
+        Ending{"OkButton", [](TestDialog& d) { QTest::mouseClick(d.GetButton(1), Qt::LeftButton); },
+               ui::IDOK},
+        Ending{"CancelButton",
+               [](TestDialog& d) { QTest::mouseClick(d.GetButton(2), Qt::LeftButton); },
+               ui::IDCANCEL},
+        Ending{"OwnButtonEndsWithItsId",
+               [](TestDialog& d) { QTest::mouseClick(d.GetButton(998), Qt::LeftButton); }, 998},
+        Ending{"EnterOnFocusedButtonIsThatButton",
+               [](TestDialog& d) {
+                 d.GetButton(998)->setFocus();
+                 QTest::keyClick(d.GetButton(998), Qt::Key_Return);
+               },
+               998},
+        Ending{"WindowCloseBoxIsCancel", [](TestDialog& d) { d.close(); }, ui::IDCANCEL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogRunTest, EnterWithoutDefaultButtonSendsIdOk) {
+  TestDialog dlg(nullptr, "NODEFAULT", &module_);
+  int ok = 0;
+  dlg.OnCommand(ui::IDOK, [&] {
+    ++ok;
+    dlg.EndDialog(42);
+  });
+  Later([&] { QTest::keyClick(Focused(dlg), Qt::Key_Enter); });
+  EXPECT_EQ(dlg.Execute(), 42);
+  EXPECT_EQ(ok, 1);
+}
+
+TEST_F(DialogRunTest, DisabledDefaultButtonIgnoresEnter) {
+  TestDialog dlg(nullptr, "ASK", &module_);
+  dlg.setup = [&] { dlg.EnableControl(1, false); };
+  int ok = 0;
+  dlg.OnCommand(ui::IDOK, [&] { ++ok; });
+  Later([&] {
+    QTest::keyClick(Focused(dlg), Qt::Key_Return);
+    QTest::keyClick(Focused(dlg), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dlg.Execute(), ui::IDCANCEL);
+  EXPECT_EQ(ok, 0);
+}
+
+TEST_F(DialogRunTest, CanCloseVetoesOkButNotCancel) {
+  TestDialog dlg(nullptr, "ASK", &module_);
+  dlg.allow_close = false;
+  Later([&] {
+    QTest::mouseClick(dlg.GetButton(1), Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible()) << "the close check said no";
+    dlg.allow_close = true;
+    QTest::mouseClick(dlg.GetButton(1), Qt::LeftButton);
+  });
+  EXPECT_EQ(dlg.Execute(), ui::IDOK);
+  EXPECT_EQ(dlg.close_checks, 2);
+}
+
+TEST_F(DialogRunTest, HandlersForOkAndCancelKeepTheDialogOpen) {
+  // A main window ignores Enter and Escape by handling 1 and 2 itself.
+  TestDialog dlg(nullptr, "ASK", &module_);
+  int seen = 0;
+  dlg.OnCommand(ui::IDOK, [&] { ++seen; });
+  dlg.OnCommand(ui::IDCANCEL, [&] { ++seen; });
+  dlg.OnCommand(998, [&] { dlg.EndDialog(7); });
+  Later([&] {
+    QTest::keyClick(Focused(dlg), Qt::Key_Return);
+    QTest::keyClick(Focused(dlg), Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
+    QTest::mouseClick(dlg.GetButton(998), Qt::LeftButton);
+  });
+  EXPECT_EQ(dlg.Execute(), 7);
+  EXPECT_EQ(seen, 2);
+}
+
+TEST_F(DialogRunTest, SetupRunsWithControlsAndMayEndTheDialogAtOnce) {
+  TestDialog dlg(nullptr, "ASK", &module_);
+  dlg.setup = [&] {
+    ASSERT_NE(dlg.GetEdit(101), nullptr);
+    dlg.SetItemText(101, "from setup");
+    dlg.EndDialog(5);
+  };
+  EXPECT_EQ(dlg.Execute(), 5);
+  EXPECT_EQ(dlg.GetItemText(101), "from setup");
+  // A second run keeps the controls and sets up again.
+  dlg.setup = [&] { dlg.EndDialog(6); };
+  EXPECT_EQ(dlg.Execute(), 6);
+  EXPECT_EQ(dlg.setup_runs, 2);
+}
+
+TEST_F(DialogRunTest, ModalDialogIsPlacedRelativeToItsOwner) {
+  TestDialog owner(nullptr, "SAMPLE", &module_);
+  ASSERT_TRUE(owner.Create());
+  owner.move(100, 50);
+  TestDialog dlg(&owner, "ASK", &module_);
+  QPoint where;
+  dlg.setup = [&] { dlg.EndDialog(1); };
+  dlg.Execute();
+  where = dlg.pos();
+  const ui::BaseUnits u = dlg.Units();
+  EXPECT_EQ(where, owner.mapToGlobal(QPoint(0, 0)) +
+                       QPoint(ui::DluToPixelsX(20, u), ui::DluToPixelsY(20, u)));
+}
+
+TEST_F(DialogRunTest, ModelessDialogBlocksInputToItsOwnerWhileOpen) {
+  TestDialog owner(nullptr, "ASK", &module_);
+  int owner_clicks = 0;
+  owner.OnCommand(998, [&] { ++owner_clicks; });
+  ASSERT_TRUE(owner.Create());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+  TestDialog progress(&owner, "NODEFAULT", &module_);
+  progress.setup = [&] { progress.BlockInput(true); };
+  int own_clicks = 0;
+  progress.OnCommand(7, [&] { ++own_clicks; });
+  ASSERT_TRUE(progress.Create());
+  EXPECT_TRUE(progress.isVisible()) << "Create returns with the dialog open";
+  EXPECT_TRUE(progress.InputBlocked());
+
+  QTest::mouseClick(owner.GetButton(998), Qt::LeftButton);
+  owner.GetEdit(101)->setFocus();
+  QTest::keyClicks(owner.GetEdit(101), "abc");
+  EXPECT_EQ(owner_clicks, 0);
+  EXPECT_EQ(owner.GetItemText(101), "");
+  // The program itself still works on the owner, and the dialog takes input.
+  owner.SetItemText(101, "by program");
+  EXPECT_EQ(owner.GetItemText(101), "by program");
+  QTest::mouseClick(progress.GetButton(7), Qt::LeftButton);
+  EXPECT_EQ(own_clicks, 1);
+
+  // A message box opened during the run is not blocked.
+  TestDialog box(&owner, "ASK", &module_);
+  Later([&] { QTest::mouseClick(box.GetButton(2), Qt::LeftButton); });
+  EXPECT_EQ(box.Execute(), ui::IDCANCEL);
+
+  progress.Destroy();
+  EXPECT_FALSE(progress.isVisible());
+  EXPECT_FALSE(progress.InputBlocked());
+  QTest::mouseClick(owner.GetButton(998), Qt::LeftButton);
+  EXPECT_EQ(owner_clicks, 1);
+}
+
+TEST_F(DialogRunTest, ModelessEndDialogDestroysAndStopsTimers) {
+  TestDialog dlg(nullptr, "ASK", &module_);
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_TRUE(dlg.IsCreated());
+  dlg.OnTimer(1, [] {});
+  ASSERT_TRUE(dlg.SetTimer(1, 1000));
+  QTest::mouseClick(dlg.GetButton(2), Qt::LeftButton);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_FALSE(dlg.IsCreated());
+  EXPECT_FALSE(dlg.IsTimerRunning(1));
+  EXPECT_EQ(dlg.ReturnValue(), ui::IDCANCEL);
+}
+
+TEST(EnableWindowTest, ReportsThePreviousState) {
+  QWidget w;
+  EXPECT_FALSE(ui::EnableWindow(&w, false));
+  EXPECT_FALSE(w.isEnabled());
+  EXPECT_TRUE(ui::EnableWindow(&w, true));
+  EXPECT_TRUE(w.isEnabled());
+}
+
+class CenterTest : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(CenterTest, HalvesTheRemainingSpaceTowardsZero) {
+  QWidget w;
+  w.setFixedSize(GetParam());
+  ui::CenterOnScreen(&w);
+  const QRect s = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(s.x() + (s.width() - GetParam().width()) / 2,
+                                                s.y() + (s.height() - GetParam().height()) / 2));
+  EXPECT_EQ(w.size(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CenterTest,
+                         ::testing::Values(QSize(237, 156), QSize(100, 101),
+                                           QSize(5000, 4001)));  // larger than the screen
+
+}  // namespace
