@@ -1,0 +1,77 @@
+#pragma once
+// The message-base model: the program's lists, their update from Grail, the reconciliation
+// of the settings with the conferences, FMKEEP.CFG and the response markers.
+//
+// All user contact goes through the TModelHost; every text it is given is 1252 bytes.
+
+#include <cstdint>
+#include <string>
+
+#include "fmkeep/model/model_host.h"
+#include "fmkeep/model/records.h"
+
+namespace fmkeep {
+
+enum class TLoadSettingsResult {
+  kNoFile,      // no FMKEEP.CFG: lists and Modified untouched
+  kLoaded,      // SettingList replaced, Modified cleared (also for a 0-byte file)
+  kDamaged,     // the file was set aside as FMKEEP.BAK (or could not be), the program ends
+  kUnreadable,  // the file exists but cannot be read; the program ends
+  kNoMemory,    // the memory message was shown; the program ends
+};
+
+class TModel : public TLoader {
+ public:
+  explicit TModel(TModelHost& host);
+  ~TModel() override;
+  TModel(const TModel&) = delete;
+  TModel& operator=(const TModel&) = delete;
+
+  // The update sequence: conferences, FMKEEP.CFG, reconciliation, complete load when
+  // UpdateAlways is on, then the main window's lists. Reconciliation (and its save) only
+  // follows a complete conference reply, so a failed request never costs stored settings.
+  void UpdateDatabase();
+
+  // Replaces ConferenceList. True when a complete reply was taken in; a reply shorter than
+  // its count keeps the records received but reports false. A memory failure ends the
+  // program and reports false.
+  bool UpdateConferences(bool warn);
+
+  // Replace the subjects of CONFERENCE / the messages of SUBJECT.
+  void LoadSubjects(TConference& conference, bool warn) override;
+  void LoadMessages(TSubject& subject, bool warn) override;
+  bool WarnOnDemand() const override;
+
+  // The subjects of every conference and the messages of every subject, on demand.
+  void LoadEverything();
+
+  // Drops settings of vanished or renamed conferences, makes settings for new ones; when
+  // anything changed: clears AutoExecute, saves, and tells the user. True when it changed.
+  bool ReconcileSettings();
+
+  TLoadSettingsResult LoadSettings();
+  // Writes FMKEEP.CFG through a temporary file renamed into place. On failure a message
+  // says why, Modified stays as it was and the old file is kept.
+  bool SaveSettings();
+
+  void LoadResponses();
+  // Replaces section "Responses" of FMKEEP.INI in one atomic write. False (after a
+  // message) when it could not be written.
+  bool SaveResponses();
+
+  // FMKEEP.BAK beside ConfigPath.
+  std::string BackupPath() const;
+
+  TConferenceList ConferenceList;
+  TSettingList SettingList;
+  TResponseList ResponseList;
+
+ private:
+  bool German() const;
+  void ShowBox(unsigned icon, const std::string& text, bool owned_by_main);
+  void NoMemory(bool owned_by_main);
+
+  TModelHost& host_;
+};
+
+}  // namespace fmkeep

@@ -1,0 +1,122 @@
+#include "fmkeep/model/records.h"
+
+#include <cstring>
+
+namespace fmkeep {
+
+void SetField(char* field, std::size_t size, std::string_view text) {
+  std::memset(field, 0, size);
+  if (size == 0) return;
+  const std::size_t end = text.find('\0');
+  const std::size_t n = std::min(end == std::string_view::npos ? text.size() : end, size - 1);
+  std::memcpy(field, text.data(), n);
+}
+
+std::string_view FieldText(const char* field, std::size_t size) {
+  if (size == 0) return {};
+  const void* nul = std::memchr(field, '\0', size - 1);
+  const std::size_t n = nul ? static_cast<const char*>(nul) - field : size - 1;
+  return std::string_view(field, n);
+}
+
+TMessage::TMessage(TSubject& subject, std::uint32_t id, std::uint32_t sent)
+    : Subject(&subject),
+      Id(id),
+      SubjectId(subject.Id),
+      ConferenceId(subject.ConferenceId),
+      Sent(sent),
+      SameTitleId(subject.SameTitleId) {}
+
+TSubject::TSubject(TConference& conference, std::uint32_t id, std::string_view title,
+                   std::uint32_t same_title_id)
+    : Conference(&conference), Id(id), ConferenceId(conference.Id), SameTitleId(same_title_id) {
+  SetField(Title, kTitleSize, title);
+}
+
+TMessageList& TSubject::GetMessages() {
+  TLoader* loader = Conference ? Conference->Loader : nullptr;
+  if (!MessagesLoaded && loader) loader->LoadMessages(*this, loader->WarnOnDemand());
+  return Messages;
+}
+
+std::uint32_t TSubject::MessageCount() {
+  return GetMessages().Count();
+}
+
+bool TSubject::IsEmpty() {
+  return MessageCount() == 0 && MessagesLoaded;
+}
+
+TConference::TConference(std::uint32_t id, std::string_view description, TLoader* loader)
+    : Loader(loader), Id(id) {
+  SetField(Description, kDescriptionSize, description);
+}
+
+TSubjectList& TConference::GetSubjects() {
+  if (!SubjectsLoaded && Loader) Loader->LoadSubjects(*this, Loader->WarnOnDemand());
+  return Subjects;
+}
+
+std::uint32_t TConference::SubjectCount() {
+  return GetSubjects().Count();
+}
+
+std::uint32_t TConference::MessageTotal() {
+  std::uint32_t total = 0;
+  for (TSubject& subject : GetSubjects()) total += subject.MessageCount();
+  return total;
+}
+
+TSubject* TConference::FindSubject(std::uint32_t id) {
+  return GetSubjects().FirstThat([id](const TSubject& s) { return s.Id == id; });
+}
+
+bool TConference::HasEmptySubject() {
+  return GetSubjects().FirstThat([](TSubject& s) { return s.IsEmpty(); }) != nullptr;
+}
+
+bool TConference::HasSameTitleSubject() {
+  return GetSubjects().FirstThat([](const TSubject& s) { return s.SameTitleId != kNoId; }) !=
+         nullptr;
+}
+
+bool TConference::AllMessagesLoaded() {
+  return GetSubjects().FirstThat([](const TSubject& s) { return !s.MessagesLoaded; }) == nullptr;
+}
+
+TConfSetting::TConfSetting(const TConference& conference, std::uint16_t pack,
+                           std::uint16_t max_age_days, std::uint16_t selected)
+    : ConferenceId(conference.Id), Pack(pack), MaxAgeDays(max_age_days), Selected(selected) {
+  std::memcpy(Description, conference.Description, kDescriptionSize);
+}
+
+std::uint32_t TSettingList::RemoveIf(const std::function<bool(const TConfSetting&)>& test) {
+  const std::size_t before = items_.size();
+  std::erase_if(items_, [&test](const std::unique_ptr<TConfSetting>& s) { return test(*s); });
+  return static_cast<std::uint32_t>(before - items_.size());
+}
+
+TResponse::TResponse(std::uint16_t number, std::string_view text) : Number(number) {
+  SetField(Text, kTitleSize, text);
+}
+
+bool TResponseList::Add(const TResponse& response) {
+  try {
+    items_.insert(items_.begin(), response);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool TResponseList::Remove(const TResponse& response) {
+  for (auto it = items_.begin(); it != items_.end(); ++it) {
+    if (*it == response) {
+      items_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace fmkeep

@@ -1,0 +1,32 @@
+#pragma once
+// The model's user-visible texts, English and German, as code page 1252 bytes.
+
+#include <string>
+
+namespace fmkeep {
+
+enum class TText {
+  kNoMemory,             // a record cannot be made
+  kNoMemoryFunction,     // no buffer for the marker list
+  kMoreConferences,      // conference reply at its maximum
+  kMoreSubjects,         // subject reply at its maximum
+  kMoreMessages,         // message reply at its maximum
+  kUpdatingConferences,  // progress titles
+  kUpdatingSubjects,
+  kUpdatingMessages,
+  kConferencesModified,  // reconciliation
+  kConferencesAdded,
+  kSettingsDamaged,      // FMKEEP.CFG damaged, kept as FMKEEP.BAK
+  kSettingsDamagedKept,  // damaged, and it could not be renamed (%s: the reason)
+  kSettingsUnreadable,   // %s: the file and the reason
+  kSettingsNotSaved,     // %s: the file and the reason
+  kResponsesNotSaved,    // %s: the file
+};
+
+// The text in the chosen language.
+std::string Text(TText id, bool german);
+
+// Replaces the first "%s" of FORMAT by ARG.
+std::string FormatText(const std::string& format, const std::string& arg);
+
+}  // namespace fmkeep
