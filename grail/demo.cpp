@@ -351,6 +351,7 @@ class Generator {
     std::string t = german ? random_.Pick(kTemplatesGerman) : random_.Pick(kTemplatesEnglish);
     const std::string thing = german ? random_.Pick(kThingsGerman) : random_.Pick(kThingsEnglish);
     t.replace(t.find('%'), 1, thing);
+    if (t[0] >= 'a' && t[0] <= 'z') t[0] = static_cast<char>(t[0] - 'a' + 'A');
     return t;
   }
 

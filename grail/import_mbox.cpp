@@ -354,9 +354,9 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
     const char* reason = "";
     std::optional<Mail> mail = ParseMail(entry.message, options.options, &reason);
     if (!mail) {
-      std::fprintf(diagnostics, "%.*s: message %zu (line %zu): skipped: %s\n",
-                   static_cast<int>(display_name.size()), display_name.data(), ordinal, entry.line,
-                   reason);
+      std::fprintf(diagnostics, "%s%.*s: message %zu (line %zu): skipped: %s\n",
+                   progress ? "\r\033[K" : "", static_cast<int>(display_name.size()),
+                   display_name.data(), ordinal, entry.line, reason);
       ++result.skipped;
       continue;
     }
