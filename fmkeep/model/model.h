@@ -50,8 +50,8 @@ class TModel : public TLoader {
   bool ReconcileSettings();
 
   TLoadSettingsResult LoadSettings();
-  // Writes FMKEEP.CFG through a temporary file renamed into place. On failure a message
-  // says why, Modified stays as it was and the old file is kept.
+  // Writes FMKEEP.CFG through a temporary file renamed into place and clears Modified. On
+  // failure a message says why, Modified is set and the old file is kept.
   bool SaveSettings();
 
   void LoadResponses();

@@ -178,6 +178,8 @@ bool TModel::SaveSettings() {
     ok = ReplaceFile(path, EncodeSettings(SettingList), error);
   }
   if (!ok) {
+    // The list in memory is now unsaved, whoever changed it: the close check offers again.
+    host_.MainWindow().Modified = true;
     ShowBox(MB_ICONSTOP, FormatText(Text(TText::kSettingsNotSaved, German()), Reason(path, error)),
             true);
     return false;

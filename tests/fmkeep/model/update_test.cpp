@@ -404,6 +404,18 @@ TEST_F(FmkeepModel, GermanReconcileMessage) {
                 "Einstellungen.")});
 }
 
+TEST_F(FmkeepModel, ReconcileWhoseSaveFailsLeavesTheListModified) {
+  ASSERT_TRUE(zeltest::WriteFile(home.path() / "plain", "not a directory"));
+  host.program.ConfigPath = (home.path() / "plain" / "FMKEEP.CFG").string();
+  host.replies[kConferenceItem] = ConferenceReply({{1, "A"}});
+  model.UpdateDatabase();
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[0].text.rfind("The settings file could not be saved:\r\n", 0), 0u);
+  EXPECT_EQ(host.boxes[1].text, kAdded);
+  EXPECT_TRUE(host.main.Modified) << "the close check must offer to save again";
+  EXPECT_EQ(model.SettingList.Count(), 1u);
+}
+
 TEST_F(FmkeepModel, NothingToReconcileSavesNothing) {
   TConference c(1, "A");
   ASSERT_TRUE(model.ConferenceList.Add(std::make_unique<TConference>(1, "A")));
