@@ -14,15 +14,21 @@ endfunction()
 # One GoogleTest program; every test case runs as its own ctest entry, in its own process,
 # with its own platform home (see tests/support/temp_home.h) and the offscreen Qt platform.
 function(zel_test name)
-  if(ZEL_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  if(ZEL_FUZZ)
+    # The fuzz build only needs the fuzz targets; test programs stay defined (other lists
+    # refer to them) but are not built.
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${name} ${T_SOURCES})
+  endif()
   # gtest_main is only pulled in when the test brings no main() of its own.
   target_link_libraries(${name} PRIVATE zel_test_support ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  if(ZEL_FUZZ)
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
                TIMEOUT 300)
