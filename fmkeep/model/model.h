@@ -34,10 +34,13 @@ class TModel : public TLoader {
 
   // Replaces ConferenceList. True when a complete reply was taken in; a reply shorter than
   // its count keeps the records received but reports false. A memory failure ends the
-  // program and reports false.
+  // program and reports false. Destroys every conference: references to them (the main
+  // window's current conference) must be cleared first, as UpdateDatabase does.
   bool UpdateConferences(bool warn);
 
-  // Replace the subjects of CONFERENCE / the messages of SUBJECT.
+  // Replace the subjects of CONFERENCE / the messages of SUBJECT (the old records are
+  // destroyed). A reply shorter than its count keeps what came but leaves the list not
+  // loaded, so a subject never looks empty while Grail may hold more.
   void LoadSubjects(TConference& conference, bool warn) override;
   void LoadMessages(TSubject& subject, bool warn) override;
   bool WarnOnDemand() const override;

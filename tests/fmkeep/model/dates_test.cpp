@@ -104,7 +104,9 @@ TEST(ModelAgeRule, CutoffIsTheFirstMinuteOfTheDay) {
 TEST(ModelToday, FollowsTheSystemDate) {
   if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "no faketime";
   const std::string command =
-      std::string("faketime '1997-03-10 12:00:00' '") + ZEL_BIN_DIR + "/fmkeep_model_today_probe'";
+      // Under the sanitizers faketime's preload would otherwise stop the probe.
+      std::string("ASAN_OPTIONS=verify_asan_link_order=0 faketime '1997-03-10 12:00:00' '") +
+      ZEL_BIN_DIR + "/fmkeep_model_today_probe'";
   FILE* child = ::popen(command.c_str(), "r");
   ASSERT_NE(child, nullptr);
   std::string out;
