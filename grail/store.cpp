@@ -36,8 +36,6 @@ CREATE TABLE settings (
 PRAGMA user_version = 1;
 )sql";
 
-constexpr size_t kDescriptionBytes = kDescriptionField - 1;
-constexpr size_t kTitleBytes = kTitleField - 1;
 
 std::string ColumnBlob(sqlite3_stmt* st, int col) {
   const void* p = sqlite3_column_blob(st, col);
