@@ -1,0 +1,138 @@
+#pragma once
+// TCuratorApp: the application object of fmkeep. It holds the program-wide state
+// (TProgramState), the command line, the Grail link, the exit status and the main window's
+// hooks, and owns the program's DDE instance (client only, callback TCuratorApp::CallBack).
+//
+// The executable's main() is just
+//
+//   int main(int argc, char** argv) {
+//     return fmkeep::RunFmkeep(argc, argv, [](fmkeep::TCuratorApp& app) {
+//       return MakeMainWindow(app);   // the frame with TCuratorDlg, built and set up, hidden
+//     });
+//   }
+//
+// RunFmkeep does, in this order: EnsureDisplayPlatform (before the QApplication: without a
+// display the program runs unattended on the offscreen platform), the QApplication, the
+// "Windows" style, the resources (InitFmkeepResources, LoadAppResources("fmkeep")), the
+// program title, the single-instance rule (a second start asks the first to raise its window
+// and ends with status 0, reading and writing nothing), DDE initialisation, reading the
+// command line (passwords are blanked in argv at once), then the factory. The factory's window
+// runs the start-up: its dialog's set-up fixes the paths and language (SetUpPathsAndLanguage),
+// calls SetMainWindow, evaluates the command line (EvaluateCommandLine), opens the link
+// (Link().OpenLink) and posts itself UM_STARTLINK, whose handler calls
+// Link().GrailStartRequest(). If the end was requested meanwhile, RunFmkeep returns at once;
+// otherwise it runs the event loop. At the end the window is destroyed (which disconnects
+// Grail), DDE is uninitialised, and the exit status (exit_status.h) is returned.
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fmkeep/app/command_line.h"
+#include "fmkeep/app/grail_link.h"
+#include "fmkeep/app/paths.h"
+#include "fmkeep/model/model_host.h"
+#include "platform/dde/dde.h"
+
+class QWidget;
+
+namespace fmkeep {
+
+class TMainWindowHooks;
+
+inline constexpr char kProgramTitle[] = "ZEL Forumkeeper";
+inline constexpr char kProgramKey[] = "fmkeep";  // single-instance lock and resource script
+
+class TCuratorApp {
+ public:
+  // Sets the program title. REQUIRES: no other TCuratorApp exists.
+  TCuratorApp();
+  ~TCuratorApp();  // disconnects Grail and uninitialises DDE
+  TCuratorApp(const TCuratorApp&) = delete;
+  TCuratorApp& operator=(const TCuratorApp&) = delete;
+
+  // The one application object, or null.
+  static TCuratorApp* Instance();
+
+  // ---- DDE ----
+  // Registers as a client only, with CallBack. The result is not examined by the start-up: a
+  // failed registration shows as "Creation of strings failed." at the connection.
+  bool InitDde();
+  void UninitDde();
+  platform::DWORD DdeInstance() const { return dde_inst_; }
+  // The DDE callback in the old shape; works on Instance()->Link().
+  static platform::HDDEDATA CallBack(platform::UINT type, platform::UINT fmt, platform::HCONV conv,
+                                     platform::HSZ hsz1, platform::HSZ hsz2,
+                                     platform::HDDEDATA data, platform::DWORD data1,
+                                     platform::DWORD data2);
+
+  // ---- state ----
+  TProgramState& Program() { return program_; }
+  const TProgramState& Program() const { return program_; }
+  // The DOS paths behind Program()'s host paths (valid after SetUpPathsAndLanguage).
+  const TPathTable& Paths() const { return paths_; }
+  GrailLink& Link() { return link_; }
+
+  // Construction of the main dialog: the path table from the program's module name, the
+  // help search path, and UseGerman (WIN.INI, then [Settings] Language). False when the
+  // program's own path cannot be had (the caller ends with kExitFailure).
+  bool SetUpPathsAndLanguage();
+  // The same for a program file named MODULE_DOS_PATH (tests).
+  bool SetUpPathsAndLanguage(const std::string& module_dos_path);
+
+  // ---- command line ----
+  // Parses ARGV[1..3] and blanks the passwords in ARGV at once (command_line.h).
+  void ReadCommandLine(int argc, char** argv);
+  TCommandLine& CommandLine() { return command_line_; }
+  // Set-up step 9: AutoExecute from EXECUTE. A server name or password over its limit is
+  // reported (stop beep and box) and ends the program; false then.
+  bool EvaluateCommandLine();
+  // Whether EXECUTE was given (AutoExecute may be cleared later by the reconciliation).
+  bool UnattendedStart() const { return command_line_.AutoExecute; }
+
+  // ---- main window ----
+  // FRAME: the top-level window raised on a second start and shown at the end of the
+  // start-up; HOOKS: the main dialog. Either may be null (tests).
+  void SetMainWindow(QWidget* frame, TMainWindowHooks* hooks);
+  QWidget* MainFrame() const { return frame_; }
+  TMainWindowHooks* Hooks() const { return hooks_; }
+  // The main dialog, owner of the application's boxes (null when there is none).
+  QWidget* DialogOwner() const;
+
+  // Start-up step 6.4. Shows FRAME normally, unless this is an unattended (EXECUTE) start or
+  // the no-display fallback: then it prints to stderr why a user is needed (the conferences
+  // changed and need checking, or there is no display) and ends the program with
+  // kExitUserNeeded. Returns whether the window was shown.
+  bool ShowMainWindow();
+
+  // ---- the end ----
+  // Asks the message loop to end the program with STATUS, without the close check. The first
+  // failure's status is kept: a later kExitDone does not hide an earlier failure. Works before
+  // the loop runs too (RunFmkeep then does not start it).
+  void RequestQuit(int status);
+  bool QuitRequested() const { return quit_requested_; }
+  void SetExitStatus(int status) { exit_status_ = status; }
+  int ExitStatus() const { return exit_status_; }
+
+ private:
+  TProgramState program_;
+  TPathTable paths_;
+  TCommandLine command_line_;
+  platform::DWORD dde_inst_ = 0;
+  GrailLink link_;
+  QPointer<QWidget> frame_;
+  TMainWindowHooks* hooks_ = nullptr;
+  bool quit_requested_ = false;
+  int exit_status_ = 0;
+};
+
+// Makes the main window: the frame with its TCuratorDlg, built and set up (which runs the
+// start-up up to posting UM_STARTLINK), still hidden. Null when it cannot be made (the program
+// ends with kExitFailure).
+using MainWindowFactory = std::function<std::unique_ptr<QWidget>(TCuratorApp& app)>;
+
+// The whole program; returns the exit status (exit_status.h).
+int RunFmkeep(int argc, char** argv, const MainWindowFactory& make_main_window);
+
+}  // namespace fmkeep

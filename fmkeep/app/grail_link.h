@@ -1,0 +1,104 @@
+#pragma once
+// The one DDE conversation with Grail: connection (local, or network DDE to another
+// computer), the password command, the asynchronous start request and its reply, the
+// synchronous request / execute / poke of the update and the runs, and the failure messages.
+//
+// Every failure message is a beep of the box's kind, then a box owned by the main dialog
+// (TMainWindowHooks::DialogOwner) with the program title as caption and one OK button, in the
+// language of TProgramState::UseGerman at that moment; then the program ends
+// (TCuratorApp::RequestQuit(kExitFailure)). Notices reach the link through
+// TCuratorApp::CallBack.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dde/dde.h"
+
+namespace fmkeep {
+
+class TCuratorApp;
+
+inline constexpr platform::DWORD kGrailTimeoutMs = 60000;
+inline constexpr std::size_t kMaxScreenDirs = 255;
+inline constexpr char kStartItem[] = "settings screendir";
+inline constexpr char kConferenceItem[] = "conference id,description";
+
+// The start-up exchange with Grail (kept in the main window's name).
+enum TLinkState : std::uint16_t {
+  LinkReady = 0,         // no start reply awaited: later replies and notices are dropped
+  LinkAwaitLocal = 1,    // start request to the local Grail pending
+  LinkAwaitNetwork = 2,  // start request over network DDE pending
+};
+
+class GrailLink {
+ public:
+  // APP: the DDE instance, the program state (language, ScreenDirs), the main window hooks
+  // and the end of the program.
+  explicit GrailLink(TCuratorApp& app);
+  ~GrailLink();  // DisconnectGrail
+  GrailLink(const GrailLink&) = delete;
+  GrailLink& operator=(const GrailLink&) = delete;
+
+  // Start-up steps 10 and 11: ConnectGrail(server, password) and LinkState to LinkAwaitLocal
+  // (no server) or LinkAwaitNetwork. False when the connection failed (reported; the end of
+  // the program is requested).
+  bool OpenLink(const std::string& server, std::string& password);
+
+  // Opens the conversation: service "GRAIL", topic "GRAIL"; with SERVER, service
+  // "\\SERVER\ndde$" and topic "GRAIL$". Then, when PASSWORD is not empty, executes
+  // "[password(PASSWORD)]". PASSWORD is wiped (WipeSecret) before this returns, whatever
+  // happens. False after a failure message ("Creation of strings failed.", "Grail must be
+  // running!"); the end of the program has then been requested.
+  bool ConnectGrail(const std::string& server, std::string& password);
+
+  // The asynchronous request of ItemHandle ("settings screendir"); the reply reaches
+  // OnGrailReply through the callback. A request that cannot even be sent counts as a reply
+  // without data.
+  void GrailStartRequest();
+
+  // Synchronous transactions on the conversation, time-out kGrailTimeoutMs. Nothing (none /
+  // false) without a conversation, on refusal, time-out, lost partner or lack of memory; no
+  // message. GrailRequest's bytes are the reply exactly as Grail sent it. The item
+  // kConferenceItem keeps its string handle as ItemHandle until the next one.
+  std::optional<std::string> GrailRequest(std::string_view item);
+  bool GrailExecute(std::string_view command);  // sent as CF_TEXT with its terminating zero
+  bool GrailPoke(std::string_view item, std::string_view bytes);
+
+  // Ends the conversation (if any) and releases the string handles. Safe to call twice.
+  void DisconnectGrail();
+
+  // The callback's actions (TCuratorApp::CallBack dispatches to them).
+  //   DATA 0: "No Grail-Data received..." and the end. Otherwise, while a start reply is
+  //   awaited: ScreenDirs := the text (up to its zero, at most kMaxScreenDirs characters),
+  //   LinkState := LinkReady, then TMainWindowHooks::ContinueStartUp. In LinkReady the data
+  //   are dropped.
+  void OnGrailReply(platform::HDDEDATA data);
+  // "Grail must be running!" while LinkAwaitNetwork, else "Grail was shut down !"; the end.
+  void OnGrailDisconnect();
+  // "Connection to Grail is disturbed!"; the end.
+  void OnGrailError();
+  // The callback table: answers for TCuratorApp::CallBack.
+  platform::HDDEDATA Dispatch(platform::UINT type, platform::HCONV conv, platform::HDDEDATA data);
+
+  TLinkState LinkState() const { return link_state_; }
+  void SetLinkState(TLinkState state) { link_state_ = state; }
+  platform::HCONV GrailConv() const { return conv_; }
+  platform::UINT GrailFormat() const { return format_; }
+  platform::HSZ ItemHandle() const { return item_; }
+
+ private:
+  void Fail(unsigned beep_and_icon, std::string_view text);
+  bool German() const;
+
+  TCuratorApp& app_;
+  platform::HCONV conv_ = 0;
+  platform::UINT format_ = 0;
+  platform::HSZ service_ = 0;
+  platform::HSZ topic_ = 0;
+  platform::HSZ item_ = 0;
+  TLinkState link_state_ = LinkReady;
+};
+
+}  // namespace fmkeep

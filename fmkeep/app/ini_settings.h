@@ -1,0 +1,51 @@
+#pragma once
+// The keys of FMKEEP.INI, sections Settings and Preferences (the Responses section belongs to
+// the model). Every accessor reads or writes the file at the moment it is called; defaults
+// apply to missing keys. Writes report false when the file cannot be written (the old file
+// then stays as it was).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fmkeep {
+
+inline constexpr char kIdentityDriveMap[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+class TIniSettings {
+ public:
+  // INI_HOST_PATH: TProgramState::IniPath.
+  explicit TIniSettings(std::string ini_host_path) : file_(std::move(ini_host_path)) {}
+
+  // [Settings] Language: 1 English, 2 German, anything else (default 0) leaves the choice to
+  // WIN.INI.
+  int Language() const;
+  bool WriteLanguage(bool german) const;  // "2" or "1"
+
+  // [Settings] SortOrder: 1 = by name, anything else by id.
+  bool SortByName() const;
+  bool WriteSortOrder(bool by_name) const;  // "1" or "0"
+
+  // [Settings] WinX, WinY (default 10), signed decimal.
+  int WinX() const;
+  int WinY() const;
+  bool WriteWindowPosition(int x, int y) const;
+
+  // [Settings] DriveMap, read into 26 characters at most (default kIdentityDriveMap).
+  std::string DriveMap() const;
+  bool WriteDriveMap(std::string_view map) const;
+
+  // [Preferences] UpdateAlways and PackSubjects (1 = on, anything else off; default off) and
+  // Days (unsigned 16 bit, default 90).
+  bool UpdateAlways() const;
+  bool PackSubjects() const;
+  std::uint16_t Days() const;
+  bool WritePreferences(bool update_always, bool pack_subjects, std::uint16_t days) const;
+
+  const std::string& File() const { return file_; }
+
+ private:
+  std::string file_;
+};
+
+}  // namespace fmkeep

@@ -1,0 +1,27 @@
+#pragma once
+// What the application and the Grail link need from the main window. TCuratorDlg implements
+// it and registers itself with TCuratorApp::SetMainWindow when its window is set up.
+
+class QWidget;
+
+namespace fmkeep {
+
+class TMainWindowHooks {
+ public:
+  virtual ~TMainWindowHooks() = default;
+
+  // The main dialog: owner of the link's message boxes and of TRemapDlg. (The same signature
+  // as TRunHost::DialogOwner, so one override serves both.)
+  virtual QWidget* DialogOwner() = 0;
+
+  // Start-up step 6, after the reply to "settings screendir" was stored as ScreenDirs and
+  // LinkState set to LinkReady: CheckBbsAccess, the update, then the unattended run or
+  // TCuratorApp::ShowMainWindow. Runs inside the DDE callback.
+  virtual void ContinueStartUp() = 0;
+
+  // Closes the frame window through its close path (the close check runs), as CheckBbsAccess
+  // does when the BBS directory cannot be reached. The application ends the program after it.
+  virtual void CloseMainWindow() = 0;
+};
+
+}  // namespace fmkeep
