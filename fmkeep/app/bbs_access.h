@@ -21,8 +21,8 @@ bool CanWriteDir(std::string_view dos_dir);
 // Replaces, in PATH, each drive letter A-Z directly before a ":\" by the letter at its place
 // in MAP. Letters the map does not cover (a short map, a character other than A-Z in the map)
 // and characters other than A-Z before ":\" stay as they are.
-void RemapDrives(std::string& path, std::string_view map);
-// The same with [Settings] DriveMap of INI_HOST_PATH, read now.
+void TranslateDrives(std::string& path, std::string_view map);
+// TranslateDrives with [Settings] DriveMap of INI_HOST_PATH, read now.
 void RemapDrives(std::string& path, const std::string& ini_host_path);
 
 // Start-up step 6.1 on APP.Program(): sets BbsDir and checks it as described above. On the

@@ -25,6 +25,7 @@
 // Grail), DDE is uninitialised, and the exit status (exit_status.h) is returned.
 
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,8 +35,6 @@
 #include "fmkeep/app/paths.h"
 #include "fmkeep/model/model_host.h"
 #include "platform/dde/dde.h"
-
-class QWidget;
 
 namespace fmkeep {
 

@@ -1,0 +1,217 @@
+#include "fmkeep/app/grail_link.h"
+
+#include <strings.h>
+
+#include <new>
+
+#include "fmkeep/app/app_texts.h"
+#include "fmkeep/app/command_line.h"
+#include "fmkeep/app/curator_app.h"
+#include "fmkeep/app/exit_status.h"
+#include "fmkeep/app/main_window_hooks.h"
+#include "platform/ui/beep.h"
+#include "platform/ui/message_box.h"
+
+namespace fmkeep {
+
+using namespace platform;
+
+namespace {
+
+constexpr char kLocalName[] = "GRAIL";
+constexpr char kNetworkTopic[] = "GRAIL$";
+constexpr char kFormatName[] = "Grail";
+
+// The bytes of a data handle; none when there is no handle or no memory for the copy.
+std::optional<std::string> CopyData(HDDEDATA data) {
+  if (!data) return std::nullopt;
+  try {
+    std::string bytes(DdeGetDataSize(data), '\0');
+    if (!bytes.empty()) DdeGetData(data, bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+GrailLink::GrailLink(TCuratorApp& app) : app_(app) {}
+
+GrailLink::~GrailLink() {
+  DisconnectGrail();
+}
+
+bool GrailLink::German() const {
+  return app_.Program().UseGerman;
+}
+
+void GrailLink::Fail(unsigned beep_and_icon, std::string_view text) {
+  ui::MessageBeep(beep_and_icon);
+  ui::MessageBox(app_.DialogOwner(), text, ui::MB_OK | beep_and_icon);
+  app_.RequestQuit(kExitFailure);
+}
+
+bool GrailLink::OpenLink(const std::string& server, std::string& password) {
+  if (!ConnectGrail(server, password)) return false;
+  link_state_ = server.empty() ? LinkAwaitLocal : LinkAwaitNetwork;
+  return true;
+}
+
+bool GrailLink::ConnectGrail(const std::string& server, std::string& password) {
+  const DWORD inst = app_.DdeInstance();
+  const std::string service = server.empty() ? kLocalName : "\\\\" + server + "\\ndde$";
+  const char* topic = server.empty() ? kLocalName : kNetworkTopic;
+
+  service_ = topic_ = item_ = 0;
+  service_ = DdeCreateStringHandle(inst, service.c_str(), CP_WINANSI);
+  topic_ = DdeCreateStringHandle(inst, topic, CP_WINANSI);
+  item_ = DdeCreateStringHandle(inst, kStartItem, CP_WINANSI);
+  if (!service_ || !topic_ || !item_) {
+    WipeSecret(password);
+    Fail(ui::MB_ICONSTOP, AppText(TAppText::kStringsFailed, German()));
+    return false;
+  }
+
+  format_ = RegisterClipboardFormat(kFormatName);
+  conv_ = DdeConnect(inst, service_, topic_, nullptr);
+  if (!conv_) {
+    WipeSecret(password);
+    Fail(ui::MB_ICONSTOP, AppText(TAppText::kGrailMustRun, German()));
+    return false;
+  }
+
+  if (!password.empty()) {
+    std::string command;
+    // Reserved first so the secret is never left behind in a smaller block.
+    command.reserve(password.size() + 16);
+    command.append("[password(").append(password).append(")]");
+    WipeSecret(password);
+    GrailExecute(command);
+    WipeSecret(command);
+  }
+  return true;
+}
+
+void GrailLink::GrailStartRequest() {
+  if (!conv_) return;  // the program is ending already
+  DWORD txid = 0;
+  if (!DdeClientTransaction(nullptr, 0, conv_, item_, format_, XTYP_REQUEST, TIMEOUT_ASYNC,
+                            &txid)) {
+    OnGrailReply(0);
+  }
+}
+
+std::optional<std::string> GrailLink::GrailRequest(std::string_view item) {
+  if (!conv_) return std::nullopt;
+  const std::string name(item);
+  const HSZ hsz = DdeCreateStringHandle(app_.DdeInstance(), name.c_str(), CP_WINANSI);
+  if (!hsz) return std::nullopt;
+  const HDDEDATA data =
+      DdeClientTransaction(nullptr, 0, conv_, hsz, format_, XTYP_REQUEST, kGrailTimeoutMs, nullptr);
+  std::optional<std::string> bytes = CopyData(data);
+  if (data) DdeFreeDataHandle(data);
+  if (strcasecmp(name.c_str(), kConferenceItem) == 0) {
+    if (item_) DdeFreeStringHandle(app_.DdeInstance(), item_);
+    item_ = hsz;
+  } else {
+    DdeFreeStringHandle(app_.DdeInstance(), hsz);
+  }
+  return bytes;
+}
+
+bool GrailLink::GrailExecute(std::string_view command) {
+  if (!conv_) return false;
+  std::string text;
+  try {
+    text.reserve(command.size() + 1);
+    text.assign(command);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // With its terminating zero: c_str() holds it.
+  const bool ack = DdeClientTransaction(text.c_str(), static_cast<DWORD>(text.size() + 1), conv_, 0,
+                                        CF_TEXT, XTYP_EXECUTE, kGrailTimeoutMs, nullptr) != 0;
+  WipeSecret(text);  // it may have been the password command
+  return ack;
+}
+
+bool GrailLink::GrailPoke(std::string_view item, std::string_view bytes) {
+  if (!conv_) return false;
+  const std::string name(item);
+  const HSZ hsz = DdeCreateStringHandle(app_.DdeInstance(), name.c_str(), CP_WINANSI);
+  if (!hsz) return false;
+  const bool ack = DdeClientTransaction(bytes.data(), static_cast<DWORD>(bytes.size()), conv_, hsz,
+                                        format_, XTYP_POKE, kGrailTimeoutMs, nullptr) != 0;
+  DdeFreeStringHandle(app_.DdeInstance(), hsz);
+  return ack;
+}
+
+void GrailLink::DisconnectGrail() {
+  if (conv_) {
+    DdeDisconnect(conv_);
+    conv_ = 0;
+  }
+  const DWORD inst = app_.DdeInstance();
+  if (inst) {
+    for (HSZ* hsz : {&service_, &topic_, &item_}) {
+      if (*hsz) DdeFreeStringHandle(inst, *hsz);
+    }
+  }
+  service_ = topic_ = item_ = 0;
+}
+
+void GrailLink::OnGrailReply(HDDEDATA data) {
+  if (!data) {
+    Fail(ui::MB_ICONASTERISK, AppText(TAppText::kNoGrailData, German()));
+    return;
+  }
+  const std::optional<std::string> block = CopyData(data);
+  if (!block) {
+    Fail(ui::MB_ICONEXCLAMATION, AppText(TAppText::kNoMemoryLink, German()));
+    return;
+  }
+  if (link_state_ == LinkReady) return;  // not awaited: dropped
+
+  // A text: up to its zero, at most the path table's 255 characters.
+  std::string dirs = block->substr(0, block->find('\0'));
+  if (dirs.size() > kMaxScreenDirs) dirs.resize(kMaxScreenDirs);
+  app_.Program().ScreenDirs = std::move(dirs);
+  link_state_ = LinkReady;
+  if (TMainWindowHooks* hooks = app_.Hooks()) hooks->ContinueStartUp();
+}
+
+void GrailLink::OnGrailDisconnect() {
+  const TAppText text =
+      link_state_ == LinkAwaitNetwork ? TAppText::kGrailMustRun : TAppText::kGrailShutDown;
+  conv_ = 0;
+  if (app_.QuitRequested()) return;  // ending already: the notice adds nothing
+  Fail(ui::MB_ICONSTOP, AppText(text, German()));
+}
+
+void GrailLink::OnGrailError() {
+  conv_ = 0;
+  if (app_.QuitRequested()) return;
+  Fail(ui::MB_ICONASTERISK, AppText(TAppText::kLinkDisturbed, German()));
+}
+
+HDDEDATA GrailLink::Dispatch(UINT type, HCONV conv, HDDEDATA data) {
+  switch (type) {
+    case XTYP_ADVDATA:
+      if (conv_ && conv == conv_) OnGrailReply(data);
+      return DDE_FACK;
+    case XTYP_XACT_COMPLETE:
+      if (conv_ && conv == conv_) OnGrailReply(data);
+      return 0;
+    case XTYP_ERROR:
+      OnGrailError();
+      return 0;
+    case XTYP_DISCONNECT:
+      OnGrailDisconnect();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace fmkeep

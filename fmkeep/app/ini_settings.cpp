@@ -1,0 +1,84 @@
+#include "fmkeep/app/ini_settings.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/profile/profile.h"
+
+namespace fmkeep {
+
+namespace {
+
+constexpr char kSettings[] = "Settings";
+constexpr char kPreferences[] = "Preferences";
+
+bool WriteNumber(const char* section, const char* key, long long value, const std::string& file) {
+  const std::string text = std::to_string(value);
+  return platform::WritePrivateProfileString(section, key, text.c_str(), file);
+}
+
+}  // namespace
+
+int TIniSettings::Language() const {
+  return platform::GetPrivateProfileInt(kSettings, "Language", 0, file_);
+}
+
+bool TIniSettings::WriteLanguage(bool german) const {
+  return platform::WritePrivateProfileString(kSettings, "Language", german ? "2" : "1", file_);
+}
+
+bool TIniSettings::SortByName() const {
+  return platform::GetPrivateProfileInt(kSettings, "SortOrder", 0, file_) == 1;
+}
+
+bool TIniSettings::WriteSortOrder(bool by_name) const {
+  return platform::WritePrivateProfileString(kSettings, "SortOrder", by_name ? "1" : "0", file_);
+}
+
+int TIniSettings::WinX() const {
+  return platform::GetPrivateProfileInt(kSettings, "WinX", 10, file_);
+}
+
+int TIniSettings::WinY() const {
+  return platform::GetPrivateProfileInt(kSettings, "WinY", 10, file_);
+}
+
+bool TIniSettings::WriteWindowPosition(int x, int y) const {
+  return WriteNumber(kSettings, "WinX", x, file_) && WriteNumber(kSettings, "WinY", y, file_);
+}
+
+std::string TIniSettings::DriveMap() const {
+  std::array<char, 27> buf{};
+  platform::GetPrivateProfileString(kSettings, "DriveMap", kIdentityDriveMap, buf.data(),
+                                    static_cast<int>(buf.size()), file_);
+  return std::string(buf.data());
+}
+
+bool TIniSettings::WriteDriveMap(std::string_view map) const {
+  const std::string text(map);
+  return platform::WritePrivateProfileString(kSettings, "DriveMap", text.c_str(), file_);
+}
+
+bool TIniSettings::UpdateAlways() const {
+  return platform::GetPrivateProfileInt(kPreferences, "UpdateAlways", 0, file_) == 1;
+}
+
+bool TIniSettings::PackSubjects() const {
+  return platform::GetPrivateProfileInt(kPreferences, "PackSubjects", 0, file_) == 1;
+}
+
+std::uint16_t TIniSettings::Days() const {
+  return static_cast<std::uint16_t>(
+      platform::GetPrivateProfileInt(kPreferences, "Days", 90, file_));
+}
+
+bool TIniSettings::WritePreferences(bool update_always, bool pack_subjects,
+                                    std::uint16_t days) const {
+  return platform::WritePrivateProfileString(kPreferences, "UpdateAlways",
+                                             update_always ? "1" : "0", file_) &&
+         platform::WritePrivateProfileString(kPreferences, "PackSubjects",
+                                             pack_subjects ? "1" : "0", file_) &&
+         WriteNumber(kPreferences, "Days", days, file_);
+}
+
+}  // namespace fmkeep
