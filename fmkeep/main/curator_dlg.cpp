@@ -1,0 +1,593 @@
+#include "fmkeep/main/curator_dlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "fmkeep/main/main_texts.h"
+#include "fmkeep/main/progress_dlg.h"
+#include "fmkeep/model/dates.h"
+#include "platform/codepage/codepage.h"
+#include "platform/profile/profile.h"
+#include "platform/ui/beep.h"
+#include "platform/ui/frame_window.h"
+#include "platform/ui/help_viewer.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/owner_draw_list.h"
+#include "platform/ui/program_title.h"
+#include "platform/ui/spin_scroll.h"
+
+#ifdef FMKEEP_HAVE_RUNS
+#include "fmkeep/main/runs.h"
+#endif
+
+namespace fmkeep {
+
+using namespace main_id;
+namespace ui = platform::ui;
+
+namespace {
+
+QString FromAnsi(std::string_view ansi) {
+  return QString::fromStdString(platform::Cp1252ToUtf8(ansi));
+}
+
+// The day field as a signed decimal number; anything that is not one counts as 0.
+int ParseDays(const QString& text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok, 10);
+  return ok ? v : 0;
+}
+
+}  // namespace
+
+TCuratorDlg::TCuratorDlg(TCuratorServices& services)
+    : TDialog(nullptr, "MAIN"),
+      services_(services),
+      model_(*this),
+      check_pen_(QColor(255, 0, 0), 1, Qt::SolidLine) {
+  Program().AutoExecute = false;
+  if (!services_.SetUpPathsAndLanguage()) services_.RequestQuit(true);
+
+  // Enter and Escape do not close the main window.
+  OnCommand(ui::IDOK, [] {});
+  OnCommand(ui::IDCANCEL, [] {});
+
+  OnCommand(main_id::CmUpdateAll, [this] { CmUpdateAll(); });
+  OnCommand(main_id::CmEnglish, [this] { SetLanguage(false); });
+  OnCommand(main_id::CmGerman, [this] { SetLanguage(true); });
+  OnCommand(main_id::CmHelpContents, [this] { CmHelpContents(); });
+  OnCommand(main_id::CmHelpSearch, [this] { CmHelpSearch(); });
+  OnCommand(kSelectAll, [this] { CmSelectAll(); });
+  OnCommand(kRemoveSelection, [this] { CmRemoveSelection(); });
+#ifdef FMKEEP_HAVE_RUNS
+  OnCommand(main_id::CmStatistics, [this] { RunCommand(&fmkeep::CmStatistics); });
+  OnCommand(main_id::CmPackSubjects, [this] { RunCommand(&fmkeep::CmPackSubjects); });
+  OnCommand(main_id::CmDeleteMessages, [this] { RunCommand(&fmkeep::CmDeleteMessages); });
+  OnCommand(main_id::CmPackAndDelete, [this] { RunCommand(&fmkeep::CmPackAndDelete); });
+  OnCommand(main_id::CmPreferences, [this] { RunCommand(&fmkeep::CmPreferences); });
+  OnCommand(main_id::CmAbout, [this] { RunCommand(&fmkeep::CmAbout); });
+#endif
+
+  OnNotify(kSortById, ui::Notify::Clicked, [this] { FillConferenceList(); });
+  OnNotify(kSortByName, ui::Notify::Clicked, [this] { FillConferenceList(); });
+  OnNotify(kConferenceList, ui::Notify::SelChange, [this] { OnConferenceSelChange(); });
+  OnNotify(kConferenceList, ui::Notify::DblClick, [this] { OnConferenceDblClick(); });
+  OnNotify(kPack, ui::Notify::Clicked, [this] { OnPackClicked(); });
+  OnNotify(kDays, ui::Notify::Change, [this] { OnDaysChanged(); });
+  OnNotify(kSubjectList, ui::Notify::SelChange, [this] { ShowSubjectTotals(); });
+  OnScroll(kDaysSpin, [this](ui::ScrollCode code, int) { OnDaysSpin(code); });
+  OnMessage(UM_STARTLINK, [this](ui::MsgParam, ui::MsgParam) { OnStartLink(); });
+}
+
+TCuratorDlg::~TCuratorDlg() {
+  fmkeep::CloseProgress();
+  model_.ConferenceList.Flush();
+  model_.SettingList.Flush();
+}
+
+bool TCuratorDlg::German() const {
+  return services_.Program().UseGerman;
+}
+
+TProgramState& TCuratorDlg::Program() {
+  return services_.Program();
+}
+
+ui::ListBox* TCuratorDlg::ConferenceListBox() const {
+  return GetListBox(kConferenceList);
+}
+
+ui::ListBox* TCuratorDlg::SubjectListBox() const {
+  return GetListBox(kSubjectList);
+}
+
+ui::TFrameWindow* TCuratorDlg::FrameWindow() const {
+  return Frame();
+}
+
+QWidget* TCuratorDlg::DialogOwner() {
+  return window();
+}
+
+// ---------------------------------------------------------------- set-up and start-up
+
+void TCuratorDlg::SetupWindow() {
+  TProgramState& program = Program();
+  services_.SetMainWindow(window(), this);
+
+  SetLanguage(program.UseGerman, /*force=*/true);
+
+  LimitText(kDays, 3);
+  SetScrollRange(kDaysSpin, 0, 365);
+  SetScrollPos(kDaysSpin, 0);
+
+  const std::string& ini = program.IniPath;
+  program.UpdateAlways = platform::GetPrivateProfileInt("Preferences", "UpdateAlways", 0, ini) == 1;
+  program.PackSubjects = platform::GetPrivateProfileInt("Preferences", "PackSubjects", 0, ini) == 1;
+  program.Days =
+      static_cast<std::uint16_t>(platform::GetPrivateProfileInt("Preferences", "Days", 90, ini));
+  model_.LoadResponses();
+
+  const bool by_name = platform::GetPrivateProfileInt("Settings", "SortOrder", 0, ini) == 1;
+  CheckRadioButton(kSortById, kSortByName, by_name ? kSortByName : kSortById);
+
+  if (ui::TFrameWindow* frame = Frame()) {
+    frame->MoveTo(platform::GetPrivateProfileInt("Settings", "WinX", 10, ini),
+                  platform::GetPrivateProfileInt("Settings", "WinY", 10, ini));
+  }
+
+  if (ui::ListBox* list = ConferenceListBox()) {
+    list->SetDrawItem([this](const ui::DrawItemInfo& info) { DrawConferenceRow(info); });
+    // The space bar toggles the row at the cursor, as a double click does.
+    list->SetKeyHook([list](QKeyEvent* event) {
+      if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) return false;
+      ui::NotifyParent(list, ui::Notify::DblClick);
+      return true;
+    });
+    MeasureConferenceRows();
+  }
+
+  if (!services_.EvaluateCommandLine()) return;
+  if (!services_.OpenLink()) return;
+
+  if (ui::TFrameWindow* frame = Frame()) frame->hide();
+  PostMessage(UM_STARTLINK);
+}
+
+void TCuratorDlg::OnStartLink() {
+  if (services_.QuitRequested()) return;
+  services_.GrailStartRequest();
+}
+
+void TCuratorDlg::ContinueStartUp() {
+  if (started_) return;
+  started_ = true;
+  if (!services_.CheckBbsAccess()) return;
+  if (services_.QuitRequested()) return;
+  model_.UpdateDatabase();
+  if (services_.QuitRequested()) return;
+  if (Program().AutoExecute) {
+#ifdef FMKEEP_HAVE_RUNS
+    fmkeep::CmPackAndDelete(*this);
+#endif
+    EndProgram();
+    return;
+  }
+  services_.ShowMainWindow();
+}
+
+void TCuratorDlg::CloseMainWindow() {
+  if (ui::TFrameWindow* frame = Frame()) frame->CloseWindow();
+}
+
+// ---------------------------------------------------------------- close
+
+bool TCuratorDlg::CanClose() {
+  // A program ending through the message loop asks nothing and writes nothing.
+  if (services_.QuitRequested()) return true;
+  TProgramState& program = Program();
+  if (state_.Modified) {
+    Beep(MB_ICONQUESTION);
+    const std::string text = platform::Utf8ToCp1252(SaveQuestionText(German()).toStdString());
+    const int answer = MessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION, true);
+    if (answer == IDCANCEL) return false;
+    // A failed save has said why; the window stays open so that nothing is lost.
+    if (answer == IDYES && !model_.SaveSettings()) return false;
+  }
+  ClearCurrent();
+  if (ui::ListBox* list = ConferenceListBox()) list->ClearList();
+  if (ui::ListBox* list = SubjectListBox()) list->ClearList();
+  model_.ConferenceList.Flush();
+  model_.SettingList.Flush();
+
+  const std::string& ini = program.IniPath;
+  if (ui::TFrameWindow* frame = Frame()) {
+    const QPoint at = frame->Position();
+    platform::WritePrivateProfileString("Settings", "WinX", std::to_string(at.x()).c_str(), ini);
+    platform::WritePrivateProfileString("Settings", "WinY", std::to_string(at.y()).c_str(), ini);
+  }
+  platform::WritePrivateProfileString("Settings", "SortOrder",
+                                      IsButtonChecked(kSortByName) ? "1" : "0", ini);
+  return true;
+}
+
+// ---------------------------------------------------------------- language
+
+void TCuratorDlg::SetLanguage(bool german, bool force) {
+  TProgramState& program = Program();
+  if (!force && german == program.UseGerman) return;
+  if (ui::TFrameWindow* frame = Frame()) {
+    frame->RemoveMenu();
+    frame->SetMenu(german ? 2 : 1);
+    frame->CheckMenuItem(german ? main_id::CmGerman : main_id::CmEnglish, true);
+  }
+  program.UseGerman = german;
+  ui::SetUiLanguage(german ? ui::UiLanguage::German : ui::UiLanguage::English);
+  SetLabels();
+  platform::WritePrivateProfileString("Settings", "Language", german ? "2" : "1", program.IniPath);
+  ShowSelectionCount();
+  ShowSubjects();
+  ShowConferenceSettings();
+}
+
+void TCuratorDlg::SetLabels() {
+  const bool german = German();
+  for (const TLabel& label : MainLabels())
+    SetItemText(label.id, QString::fromUtf8(german ? label.german : label.english));
+}
+
+// ---------------------------------------------------------------- conference list
+
+void TCuratorDlg::MeasureConferenceRows() {
+  ui::ListBox* list = ConferenceListBox();
+  if (!list) return;
+  // The ascent of the system font, not its full height, as the rows always were.
+  list->SetItemHeight(QFontMetrics(QApplication::font()).ascent());
+}
+
+void TCuratorDlg::FillConferenceList() {
+  ui::WaitCursor wait;
+  ui::ListBox* list = ConferenceListBox();
+  if (!list) return;
+  list->ClearList();
+  const bool by_name = IsButtonChecked(kSortByName);
+  for (const TConference& c : model_.ConferenceList) {
+    const QString description = FromAnsi(c.DescriptionText());
+    const QString text =
+        by_name ? description
+                : QStringLiteral("%1 - %2").arg(c.Id, 5, 10, QLatin1Char('0')).arg(description);
+    list->AddString(text, c.Id);
+  }
+  if (state_.CurrentId != kNoId) {
+    const int row = list->FindItemData(state_.CurrentId);
+    TConference* conference = row >= 0 ? model_.ConferenceList.Find(state_.CurrentId) : nullptr;
+    TConfSetting* setting = row >= 0 ? model_.SettingList.Find(state_.CurrentId) : nullptr;
+    if (row >= 0 && conference && setting) {
+      list->SetSelIndex(row);
+      state_.CurrentConference = conference;
+      state_.CurrentSetting = setting;
+    } else {
+      list->SetSelIndex(-1);
+      ClearCurrent();
+    }
+  }
+  ShowSelectionCount();
+  ShowSubjects();
+  ShowConferenceSettings();
+}
+
+std::vector<std::uint32_t> TCuratorDlg::ConferenceRowIds() const {
+  std::vector<std::uint32_t> ids;
+  if (ui::ListBox* list = ConferenceListBox()) {
+    for (int i = 0; i < list->GetCount(); ++i)
+      ids.push_back(static_cast<std::uint32_t>(list->GetItemData(i)));
+  }
+  return ids;
+}
+
+void TCuratorDlg::ClearCurrent() {
+  state_.CurrentId = kNoId;
+  state_.CurrentConference = nullptr;
+  state_.CurrentSetting = nullptr;
+}
+
+void TCuratorDlg::SetCurrentFromCursor() {
+  ui::ListBox* list = ConferenceListBox();
+  const int row = list ? list->GetSelIndex() : -1;
+  if (row < 0) {
+    ClearCurrent();
+    return;
+  }
+  state_.CurrentId = static_cast<std::uint32_t>(list->GetItemData(row));
+  state_.CurrentConference = model_.ConferenceList.Find(state_.CurrentId);
+  state_.CurrentSetting = model_.SettingList.Find(state_.CurrentId);
+  if (!state_.CurrentConference || !state_.CurrentSetting) ClearCurrent();
+}
+
+void TCuratorDlg::OnConferenceSelChange() {
+  const TMainWindowState before = state_;
+  SetCurrentFromCursor();
+  if (before.CurrentId != state_.CurrentId ||
+      before.CurrentConference != state_.CurrentConference ||
+      before.CurrentSetting != state_.CurrentSetting) {
+    ShowConferenceSettings();
+    ShowSubjects();
+  }
+}
+
+void TCuratorDlg::OnConferenceDblClick() {
+  ui::ListBox* list = ConferenceListBox();
+  const int row = list ? list->GetSelIndex() : -1;
+  ClearCurrent();
+  if (row >= 0) {
+    const auto id = static_cast<std::uint32_t>(list->GetItemData(row));
+    TConfSetting* setting = model_.SettingList.Find(id);
+    // The mark follows the setting even when its conference record is missing.
+    if (setting) setting->Selected = setting->Selected ? 0 : 1;
+    TConference* conference = model_.ConferenceList.Find(id);
+    if (setting && conference) {
+      state_.CurrentId = id;
+      state_.CurrentConference = conference;
+      state_.CurrentSetting = setting;
+    }
+  }
+  ShowSelectionCount();
+  if (list) list->Redraw();
+  state_.Modified = true;
+}
+
+void TCuratorDlg::DrawConferenceRow(const ui::DrawItemInfo& info) const {
+  QPainter& p = *info.painter;
+  const QRect& r = info.rect;
+  const int h = r.height();
+  // Windows rectangles: right and bottom are exclusive.
+  const int left = r.left(), top = r.top(), right = r.left() + r.width(),
+            bottom = r.top() + r.height();
+  const QRect box_area(left, top, h, h);
+  const QRect text_area(left + h, top, right - (left + h), bottom - top);
+  const int bl = left + 3, bt = top + 3, br = left + h - 3, bb = bottom - 3;
+
+  const QBrush window = info.palette.brush(QPalette::Base);
+  if (info.selected) {
+    p.fillRect(box_area, window);
+    p.fillRect(text_area, info.palette.brush(QPalette::Highlight));
+  } else {
+    p.fillRect(r, window);
+  }
+  if (info.index < 0) return;
+
+  const TConfSetting* setting = model_.SettingList.Find(static_cast<std::uint32_t>(info.data));
+  if (setting && setting->Selected) {
+    const int bw = br - bl, bh = bb - bt;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(check_pen_);
+    const QPoint a(bl + bw / 4, bt + bh / 2), b(bl + bw / 2, bb - 1), c(br - 1, bt);
+    p.drawLine(a, b);
+    p.drawLine(b, c);
+    p.restore();
+  }
+  p.setPen(info.palette.color(info.selected ? QPalette::HighlightedText : QPalette::Text));
+  p.setFont(info.list ? info.list->font() : p.font());
+  // No mnemonic processing: an '&' in a description is shown as itself.
+  p.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, info.text);
+  if (info.focused) {
+    p.save();
+    QPen dots(info.palette.color(QPalette::Text), 1, Qt::DotLine);
+    p.setPen(dots);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(text_area.adjusted(0, 0, -1, -1));
+    p.restore();
+  }
+}
+
+void TCuratorDlg::ShowSelectionCount() {
+  ui::WaitCursor wait;
+  std::uint32_t selected = 0;
+  model_.SettingList.ForEach([&selected](const TConfSetting& s) {
+    if (s.Selected) ++selected;
+  });
+  state_.SelectedCount = selected;
+  SetItemText(kSelectionStatus, SelectionStatusText(German(), selected, state_.ConferenceCount));
+}
+
+void TCuratorDlg::CmSelectAll() {
+  model_.SettingList.ForEach([](TConfSetting& s) { s.Selected = 1; });
+  ShowSelectionCount();
+  if (ui::ListBox* list = ConferenceListBox()) list->Redraw();
+  state_.Modified = true;
+}
+
+void TCuratorDlg::CmRemoveSelection() {
+  model_.SettingList.ForEach([](TConfSetting& s) { s.Selected = 0; });
+  ShowSelectionCount();
+  if (ui::ListBox* list = ConferenceListBox()) list->Redraw();
+  state_.Modified = true;
+}
+
+// ---------------------------------------------------------------- settings panel
+
+void TCuratorDlg::ShowConferenceSettings() {
+  ui::WaitCursor wait;
+  const bool on = state_.CurrentSetting != nullptr;
+  for (int id : {kSettingsGroup, kPack, kDaysLabel, kDays, kDaysSpin, kDaysUnit})
+    EnableControl(id, on);
+  if (on) {
+    CheckButton(kPack, state_.CurrentSetting->Pack != 0);
+    const std::uint16_t days = state_.CurrentSetting->MaxAgeDays;
+    SetItemText(kDays, QString::number(days));
+    SetScrollPos(kDaysSpin, days);
+  } else {
+    CheckButton(kPack, false);
+    SetItemText(kDays, QString());
+  }
+}
+
+void TCuratorDlg::OnPackClicked() {
+  if (!state_.CurrentSetting) return;
+  state_.CurrentSetting->Pack = IsButtonChecked(kPack) ? 1 : 0;
+  state_.Modified = true;
+}
+
+void TCuratorDlg::OnDaysChanged() {
+  const int v = ParseDays(GetItemText(kDays));
+  SetScrollPos(kDaysSpin, v);
+  const auto days = static_cast<std::uint16_t>(v);
+  if (state_.CurrentSetting && days != state_.CurrentSetting->MaxAgeDays) {
+    state_.CurrentSetting->MaxAgeDays = days;
+    state_.Modified = true;
+  }
+}
+
+void TCuratorDlg::OnDaysSpin(ui::ScrollCode code) {
+  const int pos = GetScrollPos(kDaysSpin);
+  int v;
+  if (code == ui::ScrollCode::LineUp)
+    v = pos < 365 ? pos + 1 : pos;
+  else if (code == ui::ScrollCode::LineDown)
+    v = pos > 0 ? pos - 1 : pos;
+  else
+    return;
+  SetItemText(kDays, QString::number(static_cast<unsigned>(v)));
+  SetScrollPos(kDaysSpin, v);
+  if (state_.CurrentSetting) state_.CurrentSetting->MaxAgeDays = static_cast<std::uint16_t>(v);
+  state_.Modified = true;
+}
+
+// ---------------------------------------------------------------- subjects
+
+void TCuratorDlg::ShowSubjects() {
+  ui::WaitCursor wait;
+  ui::ListBox* list = SubjectListBox();
+  SetItemText(kSubjectCount, SubjectsLabel(German()));
+  if (list) list->ClearList();
+  for (int id : {kTotals, kOldest, kNewest}) SetItemText(id, QString());
+  const bool on = state_.CurrentConference != nullptr;
+  for (int id : {kSubjectGroup, kSubjectCount, kSubjectList, kOldestLabel, kNewestLabel})
+    EnableControl(id, on);
+  if (!on || !list) return;
+  for (const TSubject& s : state_.CurrentConference->GetSubjects())
+    list->AddString(FromAnsi(s.TitleText()), s.Id);
+  if (Program().UpdateAlways) list->SetSel(-1, true);
+  ShowSubjectTotals();
+}
+
+void TCuratorDlg::ShowSubjectTotals() {
+  ui::WaitCursor wait;
+  ui::ListBox* list = SubjectListBox();
+  if (!list) return;
+  const bool german = German();
+  const auto n = static_cast<std::uint32_t>(list->GetCount());
+  const std::vector<int> rows = list->GetSelIndexes();
+  const auto s = static_cast<std::uint32_t>(rows.size());
+  std::uint32_t total = 0;
+  std::uint32_t oldest = 0xFFFFFFFF;
+  std::uint32_t newest = 0;
+  TConference* conference = state_.CurrentConference;
+  if (s > 0 && conference) {
+    const bool opened = !conference->AllMessagesLoaded() && OpenProgress(true);
+    for (int row : rows) {
+      TSubject* subject =
+          conference->FindSubject(static_cast<std::uint32_t>(list->GetItemData(row)));
+      if (!subject) continue;
+      total += subject->MessageCount();
+      for (const TMessage& m : subject->Messages) {
+        oldest = std::min(oldest, m.Sent);
+        newest = std::max(newest, m.Sent);
+      }
+    }
+    if (opened) {
+      CloseProgress();
+      list->setFocus();
+    }
+  }
+  SetItemText(kSubjectCount, SubjectCountText(german, n));
+  SetItemText(kTotals, MessageTotalsText(german, total, s));
+  if (total == 0) {
+    SetItemText(kOldest, QString());
+    SetItemText(kNewest, QString());
+    return;
+  }
+  const std::int32_t today = TodayDayNumber();
+  SetItemText(kOldest, MessageDateText(german, oldest, today));
+  SetItemText(kNewest, MessageDateText(german, newest, today));
+}
+
+// ---------------------------------------------------------------- commands
+
+void TCuratorDlg::CmUpdateAll() {
+  model_.UpdateDatabase();
+}
+
+void TCuratorDlg::RunCommand(void (*run)(TRunHost&)) {
+  run(*this);
+}
+
+void TCuratorDlg::CmHelpContents() {
+  ui::WinHelp(DialogOwner(), Program().HelpPath, ui::HELP_CONTENTS);
+}
+
+void TCuratorDlg::CmHelpSearch() {
+  ui::WinHelp(DialogOwner(), Program().HelpPath, ui::HELP_PARTIALKEY, "");
+}
+
+// ---------------------------------------------------------------- hosts
+
+std::optional<std::string> TCuratorDlg::GrailRequest(const std::string& item) {
+  return services_.GrailRequest(item);
+}
+
+bool TCuratorDlg::GrailExecute(const std::string& command) {
+  return services_.GrailExecute(command);
+}
+
+bool TCuratorDlg::GrailPoke(const std::string& item, const std::string& bytes) {
+  return services_.GrailPoke(item, bytes);
+}
+
+bool TCuratorDlg::OpenProgress(bool owned_by_main) {
+  return fmkeep::OpenProgress(owned_by_main ? DialogOwner() : nullptr);
+}
+
+void TCuratorDlg::ShowProgress(const std::string& title, const std::string& conference,
+                               const std::string& subject) {
+  fmkeep::ShowProgress(title, conference, subject, German());
+}
+
+void TCuratorDlg::CloseProgress() {
+  fmkeep::CloseProgress();
+}
+
+void TCuratorDlg::Beep(unsigned kind) {
+  ui::MessageBeep(kind);
+}
+
+int TCuratorDlg::MessageBox(const std::string& text, unsigned flags, bool owned_by_main) {
+  return ui::MessageBox(owned_by_main ? DialogOwner() : nullptr, text, flags);
+}
+
+void TCuratorDlg::BeginWaitCursor() {
+  wait_cursors_.push_back(std::make_unique<ui::WaitCursor>());
+}
+
+void TCuratorDlg::EndWaitCursor() {
+  if (!wait_cursors_.empty()) wait_cursors_.pop_back();
+}
+
+void TCuratorDlg::RequestQuit() {
+  services_.RequestQuit(true);
+}
+
+bool TCuratorDlg::QuitRequested() const {
+  return services_.QuitRequested();
+}
+
+void TCuratorDlg::EndProgram() {
+  services_.RequestQuit(false);
+}
+
+}  // namespace fmkeep

@@ -1,0 +1,193 @@
+#pragma once
+// TCuratorDlg: the main window, client of the program's frame window (template "MAIN"). It
+// shows the conferences with their check marks, the settings of the current conference and
+// its subjects with their totals; it dispatches every command of the program; its set-up
+// runs the start-up up to the first request to Grail, and the reply continues it.
+
+#include <QPen>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fmkeep/app/grail_link.h"
+#include "fmkeep/app/main_window_hooks.h"
+#include "fmkeep/main/run_host.h"
+#include "fmkeep/model/model.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/wait_cursor.h"
+
+namespace platform::ui {
+class ListBox;
+class TFrameWindow;
+struct DrawItemInfo;
+}  // namespace platform::ui
+
+namespace fmkeep {
+
+// Private message the dialog posts to itself to start the first request.
+inline constexpr unsigned UM_STARTLINK = platform::ui::WM_USER + 1;
+
+// Control and command ids of the main window.
+namespace main_id {
+inline constexpr int kConferenceGroup = 100;
+inline constexpr int kSortById = 101;
+inline constexpr int kSortByName = 102;
+inline constexpr int kConferenceList = 111;
+inline constexpr int kSelectionStatus = 121;
+inline constexpr int kSelectAll = 131;
+inline constexpr int kRemoveSelection = 132;
+inline constexpr int kSettingsGroup = 200;
+inline constexpr int kPack = 201;
+inline constexpr int kDaysLabel = 211;
+inline constexpr int kDays = 212;
+inline constexpr int kDaysSpin = 213;
+inline constexpr int kDaysUnit = 214;
+inline constexpr int kSubjectGroup = 300;
+inline constexpr int kSubjectCount = 301;
+inline constexpr int kSubjectList = 302;
+inline constexpr int kTotals = 311;
+inline constexpr int kOldestLabel = 321;
+inline constexpr int kOldest = 322;
+inline constexpr int kNewestLabel = 331;
+inline constexpr int kNewest = 332;
+
+inline constexpr int CmUpdateAll = 1101;
+inline constexpr int CmStatistics = 1201;
+inline constexpr int CmPackSubjects = 1211;
+inline constexpr int CmDeleteMessages = 1212;
+inline constexpr int CmPackAndDelete = 1221;
+inline constexpr int CmPreferences = 1301;
+inline constexpr int CmEnglish = 1311;
+inline constexpr int CmGerman = 1312;
+inline constexpr int CmHelpContents = 1901;
+inline constexpr int CmHelpSearch = 1911;
+inline constexpr int CmAbout = 1999;
+}  // namespace main_id
+
+// What the main window needs of the application: the program-wide state, the Grail link and
+// the start-up services. The program's TCuratorApp provides them (curator_services.h); tests
+// may provide their own over a real Grail.
+class TCuratorServices {
+ public:
+  virtual ~TCuratorServices() = default;
+  virtual TProgramState& Program() = 0;
+
+  // Construction: the paths and the start language. False when the program's own path cannot
+  // be had.
+  virtual bool SetUpPathsAndLanguage() = 0;
+  // Set-up step 2: FRAME is raised on a second start; HOOKS continue the start-up.
+  virtual void SetMainWindow(QWidget* frame, TMainWindowHooks* hooks) = 0;
+  // Set-up step 9; false after its message (the end is requested).
+  virtual bool EvaluateCommandLine() = 0;
+  // Set-up steps 10 and 11; false after its message (the end is requested).
+  virtual bool OpenLink() = 0;
+  virtual TLinkState LinkState() const = 0;
+  // Starts the asynchronous first request; the reply continues through ContinueStartUp.
+  virtual void GrailStartRequest() = 0;
+  virtual std::optional<std::string> GrailRequest(const std::string& item) = 0;
+  virtual bool GrailExecute(const std::string& command) = 0;
+  virtual bool GrailPoke(const std::string& item, const std::string& bytes) = 0;
+  // Start-up step 6.1; false when it failed and has closed the main window.
+  virtual bool CheckBbsAccess() = 0;
+  // Start-up step 6.4: shows the frame normally (or ends a run that would need a user).
+  virtual void ShowMainWindow() = 0;
+
+  // The end of the program through the message loop, without the close check. FAILURE picks
+  // the exit status.
+  virtual void RequestQuit(bool failure) = 0;
+  virtual bool QuitRequested() const = 0;
+};
+
+class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainWindowHooks {
+  Q_OBJECT
+ public:
+  explicit TCuratorDlg(TCuratorServices& services);
+  ~TCuratorDlg() override;
+
+  // ---- life ----
+  void SetupWindow() override;
+  // The close check: the save question when Modified, then the lists emptied and the
+  // window position and sort order written.
+  bool CanClose() override;
+
+  // ---- TMainWindowHooks ----
+  // The start-up after the first reply, which the link has stored as ScreenDirs.
+  void ContinueStartUp() override;
+  void CloseMainWindow() override;
+  TLinkState LinkState() const { return services_.LinkState(); }
+
+  // ---- language ----
+  // Switches the menu, the labels and the texts; FORCE runs it even when the language does
+  // not change (the start).
+  void SetLanguage(bool german, bool force = false);
+
+  // ---- display ----
+  void FillConferenceList() override;
+  void ShowSelectionCount() override;
+  void ShowConferenceSettings() override;
+  void ShowSubjects() override;
+  void ShowSubjectTotals() override;
+  std::vector<std::uint32_t> ConferenceRowIds() const override;
+
+  // ---- TModelHost ----
+  std::optional<std::string> GrailRequest(const std::string& item) override;
+  bool OpenProgress(bool owned_by_main) override;
+  void ShowProgress(const std::string& title, const std::string& conference,
+                    const std::string& subject) override;
+  void CloseProgress() override;
+  void Beep(unsigned kind) override;
+  int MessageBox(const std::string& text, unsigned flags, bool owned_by_main) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  void RequestQuit() override;
+  bool QuitRequested() const override;
+  TMainWindowState& MainWindow() override { return state_; }
+  TProgramState& Program() override;
+
+  // ---- TRunHost ----
+  bool GrailExecute(const std::string& command) override;
+  bool GrailPoke(const std::string& item, const std::string& bytes) override;
+  TModel& Model() override { return model_; }
+  QWidget* DialogOwner() override;
+  void EndProgram() override;
+
+  // ---- state ----
+  bool Modified() const { return state_.Modified; }
+  const QPen& CheckPen() const { return check_pen_; }
+  platform::ui::ListBox* ConferenceListBox() const;
+  platform::ui::ListBox* SubjectListBox() const;
+  // The frame window (null before it is built).
+  platform::ui::TFrameWindow* FrameWindow() const;
+
+ private:
+  void CmUpdateAll();
+  void CmSelectAll();
+  void CmRemoveSelection();
+  void CmHelpContents();
+  void CmHelpSearch();
+  void RunCommand(void (*run)(TRunHost&));
+
+  void OnConferenceSelChange();
+  void OnConferenceDblClick();
+  void SetCurrentFromCursor();
+  void ClearCurrent();
+  void OnPackClicked();
+  void OnDaysChanged();
+  void OnDaysSpin(platform::ui::ScrollCode code);
+  void DrawConferenceRow(const platform::ui::DrawItemInfo& info) const;
+  void MeasureConferenceRows();
+  void OnStartLink();
+  void SetLabels();
+  bool German() const;
+
+  TCuratorServices& services_;
+  TModel model_;
+  TMainWindowState state_;
+  QPen check_pen_;
+  std::vector<std::unique_ptr<platform::ui::WaitCursor>> wait_cursors_;
+  bool started_ = false;
+};
+
+}  // namespace fmkeep

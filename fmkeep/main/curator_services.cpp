@@ -1,0 +1,31 @@
+#include "fmkeep/main/curator_services.h"
+
+#include "fmkeep/app/bbs_access.h"
+#include "fmkeep/app/exit_status.h"
+#include "platform/ui/frame_window.h"
+
+namespace fmkeep {
+
+bool TAppServices::OpenLink() {
+  TCommandLine& line = app_.CommandLine();
+  return app_.Link().OpenLink(line.Server, line.Password);
+}
+
+bool TAppServices::CheckBbsAccess() {
+  return fmkeep::CheckBbsAccess(app_);
+}
+
+void TAppServices::RequestQuit(bool failure) {
+  app_.RequestQuit(failure ? kExitFailure : kExitDone);
+}
+
+std::unique_ptr<QWidget> MakeMainWindow(TCuratorServices& services) {
+  auto* dlg = new TCuratorDlg(services);
+  auto frame =
+      std::make_unique<platform::ui::TFrameWindow>(nullptr, QStringLiteral(kProgramTitle), dlg);
+  frame->SetIcon(1);
+  if (!frame->Create()) return nullptr;
+  return frame;
+}
+
+}  // namespace fmkeep

@@ -1,0 +1,44 @@
+#pragma once
+// The main window's services from the program's application object.
+
+#include "fmkeep/app/curator_app.h"
+#include "fmkeep/main/curator_dlg.h"
+
+namespace fmkeep {
+
+class TAppServices : public TCuratorServices {
+ public:
+  explicit TAppServices(TCuratorApp& app) : app_(app) {}
+
+  TProgramState& Program() override { return app_.Program(); }
+  bool SetUpPathsAndLanguage() override { return app_.SetUpPathsAndLanguage(); }
+  void SetMainWindow(QWidget* frame, TMainWindowHooks* hooks) override {
+    app_.SetMainWindow(frame, hooks);
+  }
+  bool EvaluateCommandLine() override { return app_.EvaluateCommandLine(); }
+  bool OpenLink() override;
+  TLinkState LinkState() const override { return app_.Link().LinkState(); }
+  void GrailStartRequest() override { app_.Link().GrailStartRequest(); }
+  std::optional<std::string> GrailRequest(const std::string& item) override {
+    return app_.Link().GrailRequest(item);
+  }
+  bool GrailExecute(const std::string& command) override {
+    return app_.Link().GrailExecute(command);
+  }
+  bool GrailPoke(const std::string& item, const std::string& bytes) override {
+    return app_.Link().GrailPoke(item, bytes);
+  }
+  bool CheckBbsAccess() override;
+  void ShowMainWindow() override { app_.ShowMainWindow(); }
+  void RequestQuit(bool failure) override;
+  bool QuitRequested() const override { return app_.QuitRequested(); }
+
+ private:
+  TCuratorApp& app_;
+};
+
+// The frame window with its TCuratorDlg, built and set up (the start-up has run up to posting
+// UM_STARTLINK), hidden. SERVICES must outlive the window.
+std::unique_ptr<QWidget> MakeMainWindow(TCuratorServices& services);
+
+}  // namespace fmkeep

@@ -1,0 +1,16 @@
+#include "fmkeep/main/dyn_icon.h"
+
+namespace fmkeep {
+
+TDynIcon::TDynIcon(QWidget* parent, const platform::ui::ResId& icon)
+    : platform::ui::IconControl(parent) {
+  SetIcon(icon);
+}
+
+void TDynIcon::Bind(platform::ui::TDialog& dialog, int id, const platform::ui::ResId& icon) {
+  dialog.BindControl(id, [icon](QWidget* parent, const platform::ui::ControlTemplate&) {
+    return new TDynIcon(parent, icon);
+  });
+}
+
+}  // namespace fmkeep

@@ -1,0 +1,179 @@
+#include "curator_fixture.h"
+
+#include <QApplication>
+#include <QtTest/QTest>
+
+#include "fmkeep/main/progress_dlg.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
+#include "platform/codepage/codepage.h"
+#include "platform/dde/dde.h"
+#include "platform/profile/profile.h"
+#include "platform/ui/owner_draw_list.h"
+#include "platform/ui/resources.h"
+
+namespace fmtest {
+
+namespace dde = platform;
+
+DdeServices::DdeServices() = default;
+
+DdeServices::~DdeServices() {
+  if (conv_) dde::DdeDisconnect(conv_);
+  if (inst_) dde::DdeUninitialize(inst_);
+}
+
+void DdeServices::ShowMainWindow() {
+  if (frame_) frame_->showNormal();
+}
+
+bool DdeServices::OpenLink() {
+  dde::DdeInitialize(
+      &inst_,
+      [this](dde::UINT type, dde::UINT, dde::HCONV conv, dde::HSZ, dde::HSZ, dde::HDDEDATA data,
+             dde::DWORD, dde::DWORD) -> dde::HDDEDATA {
+        if (type == dde::XTYP_XACT_COMPLETE && conv == conv_) {
+          std::string text(dde::DdeGetDataSize(data), '\0');
+          dde::DdeGetData(data, text.data(), static_cast<dde::DWORD>(text.size()), 0);
+          program_.ScreenDirs = text.c_str();
+          if (state_ != fmkeep::LinkReady && hooks_) {
+            state_ = fmkeep::LinkReady;
+            hooks_->ContinueStartUp();
+          }
+        } else if (type == dde::XTYP_DISCONNECT) {
+          conv_ = 0;
+          RequestQuit(true);
+        }
+        return 0;
+      },
+      dde::APPCMD_CLIENTONLY);
+  const dde::HSZ name = dde::DdeCreateStringHandle(inst_, "GRAIL", dde::CP_WINANSI);
+  format_ = dde::RegisterClipboardFormat("Grail");
+  conv_ = dde::DdeConnect(inst_, name, name);
+  dde::DdeFreeStringHandle(inst_, name);
+  if (!conv_) RequestQuit(true);
+  state_ = fmkeep::LinkAwaitLocal;
+  return conv_ != 0;
+}
+
+void DdeServices::GrailStartRequest() {
+  const dde::HSZ item = dde::DdeCreateStringHandle(inst_, "settings screendir", dde::CP_WINANSI);
+  dde::DWORD id = 0;
+  dde::DdeClientTransaction(nullptr, 0, conv_, item, format_, dde::XTYP_REQUEST, dde::TIMEOUT_ASYNC,
+                            &id);
+  dde::DdeFreeStringHandle(inst_, item);
+}
+
+std::optional<std::string> DdeServices::GrailRequest(const std::string& item) {
+  const dde::HSZ hsz = dde::DdeCreateStringHandle(inst_, item.c_str(), dde::CP_WINANSI);
+  const dde::HDDEDATA data =
+      dde::DdeClientTransaction(nullptr, 0, conv_, hsz, format_, dde::XTYP_REQUEST, 60000, nullptr);
+  dde::DdeFreeStringHandle(inst_, hsz);
+  if (!data) return std::nullopt;
+  std::string bytes(dde::DdeGetDataSize(data), '\0');
+  dde::DdeGetData(data, bytes.data(), static_cast<dde::DWORD>(bytes.size()), 0);
+  dde::DdeFreeDataHandle(data);
+  return bytes;
+}
+
+bool DdeServices::GrailExecute(const std::string& command) {
+  return dde::DdeClientTransaction(command.c_str(), static_cast<dde::DWORD>(command.size() + 1),
+                                   conv_, 0, dde::CF_TEXT, dde::XTYP_EXECUTE, 60000, nullptr) != 0;
+}
+
+bool DdeServices::GrailPoke(const std::string& item, const std::string& bytes) {
+  const dde::HSZ hsz = dde::DdeCreateStringHandle(inst_, item.c_str(), dde::CP_WINANSI);
+  const bool ok =
+      dde::DdeClientTransaction(bytes.data(), static_cast<dde::DWORD>(bytes.size()), conv_, hsz,
+                                format_, dde::XTYP_POKE, 60000, nullptr) != 0;
+  dde::DdeFreeStringHandle(inst_, hsz);
+  return ok;
+}
+
+std::string Grail(const std::filesystem::path& db, std::vector<std::string> args) {
+  args.insert(args.begin() + 1, {"--db", db.string()});
+  const zeltest::GrailRun run = zeltest::RunGrail(args);
+  EXPECT_EQ(run.status, 0) << args[0] << ": " << run.err;
+  std::string out = run.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+void CuratorTest::SetUp() {
+  InitFmkeepResources();
+  platform::ui::ResourceError err;
+  ASSERT_TRUE(platform::ui::LoadAppResources("fmkeep", &err)) << err.ToString().toStdString();
+  rec_.OnProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
+  dir_ = home_.path() / "zel";
+  std::filesystem::create_directories(dir_);
+  db_ = home_.path() / "grail.db";
+  fmkeep::TProgramState& p = services_.Program();
+  p.ProgramDir = dir_.string();
+  p.IniPath = (dir_ / "FMKEEP.INI").string();
+  p.HelpPath = (dir_ / "FMKEEP.HLP").string();
+  p.ConfigPath = (dir_ / "FMKEEP.CFG").string();
+}
+
+void CuratorTest::TearDown() {
+  fmkeep::CloseProgress();
+  frame_.reset();
+  dlg_ = nullptr;
+}
+
+std::vector<std::uint32_t> CuratorTest::ServeBase(const std::vector<Conference>& conferences) {
+  std::vector<std::uint32_t> ids;
+  Grail(db_, {"init"});
+  Grail(db_, {"set", "screendir", "C:\\BBS\\;C:\\BBS\\FILES"});
+  for (const Conference& c : conferences) {
+    const std::string id = Grail(db_, {"add-conference", c.description});
+    ids.push_back(static_cast<std::uint32_t>(std::stoul(id)));
+    for (const Post& post : c.posts) {
+      zeltest::RunGrail({"post", "--db", db_.string(), "--conference", id, "--title", post.title,
+                         "--date", post.date, "--body", "text"});
+    }
+  }
+  EXPECT_TRUE(grail_.Start(db_)) << grail_.Log();
+  return ids;
+}
+
+bool CuratorTest::Start(bool german) {
+  services_.Program().UseGerman = german;
+  dlg_ = new fmkeep::TCuratorDlg(services_);
+  frame_ = std::make_unique<platform::ui::TFrameWindow>(nullptr, "ZEL Forumkeeper", dlg_);
+  frame_->SetIcon(1);
+  if (!frame_->Create()) return false;
+  return QTest::qWaitFor([this] { return frame_->isVisible() || services_.QuitRequested(); },
+                         20000) &&
+         frame_->isVisible();
+}
+
+bool CuratorTest::Close() {
+  return frame_->CloseWindow();
+}
+
+std::string CuratorTest::IniValue(const char* section, const char* key) {
+  return platform::GetProfileValue(section, key, "<missing>", services_.Program().IniPath);
+}
+
+std::vector<std::string> CuratorTest::ConferenceRows() const {
+  std::vector<std::string> rows;
+  platform::ui::ListBox* list = dlg_->ConferenceListBox();
+  for (int i = 0; i < list->GetCount(); ++i) rows.push_back(list->GetString(i).toStdString());
+  return rows;
+}
+
+int CuratorTest::RowOf(std::uint32_t id) const {
+  return dlg_->ConferenceListBox()->FindItemData(id);
+}
+
+void CuratorTest::ClickRow(int row, bool dbl) {
+  platform::ui::ListBox* list = dlg_->ConferenceListBox();
+  const QRect r = list->visualItemRect(list->item(row));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+  if (dbl) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+std::string CuratorTest::Text(int id) const {
+  return dlg_->GetItemText(id).toStdString();
+}
+
+}  // namespace fmtest

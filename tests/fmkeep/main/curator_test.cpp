@@ -1,0 +1,363 @@
+// The main window against a real Grail: the start-up, the conference list with its marks,
+// the settings panel, the subject totals, the language, and the close check.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QtTest/QTest>
+
+#include "curator_fixture.h"
+#include "fmkeep/model/dates.h"
+#include "fmkeep/model/settings_file.h"
+#include "platform/codepage/codepage.h"
+#include "platform/profile/profile.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/owner_draw_list.h"
+#include "platform/ui/spin_scroll.h"
+
+namespace fmtest {
+namespace {
+
+namespace ui = platform::ui;
+using namespace fmkeep::main_id;
+
+constexpr char kAdded[] = "New Conferences have been added !\r\nPlease check your settings !";
+
+const std::vector<Conference> kBase = {
+    {"Chat & Talk", {{"Hello", "2000-03-01T10:00"}, {"Hello", "2000-03-05T12:00"}}},
+    {"Allgemeines", {{"Welcome", "1999-12-31T23:00"}}},
+    {"Binaries", {}},
+};
+
+class CuratorWindowTest : public CuratorTest {
+ protected:
+  // Serves kBase and starts; the first start makes the settings and says so.
+  void StartFresh(bool german = false) {
+    ids_ = ServeBase(kBase);
+    rec_.Answer(ui::IDOK, german ? "Es wurden neue Konferenzen erstellt" : kAdded);
+    ASSERT_TRUE(Start(german));
+    rec_.Clear();
+  }
+  fmkeep::TConfSetting* Setting(std::uint32_t id) { return Dlg().SettingList().Find(id); }
+  void Select(std::uint32_t id) { ClickRow(RowOf(id)); }
+  void Press(Qt::Key key) { QTest::keyClick(Dlg().ConferenceListBox(), key); }
+  std::vector<std::uint32_t> ids_;
+};
+
+TEST_F(CuratorWindowTest, FirstStartMakesAndSavesTheSettings) {
+  ids_ = ServeBase(kBase);
+  ASSERT_FALSE(std::filesystem::exists(dir_ / "FMKEEP.CFG"));
+  rec_.Answer(ui::IDOK, kAdded);
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(rec_.Boxes().size(), 1u);
+  EXPECT_EQ(rec_.Boxes()[0].text, kAdded);
+  EXPECT_EQ(rec_.Boxes()[0].caption, "ZEL Forumkeeper");
+  EXPECT_EQ(rec_.Sequence(), (std::vector{ui::Recorder::Kind::Beep, ui::Recorder::Kind::Box}));
+  // Every conference has a setting with the defaults, saved to the file.
+  const fmkeep::TDecodedSettings saved =
+      fmkeep::DecodeSettings(zeltest::ReadFile(dir_ / "FMKEEP.CFG"));
+  ASSERT_EQ(saved.status, fmkeep::TDecodedSettings::kOk);
+  ASSERT_EQ(saved.settings.size(), 3u);
+  for (const auto& s : saved.settings) {
+    EXPECT_EQ(s->MaxAgeDays, 90);
+    EXPECT_EQ(s->Pack, 0);
+    EXPECT_EQ(s->Selected, 0);
+  }
+  EXPECT_FALSE(Dlg().Modified());
+  EXPECT_EQ(IniValue("Settings", "Language"), "1");
+  EXPECT_TRUE(Frame().isVisible());
+  EXPECT_EQ(Text(kSelectionStatus), "0 of 3 Conference(s) selected.");
+  // No conference is current yet: the right-hand panels are off.
+  EXPECT_FALSE(Dlg().IsControlEnabled(kSubjectList));
+  EXPECT_FALSE(Dlg().IsControlEnabled(kDays));
+  EXPECT_TRUE(Frame().IsMenuItemChecked(CmEnglish));
+  EXPECT_FALSE(Frame().IsMenuItemChecked(CmGerman));
+}
+
+TEST_F(CuratorWindowTest, RowsSortByIdOrByNameAndShowTheirText) {
+  StartFresh();
+  EXPECT_EQ(
+      ConferenceRows(),
+      (std::vector<std::string>{"00001 - Chat & Talk", "00002 - Allgemeines", "00003 - Binaries"}));
+  QTest::mouseClick(Dlg().GetButton(kSortByName), Qt::LeftButton);
+  EXPECT_EQ(ConferenceRows(), (std::vector<std::string>{"Allgemeines", "Binaries", "Chat & Talk"}));
+  EXPECT_EQ(Dlg().ConferenceRowIds(), (std::vector<std::uint32_t>{ids_[1], ids_[2], ids_[0]}));
+
+  // Ids of more than five digits are printed in full and sort by their text.
+  QTest::mouseClick(Dlg().GetButton(kSortById), Qt::LeftButton);
+  for (std::uint32_t id : {123456u, 12u, 4294967294u}) {
+    auto c = std::make_unique<fmkeep::TConference>(id, "Big");
+    Dlg().SettingList().Add(std::make_unique<fmkeep::TConfSetting>(*c, 0, 90, 0));
+    Dlg().ConferenceList().Add(std::move(c));
+  }
+  Dlg().FillConferenceList();
+  EXPECT_EQ(ConferenceRows(), (std::vector<std::string>{
+                                  "00001 - Chat & Talk", "00002 - Allgemeines", "00003 - Binaries",
+                                  "00012 - Big", "123456 - Big", "4294967294 - Big"}));
+}
+
+TEST_F(CuratorWindowTest, DoubleClickAndSpaceToggleTheMark) {
+  StartFresh();
+  const std::uint32_t chat = ids_[0], general = ids_[1];
+  ClickRow(RowOf(general), /*dbl=*/true);
+  EXPECT_EQ(Setting(general)->Selected, 1);
+  EXPECT_TRUE(Dlg().Modified());
+  EXPECT_EQ(Dlg().MainWindow().CurrentId, general);
+  EXPECT_EQ(Text(kSelectionStatus), "1 of 3 Conference(s) selected.");
+  // The space bar toggles the row at the cursor, back and forth.
+  Select(chat);
+  Press(Qt::Key_Space);
+  EXPECT_EQ(Setting(chat)->Selected, 1);
+  EXPECT_EQ(Text(kSelectionStatus), "2 of 3 Conference(s) selected.");
+  Press(Qt::Key_Space);
+  EXPECT_EQ(Setting(chat)->Selected, 0);
+  EXPECT_EQ(Setting(general)->Selected, 1);
+
+  QTest::mouseClick(Dlg().GetButton(kSelectAll), Qt::LeftButton);
+  EXPECT_EQ(Text(kSelectionStatus), "3 of 3 Conference(s) selected.");
+  QTest::mouseClick(Dlg().GetButton(kRemoveSelection), Qt::LeftButton);
+  EXPECT_EQ(Text(kSelectionStatus), "0 of 3 Conference(s) selected.");
+}
+
+TEST_F(CuratorWindowTest, ASpaceOnAnEmptyListStillCountsAsAChange) {
+  ServeBase({});
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(rec_.Boxes().empty()) << "nothing new, nothing said";
+  Dlg().ConferenceListBox()->setFocus();
+  Press(Qt::Key_Space);
+  EXPECT_EQ(Dlg().MainWindow().CurrentId, fmkeep::kNoId);
+  EXPECT_TRUE(Dlg().Modified());
+  EXPECT_EQ(Text(kSelectionStatus), "0 of 0 Conference(s) selected.");
+}
+
+TEST_F(CuratorWindowTest, MarkedRowsShowARedCheckMark) {
+  StartFresh();
+  ui::ListBox* list = Dlg().ConferenceListBox();
+  Setting(ids_[0])->Selected = 1;
+  list->Redraw();
+  const QImage image = list->viewport()->grab().toImage();
+  auto red_in = [&image](QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (image.pixelColor(x, y) == QColor(255, 0, 0)) ++n;
+    return n;
+  };
+  const QRect marked = list->visualItemRect(list->item(RowOf(ids_[0])));
+  const QRect plain = list->visualItemRect(list->item(RowOf(ids_[1])));
+  const int h = marked.height();
+  EXPECT_GT(red_in(QRect(marked.left(), marked.top(), h, h)), 3);
+  EXPECT_EQ(red_in(plain), 0);
+  EXPECT_EQ(Dlg().CheckPen().color(), QColor(255, 0, 0));
+}
+
+TEST_F(CuratorWindowTest, TheSettingsPanelEditsTheCurrentConference) {
+  StartFresh();
+  const std::uint32_t chat = ids_[0];
+  Select(chat);
+  ASSERT_TRUE(Dlg().IsControlEnabled(kDays));
+  EXPECT_EQ(Text(kDays), "90");
+  EXPECT_FALSE(Dlg().Modified()) << "showing the panel changes nothing";
+
+  QTest::mouseClick(Dlg().GetButton(kPack), Qt::LeftButton);
+  EXPECT_EQ(Setting(chat)->Pack, 1);
+  EXPECT_TRUE(Dlg().Modified());
+
+  QLineEdit* days = Dlg().GetEdit(kDays);
+  ui::ScrollBar* spin = Dlg().GetScrollBar(kDaysSpin);
+  EXPECT_EQ(days->maxLength(), 3);
+  struct Typed {
+    const char* text;
+    std::uint16_t stored;
+    int shown;
+  };
+  for (const Typed& t : {Typed{"999", 999, 365}, Typed{"", 0, 0}, Typed{"abc", 0, 0},
+                         Typed{"-5", 65531, 0}, Typed{"120", 120, 120}}) {
+    days->selectAll();
+    if (*t.text)
+      QTest::keyClicks(days, t.text);
+    else
+      QTest::keyClick(days, Qt::Key_Backspace);
+    EXPECT_EQ(Setting(chat)->MaxAgeDays, t.stored) << "typed '" << t.text << "'";
+    EXPECT_EQ(spin->GetPosition(), t.shown) << "typed '" << t.text << "'";
+  }
+  // The spin works from its position: 999 shows as 365, so up stays 365 and down gives 364.
+  days->selectAll();
+  QTest::keyClicks(days, "999");
+  Dlg().DispatchScroll(kDaysSpin, ui::ScrollCode::LineUp, 0);
+  EXPECT_EQ(Setting(chat)->MaxAgeDays, 365);
+  EXPECT_EQ(Text(kDays), "365");
+  Dlg().DispatchScroll(kDaysSpin, ui::ScrollCode::LineDown, 0);
+  EXPECT_EQ(Setting(chat)->MaxAgeDays, 364);
+  Dlg().DispatchScroll(kDaysSpin, ui::ScrollCode::PageUp, 0);
+  EXPECT_EQ(Setting(chat)->MaxAgeDays, 364) << "other scroll codes are ignored";
+}
+
+TEST_F(CuratorWindowTest, SubjectTotalsAndDatesInBothLanguages) {
+  // The clock is set by faketime when the test runs under it; otherwise today is today.
+  StartFresh();
+  Select(ids_[0]);
+  ui::ListBox* subjects = Dlg().SubjectListBox();
+  ASSERT_EQ(subjects->GetCount(), 1);
+  EXPECT_EQ(Text(kSubjectCount), "1 Subject(s):");
+  EXPECT_EQ(Text(kTotals), "0 Message(s) in 0 selected Subject(s).");
+  EXPECT_EQ(Text(kOldest), "");
+  subjects->setFocus();
+  QTest::mouseClick(subjects->viewport(), Qt::LeftButton, {},
+                    subjects->visualItemRect(subjects->item(0)).center());
+  EXPECT_EQ(Text(kTotals), "2 Message(s) in 1 selected Subject(s).");
+  const std::int32_t today = fmkeep::TodayDayNumber();
+  const std::int32_t march1 = fmkeep::DayNumber(2000, 3, 1);
+  EXPECT_EQ(Text(kOldest), "03/01/2000   -   " + std::to_string(today - march1) + " day(s) old");
+  EXPECT_EQ(Text(kNewest),
+            "03/05/2000   -   " + std::to_string(today - march1 - 4) + " day(s) old");
+  EXPECT_TRUE(subjects->hasFocus());
+
+  Frame().DispatchCommand(CmGerman);
+  EXPECT_EQ(Text(kSubjectCount), "1 Thema:");
+  EXPECT_EQ(Text(kTotals), "0 Nachricht(en) in 0 gewählten Themen.")
+      << "the language change refills the subject list, unselected";
+  subjects->SetSel(0, true);
+  Dlg().ShowSubjectTotals();
+  EXPECT_EQ(Text(kTotals), "2 Nachricht(en) im gewählten Thema.");
+  EXPECT_EQ(Text(kOldest), "01.03.2000   -   " + std::to_string(today - march1) + " Tag(e) alt");
+}
+
+TEST_F(CuratorWindowTest, GermanLabelsMenuAndSetting) {
+  StartFresh(/*german=*/true);
+  EXPECT_EQ(IniValue("Settings", "Language"), "2");
+  EXPECT_TRUE(Frame().IsMenuItemChecked(CmGerman));
+  struct Label {
+    int id;
+    const char* german;
+  };
+  for (const Label& l :
+       {Label{100, "Konferenzen"}, Label{101, "Sortiere nach &ID"}, Label{102, "nach &Name"},
+        Label{131, "&Alle auswählen"}, Label{132, "Auswahl auf&heben"},
+        Label{200, "Konferenz Einstellungen"}, Label{201, "Themen &zusammenfassen"},
+        Label{211, "Lösche Nachrichten älter als"}, Label{214, "Tage."},
+        Label{300, "Nachrichten der Konferenz"}, Label{301, "Themen:"}, Label{321, "Älteste:"},
+        Label{331, "Neueste:"}})
+    EXPECT_EQ(Text(l.id), l.german) << l.id;
+  EXPECT_EQ(Text(kSelectionStatus), "0 von 3 Konferenz(en) ausgewählt.");
+  // German menu: "Sprache" lists Deutsch first.
+  QAction* deutsch = ui::FindMenuItem(Frame().menuBar(), CmGerman);
+  ASSERT_NE(deutsch, nullptr);
+  EXPECT_EQ(deutsch->text(), "&Deutsch");
+  Select(ids_[2]);
+  EXPECT_EQ(Text(kSubjectCount), "0 Themen:");
+
+  Frame().DispatchCommand(CmEnglish);
+  EXPECT_EQ(Text(100), "Conferences");
+  EXPECT_EQ(Text(kSubjectCount), "0 Subject(s):");
+  EXPECT_EQ(IniValue("Settings", "Language"), "1");
+  EXPECT_TRUE(Frame().IsMenuItemChecked(CmEnglish));
+  // The language already active changes nothing, not even the file.
+  platform::WritePrivateProfileString("Settings", "Language", "7", Ini());
+  Frame().DispatchCommand(CmEnglish);
+  EXPECT_EQ(IniValue("Settings", "Language"), "7");
+}
+
+TEST_F(CuratorWindowTest, ARenamedConferenceGetsFreshSettings) {
+  ids_ = ServeBase(kBase);
+  // Settings of an earlier run: Binaries (id 3) under its old name, marked.
+  fmkeep::TSettingList old;
+  for (std::size_t i = 0; i < kBase.size(); ++i) {
+    fmkeep::TConference c(ids_[i], i == 2 ? "Binaries (old)" : kBase[i].description);
+    old.Add(std::make_unique<fmkeep::TConfSetting>(c, 1, 30, 1));
+  }
+  ASSERT_TRUE(zeltest::WriteFile(dir_ / "FMKEEP.CFG", fmkeep::EncodeSettings(old)));
+  rec_.Answer(ui::IDOK, "The Conferences have been modified !");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(rec_.Boxes().size(), 1u);
+  EXPECT_EQ(Setting(ids_[2])->Selected, 0);
+  EXPECT_EQ(Setting(ids_[2])->MaxAgeDays, 90);
+  EXPECT_EQ(Setting(ids_[0])->MaxAgeDays, 30) << "the others keep theirs";
+  EXPECT_EQ(Text(kSelectionStatus), "2 of 3 Conference(s) selected.");
+}
+
+class CloseCheckTest : public CuratorWindowTest {
+ protected:
+  void Change() {
+    StartFresh();
+    Frame().MoveTo(40, 50);
+    QTest::mouseClick(Dlg().GetButton(kSortByName), Qt::LeftButton);
+    QTest::mouseClick(Dlg().GetButton(kSelectAll), Qt::LeftButton);
+    ASSERT_TRUE(Dlg().Modified());
+  }
+  std::uint16_t SavedSelection() {
+    const auto saved = fmkeep::DecodeSettings(zeltest::ReadFile(dir_ / "FMKEEP.CFG"));
+    std::uint16_t n = 0;
+    for (const auto& s : saved.settings) n += s->Selected;
+    return n;
+  }
+};
+
+TEST_F(CloseCheckTest, YesSavesAndWritesThePlace) {
+  Change();
+  rec_.Answer(ui::IDYES, "Do you wish to save the current configuration ?");
+  EXPECT_TRUE(Close());
+  EXPECT_EQ(rec_.Beeps().at(0).beep, ui::MB_ICONQUESTION);
+  EXPECT_EQ(rec_.Boxes().at(0).flags, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
+  EXPECT_EQ(SavedSelection(), 3);
+  EXPECT_EQ(IniValue("Settings", "WinX"), std::to_string(Frame().Position().x()));
+  EXPECT_EQ(IniValue("Settings", "WinY"), std::to_string(Frame().Position().y()));
+  EXPECT_EQ(IniValue("Settings", "SortOrder"), "1");
+  EXPECT_EQ(Dlg().ConferenceList().Count(), 0u) << "the lists are emptied";
+}
+
+TEST_F(CloseCheckTest, NoClosesWithoutSaving) {
+  Change();
+  rec_.Answer(ui::IDNO);
+  EXPECT_TRUE(Close());
+  EXPECT_EQ(SavedSelection(), 0);
+  EXPECT_EQ(IniValue("Settings", "SortOrder"), "1");
+}
+
+TEST_F(CloseCheckTest, CancelKeepsEverything) {
+  Change();
+  rec_.Answer(ui::IDCANCEL);
+  EXPECT_FALSE(Close());
+  EXPECT_TRUE(Frame().isVisible());
+  EXPECT_TRUE(Dlg().Modified());
+  EXPECT_EQ(Dlg().ConferenceList().Count(), 3u);
+  EXPECT_EQ(Setting(ids_[0])->Selected, 1);
+  EXPECT_EQ(IniValue("Settings", "SortOrder"), "<missing>");
+}
+
+TEST_F(CloseCheckTest, AFailedSaveKeepsTheWindowOpen) {
+  Change();
+  // FMKEEP.CFG cannot be replaced: its place is taken by a directory.
+  std::filesystem::remove(dir_ / "FMKEEP.CFG");
+  std::filesystem::create_directory(dir_ / "FMKEEP.CFG");
+  rec_.Answer(ui::IDYES);
+  rec_.Answer(ui::IDOK);  // the reason the save failed
+  EXPECT_FALSE(Close());
+  EXPECT_EQ(rec_.Boxes().size(), 2u);
+  EXPECT_TRUE(Dlg().Modified());
+  EXPECT_TRUE(Frame().isVisible());
+  EXPECT_EQ(Dlg().ConferenceList().Count(), 3u);
+  EXPECT_EQ(IniValue("Settings", "WinX"), "<missing>");
+}
+
+TEST_F(CloseCheckTest, UnchangedClosesWithoutAQuestion) {
+  StartFresh();
+  EXPECT_TRUE(Close());
+  EXPECT_TRUE(rec_.Boxes().empty());
+  EXPECT_EQ(IniValue("Settings", "SortOrder"), "0");
+}
+
+TEST_F(CuratorWindowTest, AnUnattendedStartWithNewConferencesShowsTheWindow) {
+  ids_ = ServeBase(kBase);
+  services_.auto_execute = true;
+  rec_.Answer(ui::IDOK, kAdded);
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(services_.Program().AutoExecute);
+  EXPECT_FALSE(services_.QuitRequested());
+}
+
+}  // namespace
+}  // namespace fmtest
