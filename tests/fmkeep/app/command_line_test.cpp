@@ -1,0 +1,108 @@
+#include "fmkeep/app/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace fmkeep {
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;  // after the program name
+  bool execute;
+  std::string server;
+  std::string password;
+};
+
+TCommandLine Parse(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"FMKEEP.EXE"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandLineTest, KeywordsAnywhereWithoutRegardToCase) {
+  const std::string long_server(kMaxServer, 's');
+  const std::string long_password(kMaxPassword, 'P');
+  const Case cases[] = {
+      {"none", {}, false, "", ""},
+      {"execute", {"EXECUTE"}, true, "", ""},
+      {"small letters", {"execute"}, true, "", ""},
+      {"behind a slash", {"/Execute"}, true, "", ""},
+      {"inside a word", {"xxEXECUTExx"}, true, "", ""},
+      {"server in capitals", {"server:bbs-host"}, false, "BBS-HOST", ""},
+      {"password keeps case", {"/password:SeCrEt"}, false, "", "SeCrEt"},
+      {"all three", {"/execute", "server:Host", "password:Pw"}, true, "HOST", "Pw"},
+      {"fourth ignored", {"a", "b", "c", "EXECUTE"}, false, "", ""},
+      {"fourth server ignored", {"server:one", "b", "c", "server:four"}, false, "ONE", ""},
+      {"second server wins", {"server:first", "server:second"}, false, "SECOND", ""},
+      {"second password wins", {"password:a", "password:B"}, false, "", "B"},
+      {"two keywords in one", {"server:x/password:y"}, false, "X/PASSWORD:Y", "x/password:y"},
+      {"empty server", {"server:"}, false, "", ""},
+      {"colon in password", {"password:a:b"}, false, "", "a:b"},
+      {"server at its limit", {"server:" + long_server}, false, std::string(kMaxServer, 'S'), ""},
+      {"password at its limit", {"password:" + long_password}, false, "", long_password},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCommandLine line = Parse(c.args);
+    EXPECT_EQ(line.AutoExecute, c.execute);
+    EXPECT_EQ(line.Server, c.server);
+    EXPECT_EQ(line.Password, c.password);
+    EXPECT_TRUE(line.Valid());
+  }
+}
+
+TEST(CommandLineTest, ValuesOverTheirLimitAreRefusedNotCut) {
+  const TCommandLine server = Parse({"server:" + std::string(kMaxServer + 1, 'h')});
+  EXPECT_TRUE(server.ServerTooLong);
+  EXPECT_FALSE(server.Valid());
+  EXPECT_EQ(server.Server.size(), kMaxServer + 1);
+
+  const TCommandLine password = Parse({"password:" + std::string(kMaxPassword + 1, 'p')});
+  EXPECT_TRUE(password.PasswordTooLong);
+  EXPECT_FALSE(password.Valid());
+
+  // A later argument replaces the value, and with it the verdict.
+  const TCommandLine later = Parse({"server:" + std::string(200, 'h'), "server:ok"});
+  EXPECT_EQ(later.Server, "OK");
+  EXPECT_FALSE(later.ServerTooLong);
+}
+
+TEST(CommandLineTest, WipeSecretEmptiesTheText) {
+  std::string secret = "a rather long password that is not kept in place";
+  const char* bytes = secret.data();
+  const std::size_t size = secret.size();
+  WipeSecret(secret);
+  EXPECT_TRUE(secret.empty());
+  for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(bytes[i], '\0') << i;
+}
+
+std::string RunProbe(const std::string& args) {
+  const std::string command = std::string(ZEL_BIN_DIR) + "/fmkeep_argv_probe " + args;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  std::array<char, 256> buf{};
+  while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  return out;
+}
+
+TEST(CommandLineTest, PasswordIsBlankedInTheVisibleArguments) {
+  const std::string out = RunProbe("/execute server:host /Password:TopSecret99 password:Fourth");
+  const std::string shown = out.substr(0, out.find('\n'));
+  EXPECT_EQ(shown.find("TopSecret99"), std::string::npos) << shown;
+  // The fourth argument is not looked at, so it is not touched either.
+  EXPECT_NE(shown.find("password:Fourth"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/execute|server:host|/Password:|"), std::string::npos) << shown;
+  EXPECT_NE(out.find("password=TopSecret99\n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace fmkeep
