@@ -72,11 +72,12 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
   OnCommand(main_id::CmAbout, [this] { RunCommand(&fmkeep::CmAbout); });
 #endif
 
-  OnNotify(kSortById, ui::Notify::Clicked, [this] { FillConferenceList(); });
-  OnNotify(kSortByName, ui::Notify::Clicked, [this] { FillConferenceList(); });
+  // Buttons report their clicks as commands of their id.
+  OnCommand(kSortById, [this] { FillConferenceList(); });
+  OnCommand(kSortByName, [this] { FillConferenceList(); });
+  OnCommand(kPack, [this] { OnPackClicked(); });
   OnNotify(kConferenceList, ui::Notify::SelChange, [this] { OnConferenceSelChange(); });
   OnNotify(kConferenceList, ui::Notify::DblClick, [this] { OnConferenceDblClick(); });
-  OnNotify(kPack, ui::Notify::Clicked, [this] { OnPackClicked(); });
   OnNotify(kDays, ui::Notify::Change, [this] { OnDaysChanged(); });
   OnNotify(kSubjectList, ui::Notify::SelChange, [this] { ShowSubjectTotals(); });
   OnScroll(kDaysSpin, [this](ui::ScrollCode code, int) { OnDaysSpin(code); });

@@ -21,8 +21,8 @@ void TAppServices::RequestQuit(bool failure) {
 
 std::unique_ptr<QWidget> MakeMainWindow(TCuratorServices& services) {
   auto* dlg = new TCuratorDlg(services);
-  auto frame =
-      std::make_unique<platform::ui::TFrameWindow>(nullptr, QStringLiteral(kProgramTitle), dlg);
+  auto frame = std::make_unique<platform::ui::TFrameWindow>(
+      nullptr, QString::fromLatin1(kProgramTitle), dlg);
   frame->SetIcon(1);
   if (!frame->Create()) return nullptr;
   return frame;

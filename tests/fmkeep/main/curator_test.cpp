@@ -214,7 +214,7 @@ TEST_F(CuratorWindowTest, SubjectTotalsAndDatesInBothLanguages) {
   EXPECT_EQ(Text(kOldest), "03/01/2000   -   " + std::to_string(today - march1) + " day(s) old");
   EXPECT_EQ(Text(kNewest),
             "03/05/2000   -   " + std::to_string(today - march1 - 4) + " day(s) old");
-  EXPECT_TRUE(subjects->hasFocus());
+  EXPECT_EQ(Frame().focusWidget(), subjects) << "the focus is back on the subject list";
 
   Frame().DispatchCommand(CmGerman);
   EXPECT_EQ(Text(kSubjectCount), "1 Thema:");

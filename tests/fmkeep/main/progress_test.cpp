@@ -160,8 +160,9 @@ TEST_F(ProgressTest, IsCentredOnTheScreen) {
   fmkeep::TProgressDlg* dlg = CurrentProgress();
   const QRect screen = dlg->screen()->geometry();
   const QRect frame = dlg->frameGeometry();
-  EXPECT_EQ(frame.left(), (screen.width() - frame.width()) / 2);
-  EXPECT_EQ(frame.top(), (screen.height() - frame.height()) / 2);
+  // Within the window manager's frame, which is known only once the window shows.
+  EXPECT_NEAR(frame.left(), (screen.width() - frame.width()) / 2, 4);
+  EXPECT_NEAR(frame.top(), (screen.height() - frame.height()) / 2, 4);
 }
 
 }  // namespace
