@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 
 #include "fmkeep/main/main_texts.h"
 #include "fmkeep/main/progress_dlg.h"
@@ -246,8 +247,12 @@ void TCuratorDlg::SetLabels() {
 void TCuratorDlg::MeasureConferenceRows() {
   ui::ListBox* list = ConferenceListBox();
   if (!list) return;
-  // The ascent of the system font, not its full height, as the rows always were.
-  list->SetItemHeight(QFontMetrics(QApplication::font()).ascent());
+  // The ascent of the system font, as the rows always were; but never less than the list's
+  // own line height: the old system font's ascent exceeded the dialog font's height, ours
+  // need not, and a shorter row would cut the text.
+  const int ascent = QFontMetrics(QApplication::font()).ascent();
+  const int line = QFontMetrics(list->font()).height();
+  list->SetItemHeight(std::max(ascent, line) + 2);
 }
 
 void TCuratorDlg::FillConferenceList() {
