@@ -1,0 +1,213 @@
+#include "fmkeep/app/grail_link.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fmkeep/app/exit_status.h"
+#include "platform/ui/message_box_flags.h"
+#include "tests/fmkeep/app/app_fixture.h"
+
+namespace fmkeeptest {
+namespace {
+
+using fmkeep::LinkAwaitLocal;
+using fmkeep::LinkAwaitNetwork;
+using fmkeep::LinkReady;
+using platform::ui::Recorder;
+namespace ui = platform::ui;
+
+constexpr char kDirs[] = "C:\\BBS\\;C:\\BBS\\FILES";
+
+class GrailLinkTest : public AppTest {
+ protected:
+  bool Open(const std::string& server, const std::string& password = {}) {
+    std::string secret = password;
+    return Link().OpenLink(server, secret);
+  }
+  // The start request and its reply.
+  bool Start() {
+    Link().GrailStartRequest();
+    return Pump([&] { return hooks_.continued > 0; });
+  }
+  void EndingCase(bool network, bool after_reply, const std::string& text);
+  // Scripts the OK of the box expected next.
+  void WillShow(const std::string& text) { recorder_.Answer(ui::IDOK, text); }
+  // The one box shown: its text, with a beep of its icon's kind just before it.
+  void ExpectOneBox(const std::string& text, unsigned icon) {
+    const auto boxes = recorder_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].caption, "ZEL Forumkeeper");
+    EXPECT_EQ(boxes[0].flags, ui::MB_OK | icon);
+    ASSERT_EQ(recorder_.Beeps().size(), 1u);
+    EXPECT_EQ(recorder_.Beeps()[0].beep, icon);
+    EXPECT_EQ(recorder_.Sequence(),
+              (std::vector<Recorder::Kind>{Recorder::Kind::Beep, Recorder::Kind::Box}));
+    EXPECT_TRUE(app_->QuitRequested());
+    EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitFailure);
+  }
+};
+
+TEST_F(GrailLinkTest, LocalStartReplyBecomesScreenDirs) {
+  ASSERT_NO_FATAL_FAILURE(MakeBase(kDirs));
+  ASSERT_NO_FATAL_FAILURE(StartGrail());
+  ASSERT_TRUE(Open(""));
+  EXPECT_EQ(Link().LinkState(), LinkAwaitLocal);
+  EXPECT_NE(Link().ItemHandle(), 0u);
+  ASSERT_TRUE(Start()) << server_.Log();
+  EXPECT_EQ(hooks_.continued, 1);
+  EXPECT_EQ(app_->Program().ScreenDirs, kDirs);
+  EXPECT_EQ(Link().LinkState(), LinkReady);
+  EXPECT_TRUE(recorder_.Events().empty());
+  EXPECT_FALSE(app_->QuitRequested());
+  // No password given: no password command reached Grail.
+  EXPECT_EQ(server_.Log().find("password"), std::string::npos) << server_.Log();
+}
+
+TEST_F(GrailLinkTest, NetworkStartThroughTheShareWithPasswordFirst) {
+  ASSERT_NO_FATAL_FAILURE(MakeBase(kDirs, "Geheim42"));
+  ASSERT_NO_FATAL_FAILURE(StartGrail(/*network=*/true));
+  std::string password = "Geheim42";
+  ASSERT_TRUE(Link().OpenLink("LOCALHOST", password));
+  EXPECT_TRUE(password.empty());  // wiped once sent
+  EXPECT_EQ(Link().LinkState(), LinkAwaitNetwork);
+  // Grail admits nothing before the password: the reply proves the command came first.
+  ASSERT_TRUE(Start()) << server_.Log();
+  EXPECT_EQ(app_->Program().ScreenDirs, kDirs);
+  EXPECT_TRUE(recorder_.Events().empty());
+  const std::string log = server_.Log();
+  EXPECT_NE(log.find("accepted"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Geheim42"), std::string::npos) << log;
+}
+
+TEST_F(GrailLinkTest, RequestsExecutesAndPokesOnTheConversation) {
+  ASSERT_NO_FATAL_FAILURE(MakeBase(kDirs));
+  ASSERT_NO_FATAL_FAILURE(Grail({"add-conference", "Allgemeines"}));
+  ASSERT_NO_FATAL_FAILURE(StartGrail());
+  ASSERT_TRUE(Open(""));
+  const platform::HSZ start_item = Link().ItemHandle();
+
+  const auto conferences = Link().GrailRequest(fmkeep::kConferenceItem);
+  ASSERT_TRUE(conferences);
+  ASSERT_EQ(conferences->size(), 4u + 65u);
+  std::uint32_t count = 0;
+  std::memcpy(&count, conferences->data(), 4);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(std::string(conferences->data() + 8), "Allgemeines");
+  // The conference list's item handle stays as ItemHandle.
+  EXPECT_NE(Link().ItemHandle(), start_item);
+  EXPECT_NE(Link().ItemHandle(), 0u);
+
+  EXPECT_FALSE(Link().GrailRequest("no such item"));
+  EXPECT_FALSE(Link().GrailRequest("subject all id==999"));
+  EXPECT_FALSE(Link().GrailExecute("[delete(subject,999)]"));  // refused by Grail
+  EXPECT_FALSE(Link().GrailPoke("subject", "too short"));
+  EXPECT_TRUE(recorder_.Events().empty());
+
+  Link().DisconnectGrail();
+  EXPECT_EQ(Link().GrailConv(), 0u);
+  EXPECT_EQ(Link().ItemHandle(), 0u);
+  EXPECT_FALSE(Link().GrailRequest(fmkeep::kConferenceItem));
+}
+
+TEST_F(GrailLinkTest, GrailMissing) {
+  WillShow("Grail must be running!");
+  ASSERT_FALSE(Open(""));
+  ExpectOneBox("Grail must be running!", ui::MB_ICONSTOP);
+  EXPECT_EQ(hooks_.continued, 0);
+}
+
+TEST_F(GrailLinkTest, GrailMissingInGerman) {
+  app_->Program().UseGerman = true;
+  WillShow("Grail muss laufen!");
+  ASSERT_FALSE(Open("NOSUCHHOST.INVALID"));
+  ExpectOneBox("Grail muss laufen!", ui::MB_ICONSTOP);
+}
+
+TEST_F(GrailLinkTest, StartRequestRefusedForWantOfAPassword) {
+  ASSERT_NO_FATAL_FAILURE(MakeBase(kDirs, "Geheim42"));
+  ASSERT_NO_FATAL_FAILURE(StartGrail());
+  ASSERT_TRUE(Open(""));
+  WillShow("No Grail-Data received.");
+  Link().GrailStartRequest();
+  Pump([&] { return false; });
+  ExpectOneBox("No Grail-Data received.\r\nPlease specify the Grail-Password!",
+               ui::MB_ICONINFORMATION);
+  EXPECT_EQ(hooks_.continued, 0);
+  EXPECT_TRUE(app_->Program().ScreenDirs.empty());
+}
+
+TEST_F(GrailLinkTest, WrongPasswordIsRefusedToo) {
+  ASSERT_NO_FATAL_FAILURE(MakeBase(kDirs, "Geheim42"));
+  ASSERT_NO_FATAL_FAILURE(StartGrail());
+  ASSERT_TRUE(Open("", "geheim42"));
+  WillShow("No Grail-Data received.");
+  Link().GrailStartRequest();
+  Pump([&] { return false; });
+  ExpectOneBox("No Grail-Data received.\r\nPlease specify the Grail-Password!",
+               ui::MB_ICONINFORMATION);
+  EXPECT_NE(server_.Log().find("refused"), std::string::npos) << server_.Log();
+}
+
+// Grail ends the conversation (SIGTERM: a disconnect notice) before the start reply, or while
+// the program waits for commands. (Each case in its own process: the end of the program
+// cannot be taken back.)
+void GrailLinkTest::EndingCase(bool network, bool after_reply, const std::string& text) {
+  ASSERT_NO_FATAL_FAILURE(MakeBase(kDirs));
+  ASSERT_NO_FATAL_FAILURE(StartGrail(network));
+  ASSERT_TRUE(Open(network ? "LOCALHOST" : ""));
+  if (after_reply) {
+    ASSERT_TRUE(Start());
+  }
+  WillShow(text);
+  ASSERT_TRUE(server_.Stop());
+  Pump([&] { return false; });
+  ExpectOneBox(text, ui::MB_ICONSTOP);
+  EXPECT_EQ(Link().GrailConv(), 0u);
+  // From now on every transaction yields nothing, without a message.
+  EXPECT_FALSE(Link().GrailRequest(fmkeep::kConferenceItem));
+  EXPECT_FALSE(Link().GrailExecute("[delete(message,1)]"));
+  EXPECT_EQ(recorder_.Boxes().size(), 1u);
+}
+
+TEST_F(GrailLinkTest, GrailGoneDuringNetworkStartUp) {
+  EndingCase(true, false, "Grail must be running!");
+}
+TEST_F(GrailLinkTest, GrailGoneDuringLocalStartUp) {
+  EndingCase(false, false, "Grail was shut down !");
+}
+TEST_F(GrailLinkTest, GrailGoneWhileIdle) {
+  EndingCase(false, true, "Grail was shut down !");
+}
+TEST_F(GrailLinkTest, GrailGoneWhileIdleOverTheNetwork) {
+  EndingCase(true, true, "Grail was shut down !");
+}
+
+TEST_F(GrailLinkTest, ReplyInLinkReadyIsDropped) {
+  ASSERT_NO_FATAL_FAILURE(MakeBase(kDirs));
+  ASSERT_NO_FATAL_FAILURE(StartGrail());
+  ASSERT_TRUE(Open(""));
+  ASSERT_TRUE(Start());
+  app_->Program().ScreenDirs = "kept";
+  Link().GrailStartRequest();  // a second reply, not awaited
+  // The synchronous request behind it is answered after it, so the reply has come by then.
+  ASSERT_TRUE(Link().GrailRequest(fmkeep::kStartItem));
+  PumpFor(300);
+  EXPECT_EQ(app_->Program().ScreenDirs, "kept");
+  EXPECT_EQ(hooks_.continued, 1);
+  EXPECT_TRUE(recorder_.Events().empty());
+  EXPECT_FALSE(app_->QuitRequested());
+}
+
+TEST_F(GrailLinkTest, LongStartReplyIsCutTo255) {
+  const std::string dirs = "C:\\" + std::string(300, 'D');
+  ASSERT_NO_FATAL_FAILURE(MakeBase(dirs));
+  ASSERT_NO_FATAL_FAILURE(StartGrail());
+  ASSERT_TRUE(Open(""));
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(app_->Program().ScreenDirs, dirs.substr(0, 255));
+}
+
+}  // namespace
+}  // namespace fmkeeptest
