@@ -14,7 +14,9 @@
 
 #include "fmkeep/app/curator_app.h"
 #include "fmkeep/app/main_window_hooks.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/ui/recorder.h"
+#include "platform/ui/resources.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
 
@@ -41,13 +43,17 @@ struct QtHolder {
     static char name[] = "fmkeep_app_test";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) qt_ = std::make_unique<QApplication>(argc, argv);
+    InitFmkeepResources();
+    ok = platform::ui::LoadAppResources(QStringLiteral("fmkeep"));
   }
+  bool ok = false;
   std::unique_ptr<QApplication> qt_;
 };
 
 class AppTest : protected QtHolder, public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(ok) << "fmkeep's resources";
     db_ = home_.path() / "grail.db";
     app_ = std::make_unique<fmkeep::TCuratorApp>();
     ASSERT_TRUE(app_->InitDde());

@@ -211,3 +211,50 @@ TEST_F(GrailLinkTest, LongStartReplyIsCutTo255) {
 
 }  // namespace
 }  // namespace fmkeeptest
+
+namespace fmkeeptest {
+namespace {
+
+TEST_F(AppTest, WindowShownOnlyWhenAUserIsThere) {
+  QWidget frame;
+  app_->SetMainWindow(&frame, &hooks_);
+  char name[] = "fmkeep";
+  char other[] = "/nothing";
+  char* plain[] = {name, other, nullptr};
+  app_->ReadCommandLine(2, plain);
+  ASSERT_TRUE(app_->EvaluateCommandLine());
+  EXPECT_TRUE(app_->ShowMainWindow());
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_FALSE(app_->QuitRequested());
+  frame.hide();
+
+  // EXECUTE given, but the reconciliation cleared AutoExecute: nobody would see the window.
+  char execute[] = "/execute";
+  char* unattended[] = {name, execute, nullptr};
+  app_->ReadCommandLine(2, unattended);
+  ASSERT_TRUE(app_->EvaluateCommandLine());
+  EXPECT_TRUE(app_->Program().AutoExecute);
+  app_->Program().AutoExecute = false;
+  EXPECT_FALSE(app_->ShowMainWindow());
+  EXPECT_FALSE(frame.isVisible());
+  EXPECT_TRUE(app_->QuitRequested());
+  EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitUserNeeded);
+  // A later failure is not hidden, a later success does not hide it.
+  app_->RequestQuit(fmkeep::kExitDone);
+  EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitUserNeeded);
+}
+
+TEST_F(AppTest, OverlongPasswordEndsWithAMessage) {
+  char name[] = "fmkeep";
+  std::string arg = "password:" + std::string(fmkeep::kMaxPassword + 1, 'x');
+  char* argv[] = {name, arg.data(), nullptr};
+  app_->ReadCommandLine(2, argv);
+  recorder_.Answer(platform::ui::IDOK, "password on the command line is too long");
+  EXPECT_FALSE(app_->EvaluateCommandLine());
+  EXPECT_TRUE(app_->CommandLine().Password.empty());
+  EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitFailure);
+  EXPECT_EQ(recorder_.Beeps().size(), 1u);
+}
+
+}  // namespace
+}  // namespace fmkeeptest
