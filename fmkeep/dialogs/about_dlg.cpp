@@ -1,0 +1,99 @@
+#include "fmkeep/dialogs/about_dlg.h"
+
+#include "fmkeep/dialogs/dib_control.h"
+#include "fmkeep/dialogs/scroll_text.h"
+#include "platform/codepage/codepage.h"
+#include "platform/ui/center.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/sound.h"
+
+namespace fmkeep {
+
+namespace ui = platform::ui;
+
+QString TAboutDlg::CreditsText() {
+  if (std::optional<QByteArray> text = ui::AppResources().LoadData("TEXT", "CREDITS"))
+    return QString::fromStdString(
+        platform::Cp1252ToUtf8(std::string_view(text->constData(), text->size())));
+  const QString rule = QString(30, '_');
+  return QStringList{"ZEL Forumkeeper",
+                     "Version 1.00",
+                     "",
+                     "Keeps the message bases",
+                     "of Grail in order:",
+                     "packs subjects and clears",
+                     "out old messages.",
+                     rule,
+                     "",
+                     "Written for the sysops",
+                     "of Grail bulletin boards.",
+                     rule,
+                     "",
+                     "Thank you for using it!"}
+      .join("\r\n");
+}
+
+TAboutDlg::TAboutDlg(QWidget* parent, bool german)
+    : TDialog(parent, "ABOUT"), german_(german) {
+  BindControl(kLogo, [](QWidget* p, const ui::ControlTemplate&) -> QWidget* {
+    return new TDIBControl(p, kLogo, "ZOVEVOR", 1, true);
+  });
+  BindControl(kCredits, [](QWidget* p, const ui::ControlTemplate&) -> QWidget* {
+    return new TScrollText(p, kCredits, CreditsText(), 0, TScrollText::kCentered);
+  });
+  OnTimer(kTimer, [this] {
+    Roll();
+    KillTimer(kTimer);
+  });
+  OnCommand(kLogo, [this] { Roll(); });
+  OnCommand(kCredits, [this] { RollEnded(); });
+  connect(this, &QDialog::finished, this, [this] { StopSoundAndTimer(); });
+}
+
+TAboutDlg::~TAboutDlg() {
+  StopSoundAndTimer();
+}
+
+TDIBControl* TAboutDlg::Logo() const {
+  return ControlAs<TDIBControl>(kLogo);
+}
+
+TScrollText* TAboutDlg::Credits() const {
+  return ControlAs<TScrollText>(kCredits);
+}
+
+void TAboutDlg::SetupWindow() {
+  setWindowTitle(german_ ? "Info über ZEL Forumkeeper" : "About ZEL Forumkeeper");
+  ShowControl(kCredits, false);
+  ui::CenterOnScreen(this);
+  sound_ = ui::AppResources().LoadData("WAV", "ABOUT");
+  if (sound_)
+    ui::PlaySound(std::string_view(sound_->constData(), sound_->size()),
+                  ui::SND_ASYNC | ui::SND_MEMORY, "ABOUT");
+  SetTimer(kTimer, kDelayMs);
+}
+
+void TAboutDlg::Roll() {
+  ShowControl(kCredits, true);
+  if (TScrollText* credits = Credits()) credits->SetSpeed(kRollSpeed);
+}
+
+void TAboutDlg::RollEnded() {
+  if (TScrollText* credits = Credits()) credits->SetSpeed(0);
+  ShowControl(kCredits, false);
+}
+
+void TAboutDlg::StopSoundAndTimer() {
+  KillTimer(kTimer);
+  if (sound_) {
+    ui::StopSound();
+    sound_.reset();
+  }
+}
+
+void TAboutDlg::CmOk() {
+  StopSoundAndTimer();
+  EndDialog(ui::IDOK);
+}
+
+}  // namespace fmkeep

@@ -1,0 +1,126 @@
+#include "fmkeep/dialogs/dib_control.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/resources.h"
+
+namespace fmkeep {
+
+namespace {
+
+// The places the old file search looked first: the current directory, then the program's.
+QString FindImageFile(const QString& name) {
+  for (const QString& dir : {QDir::currentPath(), QCoreApplication::applicationDirPath()}) {
+    const QFileInfo info(QDir(dir), name);
+    if (info.isFile()) return info.filePath();
+  }
+  return {};
+}
+
+}  // namespace
+
+TDIBControl::TDIBControl(QWidget* parent, int id, const QString& name, int mode, bool notify)
+    : QWidget(parent), mode_(mode), notify_(notify) {
+  platform::ui::SetControlId(this, id);
+  LoadImage(name);
+}
+
+bool TDIBControl::LoadImage(const QString& name, int mode) {
+  QImage image;
+  const QString file = FindImageFile(name);
+  if (!file.isEmpty()) image.load(file);
+  if (file.isEmpty()) image = platform::ui::AppResources().LoadBitmap(name);
+  return SetImage(image, mode);
+}
+
+bool TDIBControl::SetImage(const QImage& image, int mode) {
+  if (mode >= 0) mode_ = mode;
+  image_ = QImage();
+  // A palette is made from the colour table; deeper images have none and are not shown.
+  if (!image.isNull() && image.depth() <= 8 && image.colorCount() > 0) image_ = image;
+  DoLayout();
+  update();
+  return HasImage();
+}
+
+void TDIBControl::SetMode(int mode) {
+  mode_ = mode;
+  DoLayout();
+  update();
+}
+
+void TDIBControl::ClearImage() {
+  image_ = QImage();
+  DoLayout();
+  update();
+}
+
+QSize TDIBControl::ImageSize() const {
+  return HasImage() ? image_.size() : QSize(0, 0);
+}
+
+QSize TDIBControl::DrawnSize() const {
+  return HasImage() ? draw_.size() : QSize(0, 0);
+}
+
+QRect TDIBControl::Layout(int mode, QSize image, QSize client) {
+  const int iw = image.width(), ih = image.height();
+  const int cw = client.width(), ch = client.height();
+  if (iw <= 0 || ih <= 0) return {};
+  switch (mode) {
+    case 0:
+      return QRect(0, 0, iw, ih);
+    case 1:
+      if (iw <= cw && ih <= ch) return QRect((cw - iw) / 2, (ch - ih) / 2, iw, ih);
+      [[fallthrough]];
+    case 3: {
+      if (cw <= 0 || ch <= 0) return {};
+      const double image_aspect = static_cast<double>(iw) / ih;
+      const double client_aspect = static_cast<double>(cw) / ch;
+      const int l = image_aspect >= client_aspect ? cw : ch;
+      int w, h;
+      if (image_aspect >= 1) {
+        w = l;
+        h = static_cast<int>(l / image_aspect);
+      } else {
+        h = l;
+        w = static_cast<int>(l * image_aspect);
+      }
+      return QRect((cw - w) / 2, (ch - h) / 2, w, h);
+    }
+    case 2:
+    default:
+      return QRect(0, 0, cw, ch);
+  }
+}
+
+void TDIBControl::DoLayout() {
+  draw_ = HasImage() ? Layout(mode_, image_.size(), size()) : QRect();
+}
+
+void TDIBControl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  DoLayout();
+}
+
+void TDIBControl::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QWidget* dialog = parentWidget() ? parentWidget() : this;
+  painter.fillRect(rect(), dialog->palette().brush(QPalette::Window));
+  if (!HasImage()) return;
+  if (mode_ == 0)
+    painter.drawImage(QPoint(0, 0), image_);
+  else
+    painter.drawImage(draw_, image_);
+}
+
+void TDIBControl::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && notify_) platform::ui::CommandParent(this);
+}
+
+}  // namespace fmkeep

@@ -1,0 +1,145 @@
+#include "fmkeep/dialogs/preferences_dlg.h"
+
+#include "fmkeep/dialogs/response_dlg.h"
+#include "platform/codepage/codepage.h"
+#include "platform/profile/profile.h"
+#include "platform/ui/center.h"
+#include "platform/ui/beep.h"
+#include "platform/ui/help_viewer.h"
+#include "platform/ui/message_box.h"
+
+namespace fmkeep {
+
+namespace ui = platform::ui;
+
+int SignedNumber(const QString& text) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok, 10);
+  return ok ? value : 0;
+}
+
+TPreferencesDlg::TPreferencesDlg(QWidget* parent, TProgramState& program,
+                                 TResponseList& responses)
+    : TDialog(parent, "PREFERENCES"), program_(program), responses_(responses) {
+  OnScroll(kDaysSpin, [this](ui::ScrollCode code, int) { Spin(code); });
+  OnNotify(kDaysEdit, ui::Notify::Change, [this] { DaysChanged(); });
+  OnNotify(kMarkers, ui::Notify::SelChange, [this] { UpdateSelection(); });
+  OnNotify(kMarkers, ui::Notify::DblClick, [this] { UpdateSelection(); });
+  OnCommand(kAdd, [this] { AddMarker(); });
+  OnCommand(kRemove, [this] { RemoveMarker(); });
+  OnCommand(kHelp, [this] { ui::WinHelp(this, program_.HelpPath, ui::HELP_CONTEXT, 1); });
+}
+
+void TPreferencesDlg::SetupWindow() {
+  if (program_.UseGerman) {
+    setWindowTitle("ZEL Forumkeeper - Vorgaben");
+    static const struct {
+      int id;
+      const char* text;
+    } kGerman[] = {
+        {100, "Datenbank Aktualisierung"},
+        {101, "&Immer"},
+        {102, "Bei &Bedarf"},
+        {200, "Konferenz Einstellungen"},
+        {201, "Themen &zusammenfassen"},
+        {211, "Lösche Nachrichten älter als"},
+        {214, "Tage."},
+        {300, "Antwort-Markierungen"},
+        {311, "Hinzu&fügen..."},
+        {312, "&Entfernen"},
+        {1, "OK"},
+        {2, "Abbrechen"},
+        {998, "&Hilfe"},
+    };
+    for (const auto& t : kGerman) SetItemText(t.id, QString::fromUtf8(t.text));
+  } else {
+    setWindowTitle("ZEL Forumkeeper - Preferences");
+  }
+  LimitText(kDaysEdit, 3);
+  SetScrollRange(kDaysSpin, 0, kMaxSpin);
+  CheckRadioButton(kAlways, kAsRequired, program_.UpdateAlways ? kAlways : kAsRequired);
+  CheckButton(kPack, program_.PackSubjects);
+  SetItemText(kDaysEdit, QString::number(program_.Days));
+  SetScrollPos(kDaysSpin, program_.Days);
+  FillMarkers();
+  ui::CenterOnScreen(this);
+}
+
+void TPreferencesDlg::FillMarkers() {
+  ClearList(kMarkers);
+  for (const TResponse& r : responses_)
+    AddString(kMarkers, QString::fromStdString(platform::Cp1252ToUtf8(r.TextView())),
+              reinterpret_cast<ui::ItemData>(&r));
+  SetSelIndex(kMarkers, -1);
+  UpdateSelection();
+}
+
+void TPreferencesDlg::UpdateSelection() {
+  const int index = GetSelIndex(kMarkers);
+  selected_ = index < 0 ? nullptr : reinterpret_cast<const TResponse*>(GetItemData(kMarkers, index));
+  EnableControl(kRemove, selected_ != nullptr);
+}
+
+void TPreferencesDlg::Spin(ui::ScrollCode code) {
+  int pos = GetScrollPos(kDaysSpin);
+  if (code == ui::ScrollCode::LineUp) {
+    if (pos >= kMaxSpin) return;
+    ++pos;
+  } else if (code == ui::ScrollCode::LineDown) {
+    if (pos <= 0) return;
+    --pos;
+  } else {
+    return;
+  }
+  SetItemText(kDaysEdit, QString::number(pos));
+  SetScrollPos(kDaysSpin, pos);
+}
+
+void TPreferencesDlg::DaysChanged() {
+  // The bar holds the value at its ends; the edit keeps what was typed.
+  SetScrollPos(kDaysSpin, SignedNumber(GetItemText(kDaysEdit)));
+}
+
+void TPreferencesDlg::AddMarker() {
+  char text[TResponseDlg::kBufferSize] = {};
+  TResponseDlg dlg(this, text, program_.UseGerman, program_.HelpPath);
+  if (dlg.Execute() != ui::IDOK) return;
+  responses_.Add(TResponse(static_cast<std::uint16_t>(responses_.Count() + 1), text));
+  FillMarkers();
+}
+
+void TPreferencesDlg::RemoveMarker() {
+  if (!selected_) return;
+  const TResponse marker = *selected_;
+  selected_ = nullptr;
+  responses_.Remove(marker);
+  FillMarkers();
+}
+
+void TPreferencesDlg::CmOk() {
+  program_.UpdateAlways = IsButtonChecked(kAlways);
+  program_.PackSubjects = IsButtonChecked(kPack);
+  program_.Days = static_cast<std::uint16_t>(SignedNumber(GetItemText(kDaysEdit)));
+  const std::string& ini = program_.IniPath;
+  const std::string days = std::to_string(program_.Days);
+  const bool written =
+      platform::WritePrivateProfileString("Preferences", "UpdateAlways",
+                                          program_.UpdateAlways ? "1" : "0", ini) &&
+      platform::WritePrivateProfileString("Preferences", "PackSubjects",
+                                          program_.PackSubjects ? "1" : "0", ini) &&
+      platform::WritePrivateProfileString("Preferences", "Days", days.c_str(), ini);
+  if (!written) {
+    // The new values still hold for this session; the user learns they will not last.
+    const std::string& file = ini;  // a host path, UTF-8
+    ui::MessageBeep(ui::MB_ICONEXCLAMATION);
+    ui::MessageBox(this,
+                   platform::Utf8ToCp1252(
+                       program_.UseGerman
+                           ? "Die Vorgaben konnten nicht in\r\n" + file + "\r\ngespeichert werden !"
+                           : "The preferences could not be saved in\r\n" + file + " !"),
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  }
+  EndDialog(ui::IDOK);
+}
+
+}  // namespace fmkeep
