@@ -24,10 +24,12 @@ struct TRunCounters {
   std::uint32_t MessageDeletes = 0;      // "[delete(message,...)]"
   std::uint32_t SubjectDeletes = 0;      // "[delete(subject,...)]"
   std::uint32_t ConferencesTouched = 0;  // conferences that got at least one of these
+  std::uint32_t Refused = 0;             // of all these, the ones Grail refused or left unanswered
 };
 const TRunCounters& RunCounters();
 void ResetRunCounters();
-// One line for the log: "renamed 2 subjects, moved 5 messages, ...".
+// One line for the log: "2 subjects renamed, 5 messages moved, 3 messages and 1 empty subject
+// deleted, in 2 conferences (Grail refused 0 of these commands)".
 std::string RunCountersText(const TRunCounters& counters);
 
 // The first marker of the list (in list order) that TITLE begins with, case-sensitive; null
@@ -68,6 +70,6 @@ void CmDeleteMessages(TRunHost& host);  // 1212
 // 1221. When AutoExecute is set it reports what it sent on stderr and ends the program.
 void CmPackAndDelete(TRunHost& host);
 void CmPreferences(TRunHost& host);  // 1301
-void CmAbout(TRunHost& host);        // 1901
+void CmAbout(TRunHost& host);        // 1999
 
 }  // namespace fmkeep

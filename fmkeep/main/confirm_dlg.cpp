@@ -1,0 +1,100 @@
+#include "fmkeep/main/confirm_dlg.h"
+
+#include <QLabel>
+#include <QPalette>
+
+#include "platform/ui/beep.h"
+#include "platform/ui/center.h"
+#include "platform/ui/icon_control.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/sound.h"
+
+namespace fmkeep {
+
+namespace ui = platform::ui;
+
+TConfirmDlg::TConfirmDlg(QWidget* parent, std::uint32_t total, std::uint32_t selected,
+                         bool automatic, bool german)
+    : TDialog(parent, "CONFIRM"),
+      total_(total),
+      selected_(selected),
+      automatic_(automatic),
+      german_(german) {
+  OnTimer(kTimer, [this] { EvTimer(); });
+  // However the dialog ends, the timer and the sound end with it.
+  connect(this, &QDialog::finished, this, [this] { Finish(); });
+}
+
+TConfirmDlg::~TConfirmDlg() {
+  Finish();
+}
+
+void TConfirmDlg::SetupWindow() {
+  if (german_) {
+    SetItemText(ui::IDOK, "OK");
+    SetItemText(ui::IDCANCEL, "Abbrechen");
+  }
+  const QString total = QString::number(total_);
+  const QString selected = QString::number(selected_);
+  SetItemText(kSystemLine, german_ ? QString("Ihr System enthält %1 Konferenzen.").arg(total)
+                                   : QString("Your system contains %1 Conferences.").arg(total));
+  QString line;
+  if (!german_)
+    line = QString("From these, %1 shall be modified !").arg(selected);
+  else if (selected_ == 1)
+    line = "Von diesen soll 1 modifiziert werden !";
+  else
+    line = QString("Von diesen sollen %1 modifiziert werden !").arg(selected);
+  SetItemText(kSelectionLine, line);
+  for (int id : {kSystemLine, kSelectionLine}) {
+    if (QWidget* w = Control(id)) {
+      QPalette palette = w->palette();
+      palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+      w->setPalette(palette);
+      w->setAutoFillBackground(false);
+    }
+  }
+  ui::CenterOnScreen(this);
+  if (!sound_) sound_ = ui::AppResources().LoadData("WAV", "ALERT");
+  Alert();
+  count_down_ = 10;
+  SetTimer(kTimer, TimerPeriod());
+}
+
+void TConfirmDlg::EvTimer() {
+  if (!automatic_) {
+    blink_ = !blink_;
+    ShowIcon(blink_ ? 200 : 210);
+    return;
+  }
+  if (count_down_ > 0) {
+    ui::MessageBeep(ui::MB_OK);
+    --count_down_;
+    Alert();
+    ShowIcon(200 + count_down_);
+    return;
+  }
+  KillTimer(kTimer);
+  EndDialog(ui::IDOK);
+}
+
+void TConfirmDlg::ShowIcon(int resource) {
+  // Without the icon control the count-down goes on all the same.
+  if (ui::IconControl* icon = GetIconControl(kIconId)) icon->SetIcon(resource);
+}
+
+void TConfirmDlg::Alert() {
+  if (!sound_ || !ui::PlaySound(std::string_view(sound_->constData(), sound_->size()),
+                                ui::SND_ASYNC | ui::SND_MEMORY, "ALERT"))
+    ui::MessageBeep(ui::MB_ICONEXCLAMATION);
+}
+
+void TConfirmDlg::Finish() {
+  KillTimer(kTimer);
+  if (sound_) {
+    ui::StopSound();
+    sound_.reset();
+  }
+}
+
+}  // namespace fmkeep

@@ -1,0 +1,152 @@
+// The confirmation dialog: its texts in red, the sound, the blinking sign, the unattended
+// count-down that confirms by itself, and the keys.
+#include "fmkeep/main/confirm_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QtTest/QTest>
+
+#include "platform/ui/icon_control.h"
+#include "platform/ui/recorder.h"
+#include "platform/ui/sound.h"
+#include "tests/fmkeep/runs/modal.h"
+
+namespace runstest {
+namespace {
+
+namespace ui = platform::ui;
+using fmkeep::TConfirmDlg;
+using Kind = ui::Recorder::Kind;
+
+struct Lines {
+  bool german;
+  std::uint32_t total, selected;
+  const char* system;
+  const char* selection;
+};
+
+class ConfirmTextTest : public ::testing::TestWithParam<Lines> {};
+
+TEST_P(ConfirmTextTest, ShowsBothLinesInRedAndEndsWithOk) {
+  const Lines& p = GetParam();
+  ui::Recorder rec;
+  TConfirmDlg dlg(nullptr, p.total, p.selected, false, p.german);
+  QString system, selection, cancel;
+  QColor colour;
+  OnModal<TConfirmDlg>([&](TConfirmDlg& d) {
+    system = d.GetItemText(101);
+    selection = d.GetItemText(102);
+    cancel = d.GetItemText(2);
+    colour = d.Control(102)->palette().color(QPalette::WindowText);
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg.Execute(), ui::IDOK);
+  EXPECT_EQ(system, QString::fromUtf8(p.system));
+  EXPECT_EQ(selection, QString::fromUtf8(p.selection));
+  EXPECT_EQ(cancel, p.german ? "Abbrechen" : "Cancel");
+  EXPECT_EQ(colour, QColor(255, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfirmTextTest,
+    ::testing::Values(Lines{false, 12, 1, "Your system contains 12 Conferences.",
+                            "From these, 1 shall be modified !"},
+                      Lines{false, 3, 0, "Your system contains 3 Conferences.",
+                            "From these, 0 shall be modified !"},
+                      Lines{true, 12, 1, "Ihr System enthält 12 Konferenzen.",
+                            "Von diesen soll 1 modifiziert werden !"},
+                      Lines{true, 12, 0, "Ihr System enthält 12 Konferenzen.",
+                            "Von diesen sollen 0 modifiziert werden !"},
+                      Lines{true, 4000000000u, 7, "Ihr System enthält 4000000000 Konferenzen.",
+                            "Von diesen sollen 7 modifiziert werden !"}));
+
+TEST(ConfirmDlgTest, EscapeAndCancelCancelAndTheSoundStopsWithTheDialog) {
+  for (bool escape : {true, false}) {
+    ui::Recorder rec;
+    TConfirmDlg dlg(nullptr, 2, 1, false, false);
+    OnModal<TConfirmDlg>([&](TConfirmDlg& d) {
+      if (escape)
+        QTest::keyClick(&d, Qt::Key_Escape);
+      else
+        QTest::mouseClick(d.GetButton(2), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.Execute(), ui::IDCANCEL);
+    const auto sounds = rec.Sounds();
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(sounds[0].sound, "ALERT");
+    EXPECT_EQ(sounds[0].sound_flags, ui::SND_ASYNC | ui::SND_MEMORY);
+    EXPECT_EQ(sounds[1].kind, Kind::SoundStop);
+  }
+}
+
+TEST(ConfirmDlgTest, TheSignBlinksEveryQuarterSecond) {
+  ui::Recorder rec;
+  TConfirmDlg dlg(nullptr, 2, 1, false, false);
+  std::vector<int> icons;
+  qint64 first_change = -1;
+  QElapsedTimer clock;
+  OnModal<TConfirmDlg>([&](TConfirmDlg& d) {
+    clock.start();
+    icons.push_back(d.GetIconControl(10)->IconId().Number());
+    // Watch the icon until it has blinked off and on again.
+    auto* watch = new QTimer(&d);
+    QObject::connect(watch, &QTimer::timeout, &d, [&, watch] {
+      const int now = d.GetIconControl(10)->IconId().Number();
+      if (now != icons.back()) {
+        if (first_change < 0) first_change = clock.elapsed();
+        icons.push_back(now);
+      }
+      if (icons.size() == 3 || clock.elapsed() > 5000) {
+        watch->stop();
+        d.EndDialog(ui::IDOK);
+      }
+    });
+    watch->start(10);
+  });
+  dlg.Execute();
+  EXPECT_EQ(icons, (std::vector<int>{200, 210, 200}));
+  EXPECT_GE(first_change, 240);
+  EXPECT_TRUE(rec.Beeps().empty()) << "the sound plays, no beep";
+}
+
+TEST(ConfirmDlgTest, CountsDownWithABeepAndTheSoundEachStepThenConfirmsItself) {
+  ui::Recorder rec;
+  TConfirmDlg dlg(nullptr, 5, 2, true, false);
+  std::vector<int> icons;
+  OnModal<TConfirmDlg>([&](TConfirmDlg& d) {
+    // The steps of the 1000 ms timer, driven at once.
+    for (int i = 0; i < 11 && d.isVisible(); ++i) {
+      d.DispatchTimer(TConfirmDlg::kTimer);
+      icons.push_back(d.GetIconControl(10)->IconId().Number());
+    }
+  });
+  EXPECT_EQ(dlg.Execute(), ui::IDOK);
+  EXPECT_EQ(icons, (std::vector<int>{209, 208, 207, 206, 205, 204, 203, 202, 201, 200, 200}));
+  // Set-up: the sound; each of the ten steps: the default beep, then the sound; closing: stop.
+  std::vector<Kind> expected{Kind::SoundStart};
+  for (int i = 0; i < 10; ++i) {
+    expected.push_back(Kind::Beep);
+    expected.push_back(Kind::SoundStart);
+  }
+  expected.push_back(Kind::SoundStop);
+  EXPECT_EQ(rec.Sequence(), expected);
+  for (const auto& b : rec.Beeps()) EXPECT_EQ(b.beep, ui::MB_OK);
+}
+
+TEST(ConfirmDlgTest, CancelWorksDuringTheCountDown) {
+  ui::Recorder rec;
+  TConfirmDlg dlg(nullptr, 5, 2, true, true);
+  OnModal<TConfirmDlg>([&](TConfirmDlg& d) {
+    d.DispatchTimer(TConfirmDlg::kTimer);
+    d.DispatchTimer(TConfirmDlg::kTimer);
+    EXPECT_EQ(d.CountDown(), 8);
+    QTest::mouseClick(d.GetButton(2), Qt::LeftButton);
+  });
+  EXPECT_EQ(dlg.Execute(), ui::IDCANCEL);
+}
+
+}  // namespace
+}  // namespace runstest

@@ -1,0 +1,122 @@
+#pragma once
+// A TRunHost for the run tests: Grail is a real `grail serve` on the test's private home,
+// reached through the real DDE client; a few request items may be scripted to give replies
+// Grail never gives. Display operations and progress texts are logged; boxes, beeps and sounds
+// go to the platform's services, which a ui::Recorder in the test answers and logs.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fmkeep/main/run_host.h"
+#include "tests/grail/grail_client.h"
+#include "tests/support/grail_process.h"
+#include "tests/support/temp_home.h"
+
+namespace runstest {
+
+struct Poke {
+  std::string item;
+  std::string bytes;
+};
+
+struct Progress {
+  std::string title, conference, subject;
+};
+
+class GrailRunHost : public fmkeep::TRunHost {
+ public:
+  GrailRunHost() : model_(*this) {}
+
+  bool Connect() { return client.Connect(); }
+
+  std::optional<std::string> GrailRequest(const std::string& item) override;
+  bool GrailExecute(const std::string& command) override;
+  bool GrailPoke(const std::string& item, const std::string& bytes) override;
+  fmkeep::TModel& Model() override { return model_; }
+
+  bool OpenProgress(bool owned_by_main) override;
+  void ShowProgress(const std::string& title, const std::string& conference,
+                    const std::string& subject) override;
+  void CloseProgress() override;
+  void Beep(unsigned kind) override;
+  int MessageBox(const std::string& text, unsigned flags, bool owned_by_main) override;
+  void BeginWaitCursor() override { ++wait_depth; }
+  void EndWaitCursor() override { --wait_depth; }
+  void RequestQuit() override { quit = true; }
+  bool QuitRequested() const override { return quit; }
+  void FillConferenceList() override { ++fills; }
+  fmkeep::TMainWindowState& MainWindow() override { return main; }
+  fmkeep::TProgramState& Program() override { return program; }
+
+  void ShowSelectionCount() override { ++selection_shows; }
+  void ShowConferenceSettings() override { ++settings_shows; }
+  void ShowSubjects() override { ++subject_shows; }
+  void ShowSubjectTotals() override { ++total_shows; }
+  std::vector<std::uint32_t> ConferenceRowIds() const override;
+  QWidget* DialogOwner() override { return nullptr; }
+  void EndProgram() override { ended = true; }
+
+  int RequestsOf(const std::string& prefix) const;
+  std::vector<std::string> ProgressTitles() const;
+
+  grailtest::GrailClient client;
+  // Item -> reply (none: "no data"), answered instead of Grail.
+  std::map<std::string, std::optional<std::string>> scripted;
+  std::vector<std::string> requests;
+  std::vector<std::string> executes;
+  std::vector<Poke> pokes;
+  std::vector<Progress> progress;
+  bool progress_open = false;
+  int progress_opens = 0;
+  int wait_depth = 0;
+  bool quit = false;
+  bool ended = false;
+  int fills = 0, selection_shows = 0, settings_shows = 0, subject_shows = 0, total_shows = 0;
+  fmkeep::TMainWindowState main;
+  fmkeep::TProgramState program;
+
+ private:
+  fmkeep::TModel model_;
+};
+
+// A private home, a message base built with grail's admin commands, the server on it and the
+// host connected to it.
+class RunsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // grail admin commands on the test's base; fail the test when they fail.
+  std::uint32_t AddConference(const std::string& description);
+  std::uint32_t Post(std::uint32_t conference, const std::string& title, std::uint32_t sent = 0);
+  void Serve();
+  // Through a second conversation of the test's own: renames a subject, deletes a message.
+  void RenameOnGrail(std::uint32_t subject, const std::string& title);
+  void DeleteOnGrail(std::uint32_t message);
+
+  // The conferences from Grail and one setting each (selected, PACK, DAYS).
+  void LoadConferences(bool pack = true, std::uint16_t days = 90);
+  fmkeep::TConfSetting& Setting(std::uint32_t conference);
+  void AddMarkers(const std::vector<std::string>& markers_oldest_first);
+
+  // The base as `grail dump --json` gives it, shortened: one line per subject,
+  // "conference/subject 'title' messages...".
+  std::string Dump();
+
+  zeltest::TempHome home;
+  std::filesystem::path db;
+  zeltest::GrailProcess server;
+  GrailRunHost host;
+  grailtest::GrailClient side;
+};
+
+// The send time of a local date and minute of the day.
+std::uint32_t Sent(int year, int month, int day, int hour = 0, int minute = 0);
+
+}  // namespace runstest

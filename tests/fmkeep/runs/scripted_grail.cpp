@@ -1,0 +1,168 @@
+#include "tests/fmkeep/runs/scripted_grail.h"
+
+#include <algorithm>
+
+#include "tests/grail/grail_client.h"
+
+namespace runstest {
+
+namespace {
+
+using grailtest::Field;
+using grailtest::U32;
+using grailtest::U32At;
+
+// The number after PREFIX in ITEM, or false.
+bool NumberAfter(const std::string& item, const std::string& prefix, std::uint32_t& n) {
+  if (item.rfind(prefix, 0) != 0 || item.size() == prefix.size()) return false;
+  const std::string digits = item.substr(prefix.size());
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  n = static_cast<std::uint32_t>(std::stoul(digits));
+  return true;
+}
+
+}  // namespace
+
+ScriptedGrail::ScriptedGrail()
+    : server_(
+          {.connect = {},
+           .disconnect = {},
+           .request = [this](const platform::dde::ConversationInfo&, const std::string& item,
+                             const std::string&) { return Request(item); },
+           .poke = [this](const platform::dde::ConversationInfo&, const std::string& item,
+                          const std::string&, const std::string& data) { return Poke(item, data); },
+           .execute = [this](const platform::dde::ConversationInfo&,
+                             const std::string& command) { return Execute(command); }}) {}
+
+bool ScriptedGrail::Start() {
+  return server_.RegisterService("GRAIL", {"GRAIL"});
+}
+
+void ScriptedGrail::AddConference(std::uint32_t id, const std::string& description,
+                                  const std::vector<std::uint32_t>& order, const std::string& title,
+                                  std::uint32_t sent) {
+  conferences.emplace_back(id, description);
+  for (std::uint32_t s : order) {
+    subjects.push_back({s, id, title});
+    messages.push_back({s, s, sent});
+  }
+  std::sort(messages.begin(), messages.end(),
+            [](const Message& a, const Message& b) { return a.id < b.id; });
+}
+
+ScriptedGrail::Subject* ScriptedGrail::FindSubject(std::uint32_t id) {
+  for (Subject& s : subjects)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+std::optional<std::string> ScriptedGrail::Request(const std::string& item) const {
+  std::uint32_t n = 0;
+  std::string out;
+  std::uint32_t count = 0;
+  if (item == "conference id,description") {
+    for (const auto& [id, description] : conferences) {
+      out += U32(id) + Field(description, 61);
+      ++count;
+    }
+  } else if (NumberAfter(item, "subject id,title confid==", n)) {
+    for (const Subject& s : subjects) {
+      if (s.conference != n) continue;
+      out += U32(s.id) + Field(s.title, 41);
+      ++count;
+    }
+  } else if (NumberAfter(item, "message id,sent subjectid==", n)) {
+    for (const Message& m : messages) {
+      if (m.subject != n) continue;
+      out += U32(m.id) + U32(m.sent);
+      ++count;
+    }
+  } else if (NumberAfter(item, "subject all id==", n)) {
+    for (const Subject& s : subjects) {
+      if (s.id != n) continue;
+      std::uint32_t held = 0;
+      for (const Message& m : messages) held += m.subject == s.id;
+      return U32(s.id) + U32(s.conference) + Field(s.title, 41) + std::string(3, '\0') + U32(held) +
+             std::string(8, '\0');
+    }
+    return std::nullopt;
+  } else if (NumberAfter(item, "message all id==", n)) {
+    for (const Message& m : messages) {
+      if (m.id != n) continue;
+      std::uint32_t conference = 0;
+      for (const Subject& s : subjects)
+        if (s.id == m.subject) conference = s.conference;
+      return U32(m.id) + U32(m.subject) + U32(conference) + U32(m.sent) + U32(0) +
+             Field("Test", 36) + Field("All", 36) + U32(1);
+    }
+    return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return U32(count) + out;
+}
+
+bool ScriptedGrail::Poke(const std::string& item, const std::string& data) {
+  if (item == "subject") {
+    if (data.size() != 64) return false;
+    Subject* s = FindSubject(U32At(data, 0));
+    const std::string field = data.substr(8, 41);
+    if (!s || s->conference != U32At(data, 4) || field.find('\0') == std::string::npos)
+      return false;
+    s->title = field.substr(0, field.find('\0'));
+    return true;
+  }
+  if (item == "message") {
+    if (data.size() != 96) return false;
+    for (Message& m : messages) {
+      if (m.id != U32At(data, 0)) continue;
+      const Subject* from = FindSubject(m.subject);
+      const Subject* to = FindSubject(U32At(data, 4));
+      if (!from || !to || from->conference != to->conference) return false;
+      m.subject = to->id;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ScriptedGrail::Execute(const std::string& command) {
+  std::uint32_t n = 0;
+  std::string inner = command;
+  if (inner.size() < 2 || inner.front() != '[' || inner.back() != ']') return false;
+  inner = inner.substr(1, inner.size() - 2);
+  if (NumberAfter(inner.substr(0, inner.size() - 1), "delete(message,", n) && inner.back() == ')') {
+    const auto it =
+        std::find_if(messages.begin(), messages.end(), [n](const Message& m) { return m.id == n; });
+    if (it == messages.end()) return false;
+    messages.erase(it);
+    return true;
+  }
+  if (NumberAfter(inner.substr(0, inner.size() - 1), "delete(subject,", n) && inner.back() == ')') {
+    for (const Message& m : messages)
+      if (m.subject == n) return false;
+    const auto it =
+        std::find_if(subjects.begin(), subjects.end(), [n](const Subject& s) { return s.id == n; });
+    if (it == subjects.end()) return false;
+    subjects.erase(it);
+    return true;
+  }
+  return false;
+}
+
+std::string ScriptedGrail::Dump() const {
+  std::vector<Subject> by_id = subjects;
+  std::sort(by_id.begin(), by_id.end(), [](const Subject& a, const Subject& b) {
+    return a.conference != b.conference ? a.conference < b.conference : a.id < b.id;
+  });
+  std::string out;
+  for (const Subject& s : by_id) {
+    out += std::to_string(s.conference) + "/" + std::to_string(s.id) + " '" + s.title + "'";
+    for (const Message& m : messages)
+      if (m.subject == s.id) out += " " + std::to_string(m.id);
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace runstest
