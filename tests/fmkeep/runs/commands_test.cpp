@@ -69,6 +69,16 @@ TEST_F(CommandsTest, StatisticsCountTheWholeSystemAndWhatTheRunsWouldDo) {
   EXPECT_TRUE(host.pokes.empty());
 }
 
+TEST_F(CommandsTest, StatisticsWithNothingSelectedStillCountTheWholeSystem) {
+  Build();
+  for (fmkeep::TConfSetting& s : host.Model().SettingList) s.Selected = 0;
+  ui::Recorder rec;
+  fmkeep::CmStatistics(host);
+  ASSERT_EQ(rec.Boxes().size(), 1u);
+  EXPECT_EQ(rec.Boxes()[0].text, fmkeep::StatisticsText(false, 2, 4, 3, 0, 0));
+  EXPECT_EQ(host.RequestsOf("message id,sent"), 3) << "every subject of every conference";
+}
+
 TEST_F(CommandsTest, ACancelledConfirmationChangesNothing) {
   Build();
   const std::string before = Dump();

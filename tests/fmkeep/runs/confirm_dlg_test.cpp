@@ -22,11 +22,16 @@ using fmkeep::TConfirmDlg;
 using Kind = ui::Recorder::Kind;
 
 struct Lines {
+  const char* name;
   bool german;
   std::uint32_t total, selected;
   const char* system;
   const char* selection;
 };
+
+void PrintTo(const Lines& lines, std::ostream* os) {
+  *os << lines.name;
+}
 
 class ConfirmTextTest : public ::testing::TestWithParam<Lines> {};
 
@@ -35,11 +40,12 @@ TEST_P(ConfirmTextTest, ShowsBothLinesInRedAndEndsWithOk) {
   ui::Recorder rec;
   TConfirmDlg dlg(nullptr, p.total, p.selected, false, p.german);
   QString system, selection, cancel;
-  QColor colour;
+  QColor system_colour, colour;
   OnModal<TConfirmDlg>([&](TConfirmDlg& d) {
     system = d.GetItemText(101);
     selection = d.GetItemText(102);
     cancel = d.GetItemText(2);
+    system_colour = d.Control(101)->palette().color(QPalette::WindowText);
     colour = d.Control(102)->palette().color(QPalette::WindowText);
     QTest::keyClick(&d, Qt::Key_Return);
   });
@@ -47,21 +53,24 @@ TEST_P(ConfirmTextTest, ShowsBothLinesInRedAndEndsWithOk) {
   EXPECT_EQ(system, QString::fromUtf8(p.system));
   EXPECT_EQ(selection, QString::fromUtf8(p.selection));
   EXPECT_EQ(cancel, p.german ? "Abbrechen" : "Cancel");
+  EXPECT_EQ(system_colour, QColor(255, 0, 0));
   EXPECT_EQ(colour, QColor(255, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfirmTextTest,
-    ::testing::Values(Lines{false, 12, 1, "Your system contains 12 Conferences.",
+    ::testing::Values(Lines{"EnglishOne", false, 12, 1, "Your system contains 12 Conferences.",
                             "From these, 1 shall be modified !"},
-                      Lines{false, 3, 0, "Your system contains 3 Conferences.",
+                      Lines{"EnglishNone", false, 3, 0, "Your system contains 3 Conferences.",
                             "From these, 0 shall be modified !"},
-                      Lines{true, 12, 1, "Ihr System enthält 12 Konferenzen.",
+                      Lines{"GermanOne", true, 12, 1, "Ihr System enthält 12 Konferenzen.",
                             "Von diesen soll 1 modifiziert werden !"},
-                      Lines{true, 12, 0, "Ihr System enthält 12 Konferenzen.",
+                      Lines{"GermanNone", true, 12, 0, "Ihr System enthält 12 Konferenzen.",
                             "Von diesen sollen 0 modifiziert werden !"},
-                      Lines{true, 4000000000u, 7, "Ihr System enthält 4000000000 Konferenzen.",
-                            "Von diesen sollen 7 modifiziert werden !"}));
+                      Lines{"GermanMany", true, 4000000000u, 7,
+                            "Ihr System enthält 4000000000 Konferenzen.",
+                            "Von diesen sollen 7 modifiziert werden !"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfirmDlgTest, EscapeAndCancelCancelAndTheSoundStopsWithTheDialog) {
   for (bool escape : {true, false}) {

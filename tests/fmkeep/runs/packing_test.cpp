@@ -162,6 +162,10 @@ struct Overlap {
   const char* title_after;
 };
 
+void PrintTo(const Overlap& overlap, std::ostream* os) {
+  *os << overlap.name;
+}
+
 class MarkerOrderTest : public RunsTest, public ::testing::WithParamInterface<Overlap> {};
 
 TEST_P(MarkerOrderTest, TheFirstMarkerInListOrderDecides) {
