@@ -83,6 +83,7 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
   OnNotify(kSubjectList, ui::Notify::SelChange, [this] { ShowSubjectTotals(); });
   OnScroll(kDaysSpin, [this](ui::ScrollCode code, int) { OnDaysSpin(code); });
   OnMessage(UM_STARTLINK, [this](ui::MsgParam, ui::MsgParam) { OnStartLink(); });
+  OnMessage(UM_CONTINUESTARTUP, [this](ui::MsgParam, ui::MsgParam) { OnContinueStartUp(); });
 }
 
 TCuratorDlg::~TCuratorDlg() {
@@ -168,6 +169,13 @@ void TCuratorDlg::OnStartLink() {
 void TCuratorDlg::ContinueStartUp() {
   if (started_) return;
   started_ = true;
+  // The DDE layer holds back further notices while its callback runs; the start-up, which
+  // may run the whole unattended maintenance, must not run inside it.
+  PostMessage(UM_CONTINUESTARTUP);
+}
+
+void TCuratorDlg::OnContinueStartUp() {
+  if (services_.QuitRequested()) return;
   if (!services_.CheckBbsAccess()) return;
   if (services_.QuitRequested()) return;
   model_.UpdateDatabase();

@@ -28,6 +28,10 @@ namespace fmkeep {
 
 // Private message the dialog posts to itself to start the first request.
 inline constexpr unsigned UM_STARTLINK = platform::ui::WM_USER + 1;
+// Posted by the first reply: the rest of the start-up runs after the DDE callback has
+// returned, so that Grail's notices (its end above all) reach the program during the
+// unattended run as they do during a command.
+inline constexpr unsigned UM_CONTINUESTARTUP = platform::ui::WM_USER + 2;
 
 // Control and command ids of the main window.
 namespace main_id {
@@ -113,7 +117,9 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   bool CanClose() override;
 
   // ---- TMainWindowHooks ----
-  // The start-up after the first reply, which the link has stored as ScreenDirs.
+  // The start-up after the first reply, which the link has stored as ScreenDirs: posts
+  // UM_CONTINUESTARTUP, whose handler runs the directory check, the update and then the
+  // unattended run or the window.
   void ContinueStartUp() override;
   void CloseMainWindow() override;
   TLinkState LinkState() const { return services_.LinkState(); }
@@ -179,6 +185,7 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   void DrawConferenceRow(const platform::ui::DrawItemInfo& info) const;
   void MeasureConferenceRows();
   void OnStartLink();
+  void OnContinueStartUp();
   void SetLabels();
   bool German() const;
 

@@ -1,0 +1,281 @@
+// fmkeep EXECUTE from start to end, as cron runs it: a demo base served by grail, prepared
+// settings and reply markers, the program under faketime with no display. What the base holds
+// afterwards is worked out here, independently, from the dump before the run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "tests/fmkeep/e2e/e2e_fixture.h"
+
+namespace e2etest {
+namespace {
+
+constexpr char kFakeNow[] = "2021-07-01 12:00:00";
+constexpr std::int64_t kDayZero = 1721425;  // Julian day number of day 0 of the minute count
+
+// The Julian day number of the faked date (local noon: no time zone moves it to another day).
+std::int64_t FakeToday() {
+  using namespace std::chrono;
+  constexpr sys_days day = year(2021) / July / 1;
+  return day.time_since_epoch().count() + 2440588;  // 1970-01-01 is JD 2440588
+}
+
+struct Counts {
+  std::uint32_t renames = 0, moves = 0, message_deletes = 0, subject_deletes = 0, touched = 0;
+  bool operator==(const Counts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Counts& c) {
+  return out << c.renames << " renames, " << c.moves << " moves, " << c.message_deletes
+             << " message deletes, " << c.subject_deletes << " subject deletes, " << c.touched
+             << " conferences";
+}
+
+// What a pack-and-delete run does to BEFORE, by the maintenance rules:
+// - packing (selected conferences with Pack): a title that begins with a marker (the first
+//   that matches, in list order, case-sensitive) loses it and the spaces after it, once per
+//   run; then every subject whose title equals that of an earlier subject (ascending id, the
+//   order grail lists them in) gives all its messages to the first subject of that title;
+// - deletion (selected conferences), after packing, so moved messages keep their time: a
+//   message is old when its minute is below (today - days - day zero) * 1440, unsigned;
+// - when packing merged a subject or deletion deleted a message, every subject of every
+//   selected conference that holds no message is deleted.
+Base Expect(const Base& before, const std::map<std::uint32_t, Setting>& settings,
+            const std::vector<std::string>& markers, std::int64_t today, Counts& counts) {
+  Base after = before;
+  std::map<std::uint32_t, Counts> per;
+  std::uint32_t merged = 0, deleted = 0;
+  for (Conference& c : after) {
+    const Setting& s = settings.at(c.id);
+    if (!s.selected || !s.pack) continue;
+    for (Subject& subject : c.subjects) {
+      for (const std::string& marker : markers) {
+        if (subject.title.compare(0, marker.size(), marker) != 0) continue;
+        std::string title = subject.title.substr(marker.size());
+        title.erase(0, title.find_first_not_of(' ') == std::string::npos
+                           ? title.size()
+                           : title.find_first_not_of(' '));
+        subject.title = title;
+        ++per[c.id].renames;
+        break;
+      }
+    }
+    std::map<std::string, Subject*> first;
+    for (Subject& subject : c.subjects) {
+      auto [it, fresh] = first.emplace(subject.title, &subject);
+      if (fresh) continue;
+      ++merged;
+      per[c.id].moves += static_cast<std::uint32_t>(subject.messages.size());
+      it->second->messages.insert(it->second->messages.end(), subject.messages.begin(),
+                                  subject.messages.end());
+      subject.messages.clear();
+    }
+  }
+  for (Conference& c : after) {
+    const Setting& s = settings.at(c.id);
+    if (!s.selected) continue;
+    const std::uint32_t cut_off =
+        static_cast<std::uint32_t>(static_cast<std::uint32_t>(today - s.days - kDayZero) * 1440u);
+    for (Subject& subject : c.subjects) {
+      const auto old = std::remove_if(subject.messages.begin(), subject.messages.end(),
+                                      [cut_off](const Message& m) { return m.sent < cut_off; });
+      const auto n = static_cast<std::uint32_t>(subject.messages.end() - old);
+      subject.messages.erase(old, subject.messages.end());
+      per[c.id].message_deletes += n;
+      deleted += n;
+    }
+  }
+  if (merged > 0 || deleted > 0) {
+    for (Conference& c : after) {
+      if (!settings.at(c.id).selected) continue;
+      const auto empty = std::remove_if(c.subjects.begin(), c.subjects.end(),
+                                        [](const Subject& s) { return s.messages.empty(); });
+      per[c.id].subject_deletes += static_cast<std::uint32_t>(c.subjects.end() - empty);
+      c.subjects.erase(empty, c.subjects.end());
+    }
+  }
+  counts = {};
+  for (const auto& [id, c] : per) {
+    counts.renames += c.renames;
+    counts.moves += c.moves;
+    counts.message_deletes += c.message_deletes;
+    counts.subject_deletes += c.subject_deletes;
+    if (c.renames + c.moves + c.message_deletes + c.subject_deletes > 0) ++counts.touched;
+  }
+  return after;
+}
+
+// "conference 3, subject 17 "Foo": messages 4 9 12", one line per subject, ids sorted.
+std::vector<std::string> Describe(const Base& base) {
+  std::vector<std::string> lines;
+  for (const Conference& c : base) {
+    for (const Subject& s : c.subjects) {
+      std::vector<std::uint32_t> ids;
+      for (const Message& m : s.messages) ids.push_back(m.id);
+      std::sort(ids.begin(), ids.end());
+      std::string line = "conference " + std::to_string(c.id) + ", subject " +
+                         std::to_string(s.id) + " \"" + s.title + "\": messages";
+      for (std::uint32_t id : ids) line += " " + std::to_string(id);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The numbers of the run's report line, in their order: renames, moves, message deletes,
+// subject deletes, conferences touched.
+std::vector<std::uint32_t> ReportNumbers(const std::string& err) {
+  std::vector<std::uint32_t> numbers;
+  const std::size_t at = err.find("renamed");
+  if (at == std::string::npos) return numbers;
+  const std::size_t begin = err.rfind('\n', at) == std::string::npos ? 0 : err.rfind('\n', at);
+  const std::string line = err.substr(begin, err.find('\n', at) - begin);
+  const std::regex number("[0-9]+");
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), number);
+       it != std::sregex_iterator(); ++it)
+    numbers.push_back(static_cast<std::uint32_t>(std::stoul(it->str())));
+  return numbers;
+}
+
+// A sysop's choice: every kind of setting once.
+Setting Mixed(const Conference& c, std::size_t index) {
+  switch (index % 5) {
+    case 0:
+      return {c.id, c.description, true, 365, true};  // pack and delete
+    case 1:
+      return {c.id, c.description, true, 30, false};  // not selected: untouched
+    case 2:
+      return {c.id, c.description, false, 200, true};  // delete only
+    case 3:
+      return {c.id, c.description, true, 10, true};  // nearly everything old
+    default:
+      return {c.id, c.description, true, 999, true};  // nothing old: packing only
+  }
+}
+
+class UnattendedRun : public E2eTest {
+ protected:
+  void Prepare() {
+    MakeDemoBase(5, 20, 6, "2019-01-01", "2021-06-30");
+    before_ = Dump();
+    ASSERT_EQ(before_.size(), 5u);
+    const std::vector<Setting> settings = SettingsFor(before_, &Mixed);
+    for (const Setting& s : settings) settings_[s.id] = s;
+    WriteSettings(settings);
+    WriteMarkers(markers_);
+    Serve();
+  }
+
+  Base before_;
+  std::map<std::uint32_t, Setting> settings_;
+  const std::vector<std::string> markers_ = {"AW:", "Re:", "RE:", "WG:"};
+};
+
+TEST_F(UnattendedRun, ExecuteUnderFaketimeDoesWhatTheRulesGive) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  Counts expected_counts;
+  const Base expected = Expect(before_, settings_, markers_, FakeToday(), expected_counts);
+  // The demo base must give the run work of every kind, or the test proves little.
+  ASSERT_GT(expected_counts.renames, 0u);
+  ASSERT_GT(expected_counts.moves, 0u);
+  ASSERT_GT(expected_counts.message_deletes, 0u);
+  ASSERT_GT(expected_counts.subject_deletes, 0u);
+
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(run.ended) << run.err;
+  const std::string said = Messages(run.err);
+  EXPECT_EQ(run.status, 0) << said;
+
+  const Base after = Dump();
+  EXPECT_EQ(Describe(after), Describe(expected));
+
+  // Every message is still there, with its time, or was older than its conference's limit.
+  std::map<std::uint32_t, std::uint32_t> kept;
+  for (const Conference& c : after)
+    for (const Subject& s : c.subjects)
+      for (const Message& m : s.messages) kept[m.id] = m.sent;
+  for (const Conference& c : before_) {
+    const Setting& setting = settings_.at(c.id);
+    const std::int64_t limit_day = FakeToday() - setting.days;
+    for (const Subject& s : c.subjects) {
+      for (const Message& m : s.messages) {
+        const auto it = kept.find(m.id);
+        if (it != kept.end()) {
+          EXPECT_EQ(it->second, m.sent) << "message " << m.id;
+          continue;
+        }
+        EXPECT_TRUE(setting.selected) << "message " << m.id << " of an unselected conference";
+        EXPECT_LT(m.sent / 1440 + kDayZero, limit_day) << "message " << m.id << " was not old";
+      }
+    }
+  }
+
+  const std::vector<std::uint32_t> numbers = ReportNumbers(said);
+  ASSERT_GE(numbers.size(), 5u) << said;
+  const Counts reported{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
+  EXPECT_EQ(reported, expected_counts) << said;
+
+  // Nothing left for a second run: packing converged in one, and nothing else is old.
+  const FmkeepRun again = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(again.ended) << again.err;
+  EXPECT_EQ(again.status, 0) << again.err;
+  Counts none;
+  const Base unchanged = Expect(after, settings_, markers_, FakeToday(), none);
+  EXPECT_EQ(Describe(Dump()), Describe(unchanged));
+  // The unattended run writes no window position or sort order.
+  const std::string ini = zeltest::ReadFile(Zel() / "FMKEEP.INI");
+  EXPECT_EQ(ini.find("WinX"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("SortOrder"), std::string::npos) << ini;
+}
+
+TEST_F(UnattendedRun, GrailGoneDuringTheCountDownIsAFailure) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  FmkeepChild child;
+  ASSERT_TRUE(child.Start(Program(), {"EXECUTE"}));
+  // The count-down takes about eleven seconds; the start-up before it far less.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(grail_.Stop());
+  ASSERT_TRUE(child.Wait(120000)) << child.Err();
+  const std::string said = Messages(child.Err());
+  EXPECT_EQ(child.Status(), 1) << said;
+  EXPECT_NE(said.find("Grail"), std::string::npos) << said;
+  EXPECT_EQ(said.find("renamed"), std::string::npos) << said;
+  EXPECT_EQ(Describe(Dump()), Describe(before_));
+}
+
+TEST_F(UnattendedRun, ASecondStartEndsAtOnceAndTheFirstGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  FmkeepChild first;
+  ASSERT_TRUE(first.Start(Program(), {"EXECUTE"}));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const FmkeepRun second = Fmkeep({"EXECUTE"});
+  ASSERT_TRUE(second.ended);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Messages(second.err), "");
+  EXPECT_TRUE(first.Running());
+  ASSERT_TRUE(first.Wait(120000)) << first.Err();
+  EXPECT_EQ(first.Status(), 0) << first.Err();
+  EXPECT_NE(first.Err().find("renamed"), std::string::npos) << first.Err();
+}
+
+// A caller that chooses the platform itself (as the tests of the dialogs do) gets the normal
+// behaviour: the box waits for a user instead of printing and taking its default.
+TEST_F(UnattendedRun, ACallerChosenPlatformKeepsTheBoxesWaiting) {
+  FmkeepChild child;
+  ChildOptions options;
+  options.env["QT_QPA_PLATFORM"] = "offscreen";
+  ASSERT_TRUE(child.Start(Program(), {"EXECUTE"}, options));  // no Grail: its box waits
+  EXPECT_FALSE(child.Wait(3000)) << child.Err();
+  EXPECT_EQ(child.Err().find("Grail must be running!"), std::string::npos) << child.Err();
+  child.Kill();
+}
+
+}  // namespace
+}  // namespace e2etest
