@@ -33,8 +33,7 @@ QString TAboutDlg::CreditsText() {
       .join("\r\n");
 }
 
-TAboutDlg::TAboutDlg(QWidget* parent, bool german)
-    : TDialog(parent, "ABOUT"), german_(german) {
+TAboutDlg::TAboutDlg(QWidget* parent, bool german) : TDialog(parent, "ABOUT"), german_(german) {
   BindControl(kLogo, [](QWidget* p, const ui::ControlTemplate&) -> QWidget* {
     return new TDIBControl(p, kLogo, "ZOVEVOR", 1, true);
   });

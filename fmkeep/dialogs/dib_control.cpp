@@ -5,7 +5,12 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <filesystem>
+#include <optional>
+#include <string>
 
+#include "platform/dosfs/dos_path.h"
+#include "platform/dosfs/windows_dir.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/resources.h"
 
@@ -13,12 +18,43 @@ namespace fmkeep {
 
 namespace {
 
-// The places the old file search looked first: the current directory, then the program's.
+// NAME in DIR: the exact name first, else the first entry that matches without regard to case,
+// as the old file system matched names.
+QString FindInDir(const QString& dir, const QString& name) {
+  if (dir.isEmpty()) return {};
+  const QDir d(dir);
+  const QFileInfo exact(d, name);
+  if (exact.isFile()) return exact.filePath();
+  QStringList entries = d.entryList(QDir::Files | QDir::Hidden);
+  entries.sort();
+  for (const QString& entry : entries)
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return d.filePath(entry);
+  return {};
+}
+
+QString HostDir(const std::optional<std::string>& dos_dir) {
+  if (!dos_dir) return {};
+  const std::optional<std::filesystem::path> host = platform::ToHostPath(*dos_dir);
+  return host ? QString::fromStdString(host->string()) : QString();
+}
+
+// The old file search: a name with a directory as given; a bare name in the current
+// directory, the Windows directory, the system directory, the program's directory and the
+// directories of PATH, in this order.
 QString FindImageFile(const QString& name) {
-  for (const QString& dir : {QDir::currentPath(), QCoreApplication::applicationDirPath()}) {
-    const QFileInfo info(QDir(dir), name);
-    if (info.isFile()) return info.filePath();
+  if (name.isEmpty()) return {};
+  if (name.contains('/')) return QFileInfo(name).isFile() ? name : QString();
+  if (name.contains('\\') || name.contains(':')) {
+    const std::optional<std::filesystem::path> host = platform::ToHostPath(name.toStdString());
+    if (!host) return {};
+    const QString file = QString::fromStdString(host->string());
+    return QFileInfo(file).isFile() ? file : QString();
   }
+  QStringList dirs{QDir::currentPath(), HostDir(platform::GetWindowsDirectory()),
+                   HostDir(platform::GetSystemDirectory()), QCoreApplication::applicationDirPath()};
+  dirs += qEnvironmentVariable("PATH").split(':', Qt::SkipEmptyParts);
+  for (const QString& dir : dirs)
+    if (QString file = FindInDir(dir, name); !file.isEmpty()) return file;
   return {};
 }
 

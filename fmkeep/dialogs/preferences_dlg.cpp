@@ -3,8 +3,8 @@
 #include "fmkeep/dialogs/response_dlg.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
-#include "platform/ui/center.h"
 #include "platform/ui/beep.h"
+#include "platform/ui/center.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/message_box.h"
 
@@ -18,13 +18,13 @@ int SignedNumber(const QString& text) {
   return ok ? value : 0;
 }
 
-TPreferencesDlg::TPreferencesDlg(QWidget* parent, TProgramState& program,
-                                 TResponseList& responses)
+TPreferencesDlg::TPreferencesDlg(QWidget* parent, TProgramState& program, TResponseList& responses)
     : TDialog(parent, "PREFERENCES"), program_(program), responses_(responses) {
   OnScroll(kDaysSpin, [this](ui::ScrollCode code, int) { Spin(code); });
   OnNotify(kDaysEdit, ui::Notify::Change, [this] { DaysChanged(); });
-  OnNotify(kMarkers, ui::Notify::SelChange, [this] { UpdateSelection(); });
-  OnNotify(kMarkers, ui::Notify::DblClick, [this] { UpdateSelection(); });
+  for (ui::Notify code :
+       {ui::Notify::SelChange, ui::Notify::DblClick, ui::Notify::SetFocus, ui::Notify::KillFocus})
+    OnNotify(kMarkers, code, [this] { UpdateSelection(); });
   OnCommand(kAdd, [this] { AddMarker(); });
   OnCommand(kRemove, [this] { RemoveMarker(); });
   OnCommand(kHelp, [this] { ui::WinHelp(this, program_.HelpPath, ui::HELP_CONTEXT, 1); });
@@ -76,7 +76,8 @@ void TPreferencesDlg::FillMarkers() {
 
 void TPreferencesDlg::UpdateSelection() {
   const int index = GetSelIndex(kMarkers);
-  selected_ = index < 0 ? nullptr : reinterpret_cast<const TResponse*>(GetItemData(kMarkers, index));
+  selected_ =
+      index < 0 ? nullptr : reinterpret_cast<const TResponse*>(GetItemData(kMarkers, index));
   EnableControl(kRemove, selected_ != nullptr);
 }
 

@@ -1,12 +1,24 @@
 #include "fmkeep/dialogs/scroll_text.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog_units.h"
 
 namespace fmkeep {
+
+namespace {
+
+// A horizontal or vertical line from FROM towards TO, without TO itself.
+void LineTo(QPainter& painter, QPoint from, QPoint to) {
+  if (from == to) return;
+  const QPoint step((to.x() > from.x()) - (to.x() < from.x()),
+                    (to.y() > from.y()) - (to.y() < from.y()));
+  painter.drawLine(from, to - step);
+}
+
+}  // namespace
 
 TScrollText::TScrollText(QWidget* parent, int id, std::optional<QString> text, int speed,
                          int format)
@@ -36,10 +48,9 @@ void TScrollText::Render() {
   if (!text_) return;
   QString text = *text_;
   text.replace("\r\n", "\n");
-  const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  const QFont font = platform::ui::SystemFont();
   const int w = width(), h = height();
-  const QRect bounds =
-      QFontMetrics(font).boundingRect(QRect(0, 0, w, 1 << 20), Flags(), text);
+  const QRect bounds = QFontMetrics(font).boundingRect(QRect(0, 0, w, 1 << 20), Flags(), text);
   text_height_ = bounds.height();
   if (w > 0 && 2 * h + text_height_ > 0) {
     picture_ = QImage(w, 2 * h + text_height_, QImage::Format_RGB32);
@@ -87,13 +98,17 @@ void TScrollText::paintEvent(QPaintEvent*) {
   const int w = width(), h = height();
   const QWidget* dialog = parentWidget() ? parentWidget() : this;
   painter.fillRect(rect(), dialog->palette().brush(QPalette::Window));
-  // Sunken frame: grey and black above and left, white below and right.
+  // Sunken frame: grey and black above and left, white below and right. Each stroke runs
+  // from its first point up to, not including, its last, as the old line drawing did.
   painter.setPen(QColor(128, 128, 128));
-  painter.drawPolyline(QPolygon({QPoint(0, h - 1), QPoint(0, 0), QPoint(w - 1, 0)}));
+  LineTo(painter, {0, h - 1}, {0, 0});
+  LineTo(painter, {0, 0}, {w - 1, 0});
   painter.setPen(Qt::black);
-  painter.drawPolyline(QPolygon({QPoint(1, h - 3), QPoint(1, 1), QPoint(w - 2, 1)}));
+  LineTo(painter, {1, h - 3}, {1, 1});
+  LineTo(painter, {1, 1}, {w - 2, 1});
   painter.setPen(Qt::white);
-  painter.drawPolyline(QPolygon({QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w - 1, 0)}));
+  LineTo(painter, {0, h - 1}, {w - 1, h - 1});
+  LineTo(painter, {w - 1, h - 1}, {w - 1, 0});
   if (picture_.isNull() || w <= 4 || h <= 4) return;
   // Rows offset + 4 to offset + H - 1 of the picture fill the inner area.
   painter.drawImage(QRect(2, 2, w - 4, h - 4), picture_, QRect(0, offset_ + 4, w - 4, h - 4));
