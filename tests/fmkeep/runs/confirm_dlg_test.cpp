@@ -6,11 +6,14 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QtTest/QTest>
 
 #include "platform/ui/icon_control.h"
 #include "platform/ui/recorder.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/sound.h"
 #include "tests/fmkeep/runs/modal.h"
 
@@ -155,6 +158,49 @@ TEST(ConfirmDlgTest, CancelWorksDuringTheCountDown) {
     QTest::mouseClick(d.GetButton(2), Qt::LeftButton);
   });
   EXPECT_EQ(dlg.Execute(), ui::IDCANCEL);
+}
+
+// The program's own template in a module of its own, without the "ALERT" sound and the icons,
+// and when asked without the icon control; the program's resources come back afterwards.
+class WithoutResources {
+ public:
+  explicit WithoutResources(bool icon_control) : saved_(ui::AppResources()) {
+    QFile file(ZEL_SOURCE_DIR "/fmkeep/resources/dialogs/confirm.rcs");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    if (!icon_control) text.remove(QRegularExpression("[^\n]*CONTROL ICON[^\n]*\n"));
+    ui::ResourceError error;
+    std::optional<ui::ResourceModule> module = ui::ResourceModule::Parse(text, ".", &error);
+    EXPECT_TRUE(module) << error.ToString().toStdString();
+    if (module) ui::SetAppResources(*module);
+  }
+  ~WithoutResources() { ui::SetAppResources(saved_); }
+
+ private:
+  ui::ResourceModule saved_;
+};
+
+TEST(ConfirmDlgTest, WithoutTheSoundItBeepsAndWithoutTheIconItStillCountsDown) {
+  for (bool icon_control : {true, false}) {
+    WithoutResources bare(icon_control);
+    ui::Recorder rec;
+    TConfirmDlg dlg(nullptr, 5, 2, true, false);
+    OnModal<TConfirmDlg>([&](TConfirmDlg& d) {
+      EXPECT_EQ(d.GetIconControl(10) != nullptr, icon_control);
+      for (int i = 0; i < 11 && d.isVisible(); ++i) d.DispatchTimer(TConfirmDlg::kTimer);
+    });
+    EXPECT_EQ(dlg.Execute(), ui::IDOK) << "confirmed by the count-down";
+    // Set-up: the exclamation beep; each of the ten steps: the default beep, the exclamation.
+    std::vector<unsigned> expected{ui::MB_ICONEXCLAMATION};
+    for (int i = 0; i < 10; ++i) {
+      expected.push_back(ui::MB_OK);
+      expected.push_back(ui::MB_ICONEXCLAMATION);
+    }
+    std::vector<unsigned> beeps;
+    for (const auto& b : rec.Beeps()) beeps.push_back(b.beep);
+    EXPECT_EQ(beeps, expected);
+    EXPECT_TRUE(rec.Sounds().empty());
+  }
 }
 
 }  // namespace
