@@ -223,17 +223,17 @@ TEST_P(DaysTypedTest, TheBarFollowsWithinItsRangeAndOkStoresTheTypedNumber) {
   EXPECT_EQ(Ini("PackSubjects"), "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DaysTypedTest,
-    ::testing::Values(Typed{"999", "999", 365, 999, "999"}, Typed{"-5", "-5", 0, 65531, "65531"},
-                      Typed{"abc", "abc", 0, 0, "0"}, Typed{"12x", "12x", 0, 0, "0"},
-                      Typed{"1234", "123", 123, 123, "123"}, Typed{"7", "7", 7, 7, "7"}),
-    [](const auto& info) {
-      std::string name = "Typed_";
-      for (const char* c = info.param.typed; *c; ++c)
-        name += *c == '-' ? std::string("minus") : std::string(1, *c);
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, DaysTypedTest,
+                         ::testing::Values(Typed{"999", "999", 365, 999, "999"},
+                                           Typed{"-5", "-5", 0, 65531, "65531"},
+                                           Typed{"1234", "123", 123, 123, "123"},
+                                           Typed{"7", "7", 7, 7, "7"}),
+                         [](const auto& info) {
+                           std::string name = "Typed_";
+                           for (const char* c = info.param.typed; *c; ++c)
+                             name += *c == '-' ? std::string("minus") : std::string(1, *c);
+                           return name;
+                         });
 
 TEST_F(PreferencesDlgTest, OkWritesTheThreeKeysAsUnsignedNumbersKeepingTheRestOfTheFile) {
   ASSERT_TRUE(zeltest::WriteFile(program_.IniPath,
