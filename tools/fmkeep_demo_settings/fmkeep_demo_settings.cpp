@@ -1,4 +1,5 @@
 // fmkeep_demo_settings --dump DUMP.json --out FMKEEP.CFG --ini FMKEEP.INI
+// fmkeep_demo_settings --summary DUMP.json
 //
 // Writes the settings a sysop would have made for the demo base: every second conference
 // selected, packing on, and an age limit of two years; the reply markers Re:, RE: and AW: in
@@ -23,8 +24,44 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: fmkeep_demo_settings --dump DUMP.json --out FMKEEP.CFG --ini FMKEEP.INI\n");
+               "usage: fmkeep_demo_settings --dump DUMP.json --out FMKEEP.CFG --ini FMKEEP.INI\n"
+               "       fmkeep_demo_settings --summary DUMP.json\n");
   return 2;
+}
+
+bool ReadDump(const QString& name, QJsonDocument& doc) {
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "fmkeep_demo_settings: cannot read %s\n", qPrintable(name));
+    return false;
+  }
+  QJsonParseError error;
+  doc = QJsonDocument::fromJson(file.readAll(), &error);
+  if (error.error != QJsonParseError::NoError) {
+    std::fprintf(stderr, "fmkeep_demo_settings: %s: %s\n", qPrintable(name),
+                 qPrintable(error.errorString()));
+    return false;
+  }
+  return true;
+}
+
+// One line: how many conferences, subjects (and empty ones) and messages the dump holds.
+int Summary(const QString& name) {
+  QJsonDocument doc;
+  if (!ReadDump(name, doc)) return 1;
+  long conferences = 0, subjects = 0, empty = 0, messages = 0;
+  for (const QJsonValue& c : doc.object().value("conferences").toArray()) {
+    ++conferences;
+    for (const QJsonValue& s : c.toObject().value("subjects").toArray()) {
+      ++subjects;
+      const long n = s.toObject().value("messages").toArray().size();
+      if (n == 0) ++empty;
+      messages += n;
+    }
+  }
+  std::printf("%ld conferences, %ld subjects (%ld empty), %ld messages\n", conferences, subjects,
+              empty, messages);
+  return 0;
 }
 
 }  // namespace
@@ -33,6 +70,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString dump, out, ini;
   const QStringList args = app.arguments();
+  if (args.size() == 3 && args[1] == "--summary") return Summary(args[2]);
   for (int i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == "--dump")
       dump = args[i + 1];
@@ -45,18 +83,8 @@ int main(int argc, char** argv) {
   }
   if (dump.isEmpty() || out.isEmpty() || ini.isEmpty() || args.size() % 2 == 0) return Usage();
 
-  QFile file(dump);
-  if (!file.open(QIODevice::ReadOnly)) {
-    std::fprintf(stderr, "fmkeep_demo_settings: cannot read %s\n", qPrintable(dump));
-    return 1;
-  }
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-  if (error.error != QJsonParseError::NoError) {
-    std::fprintf(stderr, "fmkeep_demo_settings: %s: %s\n", qPrintable(dump),
-                 qPrintable(error.errorString()));
-    return 1;
-  }
+  QJsonDocument doc;
+  if (!ReadDump(dump, doc)) return 1;
 
   fmkeep::TSettingList settings;
   int index = 0;

@@ -222,7 +222,8 @@ TEST_F(UnattendedRun, ExecuteUnderFaketimeDoesWhatTheRulesGive) {
   const Counts reported{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
   EXPECT_EQ(reported, expected_counts) << said;
 
-  // Nothing left for a second run: packing converged in one, and nothing else is old.
+  // A second run goes on from there by the same rules (a title with two markers loses its
+  // second one only now).
   const FmkeepRun again = Fmkeep({"EXECUTE"}, options);
   ASSERT_TRUE(again.ended) << again.err;
   EXPECT_EQ(again.status, 0) << again.err;
