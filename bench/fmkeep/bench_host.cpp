@@ -1,0 +1,119 @@
+#include "bench/fmkeep/bench_host.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "tests/support/grail_process.h"
+
+namespace fmkbench {
+
+std::optional<std::string> BenchHost::GrailRequest(const std::string& item) {
+  if (recording) log.push_back({Transaction::kRequest, item, {}});
+  const Clock::time_point start = Clock::now();
+  std::optional<std::string> reply = client_.Request(item);
+  link_time += Clock::now() - start;
+  failures += !reply;
+  return reply;
+}
+
+bool BenchHost::GrailExecute(const std::string& command) {
+  if (recording) log.push_back({Transaction::kExecute, command, {}});
+  const Clock::time_point start = Clock::now();
+  const bool ok = client_.Execute(command);
+  link_time += Clock::now() - start;
+  failures += !ok;
+  return ok;
+}
+
+bool BenchHost::GrailPoke(const std::string& item, const std::string& bytes) {
+  if (recording) log.push_back({Transaction::kPoke, item, bytes});
+  const Clock::time_point start = Clock::now();
+  const bool ok = client_.Poke(item, bytes);
+  link_time += Clock::now() - start;
+  failures += !ok;
+  return ok;
+}
+
+std::vector<std::uint32_t> BenchHost::ConferenceRowIds() const {
+  std::vector<std::uint32_t> ids;
+  for (const fmkeep::TConference& c : model_.ConferenceList) ids.push_back(c.Id);
+  return ids;
+}
+
+std::uint32_t Replay(grailtest::GrailClient& client, const std::vector<Transaction>& log) {
+  std::uint32_t failures = 0;
+  for (const Transaction& t : log) {
+    switch (t.kind) {
+      case Transaction::kRequest:
+        failures += !client.Request(t.item);
+        break;
+      case Transaction::kPoke:
+        failures += !client.Poke(t.item, t.bytes);
+        break;
+      case Transaction::kExecute:
+        failures += !client.Execute(t.item);
+        break;
+    }
+  }
+  return failures;
+}
+
+TransactionCounts Count(const std::vector<Transaction>& log) {
+  TransactionCounts c;
+  for (const Transaction& t : log) {
+    c.requests += t.kind == Transaction::kRequest;
+    c.pokes += t.kind == Transaction::kPoke;
+    c.executes += t.kind == Transaction::kExecute;
+  }
+  return c;
+}
+
+std::string CountByItem(const std::vector<Transaction>& log) {
+  static const char* const kKinds[] = {"request", "poke", "execute"};
+  std::map<std::string, std::size_t> counts;
+  for (const Transaction& t : log) {
+    const std::string& item = t.item;
+    const std::size_t cut = std::min(item.find("=="), item.find(','));
+    counts[std::string(kKinds[t.kind]) + " " + item.substr(0, cut)]++;
+  }
+  std::string text;
+  for (const auto& [what, n] : counts)
+    text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+  return text;
+}
+
+bool MakeDemoBase(const std::filesystem::path& db, const std::vector<std::string>& options) {
+  std::vector<std::string> args{"demo", "--db", db.string()};
+  args.insert(args.end(), options.begin(), options.end());
+  const zeltest::GrailRun run = zeltest::RunGrail(args);
+  if (run.status != 0) {
+    std::fprintf(stderr, "grail demo failed (%d): %s\n", run.status, run.err.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CopyBase(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(to.string() + suffix, ec);
+  const std::filesystem::path wal = from.string() + "-wal";
+  if (std::filesystem::exists(wal) && std::filesystem::file_size(wal, ec) > 0) {
+    std::fprintf(stderr, "%s has a WAL file left: not a closed base\n", from.c_str());
+    return false;
+  }
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) std::fprintf(stderr, "cannot copy %s: %s\n", from.c_str(), ec.message().c_str());
+  return !ec;
+}
+
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace fmkbench

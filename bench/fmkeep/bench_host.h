@@ -1,0 +1,113 @@
+#pragma once
+// Shared pieces of the fmkeep benchmarks: a TRunHost over a real `grail serve` (one DDE
+// conversation, as the program holds) that records every transaction it sends, the raw
+// replay of such a record, demo bases, wall-clock timing and the resident set size.
+//
+// Boxes are answered OK and counted, beeps and the progress dialog cost nothing: what is
+// measured is the model and the runs over the real link.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fmkeep/main/run_host.h"
+#include "tests/grail/grail_client.h"
+
+namespace fmkbench {
+
+struct Transaction {
+  enum Kind { kRequest, kPoke, kExecute };
+  Kind kind;
+  std::string item;   // request or poke item; the command of an execute
+  std::string bytes;  // poke data
+};
+
+class BenchHost : public fmkeep::TRunHost {
+ public:
+  BenchHost() : model_(*this) {}
+
+  bool Connect() { return client_.Connect(); }
+
+  std::optional<std::string> GrailRequest(const std::string& item) override;
+  bool GrailExecute(const std::string& command) override;
+  bool GrailPoke(const std::string& item, const std::string& bytes) override;
+  fmkeep::TModel& Model() override { return model_; }
+
+  bool OpenProgress(bool) override {
+    if (progress_open_) return false;
+    progress_open_ = true;
+    return true;
+  }
+  void ShowProgress(const std::string&, const std::string&, const std::string&) override {}
+  void CloseProgress() override { progress_open_ = false; }
+  void Beep(unsigned) override {}
+  int MessageBox(const std::string&, unsigned, bool) override {
+    ++boxes;
+    return 1;
+  }
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+  void RequestQuit() override { quit_ = true; }
+  bool QuitRequested() const override { return quit_; }
+  void FillConferenceList() override {}
+  fmkeep::TMainWindowState& MainWindow() override { return main; }
+  fmkeep::TProgramState& Program() override { return program; }
+
+  void ShowSelectionCount() override {}
+  void ShowConferenceSettings() override {}
+  void ShowSubjects() override {}
+  void ShowSubjectTotals() override {}
+  std::vector<std::uint32_t> ConferenceRowIds() const override;
+  QWidget* DialogOwner() override { return nullptr; }
+  void EndProgram() override { quit_ = true; }
+
+  // Every transaction since the last clear, in the order sent.
+  std::vector<Transaction> log;
+  bool recording = true;
+  // Wall time spent inside the three transactions (the link's share of a run).
+  std::chrono::nanoseconds link_time{0};
+  // Transactions that got no data or were refused.
+  std::uint32_t failures = 0;
+  int boxes = 0;
+  fmkeep::TMainWindowState main;
+  fmkeep::TProgramState program;
+
+ private:
+  grailtest::GrailClient client_;
+  fmkeep::TModel model_;
+  bool progress_open_ = false;
+  bool quit_ = false;
+};
+
+// Sends LOG again through CLIENT, with no model work between the transactions. Returns the
+// number that got no data or were refused.
+std::uint32_t Replay(grailtest::GrailClient& client, const std::vector<Transaction>& log);
+
+// Counts of a record by kind.
+struct TransactionCounts {
+  std::size_t requests = 0, pokes = 0, executes = 0;
+};
+TransactionCounts Count(const std::vector<Transaction>& log);
+// "N kind item, ..." by item without its id: "request message all", "execute [delete(message", ...
+std::string CountByItem(const std::vector<Transaction>& log);
+
+// `grail demo` into DB (which must not exist yet). False, after a message on stderr, when it
+// failed.
+bool MakeDemoBase(const std::filesystem::path& db, const std::vector<std::string>& options);
+
+// Copies the base FROM (closed, no WAL left) over TO, removing TO's WAL and shared-memory files.
+bool CopyBase(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The resident set size of this process in bytes.
+std::size_t ResidentBytes();
+
+using Clock = std::chrono::steady_clock;
+inline double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+}  // namespace fmkbench
