@@ -387,7 +387,7 @@ TEST_F(PreferencesDlgTest, HelpOpensTheHelpFileAtContextOne) {
   EXPECT_EQ(rec.HelpCalls()[0].help_file, program_.HelpPath);
   EXPECT_EQ(rec.HelpCalls()[0].help_command, ui::HELP_CONTEXT);
   EXPECT_EQ(rec.HelpCalls()[0].help_data, 1u);
-  EXPECT_EQ(topic, "drive-remapping") << "the topic that carries context 1";
+  EXPECT_EQ(topic, "dialogs") << "the topic that carries context 1";
   EXPECT_TRUE(rec.Boxes().empty());
 }
 

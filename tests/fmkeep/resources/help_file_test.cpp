@@ -1,5 +1,5 @@
 // FMKEEP.HLP: it parses cleanly with the viewer's parser, is installed beside the program,
-// opens the drive remapping at context 1 and has an index entry for every menu command.
+// opens the page on the dialogs at context 1 and has an index entry for every menu command.
 #include "platform/ui/help_file.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +46,17 @@ TEST(HelpFile, ParsesWithoutWarningsAndIsInstalledBesideTheProgram) {
   EXPECT_EQ(installed.readAll(), source.readAll());
 }
 
-TEST(HelpFile, ContextOneIsTheDriveRemapping) {
+TEST(HelpFile, ContextOneIsThePageOnTheDialogs) {
   const auto help = Help();
   ASSERT_TRUE(help);
   const auto* topic = help->ByContext(1);
   ASSERT_NE(topic, nullptr);
-  EXPECT_EQ(topic->title, "Drive remapping");
+  EXPECT_EQ(topic->title, "The dialogs");
+  // Every dialog with a Help button leads on from there.
+  QString text;
+  for (const auto& block : topic->blocks) text += block.text;
+  for (const char* target : {"[[preferences]]", "[[response-markers]]", "[[drive-remapping]]"})
+    EXPECT_TRUE(text.contains(QString::fromLatin1(target))) << target;
 }
 
 TEST(HelpFile, EveryTopicCanBeReachedFromTheContents) {
