@@ -112,14 +112,15 @@ QWidget* TCuratorApp::DialogOwner() const {
 }
 
 bool TCuratorApp::ShowMainWindow() {
-  const bool headless = ui::IsHeadlessFallback();
-  if (UnattendedStart() || headless) {
+  // Without a display nobody would see the window: say why a user is needed, and end.
+  if (ui::IsHeadlessFallback()) {
     TAppText why = TAppText::kNeedUserNoDisplay;
     if (UnattendedStart()) {
       why = program_.AutoExecute ? TAppText::kNeedUserUnattended : TAppText::kNeedUserChanged;
     }
     const std::string text = Cp1252ToUtf8(AppText(why, program_.UseGerman));
     std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
+    std::fflush(stderr);
     RequestQuit(kExitUserNeeded);
     return false;
   }

@@ -99,10 +99,11 @@ class TCuratorApp {
   // The main dialog, owner of the application's boxes (null when there is none).
   QWidget* DialogOwner() const;
 
-  // Start-up step 6.4. Shows FRAME normally, unless this is an unattended (EXECUTE) start or
-  // the no-display fallback: then it prints to stderr why a user is needed (the conferences
-  // changed and need checking, or there is no display) and ends the program with
-  // kExitUserNeeded. Returns whether the window was shown.
+  // Start-up step 6.4. Shows FRAME normally; an unattended start whose conferences changed
+  // shows it too, so that the user checks them. Only in the no-display fallback, where nobody
+  // would see it, it prints to stderr why a user is needed (no EXECUTE, or the conferences
+  // changed and need checking) and ends the program with kExitUserNeeded. Returns whether the
+  // window was shown.
   bool ShowMainWindow();
 
   // ---- the end ----

@@ -16,7 +16,9 @@ class TMainWindowHooks {
 
   // Start-up step 6, after the reply to "settings screendir" was stored as ScreenDirs and
   // LinkState set to LinkReady: CheckBbsAccess, the update, then the unattended run or
-  // TCuratorApp::ShowMainWindow. Runs inside the DDE callback.
+  // TCuratorApp::ShowMainWindow. Called inside the DDE callback; the main dialog goes on
+  // after the callback has returned (a posted message), so that Grail's notices still reach
+  // the link during the unattended run.
   virtual void ContinueStartUp() = 0;
 
   // Closes the frame window through its close path (the close check runs), as CheckBbsAccess

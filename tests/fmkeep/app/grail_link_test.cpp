@@ -228,19 +228,28 @@ TEST_F(AppTest, WindowShownOnlyWhenAUserIsThere) {
   EXPECT_FALSE(app_->QuitRequested());
   frame.hide();
 
-  // EXECUTE given, but the reconciliation cleared AutoExecute: nobody would see the window.
+  // EXECUTE given, but the reconciliation cleared AutoExecute: with a display the window
+  // shows, so that the user checks the conferences. (Without one the program says why and
+  // ends with status 2: tests/fmkeep/e2e runs the program so.)
   char execute[] = "/execute";
   char* unattended[] = {name, execute, nullptr};
   app_->ReadCommandLine(2, unattended);
   ASSERT_TRUE(app_->EvaluateCommandLine());
   EXPECT_TRUE(app_->Program().AutoExecute);
   app_->Program().AutoExecute = false;
-  EXPECT_FALSE(app_->ShowMainWindow());
-  EXPECT_FALSE(frame.isVisible());
+  EXPECT_TRUE(app_->ShowMainWindow());
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_FALSE(app_->QuitRequested());
+  EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitDone);
+}
+
+TEST_F(AppTest, TheFirstFailureStatusIsKept) {
+  app_->RequestQuit(fmkeep::kExitUserNeeded);
   EXPECT_TRUE(app_->QuitRequested());
-  EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitUserNeeded);
-  // A later failure is not hidden, a later success does not hide it.
+  // A later success does not hide it, and the first reason to end is the one reported.
   app_->RequestQuit(fmkeep::kExitDone);
+  EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitUserNeeded);
+  app_->RequestQuit(fmkeep::kExitFailure);
   EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitUserNeeded);
 }
 
