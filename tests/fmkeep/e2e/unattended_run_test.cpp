@@ -240,13 +240,16 @@ TEST_F(UnattendedRun, GrailGoneDuringTheCountDownIsAFailure) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
   FmkeepChild child;
   ASSERT_TRUE(child.Start(Program(), {"EXECUTE"}));
-  // The count-down takes about eleven seconds; the start-up before it far less.
+  // Once the program is connected; the count-down takes about eleven seconds, the start-up
+  // before it far less.
+  for (int i = 0; i < 1000 && grail_.Log().find("opened") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::seconds(3));
   ASSERT_TRUE(grail_.Stop());
   ASSERT_TRUE(child.Wait(120000)) << child.Err();
   const std::string said = Messages(child.Err());
   EXPECT_EQ(child.Status(), 1) << said;
-  EXPECT_NE(said.find("Grail"), std::string::npos) << said;
+  EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said;
   EXPECT_EQ(said.find("renamed"), std::string::npos) << said;
   EXPECT_EQ(Describe(Dump()), Describe(before_));
 }
