@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -135,10 +134,16 @@ std::vector<std::uint32_t> ReportNumbers(const std::string& err) {
   if (at == std::string::npos) return numbers;
   const std::size_t begin = err.rfind('\n', at) == std::string::npos ? 0 : err.rfind('\n', at);
   const std::string line = err.substr(begin, err.find('\n', at) - begin);
-  const std::regex number("[0-9]+");
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), number);
-       it != std::sregex_iterator(); ++it)
-    numbers.push_back(static_cast<std::uint32_t>(std::stoul(it->str())));
+  for (std::size_t i = 0; i < line.size();) {
+    if (line[i] < '0' || line[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::uint32_t n = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+      n = n * 10 + static_cast<std::uint32_t>(line[i] - '0');
+    numbers.push_back(n);
+  }
   return numbers;
 }
 
