@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -75,9 +74,10 @@ std::string CountByItem(const std::vector<Transaction>& log) {
   static const char* const kKinds[] = {"request", "poke", "execute"};
   std::map<std::string, std::size_t> counts;
   for (const Transaction& t : log) {
-    const std::string& item = t.item;
-    const std::size_t cut = std::min(item.find("=="), item.find(','));
-    counts[std::string(kKinds[t.kind]) + " " + item.substr(0, cut)]++;
+    std::string item;
+    for (char c : t.item)
+      if (c < '0' || c > '9') item += c;
+    counts[std::string(kKinds[t.kind]) + " \"" + item + "\""]++;
   }
   std::string text;
   for (const auto& [what, n] : counts)

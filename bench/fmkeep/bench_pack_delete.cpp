@@ -37,6 +37,11 @@ bool Selected(std::uint32_t conference) {
   return conference % 5 != 0;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 std::string Dump(const std::filesystem::path& db) {
   const zeltest::GrailRun run = zeltest::RunGrail({"dump", "--db", db.string(), "--json"});
   return run.status == 0 ? run.out : std::string();
@@ -48,65 +53,63 @@ struct Result {
   TransactionCounts sent;
   fmkeep::TRunCounters counters;
   std::string packing_items, deletion_items;  // what each of the two runs sent
-  bool same_base = false;
 };
 
-// One measured run on a fresh copy of BASE, then the raw replay on another fresh copy.
-bool Measure(const std::filesystem::path& base, const std::filesystem::path& db, bool verify,
-             Result& result) {
-  std::vector<Transaction> log;
-  std::string model_dump;
-  {
-    if (!CopyBase(base, db)) return false;
-    zeltest::GrailProcess server;
-    if (!server.Start(db)) {
-      std::fprintf(stderr, "grail serve did not start:\n%s\n", server.Log().c_str());
-      return false;
-    }
-    BenchHost host;
-    host.program.IniPath = (db.parent_path() / "FMKEEP.INI").string();
-    host.program.ConfigPath = (db.parent_path() / "FMKEEP.CFG").string();
-    if (!host.Connect()) return false;
-
-    // The state after start-up: the conferences, their settings, the markers.
-    if (!host.Model().UpdateConferences(false)) return false;
-    const auto days = static_cast<std::uint16_t>(fmkeep::TodayDayNumber() -
-                                                 fmkeep::DayNumber(kKeepFromYear, 1, 1));
-    for (fmkeep::TConference& c : host.Model().ConferenceList) {
-      host.Model().SettingList.Add(
-          std::make_unique<fmkeep::TConfSetting>(c, 1, days, Selected(c.Id) ? 1 : 0));
-      host.main.SelectedCount += Selected(c.Id);
-    }
-    host.main.ConferenceCount = host.Model().ConferenceList.Count();
-    for (const std::string& m : kMarkers)
-      host.Model().ResponseList.Add(
-          fmkeep::TResponse(static_cast<std::uint16_t>(host.Model().ResponseList.Count() + 1), m));
-    result.selected = host.main.SelectedCount;
-    host.log.clear();
-    host.link_time = {};
-    host.failures = 0;
-    fmkeep::ResetRunCounters();
-
-    Clock::time_point start = Clock::now();
-    fmkeep::RunPacking(host, true);
-    result.packing = Seconds(Clock::now() - start);
-    const std::vector<Transaction> packing_log(host.log.begin(), host.log.end());
-    start = Clock::now();
-    fmkeep::RunDeletion(host, true);
-    result.deletion = Seconds(Clock::now() - start);
-    result.link = Seconds(host.link_time);
-    result.counters = fmkeep::RunCounters();
-    result.sent = Count(host.log);
-    result.packing_items = CountByItem(packing_log);
-    result.deletion_items = CountByItem(
-        std::vector<Transaction>(host.log.begin() + packing_log.size(), host.log.end()));
-    if (host.failures != 0)
-      std::fprintf(stderr, "pack-and-delete: %u transactions failed in the run\n", host.failures);
-    log = std::move(host.log);
-    if (!server.Stop()) return false;
+// The run on a fresh copy of BASE at DB; what it sent goes to LOG.
+bool RunModel(const std::filesystem::path& base, const std::filesystem::path& db, Result& result,
+              std::vector<Transaction>& log) {
+  if (!CopyBase(base, db)) return false;
+  zeltest::GrailProcess server;
+  if (!server.Start(db)) {
+    std::fprintf(stderr, "grail serve did not start:\n%s\n", server.Log().c_str());
+    return false;
   }
-  if (verify) model_dump = Dump(db);
+  BenchHost host;
+  host.program.IniPath = (db.parent_path() / "FMKEEP.INI").string();
+  host.program.ConfigPath = (db.parent_path() / "FMKEEP.CFG").string();
+  if (!host.Connect()) return false;
 
+  // The state after start-up: the conferences, their settings, the markers.
+  if (!host.Model().UpdateConferences(false)) return false;
+  const auto days =
+      static_cast<std::uint16_t>(fmkeep::TodayDayNumber() - fmkeep::DayNumber(kKeepFromYear, 1, 1));
+  for (fmkeep::TConference& c : host.Model().ConferenceList) {
+    host.Model().SettingList.Add(
+        std::make_unique<fmkeep::TConfSetting>(c, 1, days, Selected(c.Id) ? 1 : 0));
+    host.main.SelectedCount += Selected(c.Id);
+  }
+  host.main.ConferenceCount = host.Model().ConferenceList.Count();
+  for (const std::string& m : kMarkers)
+    host.Model().ResponseList.Add(
+        fmkeep::TResponse(static_cast<std::uint16_t>(host.Model().ResponseList.Count() + 1), m));
+  result.selected = host.main.SelectedCount;
+  host.log.clear();
+  host.link_time = {};
+  host.failures = 0;
+  fmkeep::ResetRunCounters();
+
+  Clock::time_point start = Clock::now();
+  fmkeep::RunPacking(host, true);
+  result.packing = Seconds(Clock::now() - start);
+  const std::vector<Transaction> packing_log(host.log.begin(), host.log.end());
+  start = Clock::now();
+  fmkeep::RunDeletion(host, true);
+  result.deletion = Seconds(Clock::now() - start);
+  result.link = Seconds(host.link_time);
+  result.counters = fmkeep::RunCounters();
+  result.sent = Count(host.log);
+  result.packing_items = CountByItem(packing_log);
+  result.deletion_items =
+      CountByItem(std::vector<Transaction>(host.log.begin() + packing_log.size(), host.log.end()));
+  if (host.failures != 0)
+    std::fprintf(stderr, "pack-and-delete: %u transactions failed in the run\n", host.failures);
+  log = std::move(host.log);
+  return server.Stop();
+}
+
+// LOG sent raw to a fresh copy of BASE at DB; its wall time in SECONDS.
+bool RunRaw(const std::filesystem::path& base, const std::filesystem::path& db,
+            const std::vector<Transaction>& log, double& seconds) {
   if (!CopyBase(base, db)) return false;
   zeltest::GrailProcess server;
   if (!server.Start(db)) return false;
@@ -114,12 +117,10 @@ bool Measure(const std::filesystem::path& base, const std::filesystem::path& db,
   if (!raw.Connect()) return false;
   const Clock::time_point start = Clock::now();
   const std::uint32_t failed = Replay(raw, log);
-  result.raw = Seconds(Clock::now() - start);
+  seconds = Seconds(Clock::now() - start);
   raw.Disconnect();
-  if (!server.Stop()) return false;
   if (failed != 0) std::fprintf(stderr, "pack-and-delete: %u raw transactions failed\n", failed);
-  if (verify) result.same_base = !model_dump.empty() && Dump(db) == model_dump;
-  return true;
+  return server.Stop();
 }
 
 int Run(int iterations) {
@@ -134,25 +135,43 @@ int Run(int iterations) {
 
   std::vector<double> totals, raws;
   Result r;
+  std::vector<Transaction> log;
   for (int i = 0; i < iterations; ++i) {
-    if (!Measure(base, db, i == 0, r)) {
+    // The first replay checks that it leaves the base the run left; later iterations take
+    // turns at which goes first, so the order does not favour either.
+    const bool raw_first = i % 2 == 1;
+    std::vector<Transaction> run_log;
+    bool ok = true;
+    if (raw_first) ok = RunRaw(base, db, log, r.raw);
+    ok = ok && RunModel(base, db, r, run_log);
+    if (ok && i == 0) {
+      const std::string model_dump = Dump(db);
+      ok = RunRaw(base, db, run_log, r.raw);
+      if (ok && (model_dump.empty() || Dump(db) != model_dump)) {
+        std::fprintf(stderr, "pack-and-delete: the raw replay left another base than the run\n");
+        return 1;
+      }
+    } else if (ok && !raw_first) {
+      ok = RunRaw(base, db, run_log, r.raw);
+    }
+    if (ok && i > 0 && run_log.size() != log.size()) {
+      std::fprintf(stderr, "pack-and-delete: the run sent %zu transactions, before %zu\n",
+                   run_log.size(), log.size());
+      return 1;
+    }
+    if (!ok) {
       std::fprintf(stderr, "pack-and-delete: iteration %d failed\n", i + 1);
       return 1;
     }
-    if (i == 0 && !r.same_base) {
-      std::fprintf(stderr, "pack-and-delete: the raw replay left another base than the run\n");
-      return 1;
-    }
+    log = std::move(run_log);
     totals.push_back(r.packing + r.deletion);
     raws.push_back(r.raw);
     std::printf(
         "  iteration %d: packing %.2f s, deletion %.2f s (in transactions %.2f s), "
-        "raw %.2f s\n",
-        i + 1, r.packing, r.deletion, r.link, r.raw);
+        "raw %.2f s%s\n",
+        i + 1, r.packing, r.deletion, r.link, r.raw, raw_first ? " (raw first)" : "");
   }
-  std::sort(totals.begin(), totals.end());
-  std::sort(raws.begin(), raws.end());
-  const double t = totals[totals.size() / 2], raw = raws[raws.size() / 2];
+  const double t = Median(totals), raw = Median(raws);
   std::printf(
       "pack-and-delete: %d messages, %u of %d conferences selected; sent %zu requests, "
       "%zu pokes, %zu executes (%s)\n",

@@ -103,6 +103,9 @@ int Run(int iterations) {
                 model_s.back(), link_s.back(), raw_s.back());
   }
 
+  // The updates replace every record: what they keep should not grow with their number.
+  std::printf("update-all: RSS after %d more updates %+.1f MB against the first load\n", iterations,
+              (static_cast<double>(ResidentBytes()) - rss_after) / 1e6);
   const double m = Median(model_s), r = Median(raw_s), l = Median(link_s);
   std::printf(
       "update-all: %zu messages, %zu requests, %.3f s (in requests %.3f s, model "
