@@ -295,7 +295,8 @@ class Conversation : public QObject {
 
   // Decodes and records only; notices go to the queue.
   void OnReadyRead() {
-    if (!dev_) return;
+    // A socket that never got connected has nothing to read (and Qt warns when asked).
+    if (!dev_ || !dev_->isOpen()) return;
     QByteArray bytes = dev_->readAll();
     if (state_ == State::kDead || state_ == State::kRefused) return;
     decoder_.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));

@@ -1,5 +1,7 @@
 #include "platform/ui/sound_player.h"
 
+#include "platform/ui/headless.h"
+
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -68,7 +70,8 @@ void RunJob(SoundPlayer::Shared& s, const Job& job, std::uint64_t generation) {
                                 s.stream_name.c_str(), &spec, nullptr, &attr, &err);
   if (!pa) {
     ++g_connect_failures;
-    if (!g_reported.exchange(true)) {
+    // Without a display nobody is there to hear it, so that needs no word.
+    if (!g_reported.exchange(true) && !IsHeadlessFallback()) {
       ++g_reports;
       std::fprintf(stderr, "sound: no sound server (%s); sounds stay silent\n", pa_strerror(err));
     }
