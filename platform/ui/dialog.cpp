@@ -93,7 +93,10 @@ bool TDialog::Build() {
     } else if (c.kind == ControlKind::Icon) {
       r.setSize(IconControl::StandardSize());
     }
-    w->setGeometry(r);
+    if (auto* list = qobject_cast<ListBox*>(w))
+      list->PlaceIn(r);  // whole rows unless NOINTEGRALHEIGHT
+    else
+      w->setGeometry(r);
     if (c.flags & cf::kDisabled) w->setEnabled(false);
     if (c.flags & cf::kHidden) w->setVisible(false);
 

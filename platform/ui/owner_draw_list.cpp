@@ -62,7 +62,8 @@ ListBox::ListBox(QWidget* parent, std::uint32_t flags)
     : QListWidget(parent),
       sorted_(flags & cf::kSort),
       owner_draw_(flags & cf::kOwnerDrawFixed),
-      item_height_(fontMetrics().height()) {
+      item_height_(fontMetrics().height()),
+      integral_(!(flags & cf::kNoIntegralHeight)) {
   setSelectionMode((flags & cf::kExtendedSel)   ? QAbstractItemView::ExtendedSelection
                    : (flags & cf::kMultipleSel) ? QAbstractItemView::MultiSelection
                                                 : QAbstractItemView::SingleSelection);
@@ -203,6 +204,39 @@ void ListBox::SetItemHeight(int pixels) {
   item_height_ = std::max(1, pixels);
   for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(0, item_height_));
   doItemsLayout();
+  FitHeight();
+}
+
+int ListBox::RowHeight() const {
+  if (owner_draw_) return item_height_;
+  // What the item delegate asks for a plain text row.
+  QStyleOptionViewItem opt;
+  initViewItemOption(&opt);
+  opt.features |= QStyleOptionViewItem::HasDisplay;
+  opt.text = QStringLiteral("Xg");
+  return style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this).height();
+}
+
+void ListBox::PlaceIn(const QRect& r) {
+  requested_ = r;
+  FitHeight();
+}
+
+void ListBox::FitHeight() {
+  if (requested_.isNull()) return;
+  QRect g = requested_;
+  if (integral_) {
+    // No horizontal scroll bar: the inside is the height less the frame above and below.
+    const int inside = g.height() - 2 * frameWidth();
+    const int row = RowHeight();
+    if (row > 0 && inside > row) g.setHeight(g.height() - inside % row);
+  }
+  setGeometry(g);
+}
+
+void ListBox::changeEvent(QEvent* event) {
+  QListWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange && !owner_draw_) FitHeight();
 }
 
 void ListBox::Redraw() {

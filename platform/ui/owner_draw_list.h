@@ -37,8 +37,19 @@ struct DrawItemInfo {
 class ListBox : public QListWidget {
   Q_OBJECT
  public:
-  // FLAGS: the template's (SORT, OWNERDRAWFIXED, EXTENDEDSEL, MULTIPLESEL, VSCROLL).
+  // FLAGS: the template's (SORT, OWNERDRAWFIXED, EXTENDEDSEL, MULTIPLESEL, VSCROLL,
+  // NOINTEGRALHEIGHT).
   ListBox(QWidget* parent, std::uint32_t flags);
+
+  // Places the list in R (pixels of the parent). Without NOINTEGRALHEIGHT the list is made
+  // lower, from the bottom, until its inside holds whole rows, so that no row is cut off; a
+  // list whose inside is no higher than one row keeps its height. The list keeps R and fits
+  // itself into it again when the row height changes (SetItemHeight, a new font).
+  void PlaceIn(const QRect& r);
+  bool HasIntegralHeight() const { return integral_; }
+  // The height of one row in pixels: the item height of an owner-drawn list, else what the
+  // style gives a line of text in the list's font.
+  int RowHeight() const;
 
   // Adds a row at its sorted place (SORT) or at the end; returns its index.
   int AddString(const QString& text, ItemData data = 0);
@@ -83,12 +94,16 @@ class ListBox : public QListWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   friend class OwnerDrawDelegate;
   bool sorted_;
   bool owner_draw_;
   int item_height_;
+  bool integral_;
+  QRect requested_;  // PlaceIn's rectangle; empty until then
+  void FitHeight();
   int quiet_ = 0;  // >0 while the program changes the selection
   std::function<void(const DrawItemInfo&)> draw_;
   std::function<bool(QKeyEvent*)> key_hook_;

@@ -1,5 +1,9 @@
 #include "platform/ui/spin_scroll.h"
 
+#include <qdrawutil.h>
+
+#include <QPainter>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include "platform/ui/controls.h"
@@ -72,6 +76,101 @@ void ScrollBar::wheelEvent(QWheelEvent* event) {
   if (dy != 0)
     Report(static_cast<int>(dy > 0 ? ScrollCode::LineUp : ScrollCode::LineDown), value());
   event->accept();
+}
+
+QRect ScrollBar::PartRect(QStyle::SubControl part) const {
+  QStyleOptionSlider opt;
+  initStyleOption(&opt);
+  return style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, this);
+}
+
+bool ScrollBar::IsSpin() const {
+  if (orientation() != Qt::Vertical) return false;
+  const int between = PartRect(QStyle::SC_ScrollBarAddLine).top() -
+                      PartRect(QStyle::SC_ScrollBarSubLine).bottom() - 1;
+  return between < style()->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, this);
+}
+
+void ScrollBar::SetHeld(QStyle::SubControl part, bool pointer_on_it) {
+  if (part == held_ && pointer_on_it == held_inside_) return;
+  held_ = part;
+  held_inside_ = pointer_on_it;
+  if (IsSpin()) update();
+}
+
+void ScrollBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    const QPoint at = event->position().toPoint();
+    for (QStyle::SubControl part : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine})
+      if (PartRect(part).contains(at)) SetHeld(part, true);
+  }
+  QScrollBar::mousePressEvent(event);
+}
+
+void ScrollBar::mouseMoveEvent(QMouseEvent* event) {
+  if (held_ != QStyle::SC_None)
+    SetHeld(held_, PartRect(held_).contains(event->position().toPoint()));
+  QScrollBar::mouseMoveEvent(event);
+}
+
+void ScrollBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) SetHeld(QStyle::SC_None, false);
+  QScrollBar::mouseReleaseEvent(event);
+}
+
+void ScrollBar::hideEvent(QHideEvent* event) {
+  SetHeld(QStyle::SC_None, false);
+  QScrollBar::hideEvent(event);
+}
+
+void ScrollBar::paintEvent(QPaintEvent* event) {
+  if (!IsSpin()) {
+    QScrollBar::paintEvent(event);
+    return;
+  }
+  QPainter p(this);
+  p.fillRect(rect(), palette().brush(QPalette::Button));
+  const struct {
+    QStyle::SubControl part;
+    bool up;
+  } buttons[] = {{QStyle::SC_ScrollBarSubLine, true}, {QStyle::SC_ScrollBarAddLine, false}};
+  for (const auto& b : buttons) {
+    const QRect r = PartRect(b.part);
+    if (!r.isEmpty()) PaintArrowButton(p, r, b.up, held_ == b.part && held_inside_);
+  }
+}
+
+void ScrollBar::PaintArrowButton(QPainter& p, const QRect& r, bool up, bool pressed) const {
+  const QPalette& pal = palette();
+  if (pressed) {
+    // Flat, outlined in the shadow colour, as the style's own scroll arrows when held.
+    p.setPen(pal.color(QPalette::Dark));
+    p.setBrush(pal.brush(QPalette::Button));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+  } else {
+    // Raised: the style's scroll arrow edges (face and white above, grey and black below).
+    QPalette edges(pal);
+    edges.setColor(QPalette::Button, pal.color(QPalette::Light));
+    edges.setColor(QPalette::Light, pal.color(QPalette::Button));
+    qDrawWinButton(&p, r, edges, false, &pal.brush(QPalette::Button));
+  }
+  // A solid triangle of H rows, the tip row one pixel wide, each further row two wider.
+  const int h = std::max(1, std::min((r.height() - 3) / 2, (r.width() - 2) / 4));
+  const int shift = pressed ? 1 : 0;
+  const int cx = r.left() + (r.width() - 1) / 2 + shift;
+  const int top = r.top() + (r.height() - h) / 2 + shift;
+  auto draw = [&](const QColor& colour, int offset) {
+    for (int i = 0; i < h; ++i) {
+      const int y = up ? top + i : top + h - 1 - i;
+      p.fillRect(QRect(cx - i + offset, y + offset, 2 * i + 1, 1), colour);
+    }
+  };
+  if (isEnabled()) {
+    draw(pal.color(QPalette::Active, QPalette::ButtonText), 0);
+  } else {
+    draw(pal.color(QPalette::Light), 1);
+    draw(pal.color(QPalette::Disabled, QPalette::ButtonText), 0);
+  }
 }
 
 }  // namespace platform::ui

@@ -161,6 +161,28 @@ TEST_F(DialogRunTest, ModalDialogIsPlacedRelativeToItsOwner) {
                        QPoint(ui::DluToPixelsX(20, u), ui::DluToPixelsY(20, u)));
 }
 
+TEST_F(DialogRunTest, DialogCentredInSetupHasItsFrameInTheMiddle) {
+  TestDialog owner(nullptr, "SAMPLE", &module_);
+  ASSERT_TRUE(owner.Create());
+  TestDialog dlg(&owner, "ASK", &module_);
+  dlg.setup = [&] { ui::CenterOnScreen(&dlg); };
+  // Twice: the second run finds the window placed and its frame known from the first.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    QRect frame, screen;
+    Later([&] {
+      frame = dlg.frameGeometry();
+      screen = dlg.screen()->geometry();
+      dlg.EndDialog(ui::IDOK);
+    });
+    EXPECT_EQ(dlg.Execute(), ui::IDOK);
+    ASSERT_GT(frame.width(), dlg.width()) << "the dialog's caption frame";
+    EXPECT_EQ(frame.left(), screen.x() + (screen.width() - frame.width()) / 2);
+    EXPECT_EQ(frame.top(), screen.y() + (screen.height() - frame.height()) / 2);
+    dlg.move(0, 0);
+  }
+}
+
 TEST_F(DialogRunTest, ModelessDialogBlocksInputToItsOwnerWhileOpen) {
   TestDialog owner(nullptr, "ASK", &module_);
   int owner_clicks = 0;
@@ -232,8 +254,42 @@ TEST_P(CenterTest, HalvesTheRemainingSpaceTowardsZero) {
   EXPECT_EQ(w.size(), GetParam());
 }
 
+// Centred in SetupWindow, before the frame is known: the frame, not the inside, ends up in
+// the middle once the window shows; centring a shown window counts its frame at once. (Sizes
+// that fit the screen: the offscreen platform nudges a larger window's first placement.)
+class FrameCenterTest : public CenterTest {};
+
+TEST_P(FrameCenterTest, CentresTheFrameOnceItIsKnown) {
+  const QRect s = QGuiApplication::primaryScreen()->geometry();
+  auto expect_centred = [&](const QWidget& w) {
+    const QRect frame = w.frameGeometry();
+    EXPECT_EQ(frame.topLeft(), QPoint(s.x() + (s.width() - frame.width()) / 2,
+                                      s.y() + (s.height() - frame.height()) / 2));
+    EXPECT_EQ(w.size(), GetParam());
+  };
+  QWidget w;
+  w.setWindowTitle("Centred");
+  w.setFixedSize(GetParam());
+  ui::CenterOnScreen(&w);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_NE(w.frameGeometry().size(), w.size()) << "the platform gives the window no frame";
+  expect_centred(w);
+  w.move(3, 5);
+  ui::CenterOnScreen(&w);
+  expect_centred(w);
+  // Hidden and shown again without a new centring, the window stays where it was put.
+  w.move(7, 9);
+  w.hide();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(7, 9));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, CenterTest,
                          ::testing::Values(QSize(237, 156), QSize(100, 101),
                                            QSize(5000, 4001)));  // larger than the screen
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameCenterTest,
+                         ::testing::Values(QSize(237, 156), QSize(100, 101), QSize(641, 480)));
 
 }  // namespace

@@ -1,5 +1,5 @@
-// List boxes and combo boxes: sorted rows with item data, finding rows, and owner-drawn rows
-// with their notifications (double click, a key turned into one).
+// List boxes and combo boxes: sorted rows with item data, finding rows, owner-drawn rows
+// with their notifications (double click, a key turned into one), and lists of whole rows.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -196,6 +196,109 @@ TEST_F(ListBoxTest, EditableComboKeepsItsTextWhileRowsAreAdded) {
   combo->SetSelIndex(found);
   EXPECT_EQ(dlg.GetItemText(301), "Zel Tools");
   EXPECT_TRUE(dlg.LimitText(301, 4));
+}
+
+// Lists without NOINTEGRALHEIGHT are lowered from the bottom until they show whole rows.
+class IntegralHeightTest : public ScratchResources {
+ protected:
+  // Every row the list shows is shown whole: the inside is a multiple of the row the list
+  // really lays out, and the list is at most one row lower than the template.
+  static void ExpectWholeRows(ui::ListBox* list, const QRect& requested) {
+    for (int i = list->GetCount(); i < 40; ++i) list->AddString(QString("row %1").arg(i, 2));
+    list->doItemsLayout();
+    const int row = list->visualItemRect(list->item(0)).height();
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(list->RowHeight(), row);
+    EXPECT_EQ(list->geometry().topLeft(), requested.topLeft());
+    EXPECT_EQ(list->width(), requested.width());
+    EXPECT_LE(list->height(), requested.height());
+    EXPECT_GT(list->height(), requested.height() - row);
+    EXPECT_EQ(list->viewport()->height() % row, 0)
+        << "inside " << list->viewport()->height() << ", row " << row;
+    // The row at the bottom ends exactly at the bottom of the inside.
+    const QModelIndex last = list->indexAt(QPoint(2, list->viewport()->height() - 1));
+    ASSERT_TRUE(last.isValid());
+    EXPECT_EQ(list->visualRect(last).bottom(), list->viewport()->height() - 1);
+  }
+};
+
+TEST_F(IntegralHeightTest, PlainListsShrinkToWholeRowsAndNoIntegralHeightKeepsTheTemplate) {
+  // Heights with every remainder of a row, as the preferences list (8, 102, 86, 50).
+  const int heights[] = {50, 51, 52, 53, 54, 55, 56, 57, 100};
+  QString script = "DIALOG 1 0, 0, 400, 130\nFONT 8, \"MS Sans Serif\"\nBEGIN\n";
+  int id = 1;
+  for (int h : heights) {
+    script += QString("CONTROL LISTBOX %1 \"\" %2, 4, 20, %3 SORT VSCROLL NOTIFY HASSTRINGS\n")
+                  .arg(id)
+                  .arg(4 + 22 * (id - 1))
+                  .arg(h);
+    script += QString("CONTROL LISTBOX %1 \"\" %2, 4, 20, %3 VSCROLL NOINTEGRALHEIGHT\n")
+                  .arg(100 + id)
+                  .arg(4 + 22 * (id - 1))
+                  .arg(h);
+    ++id;
+  }
+  Load(script + "END\n");
+  TestDialog dlg(nullptr, 1, &module_);
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  id = 1;
+  bool some_shrank = false;
+  for (int h : heights) {
+    SCOPED_TRACE(h);
+    const QRect requested = ui::DluToPixels(QRect(4 + 22 * (id - 1), 4, 20, h), dlg.Units());
+    ui::ListBox* list = dlg.GetListBox(id);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->HasIntegralHeight());
+    ExpectWholeRows(list, requested);
+    some_shrank |= list->height() < requested.height();
+    ui::ListBox* free = dlg.GetListBox(100 + id);
+    EXPECT_FALSE(free->HasIntegralHeight());
+    EXPECT_EQ(free->geometry(), requested);
+    ++id;
+  }
+  EXPECT_TRUE(some_shrank);
+  // A new font gives new rows; the list fits itself into its template place again.
+  ui::ListBox* list = dlg.GetListBox(1);
+  QFont big = list->font();
+  big.setPointSize(14);
+  list->setFont(big);
+  ExpectWholeRows(list, ui::DluToPixels(QRect(4, 4, 20, 50), dlg.Units()));
+}
+
+TEST_F(IntegralHeightTest, OwnerDrawnListsFollowTheirItemHeightFromTheTemplateHeight) {
+  Load(R"(
+    DIALOG 1 0, 0, 100, 80
+    FONT 8, "MS Sans Serif"
+    BEGIN
+      CONTROL LISTBOX 1 "" 4, 4, 60, 50 OWNERDRAWFIXED VSCROLL
+      CONTROL LISTBOX 2 "" 4, 60, 60, 6
+    END)");
+  TestDialog dlg(nullptr, 1, &module_);
+  // Set in SetupWindow as a program does, then changed while the dialog shows.
+  const int item_heights[] = {30, 17, 12, 200};
+  dlg.setup = [&] { dlg.GetListBox(1)->SetItemHeight(item_heights[0]); };
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const QRect requested = ui::DluToPixels(QRect(4, 4, 60, 50), dlg.Units());
+  ui::ListBox* list = dlg.GetListBox(1);
+  for (int item_height : item_heights) {
+    SCOPED_TRACE(item_height);
+    list->SetItemHeight(item_height);
+    // Each new height is fitted into the template's place, not into the last shrunk one.
+    const int inside = requested.height() - 2 * list->frameWidth();
+    if (inside > item_height) {
+      EXPECT_EQ(list->height(), requested.height() - inside % item_height);
+      ExpectWholeRows(list, requested);
+    } else {
+      EXPECT_EQ(list->geometry(), requested) << "a row higher than the list: no shrinking";
+    }
+  }
+  // A list whose inside is lower than one row keeps its height, as the old lists did.
+  ui::ListBox* tiny = dlg.GetListBox(2);
+  const QRect small = ui::DluToPixels(QRect(4, 60, 60, 6), dlg.Units());
+  ASSERT_LE(small.height() - 2 * tiny->frameWidth(), tiny->RowHeight());
+  EXPECT_EQ(tiny->geometry(), small);
 }
 
 }  // namespace
