@@ -1,5 +1,6 @@
 #pragma once
-// Shared pieces of the dialog tests: running a modal dialog from a test, and a private home
+// Shared pieces of the dialog tests: running a modal dialog from a test, a window to hold a
+// control, and a private home
 // with FMKEEP.INI and the help file where the program keeps them.
 
 #include <gtest/gtest.h>
@@ -12,23 +13,26 @@
 #include <functional>
 
 #include "fmkeep/model/model_host.h"
+#include "platform/ui/response_table.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/support/temp_home.h"
 
 namespace dlgtest {
 
-// Runs ACTION on the modal dialog of type Dialog that is open MS from now; a test failure
-// when there is none.
-template <class Dialog>
-void OnModal(std::function<void(Dialog&)> action, int ms = 0) {
-  QTimer::singleShot(ms, [action] {
-    auto* dlg = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
-    if (!dlg) {
-      ADD_FAILURE() << "no modal dialog of the expected kind is open";
-      return;
-    }
-    action(*dlg);
-  });
-}
+using zeltest::OnModal;
+
+// A window with a response table, standing in for the dialog a control lives in, with a
+// background colour of its own so that the tests can tell it from what the control paints.
+class ControlHost : public QWidget, public platform::ui::ResponseTable {
+ public:
+  explicit ControlHost(QSize size) : ResponseTable(this) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kBackground);
+    setPalette(p);
+    resize(size);
+  }
+  static constexpr QColor kBackground{12, 200, 34};
+};
 
 // The window stands in the middle of the screen. The frame is known only once the window is
 // shown, after it was centred, so its margins may shift it by a pixel or two.

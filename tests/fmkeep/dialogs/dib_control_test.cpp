@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/ui/response_table.h"
+#include "tests/fmkeep/dialogs/dialogs_fixture.h"
 #include "tests/support/temp_home.h"
 
 namespace dlgtest {
@@ -20,16 +21,9 @@ namespace {
 namespace ui = platform::ui;
 using fmkeep::TDIBControl;
 
-// A window with a response table, standing in for the dialog the control lives in.
-class Host : public QWidget, public ui::ResponseTable {
+class Host : public ControlHost {
  public:
-  Host() : ResponseTable(this) {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, kBackground);
-    setPalette(p);
-    resize(400, 300);
-  }
-  static constexpr QColor kBackground{12, 200, 34};
+  Host() : ControlHost(QSize(400, 300)) {}
 };
 
 // An image of DEPTH bits per pixel filled with COLOUR.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/ui/response_table.h"
+#include "tests/fmkeep/dialogs/dialogs_fixture.h"
 
 namespace dlgtest {
 namespace {
@@ -16,15 +17,9 @@ namespace {
 namespace ui = platform::ui;
 using fmkeep::TScrollText;
 
-class Host : public QWidget, public ui::ResponseTable {
+class Host : public ControlHost {
  public:
-  Host() : ResponseTable(this) {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, kBackground);
-    setPalette(p);
-    resize(300, 200);
-  }
-  static constexpr QColor kBackground{12, 200, 34};
+  Host() : ControlHost(QSize(300, 200)) {}
 };
 
 const QString kText = "First line\r\nsecond\r\n\r\nlast line";

@@ -11,10 +11,12 @@
 #include "fmkeep/main/runs.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/recorder.h"
-#include "tests/fmkeep/runs/modal.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/fmkeep/runs/run_host.h"
 
 namespace runstest {
+
+using zeltest::OnModal;
 namespace {
 
 namespace ui = platform::ui;

@@ -15,9 +15,11 @@
 #include "platform/ui/recorder.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/sound.h"
-#include "tests/fmkeep/runs/modal.h"
+#include "tests/support/modal_dialog.h"
 
 namespace runstest {
+
+using zeltest::OnModal;
 namespace {
 
 namespace ui = platform::ui;

@@ -8,9 +8,11 @@
 
 #include "fmkeep/main/confirm_dlg.h"
 #include "platform/ui/recorder.h"
-#include "tests/fmkeep/runs/modal.h"
+#include "tests/support/modal_dialog.h"
 
 namespace runstest {
+
+using zeltest::OnModal;
 namespace {
 
 namespace ui = platform::ui;

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <functional>
 
-namespace runstest {
+namespace zeltest {
 
 // Runs ACTION on the modal dialog that is open MS from now (fails when there is none). A
 // dialog still open a minute after its action fails the test and is cancelled, with every
@@ -35,4 +35,4 @@ void OnModal(std::function<void(Dialog&)> action, int ms = 0) {
   });
 }
 
-}  // namespace runstest
+}  // namespace zeltest
