@@ -79,11 +79,13 @@ FileBytes ReadFileBytes(const std::string& file) {
   FileBytes result;
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    result.error = errno;
     result.status = (errno == ENOENT || errno == ENOTDIR) ? FileBytes::kMissing : FileBytes::kError;
     return result;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result.error = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
     ::close(fd);
     return result;
   }
@@ -92,6 +94,7 @@ FileBytes ReadFileBytes(const std::string& file) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
+      result.error = errno;
       ::close(fd);
       result.bytes.clear();
       return result;
@@ -104,28 +107,36 @@ FileBytes ReadFileBytes(const std::string& file) {
   return result;
 }
 
-bool ReplaceFileAtomically(const std::string& file, const std::string& bytes) {
+bool ReplaceFileAtomically(const std::string& file, const std::string& bytes, int* error) {
+  int failure = 0;
+  auto fail = [&](int code) {
+    if (!failure) failure = code ? code : EIO;
+    return false;
+  };
   const std::string target = ResolveTarget(file);
   struct stat old;
   const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed && !S_ISREG(old.st_mode)) return false;
+  bool ok = !(existed && !S_ISREG(old.st_mode)) || fail(EISDIR);
 
   std::string temp;
-  const int fd = OpenTemporary(target, temp);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  if (ok && existed) {
-    // Owner first: changing it may clear set-id bits that the mode then restores. Only
-    // root may give a file away, so a failure there is not an error.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+  const int fd = ok ? OpenTemporary(target, temp) : -1;
+  if (ok && fd < 0) ok = fail(errno);
+  if (fd >= 0) {
+    ok = WriteAll(fd, bytes) || fail(errno);
+    if (ok && existed) {
+      // Owner first: changing it may clear set-id bits that the mode then restores. Only
+      // root may give a file away, so a failure there is not an error.
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      }
+      ok = ::fchmod(fd, old.st_mode & 07777) == 0 || fail(errno);
     }
-    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && (::fsync(fd) == 0 || fail(errno));
+    ok = (::close(fd) == 0 || fail(errno)) && ok;
+    ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || fail(errno));
+    if (!ok) ::unlink(temp.c_str());
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
-    ::unlink(temp.c_str());
+    if (error) *error = failure;
     return false;
   }
   SyncDirectory(DirectoryOf(target));

@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reads and crash-safe whole-file replacement, for the profile writer.
+// Whole-file reads and crash-safe whole-file replacement, for profile and settings files.
 
 #include <string>
 
@@ -9,6 +9,7 @@ struct FileBytes {
   enum Status { kOk, kMissing, kError };
   Status status = kError;
   std::string bytes;  // the file's contents when kOk
+  int error = 0;      // errno of the failure otherwise
 };
 
 // Reads the whole of FILE. kMissing when nothing is there; kError for anything else that
@@ -18,7 +19,9 @@ FileBytes ReadFileBytes(const std::string& file);
 // Replaces FILE by BYTES: writes a temporary file in the same directory, flushes and syncs
 // it, gives it the old file's permissions (and owner, where allowed), renames it over FILE
 // and syncs the directory. A symbolic link is followed, so its target is replaced.
-// Returns false on any failure; FILE is then as it was and no temporary file is left.
-bool ReplaceFileAtomically(const std::string& file, const std::string& bytes);
+// Returns false on any failure, with its errno in *ERROR when given; FILE is then as it was
+// and no temporary file is left.
+bool ReplaceFileAtomically(const std::string& file, const std::string& bytes,
+                           int* error = nullptr);
 
 }  // namespace platform
