@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grail/db_option.h"
 #include "grail/store.h"
 #include "platform/codepage/codepage.h"
 
@@ -501,22 +502,6 @@ class Generator {
   Random random_;
 };
 
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-Statement Prepare(sqlite3* db, const char* sql) {
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-  return Statement(s);
-}
-
-int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
-  return sqlite3_bind_blob(s, index, bytes.empty() ? "" : bytes.data(),
-                           static_cast<int>(bytes.size()), SQLITE_STATIC);
-}
-
 struct PendingMessage {
   uint32_t sent;
   uint32_t subject;  // index in the conference
@@ -548,16 +533,18 @@ DemoResult MakeDemoBase(Store& store, const DemoSizes& sizes, bool progress) {
     return r;
   };
   {
-    Statement any = Prepare(db, "SELECT EXISTS (SELECT 1 FROM conference)");
+    SqlStatement any = PrepareSql(db, "SELECT EXISTS (SELECT 1 FROM conference)");
     if (!any || sqlite3_step(any.get()) != SQLITE_ROW) return fail(sqlite3_errmsg(db));
     if (sqlite3_column_int(any.get(), 0) != 0)
       return fail("the base already holds conferences; demo data goes into an empty base only");
   }
-  Statement add_conference = Prepare(db, "INSERT INTO conference (description) VALUES (?1)");
-  Statement add_subject = Prepare(db, "INSERT INTO subject (conference_id, title) VALUES (?1, ?2)");
-  Statement add_message = Prepare(db,
-                                  "INSERT INTO message (subject_id, sent, author, recipient, body) "
-                                  "VALUES (?1, ?2, ?3, ?4, ?5)");
+  SqlStatement add_conference = PrepareSql(db, "INSERT INTO conference (description) VALUES (?1)");
+  SqlStatement add_subject =
+      PrepareSql(db, "INSERT INTO subject (conference_id, title) VALUES (?1, ?2)");
+  SqlStatement add_message =
+      PrepareSql(db,
+                 "INSERT INTO message (subject_id, sent, author, recipient, body) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!add_conference || !add_subject || !add_message) return fail(sqlite3_errmsg(db));
   auto step = [&](sqlite3_stmt* s) {
     const bool ok = sqlite3_step(s) == SQLITE_DONE;
@@ -637,8 +624,7 @@ int RunDemoCommand(const QStringList& args) {
       "Fills an empty message base with demo conferences, subjects and messages. The same seed "
       "and sizes always give the same base.");
   parser.addHelpOption();
-  const QCommandLineOption db_option(
-      "db", "The message base (default: grail.db in the platform home).", "FILE");
+  const QCommandLineOption db_option = DbOption();
   const QCommandLineOption seed_option("seed", "Seed of the generator (required).", "N");
   const QCommandLineOption conferences_option("conferences", "Number of conferences (10).", "C");
   const QCommandLineOption subjects_option("subjects", "Subjects per conference (30).", "S");
@@ -700,9 +686,7 @@ int RunDemoCommand(const QStringList& args) {
     return usage("--to takes a date YYYY-MM-DD from 0001-01-01 to 8167-02-14");
   if (sizes.first_day > sizes.last_day) return usage("--from lies after --to");
 
-  const std::filesystem::path db = parser.isSet(db_option)
-                                       ? std::filesystem::path(Local(parser.value(db_option)))
-                                       : DefaultDbPath();
+  const std::filesystem::path db = DbPath(parser);
   std::string error;
   std::unique_ptr<Store> store = Store::Open(db, &error);
   if (!store) {

@@ -10,23 +10,13 @@
 #include <memory>
 #include <string_view>
 
+#include "grail/db_option.h"
 #include "grail/store.h"
 #include "platform/codepage/codepage.h"
 
 namespace grail {
 
 namespace {
-
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-Statement Prepare(sqlite3* db, const char* sql) {
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-  return Statement(s);
-}
 
 std::string_view Column(sqlite3_stmt* s, int i) {
   const void* p = sqlite3_column_blob(s, i);
@@ -85,11 +75,11 @@ bool DumpJson(Store& store, std::FILE* out, std::string* error) {
     return false;
   }
   auto end_read = [db] { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); };
-  Statement conferences = Prepare(db, "SELECT id, description FROM conference ORDER BY id");
-  Statement subjects =
-      Prepare(db, "SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id");
-  Statement messages =
-      Prepare(db, "SELECT id, sent, author FROM message WHERE subject_id = ?1 ORDER BY id");
+  SqlStatement conferences = PrepareSql(db, "SELECT id, description FROM conference ORDER BY id");
+  SqlStatement subjects =
+      PrepareSql(db, "SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id");
+  SqlStatement messages =
+      PrepareSql(db, "SELECT id, sent, author FROM message WHERE subject_id = ?1 ORDER BY id");
   if (!conferences || !subjects || !messages) {
     *error = sqlite3_errmsg(db);
     end_read();
@@ -167,8 +157,7 @@ int RunDumpCommand(const QStringList& args) {
   QCommandLineParser parser;
   parser.setApplicationDescription("Writes the whole message base to stdout.");
   parser.addHelpOption();
-  const QCommandLineOption db_option(
-      "db", "The message base (default: grail.db in the platform home).", "FILE");
+  const QCommandLineOption db_option = DbOption();
   const QCommandLineOption json_option("json", "As UTF-8 JSON (the one format there is).");
   parser.addOptions({db_option, json_option});
   auto usage = [](const std::string& text) {
@@ -186,17 +175,9 @@ int RunDumpCommand(const QStringList& args) {
     return usage("unexpected argument '" + Local(parser.positionalArguments().first()) + "'");
   if (!parser.isSet(json_option)) return usage("say which format: --json");
 
-  const std::filesystem::path db = parser.isSet(db_option)
-                                       ? std::filesystem::path(Local(parser.value(db_option)))
-                                       : DefaultDbPath();
-  // Dumping must not leave a new empty base behind a mistyped name.
-  std::error_code ec;
-  if (!std::filesystem::exists(db, ec)) {
-    std::fprintf(stderr, "grail dump: %s: no message base there\n", db.c_str());
-    return 1;
-  }
+  const std::filesystem::path db = DbPath(parser);
   std::string error;
-  std::unique_ptr<Store> store = Store::Open(db, &error);
+  std::unique_ptr<Store> store = OpenExisting(db, &error);
   if (!store) {
     std::fprintf(stderr, "grail dump: %s\n", error.c_str());
     return 1;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "grail/db_option.h"
 #include "grail/store.h"
 #include "platform/codepage/codepage.h"
 
@@ -50,17 +51,6 @@ struct GFree {
   void operator()(void* p) const { g_free(p); }
 };
 using GString = std::unique_ptr<char, GFree>;
-
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-// Binds bytes as a BLOB; never NULL, also for an empty text (the columns are NOT NULL).
-int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
-  return sqlite3_bind_blob(s, index, bytes.empty() ? "" : bytes.data(),
-                           static_cast<int>(bytes.size()), SQLITE_STATIC);
-}
 
 // A read-only mapping of a whole file.
 class MappedFile {
@@ -331,16 +321,12 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
   if (!conference) return fail(store.LastError());
 
   sqlite3* db = store.Handle();
-  sqlite3_stmt* raw = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO subject (conference_id, title) VALUES (?1, ?2)", -1, &raw,
-                     nullptr);
-  Statement add_subject(raw);
-  raw = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO message (subject_id, sent, author, recipient, body) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5)",
-                     -1, &raw, nullptr);
-  Statement add_message(raw);
+  SqlStatement add_subject =
+      PrepareSql(db, "INSERT INTO subject (conference_id, title) VALUES (?1, ?2)");
+  SqlStatement add_message =
+      PrepareSql(db,
+                 "INSERT INTO message (subject_id, sent, author, recipient, body) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!add_subject || !add_message) return fail(sqlite3_errmsg(db));
 
   ParserOptions options;
@@ -404,8 +390,7 @@ int RunImportMboxCommand(const QStringList& args) {
       "Imports mbox archives: each archive becomes a conference, its messages grouped into "
       "subjects by their exact Subject line.");
   parser.addHelpOption();
-  const QCommandLineOption db_option(
-      "db", "The message base (default: grail.db in the platform home).", "FILE");
+  const QCommandLineOption db_option = DbOption();
   const QCommandLineOption description_option(
       "description",
       "Description of the conference (with a single archive only; default: the "
@@ -433,9 +418,7 @@ int RunImportMboxCommand(const QStringList& args) {
     std::fprintf(stderr, "grail import-mbox: --description goes with a single archive only\n");
     return 2;
   }
-  const std::filesystem::path db = parser.isSet(db_option)
-                                       ? std::filesystem::path(Local(parser.value(db_option)))
-                                       : DefaultDbPath();
+  const std::filesystem::path db = DbPath(parser);
   std::string error;
   std::unique_ptr<Store> store = Store::Open(db, &error);
   if (!store) {

@@ -36,7 +36,6 @@ CREATE TABLE settings (
 PRAGMA user_version = 1;
 )sql";
 
-
 std::string ColumnBlob(sqlite3_stmt* st, int col) {
   const void* p = sqlite3_column_blob(st, col);
   int n = sqlite3_column_bytes(st, col);
@@ -66,6 +65,20 @@ struct Store::Statement {
   explicit operator bool() const { return st != nullptr; }
   sqlite3_stmt* st;
 };
+
+SqlStatement PrepareSql(sqlite3* db, const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(s);
+    return nullptr;
+  }
+  return SqlStatement(s);
+}
+
+int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
+  return sqlite3_bind_blob(s, index, bytes.empty() ? "" : bytes.data(),
+                           static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
 
 std::filesystem::path DefaultDbPath() {
   return platform::PlatformHome() / "grail.db";

@@ -181,4 +181,15 @@ class Store {
 // Cuts a text to a fixed field of `field` bytes (terminator included) and at its first zero.
 std::string FitField(std::string_view text, size_t field);
 
+// For code that works through Handle() with statements of its own (import, demo, dump).
+struct SqlFinalize {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using SqlStatement = std::unique_ptr<sqlite3_stmt, SqlFinalize>;
+// Null when SQL does not compile (sqlite3_errmsg tells why).
+SqlStatement PrepareSql(sqlite3* db, const char* sql);
+// Binds bytes as a BLOB that must outlive the step; never NULL, also for an empty text (the
+// columns are NOT NULL).
+int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes);
+
 }  // namespace grail
