@@ -56,13 +56,24 @@ void BindBlob(sqlite3_stmt* st, int index, std::string_view bytes) {
 
 }  // namespace
 
-// An owned prepared statement, reset and finalised with its scope.
+// A prepared statement for one scope: a kept one is reset and handed back at its end, a
+// one-off (the kept one was in use) is finalised.
 struct Store::Statement {
-  explicit Statement(sqlite3_stmt* s) : st(s) {}
-  ~Statement() { sqlite3_finalize(st); }
+  Statement(CachedStatement* kept, sqlite3_stmt* s) : slot(kept), st(s) {}
+  ~Statement() {
+    if (!st) return;
+    if (!slot) {
+      sqlite3_finalize(st);
+      return;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    slot->busy = false;
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   explicit operator bool() const { return st != nullptr; }
+  CachedStatement* slot;
   sqlite3_stmt* st;
 };
 
@@ -142,17 +153,27 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& db, std::string*
 
 Store::~Store() {
   if (in_transaction_) Rollback();
+  for (auto& [sql, kept] : statements_) sqlite3_finalize(kept.st);
   if (db_) sqlite3_close_v2(db_);
 }
 
-sqlite3_stmt* Store::Prepare(const char* sql) {
+Store::Statement Store::Prepare(const char* sql) {
+  CachedStatement& kept = statements_[sql];
+  if (kept.st && !kept.busy) {
+    kept.busy = true;
+    return Statement(&kept, kept.st);
+  }
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v3(db_, sql, -1, kept.st ? 0 : SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+      SQLITE_OK) {
     error_ = sqlite3_errmsg(db_);
     sqlite3_finalize(st);
-    return nullptr;
+    return Statement(nullptr, nullptr);
   }
-  return st;
+  if (kept.st) return Statement(nullptr, st);
+  kept.st = st;
+  kept.busy = true;
+  return Statement(&kept, st);
 }
 
 bool Store::Exec(const char* sql) {

@@ -59,6 +59,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace grail {
@@ -168,7 +169,13 @@ class Store {
  private:
   Store() = default;
   struct Statement;
-  sqlite3_stmt* Prepare(const char* sql);
+  // The server asks the same few things again and again: each statement is compiled once
+  // and kept, keyed by its text's address, and reset when its scope ends.
+  struct CachedStatement {
+    sqlite3_stmt* st = nullptr;
+    bool busy = false;
+  };
+  Statement Prepare(const char* sql);
   bool Exec(const char* sql);
   bool Fail(const char* what);
 
@@ -176,6 +183,7 @@ class Store {
   std::filesystem::path path_;
   std::string error_;
   bool in_transaction_ = false;
+  std::unordered_map<const char*, CachedStatement> statements_;
 };
 
 // Cuts a text to a fixed field of `field` bytes (terminator included) and at its first zero.
