@@ -4,6 +4,7 @@
 
 #include "fmkeep/main/runs.h"
 #include "fmkeep/main/runs_internal.h"
+#include "fmkeep/model/replies.h"
 
 namespace fmkeep {
 
@@ -36,8 +37,7 @@ bool PatchSubjectTitle(std::string& record, std::string_view title) {
 
 bool PatchMessageSubject(std::string& record, std::uint32_t subject_id) {
   if (record.size() < kSubjectIdAt + 4) return false;
-  for (int i = 0; i < 4; ++i)
-    record[kSubjectIdAt + i] = static_cast<char>((subject_id >> (8 * i)) & 0xFF);
+  WriteU32(record, kSubjectIdAt, subject_id);
   return true;
 }
 

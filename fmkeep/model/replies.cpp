@@ -21,6 +21,16 @@ std::size_t WholeRecords(std::string_view bytes, std::size_t size, TReply<Record
   return std::min<std::size_t>(reply.Count, received);
 }
 
+// The whole records of SIZE bytes after the count, each read by READ from its offset.
+template <class Record, class Read>
+TReply<Record> ParseRecords(std::string_view bytes, std::size_t size, Read read) {
+  TReply<Record> reply;
+  const std::size_t n = WholeRecords(bytes, size, reply);
+  reply.Records.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) reply.Records.push_back(read(4 + i * size));
+  return reply;
+}
+
 }  // namespace
 
 std::uint32_t ReadU32(std::string_view bytes, std::size_t at) {
@@ -39,38 +49,23 @@ void WriteU16(std::string& bytes, std::size_t at, std::uint16_t value) {
 }
 
 TReply<TConferenceRecord> ParseConferenceReply(std::string_view bytes) {
-  TReply<TConferenceRecord> reply;
-  const std::size_t n = WholeRecords(bytes, kConferenceRecordSize, reply);
-  reply.Records.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t at = 4 + i * kConferenceRecordSize;
-    reply.Records.push_back(
-        {ReadU32(bytes, at), std::string(FieldText(bytes.data() + at + 4, kDescriptionSize))});
-  }
-  return reply;
+  return ParseRecords<TConferenceRecord>(bytes, kConferenceRecordSize, [&](std::size_t at) {
+    return TConferenceRecord{ReadU32(bytes, at),
+                             std::string(FieldText(bytes.data() + at + 4, kDescriptionSize))};
+  });
 }
 
 TReply<TSubjectRecord> ParseSubjectReply(std::string_view bytes) {
-  TReply<TSubjectRecord> reply;
-  const std::size_t n = WholeRecords(bytes, kSubjectRecordSize, reply);
-  reply.Records.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t at = 4 + i * kSubjectRecordSize;
-    reply.Records.push_back(
-        {ReadU32(bytes, at), std::string(FieldText(bytes.data() + at + 4, kTitleSize))});
-  }
-  return reply;
+  return ParseRecords<TSubjectRecord>(bytes, kSubjectRecordSize, [&](std::size_t at) {
+    return TSubjectRecord{ReadU32(bytes, at),
+                          std::string(FieldText(bytes.data() + at + 4, kTitleSize))};
+  });
 }
 
 TReply<TMessageRecord> ParseMessageReply(std::string_view bytes) {
-  TReply<TMessageRecord> reply;
-  const std::size_t n = WholeRecords(bytes, kMessageRecordSize, reply);
-  reply.Records.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t at = 4 + i * kMessageRecordSize;
-    reply.Records.push_back({ReadU32(bytes, at), ReadU32(bytes, at + 4)});
-  }
-  return reply;
+  return ParseRecords<TMessageRecord>(bytes, kMessageRecordSize, [&](std::size_t at) {
+    return TMessageRecord{ReadU32(bytes, at), ReadU32(bytes, at + 4)};
+  });
 }
 
 }  // namespace fmkeep
