@@ -95,7 +95,9 @@ class FakeHost : public fmkeep::TModelHost {
 
 // Reply bytes. COUNT defaults to the number of records.
 inline void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  const std::size_t at = out.size();
+  out.resize(at + 4);
+  fmkeep::WriteU32(out, at, v);
 }
 
 inline std::string Field(const std::string& text, std::size_t size) {
