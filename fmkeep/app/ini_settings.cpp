@@ -44,7 +44,10 @@ int TIniSettings::WinY() const {
 }
 
 bool TIniSettings::WriteWindowPosition(int x, int y) const {
-  return WriteNumber(kSettings, "WinX", x, file_) && WriteNumber(kSettings, "WinY", y, file_);
+  // Each coordinate is tried even when the other could not be written.
+  const bool x_written = WriteNumber(kSettings, "WinX", x, file_);
+  const bool y_written = WriteNumber(kSettings, "WinY", y, file_);
+  return x_written && y_written;
 }
 
 std::string TIniSettings::DriveMap() const {

@@ -1,8 +1,8 @@
 #include "fmkeep/dialogs/preferences_dlg.h"
 
+#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/response_dlg.h"
 #include "platform/codepage/codepage.h"
-#include "platform/profile/profile.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/center.h"
 #include "platform/ui/help_viewer.h"
@@ -121,17 +121,10 @@ void TPreferencesDlg::CmOk() {
   program_.UpdateAlways = IsButtonChecked(kAlways);
   program_.PackSubjects = IsButtonChecked(kPack);
   program_.Days = static_cast<std::uint16_t>(SignedNumber(GetItemText(kDaysEdit)));
-  const std::string& ini = program_.IniPath;
-  const std::string days = std::to_string(program_.Days);
-  const bool written =
-      platform::WritePrivateProfileString("Preferences", "UpdateAlways",
-                                          program_.UpdateAlways ? "1" : "0", ini) &&
-      platform::WritePrivateProfileString("Preferences", "PackSubjects",
-                                          program_.PackSubjects ? "1" : "0", ini) &&
-      platform::WritePrivateProfileString("Preferences", "Days", days.c_str(), ini);
-  if (!written) {
+  const TIniSettings ini(program_.IniPath);
+  if (!ini.WritePreferences(program_.UpdateAlways, program_.PackSubjects, program_.Days)) {
     // The new values still hold for this session; the user learns they will not last.
-    const std::string& file = ini;  // a host path, UTF-8
+    const std::string& file = ini.File();  // a host path, UTF-8
     ui::MessageBeep(ui::MB_ICONEXCLAMATION);
     ui::MessageBox(this,
                    platform::Utf8ToCp1252(

@@ -8,11 +8,11 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/main/main_texts.h"
 #include "fmkeep/main/progress_dlg.h"
 #include "fmkeep/model/dates.h"
 #include "platform/codepage/codepage.h"
-#include "platform/profile/profile.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/help_viewer.h"
@@ -128,20 +128,15 @@ void TCuratorDlg::SetupWindow() {
   SetScrollRange(kDaysSpin, 0, 365);
   SetScrollPos(kDaysSpin, 0);
 
-  const std::string& ini = program.IniPath;
-  program.UpdateAlways = platform::GetPrivateProfileInt("Preferences", "UpdateAlways", 0, ini) == 1;
-  program.PackSubjects = platform::GetPrivateProfileInt("Preferences", "PackSubjects", 0, ini) == 1;
-  program.Days =
-      static_cast<std::uint16_t>(platform::GetPrivateProfileInt("Preferences", "Days", 90, ini));
+  const TIniSettings ini(program.IniPath);
+  program.UpdateAlways = ini.UpdateAlways();
+  program.PackSubjects = ini.PackSubjects();
+  program.Days = ini.Days();
   model_.LoadResponses();
 
-  const bool by_name = platform::GetPrivateProfileInt("Settings", "SortOrder", 0, ini) == 1;
-  CheckRadioButton(kSortById, kSortByName, by_name ? kSortByName : kSortById);
+  CheckRadioButton(kSortById, kSortByName, ini.SortByName() ? kSortByName : kSortById);
 
-  if (ui::TFrameWindow* frame = Frame()) {
-    frame->MoveTo(platform::GetPrivateProfileInt("Settings", "WinX", 10, ini),
-                  platform::GetPrivateProfileInt("Settings", "WinY", 10, ini));
-  }
+  if (ui::TFrameWindow* frame = Frame()) frame->MoveTo(ini.WinX(), ini.WinY());
 
   if (ui::ListBox* list = ConferenceListBox()) {
     list->SetDrawItem([this](const ui::DrawItemInfo& info) { DrawConferenceRow(info); });
@@ -214,14 +209,12 @@ bool TCuratorDlg::CanClose() {
   model_.ConferenceList.Flush();
   model_.SettingList.Flush();
 
-  const std::string& ini = program.IniPath;
+  const TIniSettings ini(program.IniPath);
   if (ui::TFrameWindow* frame = Frame()) {
     const QPoint at = frame->Position();
-    platform::WritePrivateProfileString("Settings", "WinX", std::to_string(at.x()).c_str(), ini);
-    platform::WritePrivateProfileString("Settings", "WinY", std::to_string(at.y()).c_str(), ini);
+    ini.WriteWindowPosition(at.x(), at.y());
   }
-  platform::WritePrivateProfileString("Settings", "SortOrder",
-                                      IsButtonChecked(kSortByName) ? "1" : "0", ini);
+  ini.WriteSortOrder(IsButtonChecked(kSortByName));
   return true;
 }
 
@@ -238,7 +231,7 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
   program.UseGerman = german;
   ui::SetUiLanguage(german ? ui::UiLanguage::German : ui::UiLanguage::English);
   SetLabels();
-  platform::WritePrivateProfileString("Settings", "Language", german ? "2" : "1", program.IniPath);
+  TIniSettings(program.IniPath).WriteLanguage(german);
   ShowSelectionCount();
   ShowSubjects();
   ShowConferenceSettings();
