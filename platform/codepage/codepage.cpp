@@ -69,6 +69,34 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& c) {
   return len;
 }
 
+unsigned char FoldByte(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  switch (c) {
+    case 0x8A:  // S caron
+    case 0x8C:  // OE
+    case 0x8E:  // Z caron
+      return c + 16;
+    case 0x9F:  // Y diaeresis
+      return 0xFF;
+    default:
+      return c;
+  }
+}
+
+unsigned char AsciiLower(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+template <unsigned char (*Fold)(unsigned char)>
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view ansi) {
@@ -94,6 +122,20 @@ std::string Utf8ToCp1252(std::string_view utf8) {
     i += len;
   }
   return out;
+}
+
+std::string Cp1252FoldCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool Cp1252EqualNoCase(std::string_view a, std::string_view b) {
+  return EqualFolded<FoldByte>(a, b);
+}
+
+bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
+  return EqualFolded<AsciiLower>(a, b);
 }
 
 }  // namespace platform

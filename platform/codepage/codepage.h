@@ -16,4 +16,16 @@ std::string Cp1252ToUtf8(std::string_view ansi);
 // A character with no 1252 byte becomes '?'; malformed UTF-8 bytes become '?' one each.
 std::string Utf8ToCp1252(std::string_view utf8);
 
+// TEXT with every capital of the page made small (A-Z, the accented capitals C0-DE but the
+// multiplication sign, and 8A, 8C, 8E, 9F): the form in which 1252 names compare without
+// regard to case. Every other byte stays as it is.
+std::string Cp1252FoldCase(std::string_view text);
+
+// Whether A and B are one text without regard to 1252 case.
+bool Cp1252EqualNoCase(std::string_view a, std::string_view b);
+
+// Whether A and B are one text without regard to ASCII case: only A-Z and a-z pair up, every
+// other byte must match exactly.
+bool AsciiEqualNoCase(std::string_view a, std::string_view b);
+
 }  // namespace platform

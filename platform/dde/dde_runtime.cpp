@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/codepage/codepage.h"
 #include "platform/dde/dde_server.h"
 #include "platform/home/platform_home.h"
 #include "platform/profile/profile.h"
@@ -24,21 +25,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxSocketPath = 107;
 // Longest socket file name we make; longer service names are shortened with a hash.
 constexpr std::size_t kMaxSocketName = 40;
-
-unsigned char FoldByte(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  switch (c) {
-    case 0x8A:  // S caron
-    case 0x8C:  // OE
-    case 0x8E:  // Z caron
-      return c + 16;
-    case 0x9F:  // Y diaeresis
-      return 0xFF;
-    default:
-      return c;
-  }
-}
 
 std::string Errno(const std::string& what, const fs::path& path) {
   return what + " " + path.string() + ": " + std::strerror(errno);
@@ -100,17 +86,11 @@ std::optional<fs::path> MakeLinkedDirectory(const fs::path& link, std::string* e
 }  // namespace
 
 std::string FoldName(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
-  return out;
+  return Cp1252FoldCase(name);
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+  return Cp1252EqualNoCase(a, b);
 }
 
 std::uint16_t NetworkPort() {

@@ -17,28 +17,6 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Upper case of one code page 1252 byte, for names compared as DOS compared them.
-unsigned char FoldByte(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  switch (c) {
-    case 0x9A:  // š
-    case 0x9C:  // œ
-    case 0x9E:  // ž
-      return c - 0x10;
-    case 0xFF:  // ÿ
-      return 0x9F;
-    default:
-      return c;
-  }
-}
-
-std::string Fold(std::string_view ansi) {
-  std::string out(ansi);
-  for (char& c : out) c = char(FoldByte(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The 1252 form of a host name, or empty when the name has characters 1252 lacks.
 std::optional<std::string> AnsiName(const std::string& utf8) {
   std::string ansi = Utf8ToCp1252(utf8);
@@ -59,12 +37,12 @@ std::optional<std::string> MatchEntry(const fs::path& dir, const std::string& co
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return std::nullopt;
-  const std::string wanted = Fold(component);
+  const std::string wanted = Cp1252FoldCase(component);
   std::optional<std::string> best;
   for (const fs::directory_entry& entry : it) {
     std::string name = entry.path().filename().string();
     std::optional<std::string> ansi = AnsiName(name);
-    if (!ansi || Fold(*ansi) != wanted) continue;
+    if (!ansi || Cp1252FoldCase(*ansi) != wanted) continue;
     if (!best || name < *best) best = std::move(name);
   }
   return best;

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "platform/codepage/codepage.h"
+
 namespace platform {
 
 namespace {
@@ -10,13 +12,6 @@ constexpr std::string_view kBlanks = " \t\r\v\f";
 
 char Lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
 }
 
 std::string LowerCopy(std::string_view s) {
@@ -110,7 +105,7 @@ std::string ProfileDocument::Serialize() const {
 
 std::size_t ProfileDocument::FindSection(std::string_view name) const {
   for (std::size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].kind == Kind::kSection && EqualNoCase(lines_[i].name, name)) return i;
+    if (lines_[i].kind == Kind::kSection && AsciiEqualNoCase(lines_[i].name, name)) return i;
   return std::string::npos;
 }
 
@@ -123,7 +118,7 @@ std::size_t ProfileDocument::SectionEnd(std::size_t header) const {
 std::size_t ProfileDocument::FindKey(std::size_t header, std::string_view key) const {
   const std::size_t end = SectionEnd(header);
   for (std::size_t i = header + 1; i < end; ++i)
-    if (lines_[i].kind == Kind::kKey && EqualNoCase(lines_[i].name, key)) return i;
+    if (lines_[i].kind == Kind::kKey && AsciiEqualNoCase(lines_[i].name, key)) return i;
   return std::string::npos;
 }
 

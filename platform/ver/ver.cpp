@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/codepage/codepage.h"
 #include "platform/lz/lz.h"
 
 namespace platform::ver {
@@ -21,17 +22,6 @@ namespace platform::ver {
 namespace fs = std::filesystem;
 
 namespace {
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -136,7 +126,7 @@ fs::path ResolveEntry(const fs::path& dir, const std::string& file_name) {
   if (!d) return exact;
   fs::path found = exact;
   while (dirent* e = ::readdir(d)) {
-    if (EqualNoCase(e->d_name, file_name)) {
+    if (AsciiEqualNoCase(e->d_name, file_name)) {
       found = dir / e->d_name;
       break;
     }

@@ -8,6 +8,9 @@
 
 namespace {
 
+using platform::AsciiEqualNoCase;
+using platform::Cp1252EqualNoCase;
+using platform::Cp1252FoldCase;
 using platform::Cp1252ToUtf8;
 using platform::Utf8ToCp1252;
 
@@ -92,5 +95,60 @@ INSTANTIATE_TEST_SUITE_P(
                     Lossy{"Surrogate", "\xED\xA0\x80", "???"},
                     Lossy{"BeyondUnicode", "\xF4\x90\x80\x80", "????"}),
     [](const testing::TestParamInfo<Lossy>& info) { return std::string(info.param.name); });
+
+// Every capital of the page and its small letter; the fold maps the one to the other.
+TEST(Cp1252Case, CapitalsFoldToTheirSmallLetters) {
+  std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\x8A\x8C\x8E\x9F";
+  std::string smalls = "abcdefghijklmnopqrstuvwxyz\x9A\x9C\x9E\xFF";
+  for (int b = 0xC0; b <= 0xDE; ++b) {
+    if (b == 0xD7) continue;  // the multiplication sign
+    capitals += static_cast<char>(b);
+    smalls += static_cast<char>(b + 0x20);
+  }
+  EXPECT_EQ(Cp1252FoldCase(capitals), smalls);
+  EXPECT_EQ(Cp1252FoldCase(smalls), smalls);
+  EXPECT_TRUE(Cp1252EqualNoCase(capitals, smalls));
+
+  // Nothing else changes: 256 bytes less the 58 capitals keep their value.
+  int unchanged = 0;
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    if (Cp1252FoldCase(one) == one) ++unchanged;
+  }
+  EXPECT_EQ(unchanged, 256 - static_cast<int>(capitals.size()));
+}
+
+struct CaseCompare {
+  const char* name;
+  std::string a;
+  std::string b;
+  bool cp1252;
+  bool ascii;
+};
+
+void PrintTo(const CaseCompare& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CaseInsensitiveCompare : public testing::TestWithParam<CaseCompare> {};
+
+TEST_P(CaseInsensitiveCompare, Matches) {
+  EXPECT_EQ(Cp1252EqualNoCase(GetParam().a, GetParam().b), GetParam().cp1252);
+  EXPECT_EQ(AsciiEqualNoCase(GetParam().a, GetParam().b), GetParam().ascii);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaseInsensitiveCompare,
+    testing::Values(CaseCompare{"Same", "Drives", "Drives", true, true},
+                    CaseCompare{"AsciiCase", "Drives", "dRIVES", true, true},
+                    CaseCompare{"Empty", "", "", true, true},
+                    CaseCompare{"Longer", "Drive", "Drives", false, false},
+                    CaseCompare{"Umlaut", "\xC4rger", "\xE4RGER", true, false},
+                    CaseCompare{"SCaron", "\x8A", "\x9A", true, false},
+                    CaseCompare{"SharpSIsNoCapital", "\xDF", "\xFF", false, false},
+                    CaseCompare{"TimesIsNoCapital", "\xD7", "\xF7", false, false},
+                    CaseCompare{"NotBeyondLetters", "@[", "`{", false, false},
+                    CaseCompare{"NulCounts", std::string("a\0", 2), "a", false, false}),
+    [](const testing::TestParamInfo<CaseCompare>& info) { return std::string(info.param.name); });
 
 }  // namespace
