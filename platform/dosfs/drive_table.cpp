@@ -2,14 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <mutex>
 #include <string>
 #include <system_error>
 
+#include "platform/codepage/codepage.h"
 #include "platform/home/platform_home.h"
+#include "platform/profile/atomic_file.h"
 #include "platform/profile/profile.h"
+#include "platform/profile/profile_document.h"
 
 namespace platform {
 
@@ -19,15 +23,6 @@ namespace {
 
 constexpr char kDrivesSection[] = "Drives";
 constexpr char kTypesSection[] = "Types";
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 fs::path NormalRoot(const fs::path& root) {
   fs::path p = root.lexically_normal();
@@ -65,21 +60,15 @@ Signature SignatureOf(const fs::path& file) {
   return s;
 }
 
-bool HasDrivesSection(const std::string& file) {
-  std::string names(1 << 16, '\0');
-  int n = GetPrivateProfileString(nullptr, nullptr, "", names.data(), int(names.size()), file);
-  for (size_t pos = 0; pos < size_t(n) && names[pos] != '\0';) {
-    std::string_view name(names.data() + pos);
-    if (EqualNoCase(name, kDrivesSection)) return true;
-    pos += name.size() + 1;
-  }
-  return false;
-}
-
+// The table is read in one go: one parse of the file for all its drives and types.
 std::vector<Drive> ReadTable(const fs::path& file) {
   std::vector<Drive> drives;
-  const std::string f = file.string();
-  if (!HasDrivesSection(f)) {
+  const FileBytes read = ReadFileBytes(file.string());
+  const ProfileDocument doc(read.status == FileBytes::kOk ? read.bytes : std::string());
+  const std::vector<std::string> sections = doc.SectionNames();
+  if (std::none_of(sections.begin(), sections.end(), [](const std::string& name) {
+        return AsciiEqualNoCase(name, kDrivesSection);
+      })) {
     drives.push_back({'C', DefaultDriveC(), DRIVE_FIXED});
     drives.push_back({'Z', fs::path("/"), DRIVE_FIXED});
     return drives;
@@ -87,11 +76,11 @@ std::vector<Drive> ReadTable(const fs::path& file) {
   const fs::path home = PlatformHome();
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string key(1, letter);
-    std::string root = GetProfileValue(kDrivesSection, key, "", f);
+    const std::string root = doc.Value(kDrivesSection, key).value_or("");
     if (root.empty()) continue;
     fs::path p(root);
     if (p.is_relative()) p = home / p;
-    std::string type = GetProfileValue(kTypesSection, key, "fixed", f);
+    const std::string type = doc.Value(kTypesSection, key).value_or("fixed");
     // A misspelt type in a hand-edited table still leaves a usable drive.
     drives.push_back(
         {letter, NormalRoot(p), DriveTypeFromName(type.c_str()).value_or(DRIVE_FIXED)});
@@ -184,7 +173,7 @@ const char* DriveTypeName(int type) {
 std::optional<int> DriveTypeFromName(const char* name) {
   if (!name) return std::nullopt;
   for (int type : {DRIVE_FIXED, DRIVE_REMOVABLE, DRIVE_REMOTE})
-    if (EqualNoCase(name, DriveTypeName(type))) return type;
+    if (AsciiEqualNoCase(name, DriveTypeName(type))) return type;
   return std::nullopt;
 }
 
