@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/codepage/codepage.h"
+
 namespace platform::lz {
 
 namespace fs = std::filesystem;
@@ -73,13 +75,6 @@ char ToUpper(char c) {
 bool IsNameChar(char c) {
   auto u = static_cast<unsigned char>(c);
   return u >= 0x20 && u != 0x7F && c != '/' && c != '\\';
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ToLower(a[i]) != ToLower(b[i])) return false;
-  return true;
 }
 
 std::uint32_t Le32(const unsigned char* p) {
@@ -376,30 +371,35 @@ LzResult Copy(const fs::path& src, int in_fd, int out_fd) {
   return r;
 }
 
-LzResult ExpandOpen(const fs::path& src, const Source& in, int out_fd) {
+// Reads the header of SRC, open as IN, into *INFO; an error when it cannot be read or is damaged.
+LzResult ReadHeader(const fs::path& src, const Source& in, SzddInfo* info) {
   unsigned char head[kSzddHeader];
   ssize_t n = ReadFull(in.fd(), head, sizeof head);
   if (n < 0)
     return Fail(LzError::kReadSource, errno,
                 "cannot read " + Quoted(src) + ": " + ErrnoText(errno));
-  SzddInfo info;
   std::string why;
-  switch (Classify(head, std::size_t(n), &info, &why)) {
-    case Kind::kPlain:
-      return Copy(src, in.fd(), out_fd);
-    case Kind::kDamaged:
-      return Fail(LzError::kDamaged, 0, Quoted(src) + " is damaged: " + why);
-    case Kind::kSzdd:
-      break;
-  }
-  return Decode(src, in.fd(), out_fd, info);
+  if (Classify(head, std::size_t(n), info, &why) == Kind::kDamaged)
+    return Fail(LzError::kDamaged, 0, Quoted(src) + " is damaged: " + why);
+  return {};
+}
+
+// Expands (or copies) SRC, open as IN with the header INFO, to OUT_FD.
+LzResult ExpandOpen(const fs::path& src, const Source& in, const SzddInfo& info, int out_fd) {
+  return info.compressed ? Decode(src, in.fd(), out_fd, info) : Copy(src, in.fd(), out_fd);
+}
+
+// The name FILE expands to, given its header INFO.
+std::string ExpandedNameOf(const fs::path& file, const SzddInfo& info) {
+  std::string name = file.filename().string();
+  return info.compressed ? ExpandedNameFor(name, info.stored_char) : name;
 }
 
 // The character to store for SRC_NAME compressed under DST_NAME, 0 for none.
 char StoredCharFor(std::string_view src_name, std::string_view dst_name) {
   if (src_name.empty() || dst_name.size() != src_name.size() || dst_name.back() != '_') return 0;
-  if (!EqualNoCase(src_name.substr(0, src_name.size() - 1),
-                   dst_name.substr(0, dst_name.size() - 1)))
+  if (!AsciiEqualNoCase(src_name.substr(0, src_name.size() - 1),
+                        dst_name.substr(0, dst_name.size() - 1)))
     return 0;
   char c = src_name.back();
   if (!IsNameChar(c) || static_cast<unsigned char>(c) >= 0x80) return 0;
@@ -410,20 +410,10 @@ char StoredCharFor(std::string_view src_name, std::string_view dst_name) {
 
 std::optional<SzddInfo> Inspect(const fs::path& file, LzResult* result_error) {
   Source in;
+  SzddInfo info;
   LzResult r = in.Open(file);
-  if (r.ok()) {
-    unsigned char head[kSzddHeader];
-    ssize_t n = ReadFull(in.fd(), head, sizeof head);
-    if (n < 0) {
-      r = Fail(LzError::kReadSource, errno,
-               "cannot read " + Quoted(file) + ": " + ErrnoText(errno));
-    } else {
-      SzddInfo info;
-      std::string why;
-      if (Classify(head, std::size_t(n), &info, &why) != Kind::kDamaged) return info;
-      r = Fail(LzError::kDamaged, 0, Quoted(file) + " is damaged: " + why);
-    }
-  }
+  if (r.ok()) r = ReadHeader(file, in, &info);
+  if (r.ok()) return info;
   if (result_error) *result_error = r;
   return std::nullopt;
 }
@@ -445,9 +435,7 @@ std::string ExpandedNameFor(std::string_view name, char stored_char) {
 std::optional<std::string> ExpandedName(const fs::path& file) {
   std::optional<SzddInfo> info = Inspect(file);
   if (!info) return std::nullopt;
-  std::string name = file.filename().string();
-  if (!info->compressed) return name;
-  return ExpandedNameFor(name, info->stored_char);
+  return ExpandedNameOf(file, *info);
 }
 
 std::string CompressedName(std::string_view name) {
@@ -460,28 +448,30 @@ std::string CompressedName(std::string_view name) {
 LzResult ExpandInto(const fs::path& src, int fd) {
   Source in;
   if (LzResult r = in.Open(src); !r.ok()) return r;
-  return ExpandOpen(src, in, fd);
+  SzddInfo info;
+  if (LzResult r = ReadHeader(src, in, &info); !r.ok()) return r;
+  return ExpandOpen(src, in, info, fd);
 }
 
 LzResult Expand(const fs::path& src, const fs::path& dst) {
   Source in;
   if (LzResult r = in.Open(src); !r.ok()) return r;
+  SzddInfo info;
+  // A bad header is told at once when the output's name depends on it, else where the
+  // expansion would start.
+  const LzResult header = ReadHeader(src, in, &info);
   fs::path target = dst;
   std::error_code ec;
   if (fs::is_directory(dst, ec)) {
-    LzResult why;
-    std::optional<std::string> name = ExpandedName(src);
-    if (!name) {
-      Inspect(src, &why);
-      return why;
-    }
-    target = dst / *name;
+    if (!header.ok()) return header;
+    target = dst / ExpandedNameOf(src, info);
   }
   if (in.SameAs(target))
     return Fail(LzError::kSameFile, 0, "cannot expand " + Quoted(src) + " over itself");
   TempOutput out;
   if (LzResult r = out.Create(target); !r.ok()) return r;
-  LzResult r = ExpandOpen(src, in, out.fd());
+  if (!header.ok()) return header;
+  LzResult r = ExpandOpen(src, in, info, out.fd());
   if (!r.ok()) {
     if (r.error == LzError::kWriteDest)
       r.message = "cannot write " + Quoted(target) + ": " + ErrnoText(r.sys_errno);
