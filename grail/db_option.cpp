@@ -1,5 +1,8 @@
 #include "grail/db_option.h"
 
+#include <QRegularExpression>
+#include <cstdio>
+
 namespace grail {
 
 QCommandLineOption DbOption() {
@@ -21,6 +24,26 @@ std::unique_ptr<Store> OpenExisting(const std::filesystem::path& db, std::string
     return nullptr;
   }
   return Store::Open(db, error);
+}
+
+std::string Local(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
+
+std::optional<int> ParseWithHelp(QCommandLineParser& parser, const QString& name,
+                                 const QStringList& args) {
+  const QString command = "grail " + name;
+  if (!parser.parse(QStringList{command} + args)) {
+    std::fprintf(stderr, "%s: %s\n", Local(command).c_str(), Local(parser.errorText()).c_str());
+    return 2;
+  }
+  if (parser.isSet("help")) {
+    QString help = parser.helpText();
+    help.replace(QRegularExpression("^Usage: \\S+"), "Usage: " + command);
+    std::fputs(Local(help).c_str(), stdout);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 }  // namespace grail

@@ -1,10 +1,14 @@
 #pragma once
-// The --db FILE option every subcommand takes, and opening the base it names.
+// What the subcommands share on their command line: the --db FILE option every one takes,
+// opening the base it names, and the parsing with --help of demo, dump and import-mbox.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "grail/store.h"
@@ -17,5 +21,14 @@ std::filesystem::path DbPath(const QCommandLineParser& parser);
 // Opens a base that must exist already (only `grail init` makes one), so a mistyped --db
 // never creates a stray empty base.
 std::unique_ptr<Store> OpenExisting(const std::filesystem::path& db, std::string* error);
+
+// TEXT in the local 8-bit encoding, for messages and file names.
+std::string Local(const QString& text);
+
+// Parses ARGS of `grail NAME` with PARSER, which has a help option. The exit status when the
+// command ends here: 0 after printing the help (its usage line "Usage: grail NAME ..."), 2
+// after "grail NAME: <why>" on stderr for a bad command line; none when it goes on.
+std::optional<int> ParseWithHelp(QCommandLineParser& parser, const QString& name,
+                                 const QStringList& args);
 
 }  // namespace grail

@@ -5,7 +5,6 @@
 
 #include <QCommandLineParser>
 #include <QDate>
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -513,10 +512,6 @@ struct PendingMessage {
   }
 };
 
-std::string Local(const QString& s) {
-  return s.toLocal8Bit().toStdString();
-}
-
 }  // namespace
 
 DemoResult MakeDemoBase(Store& store, const DemoSizes& sizes, bool progress) {
@@ -639,13 +634,7 @@ int RunDemoCommand(const QStringList& args) {
     std::fprintf(stderr, "grail demo: %s\n", text.c_str());
     return 2;
   };
-  if (!parser.parse(QStringList{"grail demo"} + args)) return usage(Local(parser.errorText()));
-  if (parser.isSet("help")) {
-    QString help = parser.helpText();
-    help.replace(QRegularExpression("^Usage: \\S+"), "Usage: grail demo");
-    std::fputs(Local(help).c_str(), stdout);
-    return 0;
-  }
+  if (std::optional<int> status = ParseWithHelp(parser, "demo", args)) return *status;
   if (!parser.positionalArguments().isEmpty())
     return usage("unexpected argument '" + Local(parser.positionalArguments().first()) + "'");
   if (!parser.isSet(seed_option)) return usage("--seed N is required");

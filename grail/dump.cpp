@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -58,10 +57,6 @@ void AppendString(std::string& out, std::string_view ansi) {
     }
   }
   out += '"';
-}
-
-std::string Local(const QString& s) {
-  return s.toLocal8Bit().toStdString();
 }
 
 }  // namespace
@@ -164,13 +159,7 @@ int RunDumpCommand(const QStringList& args) {
     std::fprintf(stderr, "grail dump: %s\n", text.c_str());
     return 2;
   };
-  if (!parser.parse(QStringList{"grail dump"} + args)) return usage(Local(parser.errorText()));
-  if (parser.isSet("help")) {
-    QString help = parser.helpText();
-    help.replace(QRegularExpression("^Usage: \\S+"), "Usage: grail dump");
-    std::fputs(Local(help).c_str(), stdout);
-    return 0;
-  }
+  if (std::optional<int> status = ParseWithHelp(parser, "dump", args)) return *status;
   if (!parser.positionalArguments().isEmpty())
     return usage("unexpected argument '" + Local(parser.positionalArguments().first()) + "'");
   if (!parser.isSet(json_option)) return usage("say which format: --json");

@@ -284,10 +284,6 @@ struct ParserOptions {
   GMimeParserOptions* options;
 };
 
-std::string Local(const QString& s) {
-  return s.toLocal8Bit().toStdString();
-}
-
 }  // namespace
 
 MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::string_view description,
@@ -399,16 +395,7 @@ int RunImportMboxCommand(const QStringList& args) {
   parser.addOption(db_option);
   parser.addOption(description_option);
   parser.addPositionalArgument("MBOX", "The archives to import, in order.", "MBOX...");
-  if (!parser.parse(QStringList{"grail import-mbox"} + args)) {
-    std::fprintf(stderr, "grail import-mbox: %s\n", Local(parser.errorText()).c_str());
-    return 2;
-  }
-  if (parser.isSet("help")) {
-    QString help = parser.helpText();
-    help.replace(QRegularExpression("^Usage: \\S+"), "Usage: grail import-mbox");
-    std::fputs(Local(help).c_str(), stdout);
-    return 0;
-  }
+  if (std::optional<int> status = ParseWithHelp(parser, "import-mbox", args)) return *status;
   const QStringList files = parser.positionalArguments();
   if (files.isEmpty()) {
     std::fprintf(stderr, "grail import-mbox: name at least one mbox archive (see --help)\n");

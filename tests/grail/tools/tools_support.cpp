@@ -3,24 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
-#include <QProcess>
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace grailtools {
 
 GrailRun RunGrail(const QStringList& args) {
-  const char* dir = std::getenv("ZEL_BIN_DIR");
-  const QString program = QString::fromLocal8Bit(dir && *dir ? dir : ZEL_BIN_DIR) + "/grail";
-  QProcess p;
-  p.start(program, args);
-  GrailRun run;
-  if (!p.waitForStarted(10000)) return run;
-  p.closeWriteChannel();
-  p.waitForFinished(240000);
-  run.out = p.readAllStandardOutput().toStdString();
-  run.err = p.readAllStandardError().toStdString();
-  if (p.exitStatus() == QProcess::NormalExit) run.status = p.exitCode();
-  return run;
+  std::vector<std::string> all;
+  for (const QString& a : args) all.push_back(a.toStdString());
+  return zeltest::RunGrail(all);
 }
 
 QString Path(const std::filesystem::path& p) {

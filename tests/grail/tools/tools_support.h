@@ -6,17 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
-#include <string>
+
+#include "tests/support/grail_process.h"
 
 namespace grailtools {
 
-struct GrailRun {
-  int status = -1;  // exit status; -1 when it did not start or crashed
-  std::string out;
-  std::string err;
-};
+using zeltest::GrailRun;
 
-// Runs ZEL_BIN_DIR/grail with `args` and waits for it.
+// zeltest::RunGrail with `args` and nothing on standard input.
 GrailRun RunGrail(const QStringList& args);
 
 // `grail dump --json --db DB`, parsed; fails the test when the dump fails or is no JSON.
