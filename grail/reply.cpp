@@ -1,6 +1,6 @@
 #include "grail/reply.h"
 
-#include <cstring>
+#include <vector>
 
 namespace grail {
 
@@ -21,6 +21,19 @@ void PutField(std::string& out, std::string_view text, size_t field) {
   std::string fitted = FitField(text, field);
   out += fitted;
   out.append(field - fitted.size(), '\0');
+}
+
+// A list reply: the count of ROWS, then each row as PUT writes it in RECORD bytes. None when
+// the list could not be read.
+template <class Row, class Put>
+std::optional<std::string> ListReply(const std::optional<std::vector<Row>>& rows, size_t record,
+                                     Put put) {
+  if (!rows) return std::nullopt;
+  std::string out;
+  out.reserve(4 + rows->size() * record);
+  PutU32(out, static_cast<uint32_t>(rows->size()));
+  for (const Row& r : *rows) put(out, r);
+  return out;
 }
 
 }  // namespace
@@ -53,52 +66,33 @@ std::string EncodeMessageAll(const MessageRow& m) {
 }
 
 std::optional<std::string> Answer(Store& store, const Item& item) {
-  std::string out;
   switch (item.kind) {
     case ItemKind::kScreenDir: {
       bool failed = false;
       std::optional<std::string> dirs = store.Setting("screendir", &failed);
       if (failed) return std::nullopt;
-      out = FitField(dirs.value_or(""), std::string::npos);
+      std::string out = FitField(dirs.value_or(""), std::string::npos);
       out.push_back('\0');
       return out;
     }
-    case ItemKind::kConferenceList: {
-      auto list = store.Conferences(kMaxConferences);
-      if (!list) return std::nullopt;
-      const auto& rows = *list;
-      out.reserve(4 + rows.size() * kConferenceRecord);
-      PutU32(out, static_cast<uint32_t>(rows.size()));
-      for (const ConferenceRow& r : rows) {
-        PutU32(out, r.id);
-        PutField(out, r.description, kDescriptionField);
-      }
-      return out;
-    }
-    case ItemKind::kSubjectList: {
-      auto list = store.Subjects(item.key, kMaxSubjects);
-      if (!list) return std::nullopt;
-      const auto& rows = *list;
-      out.reserve(4 + rows.size() * kSubjectRecord);
-      PutU32(out, static_cast<uint32_t>(rows.size()));
-      for (const SubjectRow& r : rows) {
-        PutU32(out, r.id);
-        PutField(out, r.title, kTitleField);
-      }
-      return out;
-    }
-    case ItemKind::kMessageList: {
-      auto list = store.Messages(item.key, kMaxMessages);
-      if (!list) return std::nullopt;
-      const auto& rows = *list;
-      out.reserve(4 + rows.size() * kMessageRecord);
-      PutU32(out, static_cast<uint32_t>(rows.size()));
-      for (const MessageRow& r : rows) {
-        PutU32(out, r.id);
-        PutU32(out, r.sent);
-      }
-      return out;
-    }
+    case ItemKind::kConferenceList:
+      return ListReply(store.Conferences(kMaxConferences), kConferenceRecord,
+                       [](std::string& out, const ConferenceRow& r) {
+                         PutU32(out, r.id);
+                         PutField(out, r.description, kDescriptionField);
+                       });
+    case ItemKind::kSubjectList:
+      return ListReply(store.Subjects(item.key, kMaxSubjects), kSubjectRecord,
+                       [](std::string& out, const SubjectRow& r) {
+                         PutU32(out, r.id);
+                         PutField(out, r.title, kTitleField);
+                       });
+    case ItemKind::kMessageList:
+      return ListReply(store.Messages(item.key, kMaxMessages), kMessageRecord,
+                       [](std::string& out, const MessageRow& r) {
+                         PutU32(out, r.id);
+                         PutU32(out, r.sent);
+                       });
     case ItemKind::kSubjectAll:
       if (std::optional<SubjectRow> s = store.SubjectById(item.key)) return EncodeSubjectAll(*s);
       return std::nullopt;

@@ -1,7 +1,5 @@
 #include "grail/store.h"
 
-#include <cstring>
-
 #include "platform/home/platform_home.h"
 
 namespace grail {
@@ -45,13 +43,6 @@ std::string ColumnBlob(sqlite3_stmt* st, int col) {
 
 uint32_t ColumnU32(sqlite3_stmt* st, int col) {
   return static_cast<uint32_t>(sqlite3_column_int64(st, col));
-}
-
-void BindBlob(sqlite3_stmt* st, int index, std::string_view bytes) {
-  // A zero-length BLOB must not bind as NULL: pass a valid pointer.
-  static const char kEmpty = 0;
-  sqlite3_bind_blob(st, index, bytes.empty() ? &kEmpty : bytes.data(),
-                    static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
@@ -249,9 +240,10 @@ class Scope {
 std::optional<uint32_t> Store::AddConference(std::string_view description) {
   Scope scope(*this);
   if (!scope.ok()) return std::nullopt;
+  const std::string fitted = FitField(description, kDescriptionField);
   Statement st(Prepare("INSERT INTO conference(description) VALUES (?1)"));
   if (!st) return std::nullopt;
-  BindBlob(st.st, 1, FitField(description, kDescriptionField));
+  BindBytes(st.st, 1, fitted);
   if (sqlite3_step(st.st) != SQLITE_DONE) {
     Fail("cannot add the conference");
     return std::nullopt;
@@ -284,7 +276,7 @@ std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title,
         "SELECT id FROM subject WHERE conference_id = ?1 AND title = ?2 ORDER BY id LIMIT 1"));
     if (!st) return std::nullopt;
     sqlite3_bind_int64(st.st, 1, conference);
-    BindBlob(st.st, 2, fitted);
+    BindBytes(st.st, 2, fitted);
     int rc = sqlite3_step(st.st);
     if (rc == SQLITE_ROW) {
       subject = ColumnU32(st.st, 0);
@@ -297,7 +289,7 @@ std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title,
     Statement st(Prepare("INSERT INTO subject(conference_id, title) VALUES (?1, ?2)"));
     if (!st) return std::nullopt;
     sqlite3_bind_int64(st.st, 1, conference);
-    BindBlob(st.st, 2, fitted);
+    BindBytes(st.st, 2, fitted);
     if (sqlite3_step(st.st) != SQLITE_DONE) {
       Fail("cannot add the subject");
       return std::nullopt;
@@ -310,9 +302,9 @@ std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title,
   if (!st) return std::nullopt;
   sqlite3_bind_int64(st.st, 1, *subject);
   sqlite3_bind_int64(st.st, 2, sent);
-  BindBlob(st.st, 3, author);
-  BindBlob(st.st, 4, recipient);
-  BindBlob(st.st, 5, body);
+  BindBytes(st.st, 3, author);
+  BindBytes(st.st, 4, recipient);
+  BindBytes(st.st, 5, body);
   sqlite3_bind_int64(st.st, 6, flags);
   if (sqlite3_step(st.st) != SQLITE_DONE) {
     Fail("cannot add the message");
@@ -331,7 +323,7 @@ bool Store::SetSetting(std::string_view name, std::string_view value) {
               "ON CONFLICT(name) DO UPDATE SET value = excluded.value"));
   if (!st) return false;
   sqlite3_bind_text(st.st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-  BindBlob(st.st, 2, value);
+  BindBytes(st.st, 2, value);
   if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot store the setting");
   return scope.Commit();
 }
@@ -469,10 +461,11 @@ std::optional<MessageRow> Store::MessageById(uint32_t id) {
 Change Store::RenameSubject(uint32_t subject, std::string_view title) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
+  const std::string fitted = FitField(title, kTitleField);
   Statement st(Prepare("UPDATE subject SET title = ?2 WHERE id = ?1"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, subject);
-  BindBlob(st.st, 2, FitField(title, kTitleField));
+  BindBytes(st.st, 2, fitted);
   if (sqlite3_step(st.st) != SQLITE_DONE) {
     Fail("cannot rename the subject");
     return Change::kFailed;
