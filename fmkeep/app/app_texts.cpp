@@ -1,17 +1,12 @@
 #include "fmkeep/app/app_texts.h"
 
-#include "platform/codepage/codepage.h"
+#include "fmkeep/model/texts.h"
 
 namespace fmkeep {
 
 namespace {
 
-struct Pair {
-  const char* english;
-  const char* german;  // UTF-8 here, 1252 bytes when shown
-};
-
-Pair PairOf(TAppText id) {
+TTextPair PairOf(TAppText id) {
   switch (id) {
     case TAppText::kStringsFailed:
       return {"Creation of strings failed.", "Erstellung der Strings schlug fehl."};
@@ -70,8 +65,7 @@ Pair PairOf(TAppText id) {
 }  // namespace
 
 std::string AppText(TAppText id, bool german) {
-  const Pair pair = PairOf(id);
-  return german ? platform::Utf8ToCp1252(pair.german) : std::string(pair.english);
+  return TextOf(PairOf(id), german);
 }
 
 }  // namespace fmkeep

@@ -6,12 +6,7 @@ namespace fmkeep {
 
 namespace {
 
-struct Pair {
-  const char* english;
-  const char* german;  // UTF-8 here, 1252 bytes when shown
-};
-
-Pair PairOf(TText id) {
+TTextPair PairOf(TText id) {
   switch (id) {
     case TText::kNoMemory:
       return {"The Memory of your System is too low !",
@@ -70,7 +65,10 @@ Pair PairOf(TText id) {
 }  // namespace
 
 std::string Text(TText id, bool german) {
-  const Pair pair = PairOf(id);
+  return TextOf(PairOf(id), german);
+}
+
+std::string TextOf(const TTextPair& pair, bool german) {
   return german ? platform::Utf8ToCp1252(pair.german) : std::string(pair.english);
 }
 

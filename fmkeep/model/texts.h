@@ -26,6 +26,15 @@ enum class TText {
 // The text in the chosen language.
 std::string Text(TText id, bool german);
 
+// One text in both languages, as the tables in the sources hold it.
+struct TTextPair {
+  const char* english;
+  const char* german;  // UTF-8 here, 1252 bytes when shown
+};
+
+// The text of PAIR in the chosen language, as code page 1252 bytes.
+std::string TextOf(const TTextPair& pair, bool german);
+
 // Replaces the first "%s" of FORMAT by ARG.
 std::string FormatText(const std::string& format, const std::string& arg);
 
