@@ -68,7 +68,7 @@ std::uint32_t TConference::MessageTotal() {
 }
 
 TSubject* TConference::FindSubject(std::uint32_t id) {
-  return GetSubjects().FirstThat([id](const TSubject& s) { return s.Id == id; });
+  return GetSubjects().Find(id);
 }
 
 bool TConference::HasEmptySubject() {

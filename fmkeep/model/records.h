@@ -95,6 +95,11 @@ class TSortedList {
     for (const auto& item : items_) action(*item);
   }
 
+  // The first element whose key equals KEY; null when none.
+  T* Find(std::uint32_t key) const {
+    return FirstThat([key](const T& item) { return KeyOf(item) == key; });
+  }
+
   iterator begin() const { return iterator(items_.begin()); }
   iterator end() const { return iterator(items_.end()); }
 
@@ -198,12 +203,7 @@ struct TConference {
 inline std::uint32_t ConferenceKey(const TConference& c) {
   return c.Id;
 }
-class TConferenceList : public TSortedList<TConference, &ConferenceKey> {
- public:
-  TConference* Find(std::uint32_t id) const {
-    return FirstThat([id](const TConference& c) { return c.Id == id; });
-  }
-};
+using TConferenceList = TSortedList<TConference, &ConferenceKey>;
 
 // The user's settings of one conference, stored in FMKEEP.CFG.
 struct TConfSetting {
@@ -226,10 +226,6 @@ inline std::uint32_t SettingKey(const TConfSetting& s) {
 }
 class TSettingList : public TSortedList<TConfSetting, &SettingKey> {
  public:
-  TConfSetting* Find(std::uint32_t conference_id) const {
-    return FirstThat(
-        [conference_id](const TConfSetting& s) { return s.ConferenceId == conference_id; });
-  }
   // Removes and destroys the first setting with that ConferenceId; false when none.
   bool Remove(std::uint32_t conference_id) { return Detach(conference_id) != nullptr; }
   // Removes and destroys every setting TEST picks; the number removed.
