@@ -23,6 +23,7 @@
 #include "platform/dde/dde_frame.h"
 #include "platform/dde/dde_runtime.h"
 #include "platform/dde/dde_server.h"
+#include "platform/dde/dde_socket.h"
 
 namespace platform {
 
@@ -260,11 +261,7 @@ class Conversation : public QObject {
     connect_waiter_.Wake();
     if (!dev_) return;
     dev_->disconnect(this);
-    FlushBriefly();
-    if (auto* local = qobject_cast<QLocalSocket*>(dev_))
-      local->abort();
-    else if (auto* tcp = qobject_cast<QTcpSocket*>(dev_))
-      tcp->abort();
+    dde::AbortSocket(dev_);
   }
 
  private:
@@ -281,16 +278,6 @@ class Conversation : public QObject {
 
   void SendHello() {
     if (state_ == State::kConnecting) Send(hello_);
-  }
-
-  void FlushBriefly() {
-    if (auto* local = qobject_cast<QLocalSocket*>(dev_)) {
-      local->flush();
-      if (local->bytesToWrite() > 0) local->waitForBytesWritten(200);
-    } else if (auto* tcp = qobject_cast<QTcpSocket*>(dev_)) {
-      tcp->flush();
-      if (tcp->bytesToWrite() > 0) tcp->waitForBytesWritten(200);
-    }
   }
 
   // Decodes and records only; notices go to the queue.

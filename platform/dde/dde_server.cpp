@@ -20,6 +20,7 @@
 
 #include "platform/dde/dde_frame.h"
 #include "platform/dde/dde_runtime.h"
+#include "platform/dde/dde_socket.h"
 
 namespace platform::dde {
 
@@ -121,10 +122,7 @@ class ServerConnection : public QObject {
     bool ok = dev_->write(frame.data(), static_cast<qint64>(frame.size())) ==
               static_cast<qint64>(frame.size());
     // Out now, not when the read handler returns: the next handler may take long.
-    if (auto* local = qobject_cast<QLocalSocket*>(dev_))
-      local->flush();
-    else if (auto* tcp = qobject_cast<QTcpSocket*>(dev_))
-      tcp->flush();
+    FlushSocket(dev_);
     return ok;
   }
 
@@ -135,15 +133,7 @@ class ServerConnection : public QObject {
     if (send_terminate && was_live) Send(wire::Encode(wire::MakeTerminate()));
     state_ = State::kDead;
     dev_->disconnect(this);
-    if (auto* local = qobject_cast<QLocalSocket*>(dev_)) {
-      local->flush();
-      if (local->bytesToWrite() > 0) local->waitForBytesWritten(200);
-      local->abort();
-    } else if (auto* tcp = qobject_cast<QTcpSocket*>(dev_)) {
-      tcp->flush();
-      if (tcp->bytesToWrite() > 0) tcp->waitForBytesWritten(200);
-      tcp->abort();
-    }
+    AbortSocket(dev_);
     server_->connections.erase(this);
     if (was_live) server_->live.erase(info_.id);
     deleteLater();
