@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -9,31 +10,28 @@
 
 namespace fmkbench {
 
+template <class Send>
+auto BenchHost::Timed(Send send) {
+  const Clock::time_point start = Clock::now();
+  auto result = send();
+  link_time += Clock::now() - start;
+  failures += !result;
+  return result;
+}
+
 std::optional<std::string> BenchHost::GrailRequest(const std::string& item) {
   if (recording) log.push_back({Transaction::kRequest, item, {}});
-  const Clock::time_point start = Clock::now();
-  std::optional<std::string> reply = client_.Request(item);
-  link_time += Clock::now() - start;
-  failures += !reply;
-  return reply;
+  return Timed([&] { return client_.Request(item); });
 }
 
 bool BenchHost::GrailExecute(const std::string& command) {
   if (recording) log.push_back({Transaction::kExecute, command, {}});
-  const Clock::time_point start = Clock::now();
-  const bool ok = client_.Execute(command);
-  link_time += Clock::now() - start;
-  failures += !ok;
-  return ok;
+  return Timed([&] { return client_.Execute(command); });
 }
 
 bool BenchHost::GrailPoke(const std::string& item, const std::string& bytes) {
   if (recording) log.push_back({Transaction::kPoke, item, bytes});
-  const Clock::time_point start = Clock::now();
-  const bool ok = client_.Poke(item, bytes);
-  link_time += Clock::now() - start;
-  failures += !ok;
-  return ok;
+  return Timed([&] { return client_.Poke(item, bytes); });
 }
 
 std::vector<std::uint32_t> BenchHost::ConferenceRowIds() const {
@@ -107,6 +105,11 @@ bool CopyBase(const std::filesystem::path& from, const std::filesystem::path& to
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) std::fprintf(stderr, "cannot copy %s: %s\n", from.c_str(), ec.message().c_str());
   return !ec;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 std::size_t ResidentBytes() {

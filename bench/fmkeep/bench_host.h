@@ -77,6 +77,11 @@ class BenchHost : public fmkeep::TRunHost {
   fmkeep::TProgramState program;
 
  private:
+  // Sends one transaction through SEND, adding its time to link_time and its failure to
+  // failures.
+  template <class Send>
+  auto Timed(Send send);
+
   grailtest::GrailClient client_;
   fmkeep::TModel model_;
   bool progress_open_ = false;
@@ -104,6 +109,9 @@ bool CopyBase(const std::filesystem::path& from, const std::filesystem::path& to
 
 // The resident set size of this process in bytes.
 std::size_t ResidentBytes();
+
+// The median of the times of the iterations.
+double Median(std::vector<double> v);
 
 using Clock = std::chrono::steady_clock;
 inline double Seconds(Clock::duration d) {

@@ -37,11 +37,6 @@ bool Selected(std::uint32_t conference) {
   return conference % 5 != 0;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 std::string Dump(const std::filesystem::path& db) {
   const zeltest::GrailRun run = zeltest::RunGrail({"dump", "--db", db.string(), "--json"});
   return run.status == 0 ? run.out : std::string();

@@ -23,11 +23,6 @@ using namespace fmkbench;
 
 constexpr int kConferences = 200, kSubjects = 50, kMessages = 20;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 std::size_t MessagesHeld(fmkeep::TModel& model) {
   std::size_t n = 0;
   for (fmkeep::TConference& c : model.ConferenceList)
