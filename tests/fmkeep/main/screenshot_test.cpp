@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QPixmap>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include "curator_fixture.h"
 #include "fmkeep/app/remap_dlg.h"
 #include "fmkeep/main/progress_dlg.h"
 #include "platform/ui/owner_draw_list.h"
+#include "tests/support/modal_dialog.h"
 
 namespace fmtest {
 namespace {
@@ -71,10 +71,12 @@ TEST_F(ScreenshotTest, ProgressDialog) {
 
 TEST_F(ScreenshotTest, RemapDialog) {
   fmkeep::TRemapDlg dlg(nullptr, services_.Program());
-  QTimer::singleShot(300, [this, &dlg] {
-    Save(&dlg, "remap.png");
-    dlg.EndDialog(ui::IDCANCEL);
-  });
+  zeltest::OnModal<fmkeep::TRemapDlg>(
+      [this](fmkeep::TRemapDlg& open) {
+        Save(&open, "remap.png");
+        open.EndDialog(ui::IDCANCEL);
+      },
+      300);
   dlg.Execute();
 }
 
