@@ -14,13 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 
 #include "platform/dde/dde.h"
 #include "platform/dde/dde_frame.h"
 #include "platform/dde/dde_server.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -185,10 +185,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char home[] = "/tmp/zel-bench-dde.XXXXXX";
-  if (!::mkdtemp(home)) return 1;
-  ::setenv("PLATFORM_HOME", home, 1);
-  g_raw_path = std::string(home) + "/raw.sock";
+  const zeltest::TempHome home;
+  g_raw_path = (home.path() / "raw.sock").string();
 
   pid_t dde_pid = Spawn([](int ready) { RunDdeServer(ready); });
   int listen_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -227,7 +225,5 @@ int main(int argc, char** argv) {
       ::waitpid(pid, nullptr, 0);
     }
   }
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
   return status;
 }
