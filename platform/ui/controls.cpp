@@ -37,6 +37,17 @@ int CompareRowText(const QString& a, const QString& b) {
   return QString::compare(a, b, Qt::CaseInsensitive);
 }
 
+int FindRowWithPrefix(int count, int start_after, const QString& prefix,
+                      const std::function<QString(int)>& row_text) {
+  if (count == 0) return -1;
+  if (start_after < -1 || start_after >= count) start_after = -1;
+  for (int k = 1; k <= count; ++k) {
+    const int i = (start_after + k) % count;
+    if (row_text(i).startsWith(prefix, Qt::CaseInsensitive)) return i;
+  }
+  return -1;
+}
+
 // ---- StaticText ----
 
 StaticText::StaticText(QWidget* parent, std::uint32_t flags)
@@ -130,14 +141,7 @@ bool ComboBox::SetSelIndex(int index) {
 }
 
 int ComboBox::FindString(int start_after, const QString& prefix) const {
-  const int n = count();
-  if (n == 0) return -1;
-  if (start_after < -1 || start_after >= n) start_after = -1;
-  for (int k = 1; k <= n; ++k) {
-    const int i = (start_after + k) % n;
-    if (itemText(i).startsWith(prefix, Qt::CaseInsensitive)) return i;
-  }
-  return -1;
+  return FindRowWithPrefix(count(), start_after, prefix, [this](int i) { return itemText(i); });
 }
 
 QString ComboBox::GetText() const {

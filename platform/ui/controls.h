@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "platform/ui/response_table.h"
 
@@ -30,6 +31,12 @@ bool CommandParent(QWidget* control);
 
 // Case-insensitive order of list and combo rows.
 int CompareRowText(const QString& a, const QString& b);
+
+// The FindString search of lists and combo boxes over COUNT rows whose texts ROW_TEXT gives:
+// the first row after START_AFTER (-1, or any index out of range: from the first) that begins
+// with PREFIX, ignoring case, wrapping round to the rows before; -1 when none.
+int FindRowWithPrefix(int count, int start_after, const QString& prefix,
+                      const std::function<QString(int)>& row_text);
 
 // Static text. Unless NO_PREFIX, "&x" shows x underlined and "&&" shows one "&", as the old
 // statics did; Text() returns what was set.

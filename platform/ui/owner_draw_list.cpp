@@ -138,14 +138,7 @@ bool ListBox::SetItemData(int index, ItemData data) {
 }
 
 int ListBox::FindString(int start_after, const QString& prefix) const {
-  const int n = count();
-  if (n == 0) return -1;
-  if (start_after < -1 || start_after >= n) start_after = -1;
-  for (int k = 1; k <= n; ++k) {
-    const int i = (start_after + k) % n;
-    if (item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) return i;
-  }
-  return -1;
+  return FindRowWithPrefix(count(), start_after, prefix, [this](int i) { return item(i)->text(); });
 }
 
 int ListBox::FindItemData(ItemData data) const {
