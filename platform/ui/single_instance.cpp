@@ -53,7 +53,9 @@ fs::path ChooseSocketPath(const fs::path& run_dir, const std::string& name) {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path("/tmp");
   fs::path dir = base / ("zel-" + std::to_string(::getuid()));
-  MakePrivateDir(dir);
+  // A directory that is not ours and private (someone else made it first) is not used: the
+  // long path then simply fails to listen, and the lock alone keeps the one instance.
+  if (!MakePrivateDir(dir)) return near;
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%08x-", hash);
   return dir / (prefix + name.substr(0, 40) + ".sock");

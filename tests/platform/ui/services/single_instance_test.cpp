@@ -2,6 +2,9 @@
 // to raise its window; a lock left by a killed instance does not block the next start.
 #include "platform/ui/single_instance.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -126,6 +129,29 @@ TEST_F(SingleInstanceTest, DeepHomeKeepsTheSocketPathShort) {
   ASSERT_TRUE(Pump([&] { return second.state() == QProcess::NotRunning; }));
   EXPECT_EQ(second.exitCode(), 3);
   EXPECT_TRUE(Pump([&] { return raised == 1; }));
+}
+
+TEST_F(SingleInstanceTest, DeepHomeNeverPutsItsSocketIntoSomebodyElsesDirectory) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to make a directory owned by another user";
+  const std::filesystem::path runtime = home_.path() / "xdg";
+  const std::filesystem::path foreign = runtime / ("zel-" + std::to_string(::getuid()));
+  std::filesystem::create_directories(foreign);
+  ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(foreign.c_str(), 0777), 0);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  std::filesystem::path deep = home_.path() / std::string(60, 'd') / std::string(60, 'e');
+  std::filesystem::create_directories(deep);
+  setenv("PLATFORM_HOME", deep.c_str(), 1);
+
+  SingleInstance instance("fmkeep");
+  EXPECT_NE(instance.SocketPath().parent_path(), foreign);
+  // The lock still keeps a second instance out.
+  ASSERT_EQ(instance.Acquire(), Claim::First);
+  QProcess second;
+  second.start(kChild, {"instance", "fmkeep"});
+  ASSERT_TRUE(Pump([&] { return second.state() == QProcess::NotRunning; }));
+  EXPECT_NE(second.exitCode(), 0) << "a second instance must not start";
+  unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(RaiseMainWindow, RestoresMinimisedRaisesShownIgnoresHidden) {
