@@ -8,8 +8,12 @@ namespace progman {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsSpace(char c) {
+  return IsBlank(c) || c == '\r' || c == '\n';
+}
 
 // Bytes no name, title or command line may hold: C0 controls, DEL and the five bytes that
 // code page 1252 leaves undefined (they would come out as C1 controls).
@@ -97,11 +101,10 @@ class Parser {
     if (AtEnd() || Peek() != ']') return Error("']' expected");
     ++pos_;
     if (out->args.size() < known->min_args || out->args.size() > known->max_args) {
-      return Error(std::string(known->name) + " takes " + std::to_string(known->min_args) +
-                   (known->min_args == known->max_args
-                        ? ""
-                        : " or " + std::to_string(known->max_args)) +
-                   " arguments, not " + std::to_string(out->args.size()));
+      return Error(
+          std::string(known->name) + " takes " + std::to_string(known->min_args) +
+          (known->min_args == known->max_args ? "" : " or " + std::to_string(known->max_args)) +
+          " arguments, not " + std::to_string(out->args.size()));
     }
     if (out->kind == CommandKind::kShowGroup) {
       const std::string& code = out->args[1];
@@ -153,17 +156,19 @@ class Parser {
 
 }  // namespace
 
-ParseResult ParseExecute(std::string_view text) { return Parser(text).Run(); }
+ParseResult ParseExecute(std::string_view text) {
+  return Parser(text).Run();
+}
 
 std::string Printable(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out.push_back(static_cast<char>(c));
-    } else {
+    if (IsForbidden(c)) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02X", c);
       out += buf;
+    } else {
+      out += platform::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
     }
   }
   return out;

@@ -33,7 +33,7 @@ struct ParseResult {
 // command is well formed and known, or nothing is returned.
 ParseResult ParseExecute(std::string_view text);
 
-// TEXT with every byte outside printable ASCII written \xNN: safe to log.
+// TEXT (1252) in UTF-8 with every control byte written \xNN: safe to log.
 std::string Printable(std::string_view text);
 
 }  // namespace progman

@@ -137,7 +137,7 @@ std::string ExecValue(const std::vector<std::string>& argv) {
 std::string DirectoryFile(const Group& group) {
   return "[Desktop Entry]\n"
          "Type=Directory\n"
-         "Version=1.5\n"
+         "Version=1.0\n"
          "Name=" +
          EscapeValue(platform::Cp1252ToUtf8(group.name)) + "\n";
 }
@@ -151,13 +151,11 @@ std::string DesktopFile(const Item& item, const HostCommand& command,
   argv.insert(argv.end(), command.args.begin(), command.args.end());
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Version=1.5\n"
+         "Version=1.0\n"
          "Name=" +
-         EscapeValue(platform::Cp1252ToUtf8(item.title)) + "\n" +
-         "Exec=" + ExecValue(argv) + "\n" +
+         EscapeValue(platform::Cp1252ToUtf8(item.title)) + "\n" + "Exec=" + ExecValue(argv) + "\n" +
          "TryExec=" + EscapeValue(command.program.string()) + "\n" +
-         "Path=" + EscapeValue(command.program.parent_path().string()) + "\n" +
-         "Terminal=false\n";
+         "Path=" + EscapeValue(command.program.parent_path().string()) + "\n" + "Terminal=false\n";
 }
 
 std::string MenuFile(const Group& group) {
@@ -183,8 +181,12 @@ std::string MenuFile(const Group& group) {
   return out;
 }
 
-std::string DirectoryFileName(const Group& group) { return kVendor + group.id + ".directory"; }
-std::string MenuFileName(const Group& group) { return kVendor + group.id + ".menu"; }
+std::string DirectoryFileName(const Group& group) {
+  return kVendor + group.id + ".directory";
+}
+std::string MenuFileName(const Group& group) {
+  return kVendor + group.id + ".menu";
+}
 // '_' never occurs in an id, so group and item ids cannot run into one another.
 std::string DesktopFileName(const Group& group, const Item& item) {
   return kVendor + group.id + "_" + item.id + ".desktop";

@@ -48,8 +48,12 @@ MenuDirs MenuDirsFromEnvironment() {
                   config / "menus" / "applications-merged", data / "zel-progman"};
 }
 
-std::filesystem::path StateFile(const MenuDirs& dirs) { return dirs.state / "groups.json"; }
-std::filesystem::path LockFile(const MenuDirs& dirs) { return dirs.state / "lock"; }
+std::filesystem::path StateFile(const MenuDirs& dirs) {
+  return dirs.state / "groups.json";
+}
+std::filesystem::path LockFile(const MenuDirs& dirs) {
+  return dirs.state / "lock";
+}
 
 int TakeLock(const MenuDirs& dirs, std::string* error) {
   if (!MakeDirs(dirs.state, error)) return -1;

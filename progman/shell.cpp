@@ -132,7 +132,8 @@ bool Shell::RemoveGroup(std::string_view name) {
   // The menu goes first, so no menu ever names a file that is gone.
   std::vector<std::filesystem::path> removed{dirs_.menus / MenuFileName(*g),
                                              dirs_.directories / DirectoryFileName(*g)};
-  for (const Item& item : g->items) removed.push_back(dirs_.applications / DesktopFileName(*g, item));
+  for (const Item& item : g->items)
+    removed.push_back(dirs_.applications / DesktopFileName(*g, item));
   const std::string id = g->id;
   GroupList next = groups_;
   next.Remove(name);
