@@ -30,7 +30,10 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
   const std::string who = "conversation " + std::to_string(conv) + ": ";
   ParseResult parsed = ParseExecute(text);
   if (!parsed.ok) {
-    log_(who + "execute refused, nothing done: " + parsed.error + ": \"" + Printable(text) + "\"");
+    // A hostile client may send a megabyte: the log keeps the start of it.
+    constexpr size_t kLogged = 200;
+    log_(who + "execute refused, nothing done: " + parsed.error + ": \"" +
+         Printable(text.substr(0, kLogged)) + (text.size() > kLogged ? "\"..." : "\""));
     return false;
   }
   // Applied to a copy first: a later command that fails leaves nothing of the earlier ones.

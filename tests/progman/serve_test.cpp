@@ -8,6 +8,7 @@ namespace progmantest {
 namespace {
 
 using namespace std::string_literals;
+namespace fs = std::filesystem;
 
 class ProgmanServeTest : public ProgmanTest {};
 
@@ -153,6 +154,34 @@ TEST_F(ProgmanServeTest, RemoveGroup) {
   ProgmanClient c;
   Connect(c);
   EXPECT_EQ(c.Request(), "Games\r\n\0"s);
+}
+
+TEST_F(ProgmanServeTest, XdgDirectoriesDefaultToTheUsersHome) {
+  const fs::path user = home_.path() / "user";
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  ::setenv("HOME", user.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: does not count
+  StartProgman();
+  {
+    ProgmanClient c;
+    Connect(c);
+    EXPECT_TRUE(c.Execute("[CreateGroup(Home)][AddItem(C:\\H.EXE,H)]")) << Log();
+    // A very long refused execute is logged cut.
+    EXPECT_FALSE(c.Execute("[Foo(" + std::string(100000, 'x') + ")]"));
+  }
+  EXPECT_TRUE(progman_.Stop());
+  if (old_home)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+  EXPECT_TRUE(fs::exists(user / ".local/share/applications/zel-progman-home_h.desktop"));
+  EXPECT_TRUE(fs::exists(user / ".local/share/desktop-directories/zel-progman-home.directory"));
+  EXPECT_TRUE(fs::exists(user / ".config/menus/applications-merged/zel-progman-home.menu"));
+  EXPECT_TRUE(fs::exists(user / ".local/share/zel-progman/groups.json"));
+  EXPECT_TRUE(MenuFiles().empty());
+  EXPECT_LT(Log().size(), 5000u);
 }
 
 TEST_F(ProgmanServeTest, CommandLine) {
