@@ -160,6 +160,13 @@ ParseResult ParseExecute(std::string_view text) {
   return Parser(text).Run();
 }
 
+bool IsCleanText(std::string_view text) {
+  for (unsigned char c : text) {
+    if (IsForbidden(c)) return false;
+  }
+  return true;
+}
+
 std::string Printable(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "platform/codepage/codepage.h"
+#include "progman/command.h"
 
 namespace progman {
 
@@ -27,12 +28,12 @@ QString Utf8Of(const std::string& ansi) {
 }
 
 // Texts are stored as the UTF-8 of their 1252 bytes (an exact round trip); a text that does
-// not go back to 1252 unchanged was not written by us.
+// not go back to 1252 unchanged, or holds what no command may carry, was not written by us.
 std::optional<std::string> AnsiOf(const QJsonValue& value) {
   if (!value.isString()) return std::nullopt;
   std::string utf8 = value.toString().toStdString();
   std::string ansi = platform::Utf8ToCp1252(utf8);
-  if (platform::Cp1252ToUtf8(ansi) != utf8) return std::nullopt;
+  if (platform::Cp1252ToUtf8(ansi) != utf8 || !IsCleanText(ansi)) return std::nullopt;
   return ansi;
 }
 
@@ -168,8 +169,8 @@ std::optional<GroupList> ParseGroups(const std::string& bytes, std::string* erro
     Group g;
     std::optional<std::string> name = AnsiOf(go.value("name"));
     g.id = go.value("id").toString().toStdString();
-    if (!name || name->empty() || !IsValidId(g.id) || list.FindById(g.id) || list.Find(*name) ||
-        !go.value("items").isArray())
+    if (!name || name->empty() || name->size() > 255 || !IsValidId(g.id) || list.FindById(g.id) ||
+        list.Find(*name) || !go.value("items").isArray())
       return fail("a group is malformed or given twice");
     g.name = *name;
     for (const QJsonValue& iv : go.value("items").toArray()) {

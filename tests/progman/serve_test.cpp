@@ -70,6 +70,8 @@ TEST_F(ProgmanServeTest, DamagedStateFileStopsTheStartAndStaysAsItWas) {
       R"({"format":"zel-progman-groups","version":1,"groups":[{"name":"A","id":"../../x","items":[]}]})",
       R"({"format":"zel-progman-groups","version":1,"groups":[{"name":"A","id":"a","items":[{"title":"T","commandLine":"C:\\T","id":"t/../../u"}]}]})",
       R"({"format":"zel-progman-groups","version":1,"groups":[{"name":"A","id":"a","items":[]},{"name":"a","id":"b","items":[]}]})",
+      R"({"format":"zel-progman-groups","version":1,"groups":[{"name":"A\nB","id":"a","items":[]}]})",
+      R"({"format":"zel-progman-groups","version":1,"groups":[{"name":"A","id":"a","items":[{"title":"T\u0001","commandLine":"C:\\T","id":"t"}]}]})",
   };
   for (const std::string& bytes : cases) {
     ASSERT_TRUE(zeltest::WriteFile(StateFile(), bytes));
