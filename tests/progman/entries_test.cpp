@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
-#include <regex>
 
 #include "platform/codepage/codepage.h"
 #include "tests/progman/desktop_reader.h"
@@ -70,6 +69,28 @@ int RunArgv(const std::vector<std::string>& argv, const fs::path& dir) {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// zel-progman-<id>[_<id>].<desktop|directory|menu>, an id being words of [a-z0-9] joined by
+// single dashes.
+bool IsSafeFileName(const std::string& name) {
+  const std::string prefix = "zel-progman-";
+  size_t dot = name.rfind('.');
+  if (name.compare(0, prefix.size(), prefix) != 0 || dot == std::string::npos) return false;
+  const std::string ext = name.substr(dot + 1);
+  if (ext != "desktop" && ext != "directory" && ext != "menu") return false;
+  std::string ids = name.substr(prefix.size(), dot - prefix.size());
+  size_t underscore = ids.find('_');
+  std::vector<std::string> parts{ids.substr(0, underscore)};
+  if (underscore != std::string::npos) parts.push_back(ids.substr(underscore + 1));
+  for (const std::string& id : parts) {
+    if (id.empty() || id.front() == '-' || id.back() == '-' || id.find("--") != std::string::npos)
+      return false;
+    for (char c : id) {
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    }
+  }
+  return true;
 }
 
 class ProgmanEntriesTest : public ProgmanTest {
@@ -304,16 +325,13 @@ TEST_F(ProgmanEntriesTest, HostileGroupNamesAndTitles) {
   reply.push_back('\0');
   EXPECT_EQ(c.Request(), reply);
 
-  const std::regex safe(
-      "zel-progman-[a-z0-9]+(-[a-z0-9]+)*(_[a-z0-9]+(-[a-z0-9]+)*)?"
-      "\\.(desktop|directory|menu)");
   std::vector<fs::path> files = MenuFiles();
   EXPECT_EQ(files.size(), 3 * std::size(cases));
   std::vector<std::string> names, titles;
   for (const fs::path& f : files) {
     const fs::path dir = f.parent_path();
     EXPECT_TRUE(dir == Applications() || dir == Directories() || dir == Menus()) << f;
-    EXPECT_TRUE(std::regex_match(f.filename().string(), safe)) << f;
+    EXPECT_TRUE(IsSafeFileName(f.filename().string())) << f;
     if (dir == Menus()) {
       EXPECT_TRUE(ReadMenu(f)) << f;
       continue;
