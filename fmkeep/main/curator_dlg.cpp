@@ -238,7 +238,8 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
   ui::SetUiLanguage(german ? ui::UiLanguage::German : ui::UiLanguage::English);
   SetLabels();
   const TIniSettings ini(program.IniPath);
-  if (!ini.WriteLanguage(german)) {
+  // The start-up's write stays quiet: the close, which writes the file too, reports it.
+  if (!ini.WriteLanguage(german) && !force) {
     Beep(MB_ICONSTOP);
     MessageBox(IniNotSavedText(ini, german), MB_OK | MB_ICONSTOP, true);
   }
