@@ -71,8 +71,7 @@ const std::string* TPasswordArguments::Of(const char* argument) const {
   return nullptr;
 }
 
-TCommandLine ParseCommandLine(int argc, const char* const* argv,
-                              const TPasswordArguments* taken) {
+TCommandLine ParseCommandLine(int argc, const char* const* argv, const TPasswordArguments* taken) {
   TCommandLine line;
   const int last = std::min(argc - 1, kArgumentsLooked);
   for (int i = 1; i <= last; ++i) {

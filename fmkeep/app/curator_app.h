@@ -17,10 +17,10 @@
 // "Windows" style, the resources (InitFmkeepResources, LoadAppResources("fmkeep")), the
 // program title, the single-instance rule (a second start asks the first to raise its window
 // and ends with status 0, reading and writing nothing), DDE initialisation, reading the
-// command line (from the arguments Qt left, with the passwords main() took), then the factory. The factory's window
-// runs the start-up: its dialog's set-up fixes the paths and language (SetUpPathsAndLanguage),
-// calls SetMainWindow, evaluates the command line (EvaluateCommandLine), opens the link
-// (Link().OpenLink) and posts itself UM_STARTLINK, whose handler calls
+// command line (from the arguments Qt left, with the passwords main() took), then the factory. The
+// factory's window runs the start-up: its dialog's set-up fixes the paths and language
+// (SetUpPathsAndLanguage), calls SetMainWindow, evaluates the command line (EvaluateCommandLine),
+// opens the link (Link().OpenLink) and posts itself UM_STARTLINK, whose handler calls
 // Link().GrailStartRequest(). If the end was requested meanwhile, RunFmkeep returns at once;
 // otherwise it runs the event loop. At the end the window is destroyed (which disconnects
 // Grail), DDE is uninitialised, and the exit status (exit_status.h) is returned.

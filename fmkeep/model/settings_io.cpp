@@ -37,7 +37,9 @@ std::string FileName(const std::string& path) {
 // without regard to case, so FMKEEP.BAK is taken when fmkeep.bak is there.
 std::set<std::string> NamesBeside(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   std::set<std::string> names;
   if (DIR* d = ::opendir(dir.c_str())) {
     while (const dirent* entry = ::readdir(d)) names.insert(Capitals(entry->d_name));
@@ -62,7 +64,8 @@ std::string TModel::BackupPath(int number) const {
   const std::string& path = host_.Program().ConfigPath;
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash);
   bool lower = false;
   for (std::size_t i = has_extension ? dot + 1 : path.size(); i < path.size(); ++i)
     if (path[i] >= 'a' && path[i] <= 'z') lower = true;

@@ -67,8 +67,8 @@ Signature SignatureOf(const fs::path& file) {
 }
 
 bool IsQuoteMark(std::string_view text, bool at_start) {
-  static constexpr std::string_view kMarks[] = {"\"", "'", "\xE2\x80\x9C", "\xE2\x80\x9D",
-                                                "\xE2\x80\x9E", "\xE2\x80\x98", "\xE2\x80\x99"};
+  static constexpr std::string_view kMarks[] = {
+      "\"", "'", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9E", "\xE2\x80\x98", "\xE2\x80\x99"};
   for (std::string_view mark : kMarks)
     if (text.size() >= mark.size() &&
         (at_start ? text.substr(0, mark.size()) : text.substr(text.size() - mark.size())) == mark)
@@ -90,7 +90,7 @@ std::string Problem(const ProfileDocument::BodyLine& line, const char* why) {
 
 // The table as one parse of the file finds it.
 struct ParsedTable {
-  bool has_drives = false;              // a [Drives] section: it is the whole table
+  bool has_drives = false;                      // a [Drives] section: it is the whole table
   std::array<std::optional<Drive>, 26> mapped;  // by letter
   std::vector<std::string> problems;
 };
@@ -123,8 +123,9 @@ ParsedTable ParseTable(const ProfileDocument& doc) {
     const std::string& root = line.value;
     if (IsQuoteMark(root, true) || IsQuoteMark(root, false)) {
       table.problems.push_back(
-          Problem(line, "odd quoting (only plain double quotes around the whole directory), "
-                        "the letter is left unmapped"));
+          Problem(line,
+                  "odd quoting (only plain double quotes around the whole directory), "
+                  "the letter is left unmapped"));
       continue;
     }
     if (root.empty()) continue;

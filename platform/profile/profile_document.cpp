@@ -163,8 +163,8 @@ std::vector<ProfileDocument::BodyLine> ProfileDocument::SectionBody(
       line.key = lines_[i].name;
       line.value = lines_[i].value;
     } else {
-      const std::string_view text = Trim(std::string_view(line.text).substr(
-          0, std::string_view(line.text).find('\0')));
+      const std::string_view text =
+          Trim(std::string_view(line.text).substr(0, std::string_view(line.text).find('\0')));
       line.kind = (text.empty() || text.front() == ';') ? BodyLine::kBlank : BodyLine::kUnknown;
     }
     body.push_back(std::move(line));

@@ -26,8 +26,8 @@ void CopyCmdline(const char* to) {
 // QApplication::QApplication(int&, char**, int), the complete-object constructor.
 extern "C" void _ZN12QApplicationC1ERiPPci(void* self, int& argc, char** argv, int flags) {
   if (const char* to = std::getenv("ZEL_CMDLINE_PROBE")) CopyCmdline(to);
-  static const auto real = reinterpret_cast<Constructor>(
-      ::dlvsym(RTLD_NEXT, "_ZN12QApplicationC1ERiPPci", "Qt_6"));
+  static const auto real =
+      reinterpret_cast<Constructor>(::dlvsym(RTLD_NEXT, "_ZN12QApplicationC1ERiPPci", "Qt_6"));
   if (!real) std::abort();
   real(self, argc, argv, flags);
 }

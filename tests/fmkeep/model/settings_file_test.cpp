@@ -275,10 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BackupNameCase{"NoneYet", "FMKEEP.CFG", {}, "FMKEEP.BAK"},
         BackupNameCase{"OneBefore", "FMKEEP.CFG", {"FMKEEP.BAK"}, "FMKEEP.B01"},
-        BackupNameCase{"OtherCaseCounts", "FMKEEP.CFG", {"fmkeep.bak", "Fmkeep.B01"},
-                       "FMKEEP.B02"},
-        BackupNameCase{"GapIsFilled", "FMKEEP.CFG", {"FMKEEP.BAK", "FMKEEP.B01", "FMKEEP.B03"},
-                       "FMKEEP.B02"},
+        BackupNameCase{"OtherCaseCounts", "FMKEEP.CFG", {"fmkeep.bak", "Fmkeep.B01"}, "FMKEEP.B02"},
+        BackupNameCase{
+            "GapIsFilled", "FMKEEP.CFG", {"FMKEEP.BAK", "FMKEEP.B01", "FMKEEP.B03"}, "FMKEEP.B02"},
         BackupNameCase{"LowerCaseFile", "fmkeep.cfg", {}, "fmkeep.bak"},
         BackupNameCase{"LowerCaseFileOneBefore", "fmkeep.cfg", {"FMKEEP.BAK"}, "fmkeep.b01"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -303,12 +302,12 @@ TEST_F(FmkeepModel, DamagedFileStaysWhenEveryBackupNameIsTaken) {
   host.program.UseGerman = true;
   EXPECT_EQ(model.LoadSettings(), TLoadSettingsResult::kDamaged);
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text,
-            platform::Utf8ToCp1252(
-                "Die Einstellungsdatei FMKEEP.CFG ist beschädigt und konnte nicht in eine "
-                "Sicherungsdatei (FMKEEP.BAK, FMKEEP.B01 bis FMKEEP.B99) umbenannt werden:\r\n" +
-                (home.path() / "FMKEEP.B99").string() +
-                ": File exists\r\nDas Programm wird beendet."));
+  EXPECT_EQ(
+      host.boxes[0].text,
+      platform::Utf8ToCp1252(
+          "Die Einstellungsdatei FMKEEP.CFG ist beschädigt und konnte nicht in eine "
+          "Sicherungsdatei (FMKEEP.BAK, FMKEEP.B01 bis FMKEEP.B99) umbenannt werden:\r\n" +
+          (home.path() / "FMKEEP.B99").string() + ": File exists\r\nDas Programm wird beendet."));
   EXPECT_EQ(host.boxes[0].flags, MB_OK | MB_ICONSTOP);
   EXPECT_TRUE(host.quit);
   EXPECT_EQ(zeltest::ReadFile(Cfg()), bytes);

@@ -121,9 +121,9 @@ TEST_F(DriveTableTest, SavingKeepsTheLinesOfUnchangedDrives) {
                 (home() / "f").string() + "\"\r\n[Types]\r\nd=Network\r\nF=removable\r\n");
   // Taking D: away takes its lines, and only those.
   ASSERT_TRUE(platform::SaveDriveTable({table[1]}));
-  EXPECT_EQ(zeltest::ReadFile(platform::DriveTableFile()),
-            "[drives]\r\nX=\"/half\r\nF=\"" + (home() / "f").string() +
-                "\"\r\n[Types]\r\nF=removable\r\n");
+  EXPECT_EQ(zeltest::ReadFile(platform::DriveTableFile()), "[drives]\r\nX=\"/half\r\nF=\"" +
+                                                               (home() / "f").string() +
+                                                               "\"\r\n[Types]\r\nF=removable\r\n");
 }
 
 TEST(DriveTypeNames, NameAndNumberMatch) {

@@ -190,7 +190,8 @@ void PrintTo(const HandWritten& c, std::ostream* out) {
   *out << c.name;
 }
 
-class HandWrittenTable : public DrivesToolTest, public ::testing::WithParamInterface<HandWritten> {};
+class HandWrittenTable : public DrivesToolTest,
+                         public ::testing::WithParamInterface<HandWritten> {};
 
 constexpr char kOddQuoting[] =
     "odd quoting (only plain double quotes around the whole directory), the letter is left "

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-
 #include <csignal>
 #include <filesystem>
 #include <functional>
