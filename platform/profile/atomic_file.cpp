@@ -113,10 +113,12 @@ int OpenTemporary(const std::string& target, std::string& temp) {
       continue;
     }
     // Another writer's clean-up may have taken the new file for a stale one before the lock
-    // was ours: then it is gone (or about to be), and another name is needed.
+    // was ours: then it is gone (or about to be), and another name is needed. A file system
+    // without locks fails every clean-up's lock as well, so nothing is taken there.
+    const bool contended = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     struct stat held, named;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-        ::lstat(temp.c_str(), &named) == 0 && SameFile(held, named))
+    if (!contended && ::fstat(fd, &held) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
+        SameFile(held, named))
       return fd;
     ::close(fd);
   }
