@@ -31,6 +31,9 @@ struct Result {
 
 class DrivesToolTest : public dosfstest::DosfsTest {
  protected:
+  // The status of RunWithoutFileOverride when root's overrides cannot be taken away.
+  static constexpr int kCannotDrop = 125;
+
   // Runs the tool without the capabilities that let root read any file.
   Result RunWithoutFileOverride(std::vector<std::string> args) {
     const fs::path out = home() / "tool.out", err = home() / "tool.err";
@@ -43,8 +46,9 @@ class DrivesToolTest : public dosfstest::DosfsTest {
     const pid_t pid = ::fork();
     if (pid == 0) {
       // Out of the bounding set, so the program does not gain them back when it starts.
-      ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-      ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+      const bool dropped = ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+                           ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+      if (!dropped && ::geteuid() == 0) ::_exit(kCannotDrop);
       const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
@@ -312,6 +316,7 @@ TEST_F(DrivesToolTest, ATableWithoutReadPermissionFails) {
   const std::string file = platform::DriveTableFile().string();
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
   Result r = RunWithoutFileOverride({"list"});
+  if (r.status == kCannotDrop) GTEST_SKIP() << "root's file overrides cannot be dropped here";
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "drives: cannot read " + file + ": Permission denied\n");
   r = RunWithoutFileOverride({"set", "E:", home().string()});
