@@ -17,6 +17,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/spin_scroll.h"
+#include "tests/support/small_disk.h"
 
 namespace fmtest {
 namespace {
@@ -348,6 +349,54 @@ TEST_F(CloseCheckTest, UnchangedClosesWithoutAQuestion) {
   EXPECT_TRUE(Close());
   EXPECT_TRUE(rec_.Boxes().empty());
   EXPECT_EQ(IniValue("Settings", "SortOrder"), "0");
+}
+
+// The program directory on a disk that fills up while the window is open.
+class FullDiskTest : public CuratorWindowTest {
+ protected:
+  void SetUp() override {
+    CuratorWindowTest::SetUp();
+    disk_ = std::make_unique<zeltest::SmallDisk>(dir_, 256 * 1024);
+    if (!disk_->Mounted()) GTEST_SKIP() << disk_->Why();
+  }
+  void TearDown() override {
+    CuratorWindowTest::TearDown();
+    disk_.reset();
+  }
+  std::string NotSaved(bool german) {
+    return platform::Utf8ToCp1252(
+        (german ? "Die Einstellungen konnten nicht in FMKEEP.INI gespeichert werden:\r\n"
+                : "The settings could not be saved in FMKEEP.INI:\r\n") +
+        Ini() + ": No space left on device");
+  }
+  std::unique_ptr<zeltest::SmallDisk> disk_;
+};
+
+TEST_F(FullDiskTest, ClosingSaysThePlaceWasNotSaved) {
+  StartFresh();
+  const std::string before = zeltest::ReadFile(Ini());
+  QTest::mouseClick(Dlg().GetButton(kSortByName), Qt::LeftButton);
+  Frame().MoveTo(40, 50);
+  ASSERT_TRUE(disk_->Fill());
+  rec_.Answer(ui::IDOK, NotSaved(false));
+  EXPECT_TRUE(Close()) << "only the place is lost: the window still closes";
+  ASSERT_EQ(rec_.Boxes().size(), 1u);
+  EXPECT_EQ(rec_.Boxes().at(0).flags, ui::MB_OK | ui::MB_ICONSTOP);
+  ASSERT_EQ(rec_.Beeps().size(), 1u);
+  EXPECT_EQ(rec_.Beeps().at(0).beep, ui::MB_ICONSTOP);
+  EXPECT_EQ(zeltest::ReadFile(Ini()), before);
+  EXPECT_EQ(IniValue("Settings", "SortOrder"), "<missing>");
+}
+
+TEST_F(FullDiskTest, LanguageSwitchSaysItWasNotSaved) {
+  StartFresh();
+  ASSERT_TRUE(disk_->Fill());
+  rec_.Answer(ui::IDOK, NotSaved(true));
+  Frame().DispatchCommand(CmGerman);
+  ASSERT_EQ(rec_.Boxes().size(), 1u);
+  EXPECT_EQ(rec_.Boxes().at(0).flags, ui::MB_OK | ui::MB_ICONSTOP);
+  EXPECT_TRUE(Frame().IsMenuItemChecked(CmGerman)) << "the session still switches";
+  EXPECT_EQ(IniValue("Settings", "Language"), "1");
 }
 
 TEST_F(CuratorWindowTest, AnUnattendedStartWithNewConferencesShowsTheWindow) {
