@@ -199,6 +199,40 @@ TEST_F(LostLinkTest, GrailEndingDuringTheConfirmationIsNoCancelAndNothingIsSent)
   EXPECT_EQ(Deleted(), 0u);
 }
 
+// A refused conference list in an unattended start is a failure with its message, not a run
+// over no conferences; with a window the list is only empty, as before.
+class RefusedList : public LostLinkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedList, EndsAnUnattendedStartWithItsMessage) {
+  const bool german = GetParam();
+  scripted.refuse_conference_list = true;
+  ASSERT_TRUE(scripted.Start());
+  ASSERT_TRUE(host.app.InitDde());
+  std::string password;
+  ASSERT_TRUE(host.app.Link().ConnectGrail("", password));
+  host.program.UseGerman = german;
+  ui::Recorder rec;
+  host.program.AutoExecute = false;
+  EXPECT_FALSE(host.Model().UpdateConferences(true));
+  EXPECT_TRUE(rec.Boxes().empty());
+  EXPECT_FALSE(host.QuitRequested());
+
+  host.program.AutoExecute = true;
+  rec.Answer(ui::IDOK, german ? "Grail hat die Liste der Konferenzen nicht gesendet."
+                              : "Grail did not send the list of conferences.");
+  EXPECT_FALSE(host.Model().UpdateConferences(false));
+  EXPECT_TRUE(host.QuitRequested());
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure);
+  ASSERT_EQ(rec.Boxes().size(), 1u);
+  EXPECT_EQ(rec.Boxes()[0].flags, ui::MB_OK | ui::MB_ICONSTOP);
+  EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RefusedList, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "German" : "English");
+                         });
+
 class DoneInPart : public LostLinkTest, public ::testing::WithParamInterface<bool> {};
 
 // Grail refuses some commands (as with a full disk): the run goes on with the rest, and its

@@ -133,6 +133,7 @@ std::optional<std::string> ScriptedGrail::Request(const std::string& item) const
   std::string out;
   std::uint32_t count = 0;
   if (item == "conference id,description") {
+    if (refuse_conference_list) return std::nullopt;
     for (const auto& [id, description] : conferences) {
       out += U32(id) + Field(description, 61);
       ++count;

@@ -56,6 +56,7 @@ class ScriptedGrail {
 
   // Misbehaviour. Executes are numbered from 0 as they arrive.
   std::set<std::uint32_t> refused_deletes;  // "[delete(message,N)]" refused, the rest done
+  bool refuse_conference_list = false;
   int hang_up_after_execute = -1;  // carried out and acknowledged, then the conversation ends
   int breach_at_execute = -1;      // StartRaw: answered with a frame of length 0, not done
   int executes_received = 0;
