@@ -185,6 +185,26 @@ INSTANTIATE_TEST_SUITE_P(
              "ZEL Forumkeeper: Wartungslauf abgebrochen, "}),
     [](const ::testing::TestParamInfo<Loss>& info) { return std::string(info.param.name); });
 
+// With a window the same: the deletion stops at the next transaction, after the message.
+TEST_F(LostLinkTest, AWindowedRunStopsTooAndTheProgramEnds) {
+  scripted.hang_up_after_execute = 2;
+  ASSERT_NO_FATAL_FAILURE(Serve(false));
+  host.program.AutoExecute = false;
+  ui::Recorder rec;
+  rec.Answer(ui::IDOK, "Grail was shut down !");
+  OnModal<fmkeep::TConfirmDlg>(
+      [](fmkeep::TConfirmDlg& d) { QTest::mouseClick(d.GetButton(ui::IDOK), Qt::LeftButton); });
+  ::testing::internal::CaptureStderr();
+  fmkeep::CmDeleteMessages(host);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no report without EXECUTE";
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure);
+  EXPECT_EQ(rec.Boxes().size(), 1u);
+  EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+  EXPECT_EQ(host.executes.size(), 3u);
+  EXPECT_EQ(Deleted(), 3u);
+  EXPECT_FALSE(host.ended);
+}
+
 TEST_F(LostLinkTest, GrailEndingDuringTheConfirmationIsNoCancelAndNothingIsSent) {
   ASSERT_NO_FATAL_FAILURE(Serve(false));
   ui::Recorder rec;
