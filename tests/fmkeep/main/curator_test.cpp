@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QTextBrowser>
 #include <QtTest/QTest>
+#include <tuple>
 
 #include "curator_fixture.h"
 #include "fmkeep/model/dates.h"
@@ -16,6 +18,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/help_viewer.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/spin_scroll.h"
@@ -250,6 +253,26 @@ TEST_F(CuratorWindowTest, LongDayLimitsSurviveBeingShown) {
   EXPECT_EQ(Text(kDays), "456");
   EXPECT_EQ(Setting(ids_[1])->MaxAgeDays, 456);
   EXPECT_TRUE(Dlg().Modified());
+}
+
+// The program's own help file, in the language chosen: English, German, and back.
+TEST_F(CuratorWindowTest, HelpContentsOpenInTheChosenLanguage) {
+  std::filesystem::copy_file(ZEL_SOURCE_DIR "/fmkeep/resources/help/FMKEEP.HLP",
+                             dir_ / "FMKEEP.HLP");
+  StartFresh(true);
+  for (const auto& [command, title, text] :
+       {std::tuple{CmGerman, "ZEL Forumkeeper Hilfe", "Nachrichtendatenbank"},
+        std::tuple{CmEnglish, "ZEL Forumkeeper Help", "message base"},
+        std::tuple{CmGerman, "ZEL Forumkeeper Hilfe", "Nachrichtendatenbank"}}) {
+    Dlg().DispatchCommand(command);
+    Dlg().DispatchCommand(CmHelpContents);
+    ui::HelpViewer* viewer = ui::HelpViewer::Instance();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle(), title);
+    EXPECT_EQ(viewer->CurrentTopicId(), "contents");
+    EXPECT_TRUE(viewer->Browser()->toPlainText().contains(text)) << title;
+  }
+  ui::WinHelp(nullptr, "", ui::HELP_QUIT);
 }
 
 TEST_F(CuratorWindowTest, SubjectTotalsAndDatesInBothLanguages) {
