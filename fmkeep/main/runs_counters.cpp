@@ -20,8 +20,7 @@ constexpr TCountWords kSubjects = {{"subject", "Thema"}, {"subjects", "Themen"}}
 constexpr TCountWords kMessages = {{"message", "Nachricht"}, {"messages", "Nachrichten"}};
 constexpr TCountWords kEmptySubjects = {{"empty subject", "leeres Thema"},
                                         {"empty subjects", "leere Themen"}};
-constexpr TCountWords kConferences = {{"conference", "Konferenz"},
-                                      {"conferences", "Konferenzen"}};
+constexpr TCountWords kConferences = {{"conference", "Konferenz"}, {"conferences", "Konferenzen"}};
 constexpr TTextPair kRenamed = {" renamed, ", " umbenannt, "};
 constexpr TTextPair kMoved = {" moved, ", " verschoben, "};
 constexpr TTextPair kAnd = {" and ", " und "};
@@ -45,9 +44,8 @@ constexpr TTextPair kNotStarted = {
     "changed",
     "Wartungslauf nicht begonnen, das Programm endet mit dem oben gemeldeten Fehler; nichts "
     "geändert"};
-constexpr TTextPair kCancelled = {
-    "maintenance run cancelled at the confirmation, nothing changed",
-    "Wartungslauf bei der Bestätigung abgebrochen, nichts geändert"};
+constexpr TTextPair kCancelled = {"maintenance run cancelled at the confirmation, nothing changed",
+                                  "Wartungslauf bei der Bestätigung abgebrochen, nichts geändert"};
 
 // "1 subject", "2 subjects".
 std::string Counted(std::uint32_t n, const TCountWords& words, bool german) {
@@ -81,9 +79,8 @@ namespace {
 // What was done, without the refusals.
 std::string DoneText(const TRunCounters& c, bool german) {
   const auto t = [german](const TTextPair& pair) { return TextOf(pair, german); };
-  return Counted(c.Renames, kSubjects, german) + t(kRenamed) +
-         Counted(c.Moves, kMessages, german) + t(kMoved) +
-         Counted(c.MessageDeletes, kMessages, german) + t(kAnd) +
+  return Counted(c.Renames, kSubjects, german) + t(kRenamed) + Counted(c.Moves, kMessages, german) +
+         t(kMoved) + Counted(c.MessageDeletes, kMessages, german) + t(kAnd) +
          Counted(c.SubjectDeletes, kEmptySubjects, german) + t(kDeletedIn) +
          Counted(c.ConferencesTouched, kConferences, german);
 }
@@ -101,8 +98,8 @@ std::string RunReportText(TRunOutcome outcome, const TRunCounters& c, bool germa
     case TRunOutcome::kDone:
       return line + t(kDone) + RunCountersText(c, german);
     case TRunOutcome::kDoneInPart:
-      return line + t(kDoneInPart) + DoneText(c, german) +
-             t(kRefusedBesides) + Counted(c.Refused, kCommands, german);
+      return line + t(kDoneInPart) + DoneText(c, german) + t(kRefusedBesides) +
+             Counted(c.Refused, kCommands, german);
     case TRunOutcome::kCutOff:
       line += t(kCutOff) + DoneText(c, german);
       if (c.Refused > 0) line += t(kRefusedBesides) + Counted(c.Refused, kCommands, german);

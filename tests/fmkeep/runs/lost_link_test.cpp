@@ -109,9 +109,8 @@ class LostLinkTest : public ::testing::Test {
   }
   std::size_t DeleteCommandsSent() const {
     return static_cast<std::size_t>(
-        std::count_if(host.executes.begin(), host.executes.end(), [](const std::string& c) {
-          return c.rfind("[delete(message,", 0) == 0;
-        }));
+        std::count_if(host.executes.begin(), host.executes.end(),
+                      [](const std::string& c) { return c.rfind("[delete(message,", 0) == 0; }));
   }
 
   zeltest::TempHome home;
@@ -121,7 +120,7 @@ class LostLinkTest : public ::testing::Test {
 
 struct Loss {
   const char* name;
-  bool raw;       // through the socket that can break the protocol
+  bool raw;  // through the socket that can break the protocol
   bool german;
   const char* box;     // the message, 1252 bytes
   const char* report;  // the start of the report line

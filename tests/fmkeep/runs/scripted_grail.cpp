@@ -34,15 +34,15 @@ ScriptedGrail::ScriptedGrail()
                              const std::string&) { return Request(item); },
            .poke = [this](const platform::dde::ConversationInfo&, const std::string& item,
                           const std::string&, const std::string& data) { return Poke(item, data); },
-           .execute = [this](const platform::dde::ConversationInfo& conv,
-                             const std::string& command) {
-             const bool hang_up = executes_received++ == hang_up_after_execute;
-             const bool done = Execute(command);
-             // After the answer has gone: between this transaction and the next.
-             if (hang_up)
-               QTimer::singleShot(0, [this, id = conv.id] { server_.Disconnect(id); });
-             return done;
-           }}) {}
+           .execute =
+               [this](const platform::dde::ConversationInfo& conv, const std::string& command) {
+                 const bool hang_up = executes_received++ == hang_up_after_execute;
+                 const bool done = Execute(command);
+                 // After the answer has gone: between this transaction and the next.
+                 if (hang_up)
+                   QTimer::singleShot(0, [this, id = conv.id] { server_.Disconnect(id); });
+                 return done;
+               }}) {}
 
 bool ScriptedGrail::Start() {
   return server_.RegisterService("GRAIL", {"GRAIL"});

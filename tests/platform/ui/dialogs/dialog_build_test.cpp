@@ -11,8 +11,8 @@
 #include <QtTest/QTest>
 
 #include "dialog_fixture.h"
-#include "platform/ui/edit.h"
 #include "platform/ui/custom_control.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/icon_control.h"
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/spin_scroll.h"

@@ -80,16 +80,13 @@ TEST_F(EditLimitTest, TheUserIsHeldToTheLimit) {
     const char* result;
   };
   const Case cases[] = {
-      {201, "", -1, "1234", "123"},    // a fourth digit is refused
-      {201, "730", -1, "1", "730"},    // at the limit: nothing more goes in
-      {201, "730", 0, "9", "730"},     // nor in front
+      {201, "", -1, "1234", "123"},      // a fourth digit is refused
+      {201, "730", -1, "1", "730"},      // at the limit: nothing more goes in
+      {201, "730", 0, "9", "730"},       // nor in front
       {201, "65531", -1, "7", "65531"},  // over the limit (set by the program): nothing goes in
-      {201, "65531", 2, "9", "65531"},
-      {201, "12", -1, "x3", "123"},    // digits only
-      {202, "", -1, "abcdef", "abc"},
-      {202, "long text", -1, "!", "long text"},
-      {203, "", -1, "wxyz", "wxy"},
-      {203, "combo text", -1, "z", "combo text"},
+      {201, "65531", 2, "9", "65531"},  {201, "12", -1, "x3", "123"},  // digits only
+      {202, "", -1, "abcdef", "abc"},   {202, "long text", -1, "!", "long text"},
+      {203, "", -1, "wxyz", "wxy"},     {203, "combo text", -1, "z", "combo text"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Typed(c.id, c.set, c.cursor, c.keys), c.result)

@@ -238,10 +238,8 @@ TEST_F(HelpViewerTest, GermanTextsOpenTheGermanPartAndSwitchingBackTheEnglish) {
   SetUiLanguage(UiLanguage::German);
   ASSERT_TRUE(WinHelp(nullptr, file_, HELP_CONTENTS));
   EXPECT_EQ(Viewer()->windowTitle(), "ZEL Forumkeeper Hilfe");
-  EXPECT_TRUE(Viewer()->Browser()->toPlainText().contains("Hier beginnen.")) << Viewer()
-                                                                                  ->Browser()
-                                                                                  ->toPlainText()
-                                                                                  .toStdString();
+  EXPECT_TRUE(Viewer()->Browser()->toPlainText().contains("Hier beginnen."))
+      << Viewer()->Browser()->toPlainText().toStdString();
   ASSERT_TRUE(WinHelp(nullptr, file_, HELP_CONTEXT, 1u));
   EXPECT_TRUE(Viewer()->Browser()->toPlainText().contains("Themen zusammenfassen"));
   // Context 2 has no German topic: the German contents, and the message in German.
