@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/profile/profile.h"
 #include "tests/fmkeep/e2e/e2e_fixture.h"
 
 namespace e2etest {
@@ -319,6 +320,28 @@ TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
     for (const Subject& s : c.subjects) messages_after += s.messages.size();
   EXPECT_EQ(messages_before - messages_after, deleted);
   EXPECT_GT(messages_after, 0u) << "the run was not cut off";
+}
+
+TEST_F(UnattendedRun, WithGermanChosenTheReportIsGerman) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ASSERT_TRUE(platform::WritePrivateProfileString("Settings", "Language", "2",
+                                                  (Zel() / "FMKEEP.INI").string()));
+  Counts expected;
+  Expect(before_, settings_, markers_, FakeToday(), expected);
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(run.ended) << run.err;
+  const std::string said = Messages(run.err);
+  EXPECT_EQ(run.status, 0) << said;
+  const std::string line =
+      "ZEL Forumkeeper: Wartungslauf erledigt: " + std::to_string(expected.renames) +
+      " Themen umbenannt, " + std::to_string(expected.moves) + " Nachrichten verschoben, " +
+      std::to_string(expected.message_deletes) + " Nachrichten und " +
+      std::to_string(expected.subject_deletes) + " leere Themen gel\xC3\xB6scht, in " +
+      std::to_string(expected.touched) + " Konferenzen (Grail lehnte 0 dieser Befehle ab)";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find("maintenance run"), std::string::npos) << said;
 }
 
 TEST_F(UnattendedRun, ASecondStartEndsAtOnceAndTheFirstGoesOn) {
