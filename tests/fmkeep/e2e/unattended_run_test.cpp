@@ -259,10 +259,11 @@ TEST_F(UnattendedRun, GrailGoneDuringTheCountDownIsAFailure) {
   EXPECT_EQ(said.find("renamed"), std::string::npos) << said;
   // Nobody cancelled: the report (when the count-down had begun) says what happened.
   EXPECT_EQ(said.find("cancelled"), std::string::npos) << said;
-  if (said.find("maintenance run") != std::string::npos)
+  if (said.find("maintenance run") != std::string::npos) {
     EXPECT_NE(said.find("maintenance run not started, the program ends on the failure"),
               std::string::npos)
         << said;
+  }
   EXPECT_EQ(Describe(Dump()), Describe(before_));
 }
 
