@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/ini_settings.h"
 #include "fmkeep/main/main_texts.h"
 #include "fmkeep/main/progress_dlg.h"
@@ -179,7 +180,7 @@ void TCuratorDlg::OnContinueStartUp() {
 #ifdef FMKEEP_HAVE_RUNS
     fmkeep::CmPackAndDelete(*this);
 #endif
-    EndProgram();
+    EndProgram(kExitDone);
     return;
   }
   services_.ShowMainWindow();
@@ -604,8 +605,8 @@ bool TCuratorDlg::QuitRequested() const {
   return services_.QuitRequested();
 }
 
-void TCuratorDlg::EndProgram() {
-  services_.RequestQuit(false);
+void TCuratorDlg::EndProgram(int status) {
+  services_.EndProgram(status);
 }
 
 }  // namespace fmkeep

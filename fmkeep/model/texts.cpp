@@ -8,6 +8,10 @@ namespace {
 
 TTextPair PairOf(TText id) {
   switch (id) {
+    case TText::kNoConferenceList:
+      return {"Grail did not send the list of conferences.\r\nThe maintenance run cannot be done.",
+              "Grail hat die Liste der Konferenzen nicht gesendet.\r\nDer Wartungslauf kann "
+              "nicht ausgeführt werden."};
     case TText::kNoMemory:
       return {"The Memory of your System is too low !",
               "Der Speicher Ihres Systems ist erschöpft !"};

@@ -21,6 +21,7 @@ enum class TText {
   kSettingsUnreadable,   // %s: the file and the reason
   kSettingsNotSaved,     // %s: the file and the reason
   kResponsesNotSaved,    // %s: the file
+  kNoConferenceList,     // unattended start: Grail sent no conference list
 };
 
 // The text in the chosen language.
