@@ -169,6 +169,7 @@ struct TSubject {
   std::uint32_t ConferenceId;
   char Title[kTitleSize];
   std::uint32_t SameTitleId;
+  std::uint32_t ReplyIndex = 0;  // its place in Grail's subject reply, from 0
   TMessageList Messages;
   std::uint16_t MessagesLoaded = 0;
 };
