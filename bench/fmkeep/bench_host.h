@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fmkeep/main/run_host.h"
+#include "fmkeep/runs/run_host.h"
 #include "tests/grail/grail_client.h"
 
 namespace fmkbench {

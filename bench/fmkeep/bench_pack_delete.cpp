@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/fmkeep/bench_host.h"
-#include "fmkeep/main/runs.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/runs/runs.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
 

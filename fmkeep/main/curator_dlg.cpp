@@ -13,6 +13,7 @@
 #include "fmkeep/main/main_texts.h"
 #include "fmkeep/main/progress_dlg.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/frame_window.h"
@@ -21,10 +22,6 @@
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/program_title.h"
 #include "platform/ui/spin_scroll.h"
-
-#ifdef FMKEEP_HAVE_RUNS
-#include "fmkeep/main/runs.h"
-#endif
 
 namespace fmkeep {
 
@@ -65,14 +62,12 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
   OnCommand(main_id::CmHelpSearch, [this] { CmHelpSearch(); });
   OnCommand(kSelectAll, [this] { CmSelectAll(); });
   OnCommand(kRemoveSelection, [this] { CmRemoveSelection(); });
-#ifdef FMKEEP_HAVE_RUNS
   OnCommand(main_id::CmStatistics, [this] { RunCommand(&fmkeep::CmStatistics); });
   OnCommand(main_id::CmPackSubjects, [this] { RunCommand(&fmkeep::CmPackSubjects); });
   OnCommand(main_id::CmDeleteMessages, [this] { RunCommand(&fmkeep::CmDeleteMessages); });
   OnCommand(main_id::CmPackAndDelete, [this] { RunCommand(&fmkeep::CmPackAndDelete); });
   OnCommand(main_id::CmPreferences, [this] { RunCommand(&fmkeep::CmPreferences); });
   OnCommand(main_id::CmAbout, [this] { RunCommand(&fmkeep::CmAbout); });
-#endif
 
   // Buttons report their clicks as commands of their id.
   OnCommand(kSortById, [this] { FillConferenceList(); });
@@ -177,9 +172,7 @@ void TCuratorDlg::OnContinueStartUp() {
   model_.UpdateDatabase();
   if (services_.QuitRequested()) return;
   if (Program().AutoExecute) {
-#ifdef FMKEEP_HAVE_RUNS
     fmkeep::CmPackAndDelete(*this);
-#endif
     EndProgram(kExitDone);
     return;
   }

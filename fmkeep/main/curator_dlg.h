@@ -13,8 +13,8 @@
 
 #include "fmkeep/app/grail_link.h"
 #include "fmkeep/app/main_window_hooks.h"
-#include "fmkeep/main/run_host.h"
 #include "fmkeep/model/model.h"
+#include "fmkeep/runs/run_host.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/wait_cursor.h"
 

@@ -7,12 +7,12 @@
 
 #include "fmkeep/dialogs/preferences_dlg.h"
 #include "fmkeep/dialogs/response_dlg.h"
-#include "fmkeep/main/confirm_dlg.h"
-#include "fmkeep/main/runs.h"
+#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/recorder.h"
-#include "tests/support/modal_dialog.h"
 #include "tests/fmkeep/runs/run_host.h"
+#include "tests/support/modal_dialog.h"
 
 namespace runstest {
 

@@ -7,8 +7,8 @@
 #include <QProcessEnvironment>
 #include <cstdlib>
 
-#include "fmkeep/main/runs.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"
 

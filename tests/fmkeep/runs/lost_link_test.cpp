@@ -11,8 +11,8 @@
 
 #include "fmkeep/app/curator_app.h"
 #include "fmkeep/app/exit_status.h"
-#include "fmkeep/main/confirm_dlg.h"
-#include "fmkeep/main/runs.h"
+#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"
 #include "tests/fmkeep/runs/scripted_grail.h"

@@ -2,7 +2,7 @@
 // one title merged into the first, the empty ones removed, counting that changes nothing.
 #include <gtest/gtest.h>
 
-#include "fmkeep/main/runs.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"
 #include "tests/fmkeep/runs/scripted_grail.h"

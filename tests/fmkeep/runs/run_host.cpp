@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "fmkeep/main/runs.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fmkeep/main/run_host.h"
+#include "fmkeep/runs/run_host.h"
 #include "tests/grail/grail_client.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"

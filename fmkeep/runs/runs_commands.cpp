@@ -6,9 +6,9 @@
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/dialogs/about_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"
-#include "fmkeep/main/confirm_dlg.h"
-#include "fmkeep/main/runs.h"
-#include "fmkeep/main/runs_internal.h"
+#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/runs.h"
+#include "fmkeep/runs/runs_internal.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/message_box_flags.h"
 

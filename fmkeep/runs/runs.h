@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "fmkeep/main/run_host.h"
 #include "fmkeep/model/records.h"
+#include "fmkeep/runs/run_host.h"
 
 namespace fmkeep {
 

@@ -1,9 +1,9 @@
 // What the runs sent to Grail, for the report of an unattended run.
 #include <set>
 
-#include "fmkeep/main/runs.h"
-#include "fmkeep/main/runs_internal.h"
 #include "fmkeep/model/texts.h"
+#include "fmkeep/runs/runs.h"
+#include "fmkeep/runs/runs_internal.h"
 
 namespace fmkeep {
 

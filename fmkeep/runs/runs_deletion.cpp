@@ -1,9 +1,9 @@
 // Deletion of old messages and of the subjects left without messages. One delete command per
 // item; the subjects are read again afterwards.
 
-#include "fmkeep/main/runs.h"
-#include "fmkeep/main/runs_internal.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/runs/runs.h"
+#include "fmkeep/runs/runs_internal.h"
 
 namespace fmkeep {
 

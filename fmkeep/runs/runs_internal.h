@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fmkeep/main/runs.h"
+#include "fmkeep/runs/runs.h"
 
 namespace fmkeep {
 

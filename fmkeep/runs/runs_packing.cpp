@@ -2,9 +2,9 @@
 // subject moved to the earlier subject of the same title. Every change is a poke to Grail;
 // the subjects are read again afterwards.
 
-#include "fmkeep/main/runs.h"
-#include "fmkeep/main/runs_internal.h"
 #include "fmkeep/model/replies.h"
+#include "fmkeep/runs/runs.h"
+#include "fmkeep/runs/runs_internal.h"
 
 namespace fmkeep {
 
