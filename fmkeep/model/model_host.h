@@ -27,6 +27,8 @@ inline constexpr int IDNO = 7;
 struct TProgramState {
   bool UseGerman = false;
   bool AutoExecute = false;
+  bool Preview = false;      // unattended: print the plan of pack and delete instead of running it
+  bool PreviewJson = false;  // as JSON
   bool UpdateAlways = false;
   bool PackSubjects = false;
   std::uint16_t Days = 90;

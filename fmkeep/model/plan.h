@@ -86,6 +86,7 @@ struct TPlan {
   bool Packing = false;
   bool Deletion = false;
   std::int32_t Today = 0;                    // Julian day number the day limits count from
+  std::uint32_t MaxDeletePercent = 0;        // the deletion cap the run is held to; 0: none
   std::vector<TConferencePlan> Conferences;  // the selected ones, in setting order
 
   std::uint32_t Renames() const;

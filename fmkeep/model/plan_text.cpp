@@ -54,6 +54,7 @@ constexpr TEntry kTexts[] = {
      "%5 subjects removed",
      "Insgesamt: %1 Themen umbenannt, %2 Themen zusammengefasst (%3 Nachrichten verschoben), "
      "%4 Nachrichten gelöscht, %5 Themen entfernt"},
+    {TPlanText::kOverCap, " (more than the limit of %1%)", " (mehr als die Grenze von %1 %)"},
     {TPlanText::kLineRename, "  rename subject %1 \"%2\" to \"%3\"",
      "  Thema %1 „%2“ umbenennen in „%3“"},
     {TPlanText::kLineMove, "  move message %1 from subject %2 to subject %3 \"%4\"",
@@ -74,6 +75,7 @@ constexpr TEntry kTexts[] = {
     {TPlanText::kSaveFailed, "The plan could not be saved to %1:\n%2",
      "Der Plan konnte nicht in %1 gespeichert werden:\n%2"},
     {TPlanText::kReadingAuthors, "Reading authors...", "Lese Verfasser..."},
+    {TPlanText::kMakingPlan, "Planning the changes...", "Plane die Änderungen..."},
     {TPlanText::kCapLine, "%1: %2 of %3 messages (%4%)", "%1: %2 von %3 Nachrichten (%4 %)"},
     {TPlanText::kCapQuestion,
      "This run would delete more than %1% of the messages of these conferences:\r\n\r\n%2\r\n"
@@ -190,6 +192,14 @@ std::string PlanIsoDay(std::int32_t day_number) {
   return DateText(DayNumberToDate(day_number), false);
 }
 
+std::string PlanDay(std::int32_t day_number, bool german) {
+  return DateText(DayNumberToDate(day_number), german);
+}
+
+std::string PlanRunsText(const TPlan& plan, bool german) {
+  return RunsText(plan, german);
+}
+
 std::string ConferenceSummary(const TConferencePlan& c, bool german) {
   std::vector<std::string> parts;
   if (!c.Renames.empty())
@@ -209,6 +219,12 @@ std::string ConferenceSummary(const TConferencePlan& c, bool german) {
   return out;
 }
 
+std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool german) {
+  std::string out = ConferenceSummary(c, german);
+  if (c.DeletesMoreThan(cap)) out += PlanText(TPlanText::kOverCap, german, {Dec(cap)});
+  return out;
+}
+
 std::string PlanToText(const TPlan& plan, bool german) {
   std::string out =
       "ZEL Forumkeeper: " +
@@ -218,7 +234,8 @@ std::string PlanToText(const TPlan& plan, bool german) {
       "\n";
   for (const TConferencePlan& c : plan.Conferences) {
     out += PlanText(TPlanText::kConferenceNode, german,
-                    {Utf8(c.Description), Dec(c.ConferenceId), ConferenceSummary(c, german)}) +
+                    {Utf8(c.Description), Dec(c.ConferenceId),
+                     ConferenceSummary(c, plan.MaxDeletePercent, german)}) +
            "\n";
     for (const TPlannedRename& r : c.Renames)
       out +=
@@ -255,7 +272,7 @@ std::string PlanToJson(const TPlan& plan) {
   const auto b = [](bool v) { return std::string(v ? "true" : "false"); };
   std::string o = "{\"today\":" + Quoted(PlanIsoDay(plan.Today)) +
                   ",\"packing\":" + b(plan.Packing) + ",\"deletion\":" + b(plan.Deletion) +
-                  ",\"conferences\":[";
+                  ",\"maxDeletePercent\":" + Dec(plan.MaxDeletePercent) + ",\"conferences\":[";
   bool first_conference = true;
   for (const TConferencePlan& c : plan.Conferences) {
     if (!first_conference) o += ",";
@@ -264,7 +281,7 @@ std::string PlanToJson(const TPlan& plan) {
          ",\"pack\":" + b(c.Pack) + ",\"maxAgeDays\":" + Dec(c.MaxAgeDays) +
          ",\"oldBefore\":" + Quoted(PlanIsoDate(c.Cutoff)) +
          ",\"subjects\":" + Dec(c.SubjectsBefore) + ",\"messages\":" + Dec(c.MessagesBefore) +
-         ",\n \"renames\":[";
+         ",\"overCap\":" + b(c.DeletesMoreThan(plan.MaxDeletePercent)) + ",\n \"renames\":[";
     for (std::size_t i = 0; i < c.Renames.size(); ++i) {
       const TPlannedRename& r = c.Renames[i];
       o += std::string(i ? "," : "") + "\n  {\"subject\":" + Dec(r.SubjectId) +

@@ -39,6 +39,7 @@ enum class TPlanText {
   kRemovalAfterPacking,   // %1: subject id, %2: title
   kRemovalAfterDeletion,  // %1: subject id, %2: title
   kTotal,                 // %1: renames, %2: merges, %3: moves, %4: deletions, %5: removals
+  kOverCap,               // %1: the cap (after a conference's summary)
   kLineRename,            // text file lines, same arguments as the items
   kLineMove,              // %1: message id, %2: from id, %3: to id, %4: title
   kLineDelete,            // %1: message id, %2: date, %3: author, %4: subject id, %5: title
@@ -51,11 +52,12 @@ enum class TPlanText {
   kClose,
   kSaveFilter,      // the file dialog's filter
   kSaveFailed,      // %1: the file, %2: the reason
-  kReadingAuthors,  // progress title
-  kCapLine,         // %1: description, %2: deleted, %3: before, %4: percent
-  kCapQuestion,     // %1: the cap, %2: the conferences (lines)
-  kCapUnattended,   // %1: the cap, %2: the conferences (joined by "; ")
-  kPreviewFailed,   // unattended preview without the plan (stderr)
+  kReadingAuthors,  // progress titles
+  kMakingPlan,
+  kCapLine,        // %1: description, %2: deleted, %3: before, %4: percent
+  kCapQuestion,    // %1: the cap, %2: the conferences (lines)
+  kCapUnattended,  // %1: the cap, %2: the conferences (joined by "; ")
+  kPreviewFailed,  // unattended preview without the plan (stderr)
   kCount
 };
 
@@ -66,9 +68,14 @@ std::string PlanText(TPlanText id, bool german, std::initializer_list<std::strin
 std::string PlanDate(std::uint32_t sent, bool german);
 std::string PlanIsoDate(std::uint32_t sent);
 std::string PlanIsoDay(std::int32_t day_number);
+std::string PlanDay(std::int32_t day_number, bool german);
+// "packing and deletion", "packing" or "deletion".
+std::string PlanRunsText(const TPlan& plan, bool german);
 
 // One summary of the changes of C ("3 subjects renamed, ..."), or kConferenceUnchanged.
 std::string ConferenceSummary(const TConferencePlan& c, bool german);
+// The same, with a note when the deletions exceed CAP percent.
+std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool german);
 
 // The plan as lines of text, one line per change under one line per conference.
 std::string PlanToText(const TPlan& plan, bool german);

@@ -4,9 +4,13 @@
 #include <cstdio>
 
 #include "fmkeep/app/exit_status.h"
+#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/about_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"
+#include "fmkeep/model/dates.h"
+#include "fmkeep/model/plan_text.h"
 #include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/preview_dlg.h"
 #include "fmkeep/runs/runs.h"
 #include "fmkeep/runs/runs_internal.h"
 #include "platform/codepage/codepage.h"
@@ -51,30 +55,114 @@ void CmStatistics(TRunHost& host) {
       MB_OK, true);
 }
 
-bool ConfirmRun(TRunHost& host) {
+TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs) {
+  TWaitCursor wait(host);
+  const bool opened = host.OpenProgress(true);
+  // What the plan reads, read here conference by conference, so the progress names each.
+  const std::string title =
+      platform::Utf8ToCp1252(PlanText(TPlanText::kMakingPlan, host.Program().UseGerman));
+  for (const TConfSetting& setting : host.SettingList()) {
+    if (RunStopped(host)) break;
+    if (!setting.Selected) continue;
+    TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
+    if (!conference) continue;
+    host.ShowProgress(title, std::string(conference->DescriptionText()), "");
+    for (TSubject& subject : conference->GetSubjects()) {
+      if (RunStopped(host)) break;
+      subject.GetMessages();
+    }
+  }
+  TPlan plan = MakePlan(host.ConferenceList(), host.SettingList(), host.ResponseList(),
+                        TodayDayNumber(), runs);
+  plan.MaxDeletePercent = TIniSettings(host.Program().IniPath).MaxDeletePercent();
+  if (opened) host.CloseProgress();
+  return plan;
+}
+
+void ReadAuthors(TRunHost& host, TPlan& plan) {
+  if (plan.Deletions() == 0) return;
+  TWaitCursor wait(host);
+  const bool opened = host.OpenProgress(true);
+  host.ShowProgress(
+      platform::Utf8ToCp1252(PlanText(TPlanText::kReadingAuthors, host.Program().UseGerman)), "",
+      "");
+  constexpr std::size_t kAuthorAt = 20;
+  constexpr std::size_t kAuthorSize = 36;
+  FillAuthors(plan, [&host](std::uint32_t id) -> std::optional<std::string> {
+    if (RunStopped(host)) return std::nullopt;
+    std::optional<std::string> record = host.GrailRequest("message all id==" + Decimal(id));
+    if (!record || record->size() < kAuthorAt + kAuthorSize) return std::nullopt;
+    return std::string(FieldText(record->data() + kAuthorAt, kAuthorSize));
+  });
+  if (opened) host.CloseProgress();
+}
+
+bool ConfirmRun(TRunHost& host, const TPlan* plan) {
   TConfirmDlg dlg(host.DialogOwner(), host.MainWindow().ConferenceCount,
                   host.MainWindow().SelectedCount, host.Program().AutoExecute,
                   host.Program().UseGerman);
+  if (plan) {
+    TPlan shown = *plan;
+    bool authors_read = false;
+    dlg.SetDetails([&host, &dlg, &shown, &authors_read] {
+      if (!authors_read) {
+        ReadAuthors(host, shown);
+        authors_read = true;
+      }
+      TPreviewDlg preview(&dlg, shown, host.Program().UseGerman);
+      preview.Execute();
+    });
+  }
   return dlg.Execute() == platform::ui::IDOK;
 }
 
+bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
+  const std::uint32_t cap = plan.MaxDeletePercent;
+  if (plan.OverCap(cap).empty()) return true;
+  const bool german = host.Program().UseGerman;
+  if (host.Program().AutoExecute) {
+    const std::string line = "ZEL Forumkeeper: " + CapUnattendedText(plan, cap, german);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    host.EndProgram(kExitUserNeeded);
+    return false;
+  }
+  host.Beep(MB_ICONEXCLAMATION);
+  return host.MessageBox(platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
+                         platform::ui::MB_YESNO | MB_ICONEXCLAMATION, true) == IDYES;
+}
+
+namespace {
+
+// The plan of RUNS, the cap and the confirmation; none when the run must not start.
+std::optional<TPlan> PlanAndConfirm(TRunHost& host, TPlanRuns runs) {
+  TPlan plan = MakeRunPlan(host, runs);
+  if (RunStopped(host) || !CheckDeleteCap(host, plan)) return std::nullopt;
+  if (!ConfirmRun(host, &plan)) return std::nullopt;
+  return plan;
+}
+
+}  // namespace
+
 void CmPackSubjects(TRunHost& host) {
-  if (!ConfirmRun(host)) return;
-  RunPacking(host, true);
+  const std::optional<TPlan> plan = PlanAndConfirm(host, {.Packing = true, .Deletion = false});
+  if (plan) RunPacking(host, *plan);
 }
 
 void CmDeleteMessages(TRunHost& host) {
-  if (!ConfirmRun(host)) return;
-  RunDeletion(host, true);
+  const std::optional<TPlan> plan = PlanAndConfirm(host, {.Packing = false, .Deletion = true});
+  if (plan) RunDeletion(host, *plan);
 }
 
 void CmPackAndDelete(TRunHost& host) {
   const bool unattended = host.Program().AutoExecute;
   ResetRunCounters();
-  const bool confirmed = ConfirmRun(host);
+  TPlan plan = MakeRunPlan(host, {});
+  if (!RunStopped(host) && !CheckDeleteCap(host, plan)) return;  // the cap has said why
+  const bool confirmed = !RunStopped(host) && ConfirmRun(host, &plan);
   if (confirmed) {
-    RunPacking(host, true);
-    RunDeletion(host, true);
+    RunPacking(host, plan);
+    RunDeletion(host, plan);
   }
   if (!unattended) return;
   // Run from cron: the log is all that tells what happened. The end of the program requested
@@ -86,13 +174,40 @@ void CmPackAndDelete(TRunHost& host) {
     outcome = RunStopped(host) ? TRunOutcome::kNotStarted : TRunOutcome::kCancelled;
   else if (RunStopped(host))
     outcome = TRunOutcome::kCutOff;
-  else if (counters.Refused > 0)
+  else if (counters.Refused > 0 || counters.Skipped > 0)
     outcome = TRunOutcome::kDoneInPart;
   const std::string line =
       platform::Cp1252ToUtf8(RunReportText(outcome, counters, host.Program().UseGerman));
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   host.EndProgram(outcome == TRunOutcome::kDoneInPart ? kExitDoneInPart : kExitDone);
+}
+
+void CmPreview(TRunHost& host) {
+  TPlan plan = MakeRunPlan(host, {});
+  if (RunStopped(host)) return;
+  ReadAuthors(host, plan);
+  if (RunStopped(host)) return;
+  TPreviewDlg dlg(host.DialogOwner(), plan, host.Program().UseGerman);
+  dlg.Execute();
+}
+
+void PreviewUnattended(TRunHost& host, bool json) {
+  TPlan plan = MakeRunPlan(host, {});
+  if (!RunStopped(host)) ReadAuthors(host, plan);
+  if (RunStopped(host)) {
+    // A plan cut short would show less than a run would do.
+    const std::string line =
+        "ZEL Forumkeeper: " + PlanText(TPlanText::kPreviewFailed, host.Program().UseGerman);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    host.EndProgram(kExitFailure);
+    return;
+  }
+  const std::string out = json ? PlanToJson(plan) : PlanToText(plan, host.Program().UseGerman);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  host.EndProgram(kExitDone);
 }
 
 void ApplyDefaults(TRunHost& host) {

@@ -74,6 +74,10 @@ void CountCommand(TRunHost& host, std::uint32_t TRunCounters::*what, std::uint32
   if (touched.insert(conference_id).second) ++counters.ConferencesTouched;
 }
 
+void CountSkipped(std::uint32_t n) {
+  counters.Skipped += n;
+}
+
 namespace {
 
 // What was done, without the refusals.

@@ -14,6 +14,9 @@ namespace fmkeep {
 void CountCommand(TRunHost& host, std::uint32_t TRunCounters::*what, std::uint32_t conference_id,
                   bool accepted);
 
+// Counts N planned changes left out because the base was no longer as planned.
+void CountSkipped(std::uint32_t n = 1);
+
 // Whether a run must stop before its next transaction: the program is ending (Grail shut
 // down or the link broke, or another failure was reported).
 inline bool RunStopped(TRunHost& host) {

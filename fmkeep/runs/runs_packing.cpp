@@ -15,17 +15,6 @@ constexpr std::size_t kSubjectIdAt = 4;
 
 }  // namespace
 
-const TResponse* MatchingMarker(const TResponseList& markers, std::string_view title) {
-  return markers.FirstThat(
-      [title](const TResponse& r) { return title.substr(0, r.TextView().size()) == r.TextView(); });
-}
-
-std::string StripMarker(std::string_view title, const TResponse& marker) {
-  std::string_view rest = title.substr(marker.TextView().size());
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  return std::string(rest);
-}
-
 bool PatchSubjectTitle(std::string& record, std::string_view title) {
   if (record.size() < kTitleAt + kTitleSize) return false;
   const std::string_view cut = title.substr(0, kTitleSize - 1);
@@ -41,50 +30,58 @@ bool PatchMessageSubject(std::string& record, std::uint32_t subject_id) {
   return true;
 }
 
-void RenameSubject(TRunHost& host, TSubject& subject) {
-  const std::string title(subject.TitleText());
-  const TResponse* marker = MatchingMarker(host.ResponseList(), title);
-  if (!marker || RunStopped(host)) return;
-  TWaitCursor wait(host);
-  const std::string stripped = StripMarker(title, *marker);
-  std::optional<std::string> record = host.GrailRequest("subject all id==" + Decimal(subject.Id));
-  if (!record || !PatchSubjectTitle(*record, stripped)) return;
+void RenameSubject(TRunHost& host, std::uint32_t conference_id, const TPlannedRename& rename) {
   if (RunStopped(host)) return;
-  CountCommand(host, &TRunCounters::Renames, subject.ConferenceId,
-               host.GrailPoke("subject", *record));
+  TWaitCursor wait(host);
+  std::optional<std::string> record =
+      host.GrailRequest("subject all id==" + Decimal(rename.SubjectId));
+  if (!record || record->size() < kTitleAt + kTitleSize) return;
+  // Renamed by someone else since the plan was made: the plan no longer fits this subject.
+  if (FieldText(record->data() + kTitleAt, kTitleSize) != rename.From) {
+    CountSkipped();
+    return;
+  }
+  if (!PatchSubjectTitle(*record, rename.To) || RunStopped(host)) return;
+  CountCommand(host, &TRunCounters::Renames, conference_id, host.GrailPoke("subject", *record));
 }
 
-std::uint32_t RemoveMarkers(TRunHost& host, TConference& conference, bool perform) {
+std::uint32_t RemoveMarkers(TRunHost& host, TConference& conference, const TConferencePlan& plan) {
   TWaitCursor wait(host);
   std::uint32_t n = 0;
   const std::string description(conference.DescriptionText());
   host.ShowProgress(Pick(host, "Searching Response-Markers...", "Suche Antwort-Markierungen..."),
                     description, "");
-  for (TSubject& subject : conference.GetSubjects()) {
+  for (const TPlannedRename& rename : plan.Renames) {
     if (RunStopped(host)) break;
-    if (!MatchingMarker(host.ResponseList(), subject.TitleText())) continue;
-    if (perform) {
-      host.ShowProgress(Pick(host, "Removing Response-Marker...", "Entferne Antwort-Markierung..."),
-                        description, std::string(subject.TitleText()));
-      RenameSubject(host, subject);
-    }
+    host.ShowProgress(Pick(host, "Removing Response-Marker...", "Entferne Antwort-Markierung..."),
+                      description, rename.From);
+    RenameSubject(host, conference.Id, rename);
     ++n;
   }
   if (n > 0 && !RunStopped(host)) host.Model().LoadSubjects(conference, false);
   return n;
 }
 
-void MoveMessage(TRunHost& host, const TMessage& message) {
+void MoveMessage(TRunHost& host, std::uint32_t conference_id, const TPlannedMerge& merge,
+                 std::uint32_t message_id) {
   if (RunStopped(host)) return;
   TWaitCursor wait(host);
-  std::optional<std::string> record = host.GrailRequest("message all id==" + Decimal(message.Id));
-  if (!record || !PatchMessageSubject(*record, message.SameTitleId)) return;
-  if (RunStopped(host)) return;
-  CountCommand(host, &TRunCounters::Moves, message.ConferenceId,
-               host.GrailPoke("message", *record));
+  std::optional<std::string> record = host.GrailRequest("message all id==" + Decimal(message_id));
+  if (!record || record->size() < kSubjectIdAt + 4) return;
+  // Moved elsewhere since the plan was made.
+  if (ReadU32(*record, kSubjectIdAt) != merge.FromSubject) {
+    CountSkipped();
+    return;
+  }
+  if (!PatchMessageSubject(*record, merge.ToSubject) || RunStopped(host)) return;
+  CountCommand(host, &TRunCounters::Moves, conference_id, host.GrailPoke("message", *record));
 }
 
-std::uint32_t RunPacking(TRunHost& host, bool perform) {
+namespace {
+
+// The count of the statistics: subjects whose titles already equal an earlier one; the
+// marker pass renames nothing but still reads the subjects again when some title has a marker.
+std::uint32_t CountPackable(TRunHost& host) {
   TWaitCursor wait(host);
   std::uint32_t count = 0;
   const bool opened = host.OpenProgress(true);
@@ -94,7 +91,15 @@ std::uint32_t RunPacking(TRunHost& host, bool perform) {
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
     const std::string description(conference->DescriptionText());
-    if (!host.ResponseList().Empty()) RemoveMarkers(host, *conference, perform);
+    if (!host.ResponseList().Empty()) {
+      host.ShowProgress(
+          Pick(host, "Searching Response-Markers...", "Suche Antwort-Markierungen..."), description,
+          "");
+      std::uint32_t marked = 0;
+      for (TSubject& subject : conference->GetSubjects())
+        if (MatchingMarker(host.ResponseList(), subject.TitleText())) ++marked;
+      if (marked > 0 && !RunStopped(host)) host.Model().LoadSubjects(*conference, false);
+    }
     host.ShowProgress(Pick(host, "Searching equal Subjects...", "Suche gleiche Themen..."),
                       description, "");
     if (!conference->HasSameTitleSubject()) continue;
@@ -103,16 +108,66 @@ std::uint32_t RunPacking(TRunHost& host, bool perform) {
     for (TSubject& subject : conference->GetSubjects()) {
       if (RunStopped(host)) break;
       if (subject.SameTitleId == kNoId) continue;
-      for (const TMessage& message : subject.GetMessages())
-        if (message.SameTitleId != kNoId && perform) MoveMessage(host, message);
+      subject.GetMessages();
       ++count;
     }
-    if (perform && !RunStopped(host)) host.Model().LoadSubjects(*conference, false);
   }
   if (opened) host.CloseProgress();
-  if (perform && count > 0 && !RunStopped(host)) RemoveEmptySubjects(host);
   host.ShowSubjects();
   return count;
+}
+
+}  // namespace
+
+namespace {
+
+// RunPacking of PLAN, or of the plan made here (under the run's own progress dialog) when none.
+std::uint32_t Pack(TRunHost& host, const TPlan* given) {
+  TWaitCursor wait(host);
+  std::uint32_t count = 0;
+  const bool opened = host.OpenProgress(true);
+  std::optional<TPlan> made;
+  if (!given) made = MakeRunPlan(host, {.Packing = true, .Deletion = false});
+  const TPlan& plan = given ? *given : *made;
+  for (const TConferencePlan& planned : plan.Conferences) {
+    if (RunStopped(host)) break;
+    if (!planned.Pack) continue;
+    TConference* conference = host.ConferenceList().Find(planned.ConferenceId);
+    if (!conference) continue;
+    const std::string description(conference->DescriptionText());
+    if (!host.ResponseList().Empty()) RemoveMarkers(host, *conference, planned);
+    host.ShowProgress(Pick(host, "Searching equal Subjects...", "Suche gleiche Themen..."),
+                      description, "");
+    if (planned.Merges.empty()) continue;
+    host.ShowProgress(Pick(host, "Packing Subjects...", "Themen werden zusammengefasst..."),
+                      description, "");
+    for (const TPlannedMerge& merge : planned.Merges) {
+      if (RunStopped(host)) break;
+      // As Grail lists the subjects now: a rename it refused leaves the titles apart.
+      const TSubject* from = conference->FindSubject(merge.FromSubject);
+      if (!from || from->SameTitleId != merge.ToSubject) {
+        CountSkipped(static_cast<std::uint32_t>(merge.Messages.size()));
+        continue;
+      }
+      for (std::uint32_t id : merge.Messages) MoveMessage(host, conference->Id, merge, id);
+      ++count;
+    }
+    if (!RunStopped(host)) host.Model().LoadSubjects(*conference, false);
+  }
+  if (opened) host.CloseProgress();
+  if (count > 0 && !RunStopped(host)) RemoveEmptySubjects(host, plan, TRemovalStep::kAfterPacking);
+  host.ShowSubjects();
+  return count;
+}
+
+}  // namespace
+
+std::uint32_t RunPacking(TRunHost& host, bool perform) {
+  return perform ? Pack(host, nullptr) : CountPackable(host);
+}
+
+std::uint32_t RunPacking(TRunHost& host, const TPlan& plan) {
+  return Pack(host, &plan);
 }
 
 }  // namespace fmkeep

@@ -36,7 +36,7 @@ TEST(ResourceScript, LoadsFromTheProgramAndFromTheSourceTree) {
     ResourceError error;
     const auto module = ResourceModule::Load(path, &error);
     ASSERT_TRUE(module) << error.ToString().toStdString();
-    EXPECT_EQ(module->DialogCount(), 7) << path.toStdString();
+    EXPECT_EQ(module->DialogCount(), 8) << path.toStdString();
     EXPECT_EQ(module->MenuCount(), 2) << path.toStdString();
   }
 }
@@ -51,7 +51,11 @@ struct DialogCase {
 const DialogCase kDialogs[] = {
     {"MAIN", {0, 0, 328, 212}, ds::kChild, ""},
     {"PROGRESS", {40, 40, 158, 96}, ds::kCaption | ds::kModalFrame, "ZEL Forumkeeper"},
-    {"CONFIRM", {40, 40, 158, 78}, ds::kCaption | ds::kModalFrame, "ZEL Forumkeeper"},
+    {"CONFIRM", {40, 40, 158, 96}, ds::kCaption | ds::kModalFrame, "ZEL Forumkeeper"},
+    {"PREVIEW",
+     {20, 20, 320, 226},
+     ds::kCaption | ds::kSysMenu | ds::kModalFrame,
+     "ZEL Forumkeeper - Preview"},
     {"REMAP",
      {44, 39, 254, 132},
      ds::kCaption | ds::kModalFrame,
@@ -142,6 +146,12 @@ const ControlCase kControls[] = {
     {"CONFIRM", 102, K::Static, nullptr, {4, 44, 150, 8}, cf::kCenter},
     {"CONFIRM", 1, K::PushButton, "OK", {26, 60, 50, 14}, cf::kDefault},
     {"CONFIRM", 2, K::PushButton, "Cancel", {82, 60, 50, 14}},
+    {"CONFIRM", 3, K::PushButton, "Details...", {54, 78, 50, 14}},
+    {"PREVIEW", 101, K::Static, nullptr, {4, 4, 312, 8}, cf::kNoPrefix},
+    {"PREVIEW", 102, K::Custom, nullptr, {4, 16, 312, 172}},
+    {"PREVIEW", 103, K::Static, nullptr, {4, 192, 312, 8}, cf::kNoPrefix},
+    {"PREVIEW", 201, K::PushButton, "Save as...", {4, 208, 60, 14}},
+    {"PREVIEW", 1, K::PushButton, "Close", {256, 208, 60, 14}, cf::kDefault},
     // Drive remapping (the 26 lists follow in their own test).
     {"REMAP", 1, K::PushButton, "OK", {200, 20, 50, 14}, cf::kDefault},
     {"REMAP", 2, K::PushButton, "Cancel", {200, 38, 50, 14}},

@@ -97,7 +97,10 @@ class LostLinkTest : public ::testing::Test {
       on_confirm = [](fmkeep::TConfirmDlg& d) {
         QTest::mouseClick(d.GetButton(ui::IDOK), Qt::LeftButton);
       };
-    OnModal<fmkeep::TConfirmDlg>(on_confirm);
+    OnModal<fmkeep::TConfirmDlg>([this, on_confirm](fmkeep::TConfirmDlg& d) {
+      requests_at_confirmation = host.requests.size();
+      on_confirm(d);
+    });
     ::testing::internal::CaptureStderr();
     fmkeep::CmPackAndDelete(host);
     return ::testing::internal::GetCapturedStderr();
@@ -113,9 +116,16 @@ class LostLinkTest : public ::testing::Test {
                       [](const std::string& c) { return c.rfind("[delete(message,", 0) == 0; }));
   }
 
+  // The requests after the confirmation: the plan before it read every list the run needs.
+  std::vector<std::string> RequestsAfterConfirmation() const {
+    return {host.requests.begin() + static_cast<std::ptrdiff_t>(requests_at_confirmation),
+            host.requests.end()};
+  }
+
   zeltest::TempHome home;
   ScriptedGrail scripted;
   LinkRunHost host;
+  std::size_t requests_at_confirmation = 0;
 };
 
 struct Loss {
@@ -151,13 +161,20 @@ TEST_P(LostMidRun, StopsAtTheNextTransactionAndReportsOnlyWhatGrailConfirmed) {
   EXPECT_EQ(Deleted(), done);
   EXPECT_EQ(fmkeep::RunCounters().MessageDeletes, done);
   EXPECT_EQ(fmkeep::RunCounters().Refused, 0u);
-  // Nothing after the transaction that met the loss: no further command, no subject list.
-  EXPECT_EQ(DeleteCommandsSent(), static_cast<std::size_t>(kAt + 1)) << "the run went on";
-  EXPECT_EQ(host.executes.size(), static_cast<std::size_t>(kAt + 1));
-  // The first conference's lists, read as the run came to them; the second is never reached.
-  // After a hang-up the next transaction is the next subject's message list, which meets it.
-  EXPECT_EQ(host.RequestsOf("subject id,title"), 1);
-  EXPECT_EQ(host.RequestsOf("message id,sent"), loss.raw ? kAt + 1 : kAt + 2);
+  EXPECT_EQ(fmkeep::RunCounters().Unanswered, 1u) << "the command that met the loss";
+  // Nothing after the transaction that met the loss: the delete command after the last one
+  // confirmed (the breached one, or the first after the hang-up) went out and was not done; no
+  // further command, no subject list read again, the second conference never reached.
+  EXPECT_EQ(DeleteCommandsSent(), static_cast<std::size_t>(done + 1)) << "the run went on";
+  EXPECT_EQ(host.executes.size(), static_cast<std::size_t>(done + 1));
+  for (const std::string& command : host.executes) {
+    const std::uint32_t id = static_cast<std::uint32_t>(std::stoul(command.substr(16)));
+    EXPECT_LE(id, kOldMessages / 2u) << command << ": a message of the second conference";
+  }
+  // The plan read both conferences' lists before the confirmation; the run read nothing more.
+  EXPECT_EQ(host.RequestsOf("subject id,title"), 2);
+  EXPECT_EQ(host.RequestsOf("message id,sent"), kOldMessages);
+  EXPECT_TRUE(RequestsAfterConfirmation().empty()) << RequestsAfterConfirmation().front();
 
   EXPECT_EQ(err.rfind(loss.report, 0), 0u) << err;
   EXPECT_NE(err.find(std::to_string(done) + (loss.german ? " Nachrichten und 0 leere Themen"
@@ -199,7 +216,8 @@ TEST_F(LostLinkTest, AWindowedRunStopsTooAndTheProgramEnds) {
   EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure);
   EXPECT_EQ(rec.Boxes().size(), 1u);
   EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
-  EXPECT_EQ(host.executes.size(), 3u);
+  // Three done, the fourth met the end of the conversation.
+  EXPECT_EQ(host.executes.size(), 4u);
   EXPECT_EQ(Deleted(), 3u);
   EXPECT_FALSE(host.ended);
 }

@@ -1,0 +1,173 @@
+#include "fmkeep/runs/preview_dlg.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QSaveFile>
+#include <QTreeWidget>
+#include <map>
+
+#include "fmkeep/model/plan_text.h"
+#include "platform/codepage/codepage.h"
+#include "platform/ui/beep.h"
+#include "platform/ui/center.h"
+#include "platform/ui/message_box.h"
+
+namespace fmkeep {
+
+namespace ui = platform::ui;
+
+namespace {
+
+QString Q(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+std::string Dec(std::uint64_t n) {
+  return std::to_string(n);
+}
+
+std::string Title(std::string_view ansi) {
+  return platform::Cp1252ToUtf8(ansi);
+}
+
+QTreeWidgetItem* Item(QTreeWidgetItem* parent, const std::string& text) {
+  auto* item = new QTreeWidgetItem(parent);
+  item->setText(0, Q(text));
+  return item;
+}
+
+}  // namespace
+
+TPreviewDlg::TPreviewDlg(QWidget* parent, const TPlan& plan, bool german)
+    : TDialog(parent, "PREVIEW"), plan_(plan), german_(german) {
+  BindControl(kTree, [](QWidget* p, const ui::ControlTemplate&) -> QWidget* {
+    auto* tree = new QTreeWidget(p);
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setUniformRowHeights(true);
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->header()->setStretchLastSection(false);
+    return tree;
+  });
+  OnCommand(kSaveAs, [this] { CmSaveAs(); });
+}
+
+QTreeWidget* TPreviewDlg::Tree() const {
+  return ControlAs<QTreeWidget>(kTree);
+}
+
+void TPreviewDlg::SetupWindow() {
+  setWindowTitle(Q("ZEL Forumkeeper - " + PlanText(TPlanText::kPreviewTitle, german_)));
+  SetItemText(kSaveAs, Q(PlanText(TPlanText::kSaveAs, german_)));
+  SetItemText(ui::IDOK, Q(PlanText(TPlanText::kClose, german_)));
+  SetItemText(kHeading, Q(PlanText(TPlanText::kPreviewHeading, german_,
+                                   {PlanDay(plan_.Today, german_), PlanRunsText(plan_, german_)})));
+  std::string totals = PlanText(TPlanText::kTotal, german_,
+                                {Dec(plan_.Renames()), Dec(plan_.Merges()), Dec(plan_.Moves()),
+                                 Dec(plan_.Deletions()), Dec(plan_.RemovedSubjects())});
+  if (!plan_.Changes()) totals = PlanText(TPlanText::kNothingChanges, german_);
+  SetItemText(kTotals, Q(totals));
+  Fill();
+  ui::CenterOnScreen(this);
+}
+
+void TPreviewDlg::Fill() {
+  QTreeWidget* tree = Tree();
+  if (!tree) return;
+  tree->setUpdatesEnabled(false);
+  tree->clear();
+  const bool g = german_;
+  for (const TConferencePlan& c : plan_.Conferences) {
+    auto* conference = new QTreeWidgetItem(tree);
+    conference->setText(0, Q(PlanText(TPlanText::kConferenceNode, g,
+                                      {Title(c.Description), Dec(c.ConferenceId),
+                                       ConferenceSummary(c, plan_.MaxDeletePercent, g)})));
+    if (!c.Renames.empty()) {
+      QTreeWidgetItem* node =
+          Item(conference, PlanText(TPlanText::kRenamesNode, g, {Dec(c.Renames.size())}));
+      for (const TPlannedRename& r : c.Renames)
+        Item(node,
+             PlanText(TPlanText::kRenameItem, g, {Dec(r.SubjectId), Title(r.From), Title(r.To)}));
+    }
+    if (!c.Merges.empty()) {
+      QTreeWidgetItem* node = Item(
+          conference, PlanText(TPlanText::kMergesNode, g, {Dec(c.Merges.size()), Dec(c.Moves())}));
+      for (const TPlannedMerge& m : c.Merges) {
+        QTreeWidgetItem* merge = Item(node, PlanText(TPlanText::kMergeItem, g,
+                                                     {Dec(m.FromSubject), Title(m.Title),
+                                                      Dec(m.ToSubject), Dec(m.Messages.size())}));
+        for (std::uint32_t id : m.Messages)
+          Item(merge, PlanText(TPlanText::kMoveItem, g, {Dec(id)}));
+      }
+    }
+    if (!c.Deletions.empty()) {
+      QTreeWidgetItem* node =
+          Item(conference,
+               PlanText(TPlanText::kDeletionsNode, g,
+                        {Dec(c.Deletions.size()), Dec(c.MessagesBefore), Dec(c.DeletePercent())}));
+      // By subject, in the order the run comes to them.
+      std::vector<std::pair<const TPlannedDeletion*, std::vector<const TPlannedDeletion*>>> groups;
+      std::map<std::uint32_t, std::size_t> group_of;
+      for (const TPlannedDeletion& d : c.Deletions) {
+        auto [it, fresh] = group_of.emplace(d.SubjectId, groups.size());
+        if (fresh) groups.push_back({&d, {}});
+        groups[it->second].second.push_back(&d);
+      }
+      for (const auto& [first, list] : groups) {
+        QTreeWidgetItem* subject = Item(
+            node, PlanText(TPlanText::kDeletionSubjectItem, g,
+                           {Dec(first->SubjectId), Title(first->SubjectTitle), Dec(list.size())}));
+        for (const TPlannedDeletion* d : list)
+          Item(subject, PlanText(TPlanText::kDeletionItem, g,
+                                 {Dec(d->MessageId), PlanDate(d->Sent, g),
+                                  d->Author.empty() ? PlanText(TPlanText::kNoAuthor, g)
+                                                    : Title(d->Author)}));
+      }
+    }
+    if (c.RemovedSubjects() > 0) {
+      QTreeWidgetItem* node =
+          Item(conference, PlanText(TPlanText::kRemovalsNode, g, {Dec(c.RemovedSubjects())}));
+      for (const TPlannedRemoval& r : c.RemovedAfterPacking)
+        Item(node,
+             PlanText(TPlanText::kRemovalAfterPacking, g, {Dec(r.SubjectId), Title(r.Title)}));
+      for (const TPlannedRemoval& r : c.RemovedAfterDeletion)
+        Item(node,
+             PlanText(TPlanText::kRemovalAfterDeletion, g, {Dec(r.SubjectId), Title(r.Title)}));
+    }
+    conference->setExpanded(true);
+  }
+  tree->setUpdatesEnabled(true);
+}
+
+bool TPreviewDlg::SaveTo(const QString& path) {
+  const bool json = path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+  const std::string text = json ? PlanToJson(plan_) : PlanToText(plan_, german_);
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) &&
+      file.write(text.data(), static_cast<qint64>(text.size())) ==
+          static_cast<qint64>(text.size()) &&
+      file.commit())
+    return true;
+  const QString reason = file.errorString();
+  file.cancelWriting();
+  ui::MessageBeep(ui::MB_ICONSTOP);
+  ui::MessageBox(this,
+                 platform::Utf8ToCp1252(PlanText(TPlanText::kSaveFailed, german_,
+                                                 {path.toStdString(), reason.toStdString()})),
+                 ui::MB_OK | ui::MB_ICONSTOP);
+  return false;
+}
+
+void TPreviewDlg::CmSaveAs() {
+  QString path;
+  if (chooser_) {
+    path = chooser_();
+  } else {
+    path = QFileDialog::getSaveFileName(this, Q(PlanText(TPlanText::kSaveAs, german_)),
+                                        QStringLiteral("fmkeep-plan.txt"),
+                                        Q(PlanText(TPlanText::kSaveFilter, german_)));
+  }
+  if (!path.isEmpty()) SaveTo(path);
+}
+
+}  // namespace fmkeep
