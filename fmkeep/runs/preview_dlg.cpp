@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSaveFile>
 #include <QTreeWidget>
 #include <map>
@@ -67,6 +68,7 @@ void TPreviewDlg::SetupWindow() {
                                  Dec(plan_.Deletions()), Dec(plan_.RemovedSubjects())});
   if (!plan_.Changes()) totals = PlanText(TPlanText::kNothingChanges, german_);
   SetItemText(kTotals, Q(totals));
+  if (auto* label = ControlAs<QLabel>(kTotals)) label->setWordWrap(true);
   Fill();
   ui::CenterOnScreen(this);
 }

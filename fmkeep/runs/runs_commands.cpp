@@ -101,15 +101,17 @@ bool ConfirmRun(TRunHost& host, const TPlan* plan) {
   TConfirmDlg dlg(host.DialogOwner(), host.MainWindow().ConferenceCount,
                   host.MainWindow().SelectedCount, host.Program().AutoExecute,
                   host.Program().UseGerman);
+  // The details read the authors once, on the first look; the copy lives as long as the dialog.
+  std::optional<TPlan> shown;
   if (plan) {
-    TPlan shown = *plan;
+    shown = *plan;
     bool authors_read = false;
-    dlg.SetDetails([&host, &dlg, &shown, &authors_read] {
+    dlg.SetDetails([&host, &dlg, &shown, authors_read]() mutable {
       if (!authors_read) {
-        ReadAuthors(host, shown);
+        ReadAuthors(host, *shown);
         authors_read = true;
       }
-      TPreviewDlg preview(&dlg, shown, host.Program().UseGerman);
+      TPreviewDlg preview(&dlg, *shown, host.Program().UseGerman);
       preview.Execute();
     });
   }
