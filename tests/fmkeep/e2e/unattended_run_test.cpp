@@ -3,6 +3,9 @@
 // afterwards is worked out here, independently, from the dump before the run.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -376,6 +379,140 @@ TEST_F(UnattendedRun, ACallerChosenPlatformKeepsTheBoxesWaiting) {
   EXPECT_FALSE(child.Wait(3000)) << child.Err();
   EXPECT_EQ(child.Err().find("Grail must be running!"), std::string::npos) << child.Err();
   child.Kill();
+}
+
+// The plan PREVIEW:JSON prints (out of everything the child wrote); an empty object when none.
+QJsonObject PreviewOf(const std::string& output) {
+  const std::size_t begin = output.find("{\"today\":");
+  const std::size_t totals = output.find("\"totals\":", begin);
+  const std::size_t end = output.find("}}\n", totals);
+  if (begin == std::string::npos || totals == std::string::npos || end == std::string::npos)
+    return {};
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(
+      QByteArray::fromStdString(output.substr(begin, end + 2 - begin)), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  return doc.object();
+}
+
+// BEFORE changed by exactly the changes of PLAN.
+Base ApplyPreview(const Base& before, const QJsonObject& plan) {
+  Base after = before;
+  const auto id = [](const QJsonValue& v) { return static_cast<std::uint32_t>(v.toDouble()); };
+  for (const QJsonValue& c : plan["conferences"].toArray()) {
+    auto conference = std::find_if(after.begin(), after.end(),
+                                   [&](const Conference& x) { return x.id == id(c["id"]); });
+    EXPECT_NE(conference, after.end());
+    if (conference == after.end()) continue;
+    const auto subject = [&](std::uint32_t sid) -> Subject& {
+      auto it = std::find_if(conference->subjects.begin(), conference->subjects.end(),
+                             [sid](const Subject& s) { return s.id == sid; });
+      EXPECT_NE(it, conference->subjects.end()) << "subject " << sid;
+      return *it;
+    };
+    const auto take = [&](std::uint32_t sid, std::uint32_t mid) {
+      auto& messages = subject(sid).messages;
+      auto it = std::find_if(messages.begin(), messages.end(),
+                             [mid](const Message& m) { return m.id == mid; });
+      EXPECT_NE(it, messages.end()) << "message " << mid << " in subject " << sid;
+      Message m = *it;
+      messages.erase(it);
+      return m;
+    };
+    for (const QJsonValue& r : c["renames"].toArray()) {
+      Subject& s = subject(id(r["subject"]));
+      EXPECT_EQ(s.title, r["from"].toString().toStdString());
+      s.title = r["to"].toString().toStdString();
+    }
+    for (const QJsonValue& m : c["merges"].toArray())
+      for (const QJsonValue& message : m["messages"].toArray())
+        subject(id(m["to"])).messages.push_back(take(id(m["from"]), id(message)));
+    const auto remove = [&](const char* after_step) {
+      for (const QJsonValue& r : c["removedSubjects"].toArray()) {
+        if (r["after"].toString() != after_step) continue;
+        EXPECT_TRUE(subject(id(r["subject"])).messages.empty());
+        std::erase_if(conference->subjects,
+                      [&](const Subject& s) { return s.id == id(r["subject"]); });
+      }
+    };
+    remove("packing");
+    for (const QJsonValue& d : c["deletions"].toArray()) {
+      const Message m = take(id(d["subject"]), id(d["message"]));
+      EXPECT_EQ(m.sent, id(d["sent"]));
+    }
+    remove("deletion");
+  }
+  return after;
+}
+
+TEST_F(UnattendedRun, ExecuteDoesExactlyWhatPreviewJsonShowedAndNothingElse) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  const FmkeepRun preview = Fmkeep({"preview:json"}, options);
+  ASSERT_TRUE(preview.ended) << preview.err;
+  EXPECT_EQ(preview.status, 0) << Messages(preview.err);
+  EXPECT_EQ(Describe(Dump()), Describe(before_)) << "the preview changed the base";
+  const QJsonObject plan = PreviewOf(preview.err);
+  ASSERT_FALSE(plan.isEmpty()) << preview.err;
+  EXPECT_EQ(plan["today"].toString(), "2021-07-01");
+  // Every selected conference, and work of every kind.
+  std::size_t selected = 0;
+  for (const auto& [id, s] : settings_) selected += s.selected;
+  EXPECT_EQ(plan["conferences"].toArray().size(), static_cast<int>(selected));
+  const QJsonObject totals = plan["totals"].toObject();
+  for (const char* kind : {"renames", "moves", "deletions", "removedSubjects"})
+    EXPECT_GT(totals[kind].toInt(), 0) << kind;
+  // The rules of the run, worked out here independently, give the same base.
+  Counts counts;
+  const Base expected = ApplyPreview(before_, plan);
+  EXPECT_EQ(Describe(expected),
+            Describe(Expect(before_, settings_, markers_, FakeToday(), counts)));
+
+  const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(run.ended) << run.err;
+  const std::string said = Messages(run.err);
+  EXPECT_EQ(run.status, 0) << said;
+  EXPECT_EQ(Describe(Dump()), Describe(expected));
+  const std::vector<std::uint32_t> numbers = ReportNumbers(said);
+  ASSERT_GE(numbers.size(), 4u) << said;
+  EXPECT_EQ(numbers[0], static_cast<std::uint32_t>(totals["renames"].toInt()));
+  EXPECT_EQ(numbers[1], static_cast<std::uint32_t>(totals["moves"].toInt()));
+  EXPECT_EQ(numbers[2], static_cast<std::uint32_t>(totals["deletions"].toInt()));
+  EXPECT_EQ(numbers[3], static_cast<std::uint32_t>(totals["removedSubjects"].toInt()));
+}
+
+TEST_F(UnattendedRun, PreviewAsTextInAnyCaseChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  const FmkeepRun preview = Fmkeep({"/Preview"}, options);
+  ASSERT_TRUE(preview.ended) << preview.err;
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  EXPECT_NE(preview.err.find("ZEL Forumkeeper: Plan of the maintenance run on 2021-07-01 "
+                             "(packing and deletion)\n"),
+            std::string::npos)
+      << preview.err;
+  EXPECT_NE(preview.err.find("\nTotal: "), std::string::npos) << preview.err;
+  EXPECT_NE(preview.err.find("  delete message "), std::string::npos) << preview.err;
+  EXPECT_EQ(Describe(Dump()), Describe(before_));
+}
+
+TEST_F(UnattendedRun, OverTheDeletionCapNothingChangesAndTheStatusIsTwo) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ASSERT_TRUE(platform::WritePrivateProfileString("Preferences", "MaxDeletePercent", "5",
+                                                  (Zel() / "FMKEEP.INI").string()));
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(run.ended) << run.err;
+  const std::string said = Messages(run.err);
+  EXPECT_EQ(run.status, 2) << said;
+  EXPECT_NE(said.find("ZEL Forumkeeper: maintenance run not started, it would delete more than "
+                      "5% of the messages of: "),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Describe(Dump()), Describe(before_));
 }
 
 }  // namespace
