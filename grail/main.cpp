@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "grail/commands.h"
-#include "grail/import_mbox.h"
 #include "grail/demo.h"
 #include "grail/dump.h"
+#include "grail/import_mbox.h"
 
 namespace {
 

@@ -77,7 +77,7 @@ bool CheckBbsAccess(TCuratorApp& app) {
   Warn(app, TAppText::kBbsCheckConfig);
   if (TMainWindowHooks* hooks = app.Hooks()) hooks->CloseMainWindow();
   // A window that was never shown does not end the program by closing.
-  app.RequestQuit(kExitFailure);
+  app.EndProgram(kExitFailure);
   return false;
 }
 

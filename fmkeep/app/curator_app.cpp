@@ -75,7 +75,7 @@ bool TCuratorApp::SetUpPathsAndLanguage(const std::string& module_dos_path) {
     ui::MessageBeep(ui::MB_ICONSTOP);
     ui::MessageBox(DialogOwner(), AppText(TAppText::kNoProgramPath, program_.UseGerman),
                    ui::MB_OK | ui::MB_ICONSTOP);
-    RequestQuit(kExitFailure);
+    EndProgram(kExitFailure);
     return false;
   }
   paths_ = *table;
@@ -98,7 +98,7 @@ bool TCuratorApp::EvaluateCommandLine() {
       command_line_.ServerTooLong ? TAppText::kServerTooLong : TAppText::kPasswordTooLong;
   ui::MessageBeep(ui::MB_ICONSTOP);
   ui::MessageBox(DialogOwner(), AppText(text, program_.UseGerman), ui::MB_OK | ui::MB_ICONSTOP);
-  RequestQuit(kExitFailure);
+  EndProgram(kExitFailure);
   return false;
 }
 
@@ -121,7 +121,7 @@ bool TCuratorApp::ShowMainWindow() {
     const std::string text = Cp1252ToUtf8(AppText(why, program_.UseGerman));
     std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
     std::fflush(stderr);
-    RequestQuit(kExitUserNeeded);
+    EndProgram(kExitUserNeeded);
     return false;
   }
   if (!frame_) return false;
@@ -129,7 +129,7 @@ bool TCuratorApp::ShowMainWindow() {
   return true;
 }
 
-void TCuratorApp::RequestQuit(int status) {
+void TCuratorApp::EndProgram(int status) {
   if (!quit_requested_ || exit_status_ == kExitDone) exit_status_ = status;
   quit_requested_ = true;
   if (QCoreApplication::instance()) QCoreApplication::exit(exit_status_);
@@ -139,7 +139,7 @@ int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
               const MainWindowFactory& make_main_window) {
   ui::EnsureDisplayPlatform();
   QApplication qt(argc, argv);
-  // A frame that was never shown ends the program through RequestQuit, not by being closed.
+  // A frame that was never shown ends the program through EndProgram, not by being closed.
   QApplication::setQuitOnLastWindowClosed(true);
   ui::ApplyAppStyle();
   InitFmkeepResources();
@@ -163,7 +163,7 @@ int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
   {
     std::unique_ptr<QWidget> frame = make_main_window ? make_main_window(app) : nullptr;
     if (!frame) {
-      app.RequestQuit(kExitFailure);
+      app.EndProgram(kExitFailure);
     } else if (!app.QuitRequested()) {
       if (!app.MainFrame()) app.SetMainWindow(frame.get(), app.Hooks());
       QApplication::exec();

@@ -22,8 +22,12 @@
 // (SetUpPathsAndLanguage), calls SetMainWindow, evaluates the command line (EvaluateCommandLine),
 // opens the link (Link().OpenLink) and posts itself UM_STARTLINK, whose handler calls
 // Link().GrailStartRequest(). If the end was requested meanwhile, RunFmkeep returns at once;
-// otherwise it runs the event loop. At the end the window is destroyed (which disconnects
-// Grail), DDE is uninitialised, and the exit status (exit_status.h) is returned.
+// otherwise it runs the event loop. Grail's reply to that first request (the screen
+// directories) continues the start-up through TMainWindowHooks::ContinueStartUp: the BBS
+// directory check (bbs_access.h), the update of the records from Grail, then either the
+// unattended run (EXECUTE) or ShowMainWindow. At the end the window is destroyed (which
+// disconnects Grail), DDE is uninitialised, and the exit status (exit_status.h) is returned.
+
 
 #include <QPointer>
 #include <QWidget>
@@ -86,7 +90,7 @@ class TCuratorApp {
   // ARGV that are still there (command_line.h).
   void ReadCommandLine(int argc, char** argv, const TPasswordArguments* taken = nullptr);
   TCommandLine& CommandLine() { return command_line_; }
-  // Set-up step 9: AutoExecute from EXECUTE. A server name or password over its limit is
+  // The command-line check: AutoExecute from EXECUTE. A server name or password over its limit is
   // reported (stop beep and box) and ends the program; false then.
   bool EvaluateCommandLine();
   // Whether EXECUTE was given (AutoExecute may be cleared later by the reconciliation).
@@ -101,7 +105,7 @@ class TCuratorApp {
   // The main dialog, owner of the application's boxes (null when there is none).
   QWidget* DialogOwner() const;
 
-  // Start-up step 6.4. Shows FRAME normally; an unattended start whose conferences changed
+  // The end of the start-up: shows FRAME normally; an unattended start whose conferences changed
   // shows it too, so that the user checks them. Only in the no-display fallback, where nobody
   // would see it, it prints to stderr why a user is needed (no EXECUTE, or the conferences
   // changed and need checking) and ends the program with kExitUserNeeded. Returns whether the
@@ -109,10 +113,10 @@ class TCuratorApp {
   bool ShowMainWindow();
 
   // ---- the end ----
-  // Asks the message loop to end the program with STATUS, without the close check. The first
-  // failure's status is kept: a later kExitDone does not hide an earlier failure. Works before
-  // the loop runs too (RunFmkeep then does not start it).
-  void RequestQuit(int status);
+  // Asks the message loop to end the program with STATUS (exit_status.h), without the close
+  // check. The first failure's status is kept: a later kExitDone does not hide an earlier
+  // failure. Works before the loop runs too (RunFmkeep then does not start it).
+  void EndProgram(int status);
   bool QuitRequested() const { return quit_requested_; }
   void SetExitStatus(int status) { exit_status_ = status; }
   int ExitStatus() const { return exit_status_; }

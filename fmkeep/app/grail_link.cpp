@@ -49,7 +49,7 @@ bool GrailLink::German() const {
 void GrailLink::Fail(unsigned beep_and_icon, std::string_view text) {
   ui::MessageBeep(beep_and_icon);
   ui::MessageBox(app_.DialogOwner(), text, ui::MB_OK | beep_and_icon);
-  app_.RequestQuit(kExitFailure);
+  app_.EndProgram(kExitFailure);
 }
 
 bool GrailLink::OpenLink(const std::string& server, std::string& password) {

@@ -6,7 +6,7 @@
 // Every failure message is a beep of the box's kind, then a box owned by the main dialog
 // (TMainWindowHooks::DialogOwner) with the program title as caption and one OK button, in the
 // language of TProgramState::UseGerman at that moment; then the program ends
-// (TCuratorApp::RequestQuit(kExitFailure)). Notices reach the link through
+// (TCuratorApp::EndProgram(kExitFailure)). Notices reach the link through
 // TCuratorApp::CallBack.
 
 #include <cstdint>
@@ -41,7 +41,7 @@ class GrailLink {
   GrailLink(const GrailLink&) = delete;
   GrailLink& operator=(const GrailLink&) = delete;
 
-  // Start-up steps 10 and 11: ConnectGrail(server, password) and LinkState to LinkAwaitLocal
+  // Opening the link: ConnectGrail(server, password) and LinkState to LinkAwaitLocal
   // (no server) or LinkAwaitNetwork. False when the connection failed (reported; the end of
   // the program is requested).
   bool OpenLink(const std::string& server, std::string& password);

@@ -49,7 +49,7 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
       model_(*this),
       check_pen_(QColor(255, 0, 0), 1, Qt::SolidLine) {
   Program().AutoExecute = false;
-  if (!services_.SetUpPathsAndLanguage()) services_.RequestQuit(true);
+  if (!services_.SetUpPathsAndLanguage()) services_.EndProgram(kExitFailure);
 
   // Enter and Escape do not close the main window.
   OnCommand(ui::IDOK, [] {});
@@ -591,7 +591,7 @@ void TCuratorDlg::EndWaitCursor() {
 }
 
 void TCuratorDlg::RequestQuit() {
-  services_.RequestQuit(true);
+  services_.EndProgram(kExitFailure);
 }
 
 bool TCuratorDlg::QuitRequested() const {

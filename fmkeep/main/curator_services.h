@@ -30,8 +30,7 @@ class TAppServices : public TCuratorServices {
   }
   bool CheckBbsAccess() override;
   void ShowMainWindow() override { app_.ShowMainWindow(); }
-  void RequestQuit(bool failure) override;
-  void EndProgram(int status) override { app_.RequestQuit(status); }
+  void EndProgram(int status) override { app_.EndProgram(status); }
   bool QuitRequested() const override { return app_.QuitRequested(); }
 
  private:

@@ -244,12 +244,12 @@ TEST_F(AppTest, WindowShownOnlyWhenAUserIsThere) {
 }
 
 TEST_F(AppTest, TheFirstFailureStatusIsKept) {
-  app_->RequestQuit(fmkeep::kExitUserNeeded);
+  app_->EndProgram(fmkeep::kExitUserNeeded);
   EXPECT_TRUE(app_->QuitRequested());
   // A later success does not hide it, and the first reason to end is the one reported.
-  app_->RequestQuit(fmkeep::kExitDone);
+  app_->EndProgram(fmkeep::kExitDone);
   EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitUserNeeded);
-  app_->RequestQuit(fmkeep::kExitFailure);
+  app_->EndProgram(fmkeep::kExitFailure);
   EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitUserNeeded);
 }
 

@@ -41,7 +41,7 @@ bool DdeServices::OpenLink() {
           }
         } else if (type == dde::XTYP_DISCONNECT) {
           conv_ = 0;
-          RequestQuit(true);
+          EndProgram(fmkeep::kExitFailure);
         }
         return 0;
       },
@@ -50,7 +50,7 @@ bool DdeServices::OpenLink() {
   format_ = dde::RegisterClipboardFormat("Grail");
   conv_ = dde::DdeConnect(inst_, name, name);
   dde::DdeFreeStringHandle(inst_, name);
-  if (!conv_) RequestQuit(true);
+  if (!conv_) EndProgram(fmkeep::kExitFailure);
   state_ = fmkeep::LinkAwaitLocal;
   return conv_ != 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fmkeep/app/exit_status.h"
 #include "fmkeep/main/curator_dlg.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/recorder.h"
@@ -44,13 +45,12 @@ class DdeServices : public fmkeep::TCuratorServices {
   bool GrailPoke(const std::string& item, const std::string& bytes) override;
   bool CheckBbsAccess() override { return true; }
   void ShowMainWindow() override;
-  void RequestQuit(bool failure) override {
-    quit_ = true;
-    failure_ = failure_ || failure;
-  }
   void EndProgram(int status) override {
     quit_ = true;
-    end_status_ = status;
+    if (status == fmkeep::kExitFailure)
+      failure_ = true;
+    else
+      end_status_ = status;
   }
   bool QuitRequested() const override { return quit_; }
   bool Failed() const { return failure_; }

@@ -41,12 +41,12 @@ class LinkRunHost : public GrailRunHost {
     pokes.push_back({item, bytes});
     return app.Link().GrailPoke(item, bytes);
   }
-  void RequestQuit() override { app.RequestQuit(fmkeep::kExitFailure); }
+  void RequestQuit() override { app.EndProgram(fmkeep::kExitFailure); }
   bool QuitRequested() const override { return app.QuitRequested(); }
   void EndProgram(int status) override {
     ended = true;
     end_status = status;
-    app.RequestQuit(status);
+    app.EndProgram(status);
   }
 
   fmkeep::TCuratorApp app;
