@@ -172,7 +172,7 @@ void TCuratorDlg::OnContinueStartUp() {
   model_.UpdateDatabase();
   if (services_.QuitRequested()) return;
   if (Program().AutoExecute) {
-    fmkeep::CmPackAndDelete(*this);
+    fmkeep::PackAndDelete(*this);
     EndProgram(kExitDone);
     return;
   }

@@ -14,22 +14,6 @@
 
 namespace fmkeep {
 
-std::string StatisticsText(bool german, std::uint32_t conferences, std::uint32_t messages,
-                           std::uint32_t subjects, std::uint32_t packable, std::uint32_t old) {
-  // Built piece by piece, so no number is ever cut off.
-  if (german)
-    return "Ihr System enth\xE4lt " + Decimal(conferences) + " Konferenzen mit\r\ninsgesamt " +
-           Decimal(messages) + " Nachrichten in " + Decimal(subjects) +
-           " Themen.\r\n\r\nZur Zeit w\xFCrden " + Decimal(packable) +
-           " Themen durch Zusammenfassen entfernt,\r\nund " + Decimal(old) +
-           " alte Nachrichten w\xFCrden gel\xF6scht.";
-  return "Your System contains " + Decimal(conferences) + " Conferences\r\nwith " +
-         Decimal(messages) + " Messages in " + Decimal(subjects) +
-         " Subjects.\r\n\r\nAt this time " + Decimal(packable) +
-         " Subjects would be removed by packing,\r\nand " + Decimal(old) +
-         " old Messages would be deleted.";
-}
-
 void CmStatistics(TRunHost& host) {
   const bool opened = host.OpenProgress(true);
   host.ShowProgress(Pick(host, "Creating Statistics...", "Erstelle Statistik..."), "", "");
@@ -40,8 +24,10 @@ void CmStatistics(TRunHost& host) {
     subjects += conference.SubjectCount();
     messages += conference.MessageTotal();
   }
-  const std::uint32_t packable = RunPacking(host, false);
-  const std::uint32_t old = RunDeletion(host, false);
+  // Counting sends nothing that changes Grail: these stay empty.
+  TRunCounters counted;
+  const std::uint32_t packable = RunPacking(host, counted, false);
+  const std::uint32_t old = RunDeletion(host, counted, false);
   if (opened) host.CloseProgress();
   // Counts cut short by the end of the program (Grail lost, reported) would mislead.
   if (RunStopped(host)) return;
@@ -60,27 +46,32 @@ bool ConfirmRun(TRunHost& host) {
 
 void CmPackSubjects(TRunHost& host) {
   if (!ConfirmRun(host)) return;
-  RunPacking(host, true);
+  TRunCounters counters;
+  RunPacking(host, counters, true);
 }
 
 void CmDeleteMessages(TRunHost& host) {
   if (!ConfirmRun(host)) return;
-  RunDeletion(host, true);
+  TRunCounters counters;
+  RunDeletion(host, counters, true);
 }
 
 void CmPackAndDelete(TRunHost& host) {
+  PackAndDelete(host);
+}
+
+TRunCounters PackAndDelete(TRunHost& host) {
   const bool unattended = host.Program().AutoExecute;
-  ResetRunCounters();
+  TRunCounters counters;
   const bool confirmed = ConfirmRun(host);
   if (confirmed) {
-    RunPacking(host, true);
-    RunDeletion(host, true);
+    RunPacking(host, counters, true);
+    RunDeletion(host, counters, true);
   }
-  if (!unattended) return;
+  if (!unattended) return counters;
   // Run from cron: the log is all that tells what happened. The end of the program requested
   // meanwhile is a failure reported already (Grail gone, the link broken): the confirmation
   // that ended with it was not cancelled by anyone, and a run it cut short is not done.
-  const TRunCounters& counters = RunCounters();
   TRunOutcome outcome = TRunOutcome::kDone;
   if (!confirmed)
     outcome = RunStopped(host) ? TRunOutcome::kNotStarted : TRunOutcome::kCancelled;
@@ -93,6 +84,7 @@ void CmPackAndDelete(TRunHost& host) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   host.EndProgram(outcome == TRunOutcome::kDoneInPart ? kExitDoneInPart : kExitDone);
+  return counters;
 }
 
 void ApplyDefaults(TRunHost& host) {

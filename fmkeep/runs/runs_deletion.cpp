@@ -7,7 +7,7 @@
 
 namespace fmkeep {
 
-std::uint32_t RunDeletion(TRunHost& host, bool perform) {
+std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) {
   TWaitCursor wait(host);
   std::uint32_t total = 0;
   const bool opened = host.OpenProgress(true);
@@ -29,7 +29,7 @@ std::uint32_t RunDeletion(TRunHost& host, bool perform) {
         if (RunStopped(host)) break;
         if (!IsOld(message.Sent, cutoff)) continue;
         if (perform) {
-          CountCommand(host, &TRunCounters::MessageDeletes, conference->Id,
+          CountCommand(host, counters, &TRunCounters::MessageDeletes, conference->Id,
                        host.GrailExecute("[delete(message," + Decimal(message.Id) + ")]"));
         }
         ++n;
@@ -39,12 +39,12 @@ std::uint32_t RunDeletion(TRunHost& host, bool perform) {
     total += n;
   }
   if (opened) host.CloseProgress();
-  if (perform && total > 0 && !RunStopped(host)) RemoveEmptySubjects(host);
+  if (perform && total > 0 && !RunStopped(host)) RemoveEmptySubjects(host, counters);
   host.ShowSubjects();
   return total;
 }
 
-void RemoveEmptySubjects(TRunHost& host) {
+void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters) {
   TWaitCursor wait(host);
   const bool opened = host.OpenProgress(true);
   for (TConfSetting& setting : host.SettingList()) {
@@ -62,7 +62,7 @@ void RemoveEmptySubjects(TRunHost& host) {
     for (TSubject& subject : conference->GetSubjects()) {
       if (RunStopped(host)) break;
       if (!subject.IsEmpty()) continue;
-      CountCommand(host, &TRunCounters::SubjectDeletes, conference->Id,
+      CountCommand(host, counters, &TRunCounters::SubjectDeletes, conference->Id,
                    host.GrailExecute("[delete(subject," + Decimal(subject.Id) + ")]"));
     }
     if (!RunStopped(host)) host.Model().LoadSubjects(*conference, false);

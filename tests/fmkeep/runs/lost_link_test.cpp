@@ -57,7 +57,6 @@ constexpr int kOldMessages = 12;
 class LostLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fmkeep::ResetRunCounters();
     host.program.IniPath = (home.path() / "FMKEEP.INI").string();
     host.program.ConfigPath = (home.path() / "FMKEEP.CFG").string();
     // Two conferences of old messages, one subject each (Sent is long past every limit).
@@ -99,9 +98,12 @@ class LostLinkTest : public ::testing::Test {
       };
     OnModal<fmkeep::TConfirmDlg>(on_confirm);
     ::testing::internal::CaptureStderr();
-    fmkeep::CmPackAndDelete(host);
+    counters = fmkeep::PackAndDelete(host);
     return ::testing::internal::GetCapturedStderr();
   }
+
+  // What Grail confirmed of the last Run().
+  fmkeep::TRunCounters counters;
 
   // Message deletions the base carried out.
   std::uint32_t Deleted() const {
@@ -149,8 +151,8 @@ TEST_P(LostMidRun, StopsAtTheNextTransactionAndReportsOnlyWhatGrailConfirmed) {
   // breached command was not carried out, the one before the hang-up was.
   const std::uint32_t done = loss.raw ? kAt : kAt + 1;
   EXPECT_EQ(Deleted(), done);
-  EXPECT_EQ(fmkeep::RunCounters().MessageDeletes, done);
-  EXPECT_EQ(fmkeep::RunCounters().Refused, 0u);
+  EXPECT_EQ(counters.MessageDeletes, done);
+  EXPECT_EQ(counters.Refused, 0u);
   // Nothing after the transaction that met the loss: no further command, no subject list.
   EXPECT_EQ(DeleteCommandsSent(), static_cast<std::size_t>(kAt + 1)) << "the run went on";
   EXPECT_EQ(host.executes.size(), static_cast<std::size_t>(kAt + 1));

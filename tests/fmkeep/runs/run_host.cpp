@@ -74,7 +74,6 @@ std::vector<std::string> GrailRunHost::ProgressTitles() const {
 }
 
 void RunsTest::SetUp() {
-  fmkeep::ResetRunCounters();
   db = home.path() / "grail.db";
   const zeltest::GrailRun init = zeltest::RunGrail({"init", "--db", db.string()});
   ASSERT_EQ(init.status, 0) << init.err;

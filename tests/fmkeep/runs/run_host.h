@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fmkeep/model/maintenance.h"
 #include "fmkeep/runs/run_host.h"
 #include "tests/grail/grail_client.h"
 #include "tests/support/grail_process.h"
@@ -93,6 +94,9 @@ class GrailRunHost : public fmkeep::TRunHost {
 // host connected to it.
 class RunsTest : public ::testing::Test {
  protected:
+  // What Grail confirmed of the runs the test starts.
+  fmkeep::TRunCounters counters;
+
   void SetUp() override;
   void TearDown() override;
 

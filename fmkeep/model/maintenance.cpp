@@ -1,16 +1,14 @@
-// What the runs sent to Grail, for the report of an unattended run.
-#include <set>
+#include "fmkeep/model/maintenance.h"
 
+#include "fmkeep/model/replies.h"
 #include "fmkeep/model/texts.h"
-#include "fmkeep/runs/runs.h"
-#include "fmkeep/runs/runs_internal.h"
 
 namespace fmkeep {
 
 namespace {
 
-TRunCounters counters;
-std::set<std::uint32_t> touched;
+constexpr std::size_t kTitleAt = 8;
+constexpr std::size_t kSubjectIdAt = 4;
 
 struct TCountWords {
   TTextPair one, many;
@@ -52,30 +50,6 @@ std::string Counted(std::uint32_t n, const TCountWords& words, bool german) {
   return Decimal(n) + " " + TextOf(n == 1 ? words.one : words.many, german);
 }
 
-}  // namespace
-
-const TRunCounters& RunCounters() {
-  return counters;
-}
-
-void ResetRunCounters() {
-  counters = TRunCounters();
-  touched.clear();
-}
-
-void CountCommand(TRunHost& host, std::uint32_t TRunCounters::*what, std::uint32_t conference_id,
-                  bool accepted) {
-  if (!accepted) {
-    // Without an answer because the program is ending (Grail gone): not known to be refused.
-    ++(host.QuitRequested() ? counters.Unanswered : counters.Refused);
-    return;
-  }
-  ++(counters.*what);
-  if (touched.insert(conference_id).second) ++counters.ConferencesTouched;
-}
-
-namespace {
-
 // What was done, without the refusals.
 std::string DoneText(const TRunCounters& c, bool german) {
   const auto t = [german](const TTextPair& pair) { return TextOf(pair, german); };
@@ -86,6 +60,20 @@ std::string DoneText(const TRunCounters& c, bool german) {
 }
 
 }  // namespace
+
+std::string Decimal(std::uint32_t n) {
+  return std::to_string(static_cast<unsigned long>(n));
+}
+
+void TRunCounters::Count(std::uint32_t TRunCounters::*what, std::uint32_t conference_id,
+                         bool accepted, bool lost) {
+  if (!accepted) {
+    ++(lost ? Unanswered : Refused);
+    return;
+  }
+  ++(this->*what);
+  if (touched_.insert(conference_id).second) ++ConferencesTouched;
+}
 
 std::string RunCountersText(const TRunCounters& c, bool german) {
   return DoneText(c, german) + FormatText(TextOf(kRefusedOf, german), Decimal(c.Refused));
@@ -110,6 +98,48 @@ std::string RunReportText(TRunOutcome outcome, const TRunCounters& c, bool germa
       return line + t(kCancelled);
   }
   return line;
+}
+
+const TResponse* MatchingMarker(const TResponseList& markers, std::string_view title) {
+  return markers.FirstThat(
+      [title](const TResponse& r) { return title.substr(0, r.TextView().size()) == r.TextView(); });
+}
+
+std::string StripMarker(std::string_view title, const TResponse& marker) {
+  std::string_view rest = title.substr(marker.TextView().size());
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  return std::string(rest);
+}
+
+bool PatchSubjectTitle(std::string& record, std::string_view title) {
+  if (record.size() < kTitleAt + kTitleSize) return false;
+  const std::string_view cut = title.substr(0, kTitleSize - 1);
+  // Only the text and its terminator: what follows the zero is passed back as it came.
+  record.replace(kTitleAt, cut.size(), cut);
+  record[kTitleAt + cut.size()] = '\0';
+  return true;
+}
+
+bool PatchMessageSubject(std::string& record, std::uint32_t subject_id) {
+  if (record.size() < kSubjectIdAt + 4) return false;
+  WriteU32(record, kSubjectIdAt, subject_id);
+  return true;
+}
+
+std::string StatisticsText(bool german, std::uint32_t conferences, std::uint32_t messages,
+                           std::uint32_t subjects, std::uint32_t packable, std::uint32_t old) {
+  // Built piece by piece, so no number is ever cut off.
+  if (german)
+    return "Ihr System enth\xE4lt " + Decimal(conferences) + " Konferenzen mit\r\ninsgesamt " +
+           Decimal(messages) + " Nachrichten in " + Decimal(subjects) +
+           " Themen.\r\n\r\nZur Zeit w\xFCrden " + Decimal(packable) +
+           " Themen durch Zusammenfassen entfernt,\r\nund " + Decimal(old) +
+           " alte Nachrichten w\xFCrden gel\xF6scht.";
+  return "Your System contains " + Decimal(conferences) + " Conferences\r\nwith " +
+         Decimal(messages) + " Messages in " + Decimal(subjects) +
+         " Subjects.\r\n\r\nAt this time " + Decimal(packable) +
+         " Subjects would be removed by packing,\r\nand " + Decimal(old) +
+         " old Messages would be deleted.";
 }
 
 }  // namespace fmkeep
