@@ -28,7 +28,6 @@
 // unattended run (EXECUTE) or ShowMainWindow. At the end the window is destroyed (which
 // disconnects Grail), DDE is uninitialised, and the exit status (exit_status.h) is returned.
 
-
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -38,7 +37,8 @@
 #include "fmkeep/app/command_line.h"
 #include "fmkeep/app/grail_link.h"
 #include "fmkeep/app/paths.h"
-#include "fmkeep/model/model_host.h"
+#include "fmkeep/app/qt_user.h"
+#include "fmkeep/model/program_state.h"
 #include "platform/dde/dde.h"
 
 namespace fmkeep {
@@ -77,6 +77,9 @@ class TCuratorApp {
   // The DOS paths behind Program()'s host paths (valid after SetUpPathsAndLanguage).
   const TPathTable& Paths() const { return paths_; }
   GrailLink& Link() { return link_; }
+  // The user port over platform/ui: boxes owned by the main dialog, the progress dialog, the
+  // wait cursor. The link's messages and the model's go through it.
+  TUserPort& User() { return user_; }
 
   // Construction of the main dialog: the path table from the program's module name, the
   // help search path, and UseGerman (WIN.INI, then [Settings] Language). False when the
@@ -126,6 +129,7 @@ class TCuratorApp {
   TPathTable paths_;
   TCommandLine command_line_;
   platform::DWORD dde_inst_ = 0;
+  TQtUser user_{program_, [this] { return DialogOwner(); }};
   GrailLink link_;
   QPointer<QWidget> frame_;
   TMainWindowHooks* hooks_ = nullptr;

@@ -15,8 +15,8 @@
 namespace fmkeep {
 
 void CmStatistics(TRunHost& host) {
-  const bool opened = host.OpenProgress(true);
-  host.ShowProgress(Pick(host, "Creating Statistics...", "Erstelle Statistik..."), "", "");
+  const bool opened = host.User().OpenProgress(true);
+  host.User().ShowProgress(Pick(host, "Creating Statistics...", "Erstelle Statistik..."), "", "");
   const std::uint32_t conferences = host.ConferenceList().Count();
   std::uint32_t subjects = 0;
   std::uint32_t messages = 0;
@@ -28,19 +28,18 @@ void CmStatistics(TRunHost& host) {
   TRunCounters counted;
   const std::uint32_t packable = RunPacking(host, counted, false);
   const std::uint32_t old = RunDeletion(host, counted, false);
-  if (opened) host.CloseProgress();
+  if (opened) host.User().CloseProgress();
   // Counts cut short by the end of the program (Grail lost, reported) would mislead.
   if (RunStopped(host)) return;
-  host.Beep(MB_ICONINFORMATION);
-  host.MessageBox(
+  host.User().MessageBox(
+      MB_ICONINFORMATION,
       StatisticsText(host.Program().UseGerman, conferences, messages, subjects, packable, old),
       MB_OK, true);
 }
 
 bool ConfirmRun(TRunHost& host) {
-  TConfirmDlg dlg(host.DialogOwner(), host.MainWindow().ConferenceCount,
-                  host.MainWindow().SelectedCount, host.Program().AutoExecute,
-                  host.Program().UseGerman);
+  TConfirmDlg dlg(host.DialogOwner(), host.View().ConferenceCount, host.View().SelectedCount,
+                  host.Program().AutoExecute, host.Program().UseGerman);
   return dlg.Execute() == platform::ui::IDOK;
 }
 
@@ -88,7 +87,7 @@ TRunCounters PackAndDelete(TRunHost& host) {
 }
 
 void ApplyDefaults(TRunHost& host) {
-  TWaitCursor wait(host);
+  TWaitCursor wait(host.User());
   const TProgramState& program = host.Program();
   for (std::uint32_t id : host.ConferenceRowIds()) {
     TConfSetting* setting = host.SettingList().Find(id);
@@ -98,7 +97,7 @@ void ApplyDefaults(TRunHost& host) {
   }
   host.ShowSubjects();
   host.ShowConferenceSettings();
-  host.MainWindow().Modified = true;
+  host.View().Modified = true;
 }
 
 void CmPreferences(TRunHost& host) {
@@ -113,10 +112,11 @@ void CmPreferences(TRunHost& host) {
     return;
   }
   if (program.PackSubjects != pack_subjects || program.Days != days) {
-    host.Beep(MB_ICONQUESTION);
-    if (host.MessageBox(Pick(host, "Apply Preferences\r\nto all Conferences ?",
-                             "Sollen alle Konferenzen auf\r\ndie Vorgabewerte gesetzt werden ?"),
-                        platform::ui::MB_YESNO | MB_ICONQUESTION, true) == IDYES)
+    if (host.User().MessageBox(
+            MB_ICONQUESTION,
+            Pick(host, "Apply Preferences\r\nto all Conferences ?",
+                 "Sollen alle Konferenzen auf\r\ndie Vorgabewerte gesetzt werden ?"),
+            platform::ui::MB_YESNO | MB_ICONQUESTION, true) == IDYES)
       ApplyDefaults(host);
   }
   if (!update_always && program.UpdateAlways) host.Model().LoadEverything();

@@ -8,9 +8,9 @@
 namespace fmkeep {
 
 std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) {
-  TWaitCursor wait(host);
+  TWaitCursor wait(host.User());
   std::uint32_t total = 0;
-  const bool opened = host.OpenProgress(true);
+  const bool opened = host.User().OpenProgress(true);
   const std::int32_t today = TodayDayNumber();
   for (TConfSetting& setting : host.SettingList()) {
     if (RunStopped(host)) break;
@@ -18,7 +18,7 @@ std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) 
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
     std::uint32_t n = 0;
-    host.ShowProgress(
+    host.User().ShowProgress(
         perform ? Pick(host, "Deleting old Messages...", "Alte Nachrichten werden gel\xF6scht...")
                 : Pick(host, "Counting old Messages...", "Alte Nachrichten werden gez\xE4hlt..."),
         std::string(conference->DescriptionText()), "");
@@ -29,8 +29,9 @@ std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) 
         if (RunStopped(host)) break;
         if (!IsOld(message.Sent, cutoff)) continue;
         if (perform) {
-          CountCommand(host, counters, &TRunCounters::MessageDeletes, conference->Id,
-                       host.GrailExecute("[delete(message," + Decimal(message.Id) + ")]"));
+          CountCommand(
+              host, counters, &TRunCounters::MessageDeletes, conference->Id,
+              host.Grail().GrailExecute("[delete(message," + Decimal(message.Id) + ")]").Ok());
         }
         ++n;
       }
@@ -38,37 +39,37 @@ std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) 
     if (perform && n > 0 && !RunStopped(host)) host.Model().LoadSubjects(*conference, false);
     total += n;
   }
-  if (opened) host.CloseProgress();
+  if (opened) host.User().CloseProgress();
   if (perform && total > 0 && !RunStopped(host)) RemoveEmptySubjects(host, counters);
   host.ShowSubjects();
   return total;
 }
 
 void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters) {
-  TWaitCursor wait(host);
-  const bool opened = host.OpenProgress(true);
+  TWaitCursor wait(host.User());
+  const bool opened = host.User().OpenProgress(true);
   for (TConfSetting& setting : host.SettingList()) {
     if (RunStopped(host)) break;
     if (!setting.Selected) continue;
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
     const std::string description(conference->DescriptionText());
-    host.ShowProgress(Pick(host, "Searching empty Subjects...", "Suche leere Themen..."),
-                      description, "");
+    host.User().ShowProgress(Pick(host, "Searching empty Subjects...", "Suche leere Themen..."),
+                             description, "");
     if (!conference->HasEmptySubject()) continue;
-    host.ShowProgress(
+    host.User().ShowProgress(
         Pick(host, "Removing empty Subjects...", "Leere Themen werden gel\xF6scht..."), description,
         "");
     for (TSubject& subject : conference->GetSubjects()) {
       if (RunStopped(host)) break;
       if (!subject.IsEmpty()) continue;
       CountCommand(host, counters, &TRunCounters::SubjectDeletes, conference->Id,
-                   host.GrailExecute("[delete(subject," + Decimal(subject.Id) + ")]"));
+                   host.Grail().GrailExecute("[delete(subject," + Decimal(subject.Id) + ")]").Ok());
     }
     if (!RunStopped(host)) host.Model().LoadSubjects(*conference, false);
   }
   if (host.Program().UpdateAlways && !RunStopped(host)) host.Model().LoadEverything();
-  if (opened) host.CloseProgress();
+  if (opened) host.User().CloseProgress();
 }
 
 }  // namespace fmkeep

@@ -11,28 +11,30 @@ void RenameSubject(TRunHost& host, TRunCounters& counters, TSubject& subject) {
   const std::string title(subject.TitleText());
   const TResponse* marker = MatchingMarker(host.ResponseList(), title);
   if (!marker || RunStopped(host)) return;
-  TWaitCursor wait(host);
+  TWaitCursor wait(host.User());
   const std::string stripped = StripMarker(title, *marker);
-  std::optional<std::string> record = host.GrailRequest("subject all id==" + Decimal(subject.Id));
-  if (!record || !PatchSubjectTitle(*record, stripped)) return;
+  TGrailReply record = host.Grail().GrailRequest("subject all id==" + Decimal(subject.Id));
+  if (!record.Ok() || !PatchSubjectTitle(record.data, stripped)) return;
   if (RunStopped(host)) return;
   CountCommand(host, counters, &TRunCounters::Renames, subject.ConferenceId,
-               host.GrailPoke("subject", *record));
+               host.Grail().GrailPoke("subject", record.data).Ok());
 }
 
 std::uint32_t RemoveMarkers(TRunHost& host, TRunCounters& counters, TConference& conference,
                             bool perform) {
-  TWaitCursor wait(host);
+  TWaitCursor wait(host.User());
   std::uint32_t n = 0;
   const std::string description(conference.DescriptionText());
-  host.ShowProgress(Pick(host, "Searching Response-Markers...", "Suche Antwort-Markierungen..."),
-                    description, "");
+  host.User().ShowProgress(
+      Pick(host, "Searching Response-Markers...", "Suche Antwort-Markierungen..."), description,
+      "");
   for (TSubject& subject : conference.GetSubjects()) {
     if (RunStopped(host)) break;
     if (!MatchingMarker(host.ResponseList(), subject.TitleText())) continue;
     if (perform) {
-      host.ShowProgress(Pick(host, "Removing Response-Marker...", "Entferne Antwort-Markierung..."),
-                        description, std::string(subject.TitleText()));
+      host.User().ShowProgress(
+          Pick(host, "Removing Response-Marker...", "Entferne Antwort-Markierung..."), description,
+          std::string(subject.TitleText()));
       RenameSubject(host, counters, subject);
     }
     ++n;
@@ -43,18 +45,18 @@ std::uint32_t RemoveMarkers(TRunHost& host, TRunCounters& counters, TConference&
 
 void MoveMessage(TRunHost& host, TRunCounters& counters, const TMessage& message) {
   if (RunStopped(host)) return;
-  TWaitCursor wait(host);
-  std::optional<std::string> record = host.GrailRequest("message all id==" + Decimal(message.Id));
-  if (!record || !PatchMessageSubject(*record, message.SameTitleId)) return;
+  TWaitCursor wait(host.User());
+  TGrailReply record = host.Grail().GrailRequest("message all id==" + Decimal(message.Id));
+  if (!record.Ok() || !PatchMessageSubject(record.data, message.SameTitleId)) return;
   if (RunStopped(host)) return;
   CountCommand(host, counters, &TRunCounters::Moves, message.ConferenceId,
-               host.GrailPoke("message", *record));
+               host.Grail().GrailPoke("message", record.data).Ok());
 }
 
 std::uint32_t RunPacking(TRunHost& host, TRunCounters& counters, bool perform) {
-  TWaitCursor wait(host);
+  TWaitCursor wait(host.User());
   std::uint32_t count = 0;
-  const bool opened = host.OpenProgress(true);
+  const bool opened = host.User().OpenProgress(true);
   for (TConfSetting& setting : host.SettingList()) {
     if (RunStopped(host)) break;
     if (!setting.Selected || !setting.Pack) continue;
@@ -62,11 +64,11 @@ std::uint32_t RunPacking(TRunHost& host, TRunCounters& counters, bool perform) {
     if (!conference) continue;
     const std::string description(conference->DescriptionText());
     if (!host.ResponseList().Empty()) RemoveMarkers(host, counters, *conference, perform);
-    host.ShowProgress(Pick(host, "Searching equal Subjects...", "Suche gleiche Themen..."),
-                      description, "");
+    host.User().ShowProgress(Pick(host, "Searching equal Subjects...", "Suche gleiche Themen..."),
+                             description, "");
     if (!conference->HasSameTitleSubject()) continue;
-    host.ShowProgress(Pick(host, "Packing Subjects...", "Themen werden zusammengefasst..."),
-                      description, "");
+    host.User().ShowProgress(Pick(host, "Packing Subjects...", "Themen werden zusammengefasst..."),
+                             description, "");
     for (TSubject& subject : conference->GetSubjects()) {
       if (RunStopped(host)) break;
       if (subject.SameTitleId == kNoId) continue;
@@ -76,7 +78,7 @@ std::uint32_t RunPacking(TRunHost& host, TRunCounters& counters, bool perform) {
     }
     if (perform && !RunStopped(host)) host.Model().LoadSubjects(*conference, false);
   }
-  if (opened) host.CloseProgress();
+  if (opened) host.User().CloseProgress();
   if (perform && count > 0 && !RunStopped(host)) RemoveEmptySubjects(host, counters);
   host.ShowSubjects();
   return count;

@@ -29,19 +29,23 @@ using zeltest::OnModal;
 // whose notices, messages, end of the program and exit status are the program's.
 class LinkRunHost : public GrailRunHost {
  public:
-  std::optional<std::string> GrailRequest(const std::string& item) override {
-    requests.push_back(item);
+  LinkRunHost() {
+    Model().OnFailure = [this] { app.EndProgram(fmkeep::kExitFailure); };
+  }
+  fmkeep::TGrailReply GrailRequest(std::string_view item) override {
+    requests.emplace_back(item);
     return app.Link().GrailRequest(item);
   }
-  bool GrailExecute(const std::string& command) override {
-    executes.push_back(command);
-    return app.Link().GrailExecute(command);
+  fmkeep::TGrailResult GrailExecute(std::string_view command) override {
+    executes.emplace_back(command);
+    fmkeep::TGrailResult result = app.Link().GrailExecute(command);
+    failures.push_back(result.failure);
+    return result;
   }
-  bool GrailPoke(const std::string& item, const std::string& bytes) override {
-    pokes.push_back({item, bytes});
+  fmkeep::TGrailResult GrailPoke(std::string_view item, std::string_view bytes) override {
+    pokes.push_back({std::string(item), std::string(bytes)});
     return app.Link().GrailPoke(item, bytes);
   }
-  void RequestQuit() override { app.EndProgram(fmkeep::kExitFailure); }
   bool QuitRequested() const override { return app.QuitRequested(); }
   void EndProgram(int status) override {
     ended = true;
@@ -50,6 +54,8 @@ class LinkRunHost : public GrailRunHost {
   }
 
   fmkeep::TCuratorApp app;
+  // Why each execute failed (kNone: done), in order.
+  std::vector<fmkeep::TGrailFailure> failures;
 };
 
 constexpr int kOldMessages = 12;
@@ -153,6 +159,10 @@ TEST_P(LostMidRun, StopsAtTheNextTransactionAndReportsOnlyWhatGrailConfirmed) {
   EXPECT_EQ(Deleted(), done);
   EXPECT_EQ(counters.MessageDeletes, done);
   EXPECT_EQ(counters.Refused, 0u);
+  // The link says why: the breached command met the loss; the hang-up came after the last one.
+  ASSERT_FALSE(host.failures.empty());
+  EXPECT_EQ(host.failures.back(),
+            loss.raw ? fmkeep::TGrailFailure::kLinkLost : fmkeep::TGrailFailure::kNone);
   // Nothing after the transaction that met the loss: no further command, no subject list.
   EXPECT_EQ(DeleteCommandsSent(), static_cast<std::size_t>(kAt + 1)) << "the run went on";
   EXPECT_EQ(host.executes.size(), static_cast<std::size_t>(kAt + 1));
