@@ -4,11 +4,11 @@
 
 #include <new>
 
-#include "fmkeep/app/app_texts.h"
 #include "fmkeep/app/command_line.h"
 #include "fmkeep/app/curator_app.h"
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/main_window_hooks.h"
+#include "fmkeep/model/texts.h"
 #include "platform/ui/message_box.h"
 
 namespace fmkeep {
@@ -67,7 +67,7 @@ bool GrailLink::ConnectGrail(const std::string& server, std::string& password) {
   item_ = DdeCreateStringHandle(inst, kStartItem, CP_WINANSI);
   if (!service_ || !topic_ || !item_) {
     WipeSecret(password);
-    Fail(ui::MB_ICONSTOP, AppText(TAppText::kStringsFailed, German()));
+    Fail(ui::MB_ICONSTOP, Text(TText::kStringsFailed, German()));
     return false;
   }
 
@@ -75,7 +75,7 @@ bool GrailLink::ConnectGrail(const std::string& server, std::string& password) {
   conv_ = DdeConnect(inst, service_, topic_, nullptr);
   if (!conv_) {
     WipeSecret(password);
-    Fail(ui::MB_ICONSTOP, AppText(TAppText::kGrailMustRun, German()));
+    Fail(ui::MB_ICONSTOP, Text(TText::kGrailMustRun, German()));
     return false;
   }
 
@@ -206,12 +206,12 @@ void GrailLink::DisconnectGrail() {
 
 void GrailLink::OnGrailReply(HDDEDATA data) {
   if (!data) {
-    Fail(ui::MB_ICONASTERISK, AppText(TAppText::kNoGrailData, German()));
+    Fail(ui::MB_ICONASTERISK, Text(TText::kNoGrailData, German()));
     return;
   }
   const std::optional<std::string> block = CopyData(data);
   if (!block) {
-    Fail(ui::MB_ICONEXCLAMATION, AppText(TAppText::kNoMemoryLink, German()));
+    Fail(ui::MB_ICONEXCLAMATION, Text(TText::kNoMemoryLink, German()));
     return;
   }
   if (link_state_ == LinkReady) return;  // not awaited: dropped
@@ -225,17 +225,16 @@ void GrailLink::OnGrailReply(HDDEDATA data) {
 }
 
 void GrailLink::OnGrailDisconnect() {
-  const TAppText text =
-      link_state_ == LinkAwaitNetwork ? TAppText::kGrailMustRun : TAppText::kGrailShutDown;
+  const TText text = link_state_ == LinkAwaitNetwork ? TText::kGrailMustRun : TText::kGrailShutDown;
   conv_ = 0;
   if (app_.QuitRequested()) return;  // ending already: the notice adds nothing
-  Fail(ui::MB_ICONSTOP, AppText(text, German()));
+  Fail(ui::MB_ICONSTOP, Text(text, German()));
 }
 
 void GrailLink::OnGrailError() {
   conv_ = 0;
   if (app_.QuitRequested()) return;
-  Fail(ui::MB_ICONASTERISK, AppText(TAppText::kLinkDisturbed, German()));
+  Fail(ui::MB_ICONASTERISK, Text(TText::kLinkDisturbed, German()));
 }
 
 HDDEDATA GrailLink::Dispatch(UINT type, HCONV conv, HDDEDATA data) {

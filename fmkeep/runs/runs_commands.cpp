@@ -16,7 +16,7 @@ namespace fmkeep {
 
 void CmStatistics(TRunHost& host) {
   const bool opened = host.User().OpenProgress(true);
-  host.User().ShowProgress(Pick(host, "Creating Statistics...", "Erstelle Statistik..."), "", "");
+  host.User().ShowProgress(Pick(host, TText::kCreatingStatistics), "", "");
   const std::uint32_t conferences = host.ConferenceList().Count();
   std::uint32_t subjects = 0;
   std::uint32_t messages = 0;
@@ -112,11 +112,8 @@ void CmPreferences(TRunHost& host) {
     return;
   }
   if (program.PackSubjects != pack_subjects || program.Days != days) {
-    if (host.User().MessageBox(
-            MB_ICONQUESTION,
-            Pick(host, "Apply Preferences\r\nto all Conferences ?",
-                 "Sollen alle Konferenzen auf\r\ndie Vorgabewerte gesetzt werden ?"),
-            platform::ui::MB_YESNO | MB_ICONQUESTION, true) == IDYES)
+    if (host.User().MessageBox(MB_ICONQUESTION, Pick(host, TText::kApplyPreferences),
+                               platform::ui::MB_YESNO | MB_ICONQUESTION, true) == IDYES)
       ApplyDefaults(host);
   }
   if (!update_always && program.UpdateAlways) host.Model().LoadEverything();

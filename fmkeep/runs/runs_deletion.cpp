@@ -19,8 +19,7 @@ std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) 
     if (!conference) continue;
     std::uint32_t n = 0;
     host.User().ShowProgress(
-        perform ? Pick(host, "Deleting old Messages...", "Alte Nachrichten werden gel\xF6scht...")
-                : Pick(host, "Counting old Messages...", "Alte Nachrichten werden gez\xE4hlt..."),
+        perform ? Pick(host, TText::kDeletingOldMessages) : Pick(host, TText::kCountingOldMessages),
         std::string(conference->DescriptionText()), "");
     const std::uint32_t cutoff = AgeCutoff(today, setting.MaxAgeDays);
     for (TSubject& subject : conference->GetSubjects()) {
@@ -54,12 +53,9 @@ void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters) {
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
     const std::string description(conference->DescriptionText());
-    host.User().ShowProgress(Pick(host, "Searching empty Subjects...", "Suche leere Themen..."),
-                             description, "");
+    host.User().ShowProgress(Pick(host, TText::kSearchingEmptySubjects), description, "");
     if (!conference->HasEmptySubject()) continue;
-    host.User().ShowProgress(
-        Pick(host, "Removing empty Subjects...", "Leere Themen werden gel\xF6scht..."), description,
-        "");
+    host.User().ShowProgress(Pick(host, TText::kRemovingEmptySubjects), description, "");
     for (TSubject& subject : conference->GetSubjects()) {
       if (RunStopped(host)) break;
       if (!subject.IsEmpty()) continue;

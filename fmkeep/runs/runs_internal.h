@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fmkeep/model/texts.h"
 #include "fmkeep/runs/runs.h"
 
 namespace fmkeep {
@@ -22,9 +23,9 @@ inline bool RunStopped(TRunHost& host) {
   return host.QuitRequested();
 }
 
-// EN or DE by the language flag of the moment.
-inline std::string Pick(TRunHost& host, const char* en, const char* de) {
-  return host.Program().UseGerman ? de : en;
+// The text ID in the language of the moment.
+inline std::string Pick(TRunHost& host, TText id) {
+  return Text(id, host.Program().UseGerman);
 }
 
 }  // namespace fmkeep

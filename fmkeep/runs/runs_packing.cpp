@@ -25,16 +25,13 @@ std::uint32_t RemoveMarkers(TRunHost& host, TRunCounters& counters, TConference&
   TWaitCursor wait(host.User());
   std::uint32_t n = 0;
   const std::string description(conference.DescriptionText());
-  host.User().ShowProgress(
-      Pick(host, "Searching Response-Markers...", "Suche Antwort-Markierungen..."), description,
-      "");
+  host.User().ShowProgress(Pick(host, TText::kSearchingMarkers), description, "");
   for (TSubject& subject : conference.GetSubjects()) {
     if (RunStopped(host)) break;
     if (!MatchingMarker(host.ResponseList(), subject.TitleText())) continue;
     if (perform) {
-      host.User().ShowProgress(
-          Pick(host, "Removing Response-Marker...", "Entferne Antwort-Markierung..."), description,
-          std::string(subject.TitleText()));
+      host.User().ShowProgress(Pick(host, TText::kRemovingMarker), description,
+                               std::string(subject.TitleText()));
       RenameSubject(host, counters, subject);
     }
     ++n;
@@ -64,11 +61,9 @@ std::uint32_t RunPacking(TRunHost& host, TRunCounters& counters, bool perform) {
     if (!conference) continue;
     const std::string description(conference->DescriptionText());
     if (!host.ResponseList().Empty()) RemoveMarkers(host, counters, *conference, perform);
-    host.User().ShowProgress(Pick(host, "Searching equal Subjects...", "Suche gleiche Themen..."),
-                             description, "");
+    host.User().ShowProgress(Pick(host, TText::kSearchingEqualSubjects), description, "");
     if (!conference->HasSameTitleSubject()) continue;
-    host.User().ShowProgress(Pick(host, "Packing Subjects...", "Themen werden zusammengefasst..."),
-                             description, "");
+    host.User().ShowProgress(Pick(host, TText::kPackingSubjects), description, "");
     for (TSubject& subject : conference->GetSubjects()) {
       if (RunStopped(host)) break;
       if (subject.SameTitleId == kNoId) continue;
