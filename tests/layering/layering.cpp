@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <set>
+#include <string_view>
 
 namespace layering {
 namespace {
@@ -16,15 +17,27 @@ struct Include {
   std::string name;  // as written
 };
 
+// The include of one line ("#  include <x>", "#include \"y\""), if it is one.
+std::optional<Include> ParseInclude(const std::string& text, int line) {
+  std::size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos || text[i] != '#') return std::nullopt;
+  i = text.find_first_not_of(" \t", i + 1);
+  constexpr std::string_view kWord = "include";
+  if (i == std::string::npos || text.compare(i, kWord.size(), kWord) != 0) return std::nullopt;
+  i = text.find_first_not_of(" \t", i + kWord.size());
+  if (i == std::string::npos || (text[i] != '<' && text[i] != '"')) return std::nullopt;
+  const bool angle = text[i] == '<';
+  const std::size_t end = text.find(angle ? '>' : '"', i + 1);
+  if (end == std::string::npos) return std::nullopt;
+  return Include{line, angle, text.substr(i + 1, end - i - 1)};
+}
+
 std::vector<Include> ReadIncludes(const fs::path& file) {
-  static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<Include> out;
   std::ifstream in(file);
   std::string text;
-  for (int line = 1; std::getline(in, text); ++line) {
-    std::smatch m;
-    if (std::regex_search(text, m, kInclude)) out.push_back({line, m[1] == "<", m[2]});
-  }
+  for (int line = 1; std::getline(in, text); ++line)
+    if (std::optional<Include> inc = ParseInclude(text, line)) out.push_back(*inc);
   return out;
 }
 
