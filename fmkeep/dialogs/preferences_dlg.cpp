@@ -2,6 +2,7 @@
 
 #include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/response_dlg.h"
+#include "fmkeep/model/texts.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/center.h"
@@ -127,10 +128,8 @@ void TPreferencesDlg::CmOk() {
     const std::string& file = ini.File();  // a host path, UTF-8
     ui::MessageBeep(ui::MB_ICONEXCLAMATION);
     ui::MessageBox(this,
-                   platform::Utf8ToCp1252(
-                       program_.UseGerman
-                           ? "Die Vorgaben konnten nicht in\r\n" + file + "\r\ngespeichert werden !"
-                           : "The preferences could not be saved in\r\n" + file + " !"),
+                   FormatText(Text(TText::kPreferencesNotSaved, program_.UseGerman),
+                              platform::Utf8ToCp1252(file)),
                    ui::MB_OK | ui::MB_ICONEXCLAMATION);
   }
   EndDialog(ui::IDOK);

@@ -1,6 +1,8 @@
 #include "fmkeep/main/main_texts.h"
 
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/texts.h"
+#include "platform/codepage/codepage.h"
 
 namespace fmkeep {
 namespace {
@@ -21,8 +23,13 @@ constexpr TLabel kLabels[] = {
     {331, "Newest:", "Neueste:"},
 };
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
+// A text of the table as the QString the window shows.
+QString Shown(const std::string& cp1252) {
+  return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
+}
+
+std::string S(std::uint32_t n) {
+  return std::to_string(n);
 }
 
 }  // namespace
@@ -32,26 +39,25 @@ std::span<const TLabel> MainLabels() {
 }
 
 QString SelectionStatusText(bool german, std::uint32_t selected, std::uint32_t total) {
-  return (german ? U("%1 von %2 Konferenz(en) ausgewählt.") : U("%1 of %2 Conference(s) selected."))
-      .arg(selected)
-      .arg(total);
+  return Shown(FormatText(Text(TText::kSelectionStatus, german), {S(selected), S(total)}));
 }
 
 QString SubjectsLabel(bool german) {
-  return german ? U("Themen:") : U("Subjects:");
+  for (const TLabel& label : kLabels)
+    if (label.id == 301) return QString::fromUtf8(german ? label.german : label.english);
+  return QString();
 }
 
 QString SubjectCountText(bool german, std::uint32_t subjects) {
-  if (german) return subjects == 1 ? U("1 Thema:") : U("%1 Themen:").arg(subjects);
-  return U("%1 Subject(s):").arg(subjects);
+  return Shown(
+      FormatText(Text(subjects == 1 ? TText::kSubjectCountOne : TText::kSubjectCountMany, german),
+                 S(subjects)));
 }
 
 QString MessageTotalsText(bool german, std::uint32_t messages, std::uint32_t selected_subjects) {
-  if (german) {
-    if (selected_subjects == 1) return U("%1 Nachricht(en) im gewählten Thema.").arg(messages);
-    return U("%1 Nachricht(en) in %2 gewählten Themen.").arg(messages).arg(selected_subjects);
-  }
-  return U("%1 Message(s) in %2 selected Subject(s).").arg(messages).arg(selected_subjects);
+  return Shown(FormatText(
+      Text(selected_subjects == 1 ? TText::kMessageTotalsOne : TText::kMessageTotalsMany, german),
+      {S(messages), S(selected_subjects)}));
 }
 
 QString MessageDateText(bool german, std::uint32_t sent, std::int32_t today) {
@@ -59,20 +65,16 @@ QString MessageDateText(bool german, std::uint32_t sent, std::int32_t today) {
   const TDate date = DayNumberToDate(day);
   // The age wraps as the 16-bit number it always was (a message from the future).
   const unsigned age = static_cast<std::uint16_t>(today - day);
-  auto two = [](std::int32_t v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-  if (german) {
-    return U("%1.%2.%3   -   %4 Tag(e) alt")
-        .arg(two(date.Day), two(date.Month), QString::number(date.Year))
-        .arg(age);
-  }
-  return U("%1/%2/%3   -   %4 day(s) old")
-      .arg(two(date.Month), two(date.Day), QString::number(date.Year))
-      .arg(age);
+  auto two = [](std::int32_t v) {
+    return QString::number(v).rightJustified(2, QLatin1Char('0')).toStdString();
+  };
+  return Shown(
+      FormatText(Text(TText::kMessageDate, german),
+                 {two(date.Day), two(date.Month), std::to_string(date.Year), std::to_string(age)}));
 }
 
 QString SaveQuestionText(bool german) {
-  return german ? U("Möchten Sie die aktuelle Konfiguration speichern ?")
-                : U("Do you wish to save the current configuration ?");
+  return Shown(Text(TText::kSaveQuestion, german));
 }
 
 }  // namespace fmkeep

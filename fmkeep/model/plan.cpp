@@ -4,6 +4,7 @@
 #include <map>
 
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/maintenance.h"
 
 namespace fmkeep {
 
@@ -114,17 +115,6 @@ void Delete(TSimConference& sim, TConferencePlan& plan) {
 }
 
 }  // namespace
-
-const TResponse* MatchingMarker(const TResponseList& markers, std::string_view title) {
-  return markers.FirstThat(
-      [title](const TResponse& r) { return title.substr(0, r.TextView().size()) == r.TextView(); });
-}
-
-std::string StripMarker(std::string_view title, const TResponse& marker) {
-  std::string_view rest = title.substr(marker.TextView().size());
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  return std::string(rest);
-}
 
 std::uint32_t TConferencePlan::Moves() const {
   std::uint32_t n = 0;

@@ -117,10 +117,4 @@ using TAuthorLookup = std::function<std::optional<std::string>(std::uint32_t mes
 // (its author stays empty).
 bool FillAuthors(TPlan& plan, const TAuthorLookup& lookup);
 
-// The first marker of the list (in list order) that TITLE begins with, case-sensitive; null
-// when none.
-const TResponse* MatchingMarker(const TResponseList& markers, std::string_view title);
-// TITLE without MARKER and without the spaces (code 32 only) that follow it.
-std::string StripMarker(std::string_view title, const TResponse& marker);
-
 }  // namespace fmkeep

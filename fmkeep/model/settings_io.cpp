@@ -61,7 +61,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string TModel::BackupPath(int number) const {
-  const std::string& path = host_.Program().ConfigPath;
+  const std::string& path = program_.ConfigPath;
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
   const bool has_extension =
@@ -79,7 +79,7 @@ std::string TModel::BackupPath(int number) const {
 }
 
 TModel::TSetAside TModel::SetAsideDamagedSettings() {
-  const std::string& path = host_.Program().ConfigPath;
+  const std::string& path = program_.ConfigPath;
   const std::set<std::string> taken = NamesBeside(path);
   TSetAside result;
   for (int number = 0; number < kBackupNames; ++number) {
@@ -96,7 +96,7 @@ TModel::TSetAside TModel::SetAsideDamagedSettings() {
 }
 
 TLoadSettingsResult TModel::LoadSettings() {
-  const std::string path = host_.Program().ConfigPath;
+  const std::string path = program_.ConfigPath;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
     return TLoadSettingsResult::kNoFile;
@@ -104,7 +104,7 @@ TLoadSettingsResult TModel::LoadSettings() {
   int error = 0;
   TDecodedSettings decoded;
   {
-    TWaitCursor wait(host_);
+    TWaitCursor wait(user_);
     platform::FileBytes read = platform::ReadFileBytes(path);
     if (read.status == platform::FileBytes::kOk)
       decoded = DecodeSettings(read.bytes);
@@ -114,7 +114,7 @@ TLoadSettingsResult TModel::LoadSettings() {
   if (error != 0) {
     ShowBox(MB_ICONSTOP,
             FormatText(Text(TText::kSettingsUnreadable, German()), Reason(path, error)), true);
-    host_.RequestQuit();
+    Fail();
     return TLoadSettingsResult::kUnreadable;
   }
   switch (decoded.status) {
@@ -132,7 +132,7 @@ TLoadSettingsResult TModel::LoadSettings() {
                            Reason(aside.backup, aside.error)),
                 true);
       }
-      host_.RequestQuit();
+      Fail();
       return TLoadSettingsResult::kDamaged;
     }
     case TDecodedSettings::kNoMemory:
@@ -143,7 +143,7 @@ TLoadSettingsResult TModel::LoadSettings() {
   }
 
   {
-    TWaitCursor wait(host_);
+    TWaitCursor wait(user_);
     SettingList.Flush();
     for (std::unique_ptr<TConfSetting>& setting : decoded.settings) {
       if (!SettingList.Add(std::move(setting))) {
@@ -151,27 +151,27 @@ TLoadSettingsResult TModel::LoadSettings() {
         return TLoadSettingsResult::kNoMemory;
       }
     }
-    host_.MainWindow().Modified = false;
+    View.Modified = false;
   }
   return TLoadSettingsResult::kLoaded;
 }
 
 bool TModel::SaveSettings() {
-  const std::string path = host_.Program().ConfigPath;
+  const std::string path = program_.ConfigPath;
   int error = 0;
   bool ok;
   {
-    TWaitCursor wait(host_);
+    TWaitCursor wait(user_);
     ok = platform::ReplaceFileAtomically(path, EncodeSettings(SettingList), &error);
   }
   if (!ok) {
     // The list in memory is now unsaved, whoever changed it: the close check offers again.
-    host_.MainWindow().Modified = true;
+    View.Modified = true;
     ShowBox(MB_ICONSTOP, FormatText(Text(TText::kSettingsNotSaved, German()), Reason(path, error)),
             true);
     return false;
   }
-  host_.MainWindow().Modified = false;
+  View.Modified = false;
   return true;
 }
 

@@ -1,37 +1,38 @@
 #pragma once
-// What the maintenance runs, the confirmation and the secondary dialogs need from the main
-// window: the Grail link beyond requests, the model with its lists, the display operations
-// that show the state after a run, the owner of their dialogs and the end of the program.
-// TCuratorDlg implements it; tests may implement it over a real Grail too.
+// What the maintenance runs, the confirmation and the secondary dialogs need beside the
+// model: the display operations that show the state after a run, the owner of their dialogs
+// and the end of the program. Grail and the user are reached through the model's ports.
+// TCuratorDlg implements it; tests implement it over a real Grail.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fmkeep/model/model.h"
-#include "fmkeep/model/model_host.h"
+#include "fmkeep/model/program_state.h"
 #include "fmkeep/model/records.h"
 
 class QWidget;
 
 namespace fmkeep {
 
-class TRunHost : public TModelHost {
+class TRunHost {
  public:
-  // Synchronous execute of COMMAND (1252 bytes, such as "[delete(message,12)]") and poke of
-  // BYTES to ITEM ("subject", "message"), each with the link's time-out. True when Grail
-  // acknowledged; the runs go on either way and read the lists again afterwards.
-  virtual bool GrailExecute(const std::string& command) = 0;
-  virtual bool GrailPoke(const std::string& item, const std::string& bytes) = 0;
+  virtual ~TRunHost() = default;
 
-  // The model: LoadSubjects, LoadEverything, SaveSettings, LoadResponses, SaveResponses, ...
+  // The model: its lists and View, LoadSubjects, LoadEverything, SaveSettings, LoadResponses,
+  // SaveResponses, ...
   virtual TModel& Model() = 0;
+  TGrailPort& Grail() { return Model().Grail(); }
+  TUserPort& User() { return Model().User(); }
+  TProgramState& Program() { return Model().Program(); }
+  TViewState& View() { return Model().View; }
   TConferenceList& ConferenceList() { return Model().ConferenceList; }
   TSettingList& SettingList() { return Model().SettingList; }
   TResponseList& ResponseList() { return Model().ResponseList; }
 
   // Display operations of the main window; each shows the wait cursor while it runs.
-  // (FillConferenceList is TModelHost's.)
+  virtual void FillConferenceList() = 0;
   virtual void ShowSelectionCount() = 0;
   virtual void ShowConferenceSettings() = 0;
   virtual void ShowSubjects() = 0;
@@ -48,6 +49,9 @@ class TRunHost : public TModelHost {
   // kExitDoneInPart), without the close check (the end of an unattended run). A failure
   // reported before keeps its status.
   virtual void EndProgram(int status) = 0;
+  // Whether the end of the program was requested: Grail was lost (the link said so) or
+  // another failure was reported.
+  virtual bool QuitRequested() const = 0;
 };
 
 }  // namespace fmkeep

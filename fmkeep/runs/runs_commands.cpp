@@ -1,7 +1,9 @@
-// The command handlers of the runs: statistics, the three runs that change Grail behind one
-// confirmation, the preferences with the defaults they may apply, and the about box.
+// The command handlers of the runs: statistics, the plan of a run and its preview, the three
+// runs that change Grail behind the deletion cap and one confirmation, the preferences with the
+// defaults they may apply, and the about box.
 
 #include <cstdio>
+#include <optional>
 
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/ini_settings.h"
@@ -18,25 +20,9 @@
 
 namespace fmkeep {
 
-std::string StatisticsText(bool german, std::uint32_t conferences, std::uint32_t messages,
-                           std::uint32_t subjects, std::uint32_t packable, std::uint32_t old) {
-  // Built piece by piece, so no number is ever cut off.
-  if (german)
-    return "Ihr System enth\xE4lt " + Decimal(conferences) + " Konferenzen mit\r\ninsgesamt " +
-           Decimal(messages) + " Nachrichten in " + Decimal(subjects) +
-           " Themen.\r\n\r\nZur Zeit w\xFCrden " + Decimal(packable) +
-           " Themen durch Zusammenfassen entfernt,\r\nund " + Decimal(old) +
-           " alte Nachrichten w\xFCrden gel\xF6scht.";
-  return "Your System contains " + Decimal(conferences) + " Conferences\r\nwith " +
-         Decimal(messages) + " Messages in " + Decimal(subjects) +
-         " Subjects.\r\n\r\nAt this time " + Decimal(packable) +
-         " Subjects would be removed by packing,\r\nand " + Decimal(old) +
-         " old Messages would be deleted.";
-}
-
 void CmStatistics(TRunHost& host) {
-  const bool opened = host.OpenProgress(true);
-  host.ShowProgress(Pick(host, "Creating Statistics...", "Erstelle Statistik..."), "", "");
+  const bool opened = host.User().OpenProgress(true);
+  host.User().ShowProgress(Pick(host, TText::kCreatingStatistics), "", "");
   const std::uint32_t conferences = host.ConferenceList().Count();
   std::uint32_t subjects = 0;
   std::uint32_t messages = 0;
@@ -44,20 +30,22 @@ void CmStatistics(TRunHost& host) {
     subjects += conference.SubjectCount();
     messages += conference.MessageTotal();
   }
-  const std::uint32_t packable = RunPacking(host, false);
-  const std::uint32_t old = RunDeletion(host, false);
-  if (opened) host.CloseProgress();
+  // Counting sends nothing that changes Grail: these stay empty.
+  TRunCounters counted;
+  const std::uint32_t packable = RunPacking(host, counted, false);
+  const std::uint32_t old = RunDeletion(host, counted, false);
+  if (opened) host.User().CloseProgress();
   // Counts cut short by the end of the program (Grail lost, reported) would mislead.
   if (RunStopped(host)) return;
-  host.Beep(MB_ICONINFORMATION);
-  host.MessageBox(
+  host.User().MessageBox(
+      MB_ICONINFORMATION,
       StatisticsText(host.Program().UseGerman, conferences, messages, subjects, packable, old),
       MB_OK, true);
 }
 
 TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs) {
-  TWaitCursor wait(host);
-  const bool opened = host.OpenProgress(true);
+  TWaitCursor wait(host.User());
+  const bool opened = host.User().OpenProgress(true);
   // What the plan reads, read here conference by conference, so the progress names each.
   const std::string title =
       platform::Utf8ToCp1252(PlanText(TPlanText::kMakingPlan, host.Program().UseGerman));
@@ -66,7 +54,7 @@ TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs) {
     if (!setting.Selected) continue;
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
-    host.ShowProgress(title, std::string(conference->DescriptionText()), "");
+    host.User().ShowProgress(title, std::string(conference->DescriptionText()), "");
     for (TSubject& subject : conference->GetSubjects()) {
       if (RunStopped(host)) break;
       subject.GetMessages();
@@ -75,32 +63,31 @@ TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs) {
   TPlan plan = MakePlan(host.ConferenceList(), host.SettingList(), host.ResponseList(),
                         TodayDayNumber(), runs);
   plan.MaxDeletePercent = TIniSettings(host.Program().IniPath).MaxDeletePercent();
-  if (opened) host.CloseProgress();
+  if (opened) host.User().CloseProgress();
   return plan;
 }
 
 void ReadAuthors(TRunHost& host, TPlan& plan) {
   if (plan.Deletions() == 0) return;
-  TWaitCursor wait(host);
-  const bool opened = host.OpenProgress(true);
-  host.ShowProgress(
+  TWaitCursor wait(host.User());
+  const bool opened = host.User().OpenProgress(true);
+  host.User().ShowProgress(
       platform::Utf8ToCp1252(PlanText(TPlanText::kReadingAuthors, host.Program().UseGerman)), "",
       "");
   constexpr std::size_t kAuthorAt = 20;
   constexpr std::size_t kAuthorSize = 36;
   FillAuthors(plan, [&host](std::uint32_t id) -> std::optional<std::string> {
     if (RunStopped(host)) return std::nullopt;
-    std::optional<std::string> record = host.GrailRequest("message all id==" + Decimal(id));
-    if (!record || record->size() < kAuthorAt + kAuthorSize) return std::nullopt;
-    return std::string(FieldText(record->data() + kAuthorAt, kAuthorSize));
+    const TGrailReply record = host.Grail().GrailRequest("message all id==" + Decimal(id));
+    if (!record.Ok() || record.data.size() < kAuthorAt + kAuthorSize) return std::nullopt;
+    return std::string(FieldText(record.data.data() + kAuthorAt, kAuthorSize));
   });
-  if (opened) host.CloseProgress();
+  if (opened) host.User().CloseProgress();
 }
 
 bool ConfirmRun(TRunHost& host, const TPlan* plan) {
-  TConfirmDlg dlg(host.DialogOwner(), host.MainWindow().ConferenceCount,
-                  host.MainWindow().SelectedCount, host.Program().AutoExecute,
-                  host.Program().UseGerman);
+  TConfirmDlg dlg(host.DialogOwner(), host.View().ConferenceCount, host.View().SelectedCount,
+                  host.Program().AutoExecute, host.Program().UseGerman);
   // The details read the authors once, on the first look; the copy lives as long as the dialog.
   std::optional<TPlan> shown;
   if (plan) {
@@ -129,9 +116,9 @@ bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
     host.EndProgram(kExitUserNeeded);
     return false;
   }
-  host.Beep(MB_ICONEXCLAMATION);
-  return host.MessageBox(platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
-                         platform::ui::MB_YESNO | MB_ICONEXCLAMATION, true) == IDYES;
+  return host.User().MessageBox(MB_ICONEXCLAMATION,
+                                platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
+                                platform::ui::MB_YESNO | MB_ICONEXCLAMATION, true) == IDYES;
 }
 
 namespace {
@@ -148,29 +135,34 @@ std::optional<TPlan> PlanAndConfirm(TRunHost& host, TPlanRuns runs) {
 
 void CmPackSubjects(TRunHost& host) {
   const std::optional<TPlan> plan = PlanAndConfirm(host, {.Packing = true, .Deletion = false});
-  if (plan) RunPacking(host, *plan);
+  TRunCounters counters;
+  if (plan) RunPacking(host, counters, *plan);
 }
 
 void CmDeleteMessages(TRunHost& host) {
   const std::optional<TPlan> plan = PlanAndConfirm(host, {.Packing = false, .Deletion = true});
-  if (plan) RunDeletion(host, *plan);
+  TRunCounters counters;
+  if (plan) RunDeletion(host, counters, *plan);
 }
 
 void CmPackAndDelete(TRunHost& host) {
+  PackAndDelete(host);
+}
+
+TRunCounters PackAndDelete(TRunHost& host) {
   const bool unattended = host.Program().AutoExecute;
-  ResetRunCounters();
-  TPlan plan = MakeRunPlan(host, {});
-  if (!RunStopped(host) && !CheckDeleteCap(host, plan)) return;  // the cap has said why
+  TRunCounters counters;
+  const TPlan plan = MakeRunPlan(host, {});
+  if (!RunStopped(host) && !CheckDeleteCap(host, plan)) return counters;  // it has said why
   const bool confirmed = !RunStopped(host) && ConfirmRun(host, &plan);
   if (confirmed) {
-    RunPacking(host, plan);
-    RunDeletion(host, plan);
+    RunPacking(host, counters, plan);
+    RunDeletion(host, counters, plan);
   }
-  if (!unattended) return;
+  if (!unattended) return counters;
   // Run from cron: the log is all that tells what happened. The end of the program requested
   // meanwhile is a failure reported already (Grail gone, the link broken): the confirmation
   // that ended with it was not cancelled by anyone, and a run it cut short is not done.
-  const TRunCounters& counters = RunCounters();
   TRunOutcome outcome = TRunOutcome::kDone;
   if (!confirmed)
     outcome = RunStopped(host) ? TRunOutcome::kNotStarted : TRunOutcome::kCancelled;
@@ -183,6 +175,7 @@ void CmPackAndDelete(TRunHost& host) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   host.EndProgram(outcome == TRunOutcome::kDoneInPart ? kExitDoneInPart : kExitDone);
+  return counters;
 }
 
 void CmPreview(TRunHost& host) {
@@ -213,7 +206,7 @@ void PreviewUnattended(TRunHost& host, bool json) {
 }
 
 void ApplyDefaults(TRunHost& host) {
-  TWaitCursor wait(host);
+  TWaitCursor wait(host.User());
   const TProgramState& program = host.Program();
   for (std::uint32_t id : host.ConferenceRowIds()) {
     TConfSetting* setting = host.SettingList().Find(id);
@@ -223,7 +216,7 @@ void ApplyDefaults(TRunHost& host) {
   }
   host.ShowSubjects();
   host.ShowConferenceSettings();
-  host.MainWindow().Modified = true;
+  host.View().Modified = true;
 }
 
 void CmPreferences(TRunHost& host) {
@@ -238,10 +231,8 @@ void CmPreferences(TRunHost& host) {
     return;
   }
   if (program.PackSubjects != pack_subjects || program.Days != days) {
-    host.Beep(MB_ICONQUESTION);
-    if (host.MessageBox(Pick(host, "Apply Preferences\r\nto all Conferences ?",
-                             "Sollen alle Konferenzen auf\r\ndie Vorgabewerte gesetzt werden ?"),
-                        platform::ui::MB_YESNO | MB_ICONQUESTION, true) == IDYES)
+    if (host.User().MessageBox(MB_ICONQUESTION, Pick(host, TText::kApplyPreferences),
+                               platform::ui::MB_YESNO | MB_ICONQUESTION, true) == IDYES)
       ApplyDefaults(host);
   }
   if (!update_always && program.UpdateAlways) host.Model().LoadEverything();

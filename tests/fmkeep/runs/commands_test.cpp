@@ -22,17 +22,6 @@ namespace {
 namespace ui = platform::ui;
 using Kind = ui::Recorder::Kind;
 
-TEST(StatisticsTextTest, ShowsBothLinesWhateverTheNumbers) {
-  EXPECT_EQ(fmkeep::StatisticsText(false, 3, 4000000000u, 1456, 12, 4294967295u),
-            "Your System contains 3 Conferences\r\nwith 4000000000 Messages in 1456 Subjects."
-            "\r\n\r\nAt this time 12 Subjects would be removed by packing,\r\nand 4294967295 old "
-            "Messages would be deleted.");
-  EXPECT_EQ(fmkeep::StatisticsText(true, 1008, 8191000, 1456000, 0, 123456),
-            "Ihr System enth\xE4lt 1008 Konferenzen mit\r\ninsgesamt 8191000 Nachrichten in "
-            "1456000 Themen.\r\n\r\nZur Zeit w\xFCrden 0 Themen durch Zusammenfassen entfernt,"
-            "\r\nund 123456 alte Nachrichten w\xFCrden gel\xF6scht.");
-}
-
 class CommandsTest : public RunsTest {
  protected:
   // Two conferences; only the first selected. In it Foo and Re: Foo and an old message.
@@ -137,22 +126,6 @@ TEST_F(CommandsTest, TheUnattendedRunConfirmsItselfReportsAndEndsTheProgram) {
   EXPECT_EQ(pokes("message"), 2);
   EXPECT_EQ(executes("[delete(message,"), 3);
   EXPECT_EQ(executes("[delete(subject,"), 2);
-}
-
-TEST(RunCountersTextTest, CountsEveryKindAndTheRefusals) {
-  fmkeep::TRunCounters c;
-  c.Renames = 2;
-  c.Moves = 1;
-  c.MessageDeletes = 4000000000u;
-  c.SubjectDeletes = 1;
-  c.ConferencesTouched = 3;
-  c.Refused = 1;
-  EXPECT_EQ(fmkeep::RunCountersText(c),
-            "2 subjects renamed, 1 message moved, 4000000000 messages and 1 empty subject "
-            "deleted, in 3 conferences (Grail refused 1 of these commands)");
-  EXPECT_EQ(fmkeep::RunCountersText({}),
-            "0 subjects renamed, 0 messages moved, 0 messages and 0 empty subjects deleted, in "
-            "0 conferences (Grail refused 0 of these commands)");
 }
 
 TEST_F(CommandsTest, CancellingTheUnattendedRunSkipsTheRunsAndStillEnds) {

@@ -240,8 +240,8 @@ TEST_P(PlanCaseTest, TheRunDoesExactlyWhatThePlanSays) {
   EXPECT_TRUE(host.executes.empty());
 
   ui::Recorder rec;
-  fmkeep::RunPacking(host, plan);
-  fmkeep::RunDeletion(host, plan);
+  fmkeep::RunPacking(host, counters, plan);
+  fmkeep::RunDeletion(host, counters, plan);
   TBase expected = TBase::Parse(before);
   expected.Apply(plan);
   EXPECT_EQ(Dump(), expected.Dump());
@@ -266,7 +266,7 @@ TEST_P(PlanCaseTest, TheRunDoesExactlyWhatThePlanSays) {
       planned_pokes.insert(planned_pokes.end(), m.Messages.begin(), m.Messages.end());
   }
   EXPECT_EQ(poked, planned_pokes);
-  const fmkeep::TRunCounters& n = fmkeep::RunCounters();
+  const fmkeep::TRunCounters& n = counters;
   EXPECT_EQ(n.Renames, plan.Renames());
   EXPECT_EQ(n.Moves, plan.Moves());
   EXPECT_EQ(n.MessageDeletes, plan.Deletions());
@@ -304,30 +304,30 @@ class PlanMeetsChangedBase : public RunsTest {
 
 TEST_F(PlanMeetsChangedBase, ASubjectRenamedMeanwhileIsNeitherRenamedNorMerged) {
   RenameOnGrail(2, "Something else");
-  fmkeep::RunPacking(host, plan);
-  fmkeep::RunDeletion(host, plan);
+  fmkeep::RunPacking(host, counters, plan);
+  fmkeep::RunDeletion(host, counters, plan);
   EXPECT_EQ(Dump(),
             "1/1 'Foo' 1\n"
             "1/2 'Something else' 2\n"
             "1/3 'Bar' 3 4\n");
-  const fmkeep::TRunCounters& n = fmkeep::RunCounters();
+  const fmkeep::TRunCounters& n = counters;
   EXPECT_EQ(n.Renames, 1u);
   EXPECT_EQ(n.Moves, 1u);
   EXPECT_EQ(n.SubjectDeletes, 1u);
-  // The rename, the move, and the removal of subject 2.
-  EXPECT_EQ(n.Skipped, 3u);
+  // The rename and the move; subject 2 still holds its message and stays.
+  EXPECT_EQ(n.Skipped, 2u);
 }
 
 TEST_F(PlanMeetsChangedBase, AMessagePostedMeanwhileKeepsItsSubject) {
   const std::uint32_t late = Post(conference, "Bar", DaysAgo(0));
-  fmkeep::RunPacking(host, plan);
+  fmkeep::RunPacking(host, counters, plan);
   EXPECT_EQ(Dump(),
             "1/1 'Foo' 1 2\n"
             "1/3 'Bar' 3 4\n"
             "1/4 'Bar' " +
                 std::to_string(late) + "\n");
-  EXPECT_EQ(fmkeep::RunCounters().Skipped, 1u) << "the removal of subject 4";
-  EXPECT_EQ(fmkeep::RunCounters().SubjectDeletes, 1u);
+  EXPECT_EQ(counters.Skipped, 0u) << "a subject holding a message is kept, as without a plan";
+  EXPECT_EQ(counters.SubjectDeletes, 1u);
 }
 
 // The deletion cap of FMKEEP.INI: over it the unattended run changes nothing and ends with 2,

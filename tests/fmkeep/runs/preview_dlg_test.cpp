@@ -239,14 +239,14 @@ TEST_F(PreviewTest, DetailsFromTheConfirmationThenTheRunDoesThatPlan) {
     QTest::mouseClick(d.GetButton(fmkeep::TConfirmDlg::kDetails), Qt::LeftButton);
   });
   ui::Recorder rec;
-  fmkeep::CmPackAndDelete(host);
+  const fmkeep::TRunCounters counted = fmkeep::PackAndDelete(host);
   EXPECT_TRUE(details_enabled);
   EXPECT_EQ(shown_deletions, expected.Deletions());
-  EXPECT_EQ(fmkeep::RunCounters().MessageDeletes, expected.Deletions());
-  EXPECT_EQ(fmkeep::RunCounters().Renames, expected.Renames());
-  EXPECT_EQ(fmkeep::RunCounters().Moves, expected.Moves());
-  EXPECT_EQ(fmkeep::RunCounters().SubjectDeletes, expected.RemovedSubjects());
-  EXPECT_EQ(fmkeep::RunCounters().Skipped, 0u);
+  EXPECT_EQ(counted.MessageDeletes, expected.Deletions());
+  EXPECT_EQ(counted.Renames, expected.Renames());
+  EXPECT_EQ(counted.Moves, expected.Moves());
+  EXPECT_EQ(counted.SubjectDeletes, expected.RemovedSubjects());
+  EXPECT_EQ(counted.Skipped, 0u);
 }
 
 TEST_F(PreviewTest, DetailsEndTheCountDownOfAnUnattendedRun) {

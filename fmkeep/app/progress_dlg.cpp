@@ -1,9 +1,9 @@
-#include "fmkeep/main/progress_dlg.h"
+#include "fmkeep/app/progress_dlg.h"
 
 #include <QPointer>
 #include <new>
 
-#include "fmkeep/main/dyn_icon.h"
+#include "fmkeep/app/dyn_icon.h"
 #include "platform/ui/center.h"
 
 namespace fmkeep {
