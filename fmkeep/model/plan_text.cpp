@@ -1,8 +1,6 @@
 #include "fmkeep/model/plan_text.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <vector>
 
 #include "fmkeep/model/dates.h"
@@ -11,89 +9,6 @@
 namespace fmkeep {
 
 namespace {
-
-struct TEntry {
-  TPlanText id;
-  const char* english;
-  const char* german;
-};
-
-// UTF-8, both languages side by side.
-constexpr TEntry kTexts[] = {
-    {TPlanText::kPreviewTitle, "Preview", "Vorschau"},
-    {TPlanText::kPreviewHeading, "Plan of the maintenance run on %1 (%2)",
-     "Plan des Wartungslaufs am %1 (%2)"},
-    {TPlanText::kRunsPackAndDelete, "packing and deletion", "Zusammenfassen und Löschen"},
-    {TPlanText::kRunsPack, "packing", "Zusammenfassen"},
-    {TPlanText::kRunsDelete, "deletion", "Löschen"},
-    {TPlanText::kNothingChanges, "Nothing would be changed.", "Es würde nichts geändert."},
-    {TPlanText::kConferenceNode, "%1 (conference %2): %3", "%1 (Konferenz %2): %3"},
-    {TPlanText::kConferenceUnchanged, "no change", "keine Änderung"},
-    {TPlanText::kSummaryRenames, "%1 renamed", "%1 umbenannt"},
-    {TPlanText::kSummaryMerges, "%1 merged (%2 messages)", "%1 zusammengefasst (%2 Nachrichten)"},
-    {TPlanText::kSummaryDeletions, "%1 of %2 messages deleted (%3%)",
-     "%1 von %2 Nachrichten gelöscht (%3 %)"},
-    {TPlanText::kSummaryRemovals, "%1 subjects removed", "%1 Themen entfernt"},
-    {TPlanText::kRenamesNode, "Renamed subjects: %1", "Umbenannte Themen: %1"},
-    {TPlanText::kRenameItem, "#%1 \"%2\" → \"%3\"", "#%1 „%2“ → „%3“"},
-    {TPlanText::kMergesNode, "Merged subjects: %1 (%2 messages moved)",
-     "Zusammengefasste Themen: %1 (%2 Nachrichten verschoben)"},
-    {TPlanText::kMergeItem, "#%1 \"%2\" into #%3: %4 messages", "#%1 „%2“ in #%3: %4 Nachrichten"},
-    {TPlanText::kMoveItem, "message #%1", "Nachricht #%1"},
-    {TPlanText::kDeletionsNode, "Deleted messages: %1 of %2 (%3%)",
-     "Gelöschte Nachrichten: %1 von %2 (%3 %)"},
-    {TPlanText::kDeletionSubjectItem, "#%1 \"%2\": %3 messages", "#%1 „%2“: %3 Nachrichten"},
-    {TPlanText::kDeletionItem, "#%1 of %2 by %3", "#%1 vom %2 von %3"},
-    {TPlanText::kRemovalsNode, "Removed subjects: %1", "Entfernte Themen: %1"},
-    {TPlanText::kRemovalAfterPacking, "#%1 \"%2\" (emptied by packing)",
-     "#%1 „%2“ (durch Zusammenfassen geleert)"},
-    {TPlanText::kRemovalAfterDeletion, "#%1 \"%2\" (emptied by deletion)",
-     "#%1 „%2“ (durch Löschen geleert)"},
-    {TPlanText::kTotal,
-     "Total: %1 subjects renamed, %2 subjects merged (%3 messages moved), %4 messages deleted, "
-     "%5 subjects removed",
-     "Insgesamt: %1 Themen umbenannt, %2 Themen zusammengefasst (%3 Nachrichten verschoben), "
-     "%4 Nachrichten gelöscht, %5 Themen entfernt"},
-    {TPlanText::kOverCap, " (more than the limit of %1%)", " (mehr als die Grenze von %1 %)"},
-    {TPlanText::kLineRename, "  rename subject %1 \"%2\" to \"%3\"",
-     "  Thema %1 „%2“ umbenennen in „%3“"},
-    {TPlanText::kLineMove, "  move message %1 from subject %2 to subject %3 \"%4\"",
-     "  Nachricht %1 aus Thema %2 in Thema %3 „%4“ verschieben"},
-    {TPlanText::kLineDelete, "  delete message %1 of %2 by %3 in subject %4 \"%5\"",
-     "  Nachricht %1 vom %2 von %3 in Thema %4 „%5“ löschen"},
-    {TPlanText::kLineRemoveAfterPacking, "  remove subject %1 \"%2\" (emptied by packing)",
-     "  Thema %1 „%2“ entfernen (durch Zusammenfassen geleert)"},
-    {TPlanText::kLineRemoveAfterDeletion, "  remove subject %1 \"%2\" (emptied by deletion)",
-     "  Thema %1 „%2“ entfernen (durch Löschen geleert)"},
-    {TPlanText::kNoAuthor, "(unknown)", "(unbekannt)"},
-    {TPlanText::kMenuPreview, "Preview...", "Vorschau..."},
-    {TPlanText::kDetails, "Details...", "Details..."},
-    {TPlanText::kSaveAs, "Save as...", "Speichern unter..."},
-    {TPlanText::kClose, "Close", "Schließen"},
-    {TPlanText::kSaveFilter, "Text files (*.txt);;JSON files (*.json)",
-     "Textdateien (*.txt);;JSON-Dateien (*.json)"},
-    {TPlanText::kSaveFailed, "The plan could not be saved to %1:\n%2",
-     "Der Plan konnte nicht in %1 gespeichert werden:\n%2"},
-    {TPlanText::kReadingAuthors, "Reading authors...", "Lese Verfasser..."},
-    {TPlanText::kMakingPlan, "Planning the changes...", "Plane die Änderungen..."},
-    {TPlanText::kCapLine, "%1: %2 of %3 messages (%4%)", "%1: %2 von %3 Nachrichten (%4 %)"},
-    {TPlanText::kCapQuestion,
-     "This run would delete more than %1% of the messages of these conferences:\r\n\r\n%2\r\n"
-     "Go on all the same ?",
-     "Dieser Lauf würde mehr als %1 % der Nachrichten dieser Konferenzen löschen:\r\n\r\n%2\r\n"
-     "Trotzdem fortfahren ?"},
-    {TPlanText::kCapUnattended,
-     "maintenance run not started, it would delete more than %1% of the messages of: %2; "
-     "nothing changed",
-     "Wartungslauf nicht begonnen, er würde mehr als %1 % der Nachrichten löschen von: %2; "
-     "nichts geändert"},
-    {TPlanText::kPreviewFailed,
-     "preview cut off, the program ends on the failure reported above; no plan printed",
-     "Vorschau abgebrochen, das Programm endet mit dem oben gemeldeten Fehler; kein Plan "
-     "ausgegeben"},
-};
-static_assert(std::size(kTexts) == static_cast<std::size_t>(TPlanText::kCount),
-              "one entry per text");
 
 std::string Utf8(std::string_view ansi) {
   return platform::Cp1252ToUtf8(ansi);
@@ -115,12 +30,12 @@ std::string DateText(const TDate& d, bool german) {
 }
 
 std::string Author(const TPlannedDeletion& d, bool german) {
-  return d.Author.empty() ? PlanText(TPlanText::kNoAuthor, german) : Utf8(d.Author);
+  return d.Author.empty() ? PlanText(TText::kPlanNoAuthor, german) : Utf8(d.Author);
 }
 
 std::string RunsText(const TPlan& plan, bool german) {
-  if (plan.Packing && plan.Deletion) return PlanText(TPlanText::kRunsPackAndDelete, german);
-  return PlanText(plan.Packing ? TPlanText::kRunsPack : TPlanText::kRunsDelete, german);
+  if (plan.Packing && plan.Deletion) return PlanText(TText::kPlanRunsPackAndDelete, german);
+  return PlanText(plan.Packing ? TText::kPlanRunsPack : TText::kPlanRunsDelete, german);
 }
 
 // JSON string of a UTF-8 text.
@@ -163,21 +78,9 @@ std::string JsonTitle(std::string_view ansi) {
 }  // namespace
 
 std::string PlanText(TPlanText id, bool german, std::initializer_list<std::string_view> args) {
-  const TEntry* e = std::find_if(std::begin(kTexts), std::end(kTexts),
-                                 [id](const TEntry& t) { return t.id == id; });
-  if (e == std::end(kTexts)) return {};
-  const std::string_view format = german ? e->german : e->english;
-  std::string out;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9') {
-      const std::size_t n = static_cast<std::size_t>(format[i + 1] - '1');
-      if (n < args.size()) out += *(args.begin() + n);
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
+  // The arguments are UTF-8 already: they go into the table's text made UTF-8 again.
+  return FormatText(platform::Cp1252ToUtf8(Text(id, german)),
+                    std::vector<std::string>(args.begin(), args.end()));
 }
 
 std::string PlanDate(std::uint32_t sent, bool german) {
@@ -203,17 +106,17 @@ std::string PlanRunsText(const TPlan& plan, bool german) {
 std::string ConferenceSummary(const TConferencePlan& c, bool german) {
   std::vector<std::string> parts;
   if (!c.Renames.empty())
-    parts.push_back(PlanText(TPlanText::kSummaryRenames, german, {Dec(c.Renames.size())}));
+    parts.push_back(PlanText(TText::kPlanSummaryRenames, german, {Dec(c.Renames.size())}));
   if (!c.Merges.empty())
     parts.push_back(
-        PlanText(TPlanText::kSummaryMerges, german, {Dec(c.Merges.size()), Dec(c.Moves())}));
+        PlanText(TText::kPlanSummaryMerges, german, {Dec(c.Merges.size()), Dec(c.Moves())}));
   if (!c.Deletions.empty())
     parts.push_back(
-        PlanText(TPlanText::kSummaryDeletions, german,
+        PlanText(TText::kPlanSummaryDeletions, german,
                  {Dec(c.Deletions.size()), Dec(c.MessagesBefore), Dec(c.DeletePercent())}));
   if (c.RemovedSubjects() > 0)
-    parts.push_back(PlanText(TPlanText::kSummaryRemovals, german, {Dec(c.RemovedSubjects())}));
-  if (parts.empty()) return PlanText(TPlanText::kConferenceUnchanged, german);
+    parts.push_back(PlanText(TText::kPlanSummaryRemovals, german, {Dec(c.RemovedSubjects())}));
+  if (parts.empty()) return PlanText(TText::kPlanConferenceUnchanged, german);
   std::string out = parts[0];
   for (std::size_t i = 1; i < parts.size(); ++i) out += ", " + parts[i];
   return out;
@@ -221,47 +124,47 @@ std::string ConferenceSummary(const TConferencePlan& c, bool german) {
 
 std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool german) {
   std::string out = ConferenceSummary(c, german);
-  if (c.DeletesMoreThan(cap)) out += PlanText(TPlanText::kOverCap, german, {Dec(cap)});
+  if (c.DeletesMoreThan(cap)) out += PlanText(TText::kPlanOverCap, german, {Dec(cap)});
   return out;
 }
 
 std::string PlanToText(const TPlan& plan, bool german) {
   std::string out =
       "ZEL Forumkeeper: " +
-      PlanText(TPlanText::kPreviewHeading, german,
+      PlanText(TText::kPlanPreviewHeading, german,
                {german ? DateText(DayNumberToDate(plan.Today), true) : PlanIsoDay(plan.Today),
                 RunsText(plan, german)}) +
       "\n";
   for (const TConferencePlan& c : plan.Conferences) {
-    out += PlanText(TPlanText::kConferenceNode, german,
+    out += PlanText(TText::kPlanConferenceNode, german,
                     {Utf8(c.Description), Dec(c.ConferenceId),
                      ConferenceSummary(c, plan.MaxDeletePercent, german)}) +
            "\n";
     for (const TPlannedRename& r : c.Renames)
       out +=
-          PlanText(TPlanText::kLineRename, german, {Dec(r.SubjectId), Utf8(r.From), Utf8(r.To)}) +
+          PlanText(TText::kPlanLineRename, german, {Dec(r.SubjectId), Utf8(r.From), Utf8(r.To)}) +
           "\n";
     for (const TPlannedMerge& m : c.Merges)
       for (std::uint32_t id : m.Messages)
-        out += PlanText(TPlanText::kLineMove, german,
+        out += PlanText(TText::kPlanLineMove, german,
                         {Dec(id), Dec(m.FromSubject), Dec(m.ToSubject), Utf8(m.Title)}) +
                "\n";
     for (const TPlannedRemoval& r : c.RemovedAfterPacking)
       out +=
-          PlanText(TPlanText::kLineRemoveAfterPacking, german, {Dec(r.SubjectId), Utf8(r.Title)}) +
+          PlanText(TText::kPlanLineRemoveAfterPacking, german, {Dec(r.SubjectId), Utf8(r.Title)}) +
           "\n";
     for (const TPlannedDeletion& d : c.Deletions)
-      out += PlanText(TPlanText::kLineDelete, german,
+      out += PlanText(TText::kPlanLineDelete, german,
                       {Dec(d.MessageId), PlanDate(d.Sent, german), Author(d, german),
                        Dec(d.SubjectId), Utf8(d.SubjectTitle)}) +
              "\n";
     for (const TPlannedRemoval& r : c.RemovedAfterDeletion)
       out +=
-          PlanText(TPlanText::kLineRemoveAfterDeletion, german, {Dec(r.SubjectId), Utf8(r.Title)}) +
+          PlanText(TText::kPlanLineRemoveAfterDeletion, german, {Dec(r.SubjectId), Utf8(r.Title)}) +
           "\n";
   }
-  if (!plan.Changes()) out += PlanText(TPlanText::kNothingChanges, german) + "\n";
-  out += PlanText(TPlanText::kTotal, german,
+  if (!plan.Changes()) out += PlanText(TText::kPlanNothingChanges, german) + "\n";
+  out += PlanText(TText::kPlanTotal, german,
                   {Dec(plan.Renames()), Dec(plan.Merges()), Dec(plan.Moves()),
                    Dec(plan.Deletions()), Dec(plan.RemovedSubjects())}) +
          "\n";
@@ -328,7 +231,7 @@ namespace {
 std::vector<std::string> CapLines(const TPlan& plan, std::uint32_t cap, bool german) {
   std::vector<std::string> lines;
   for (const TConferencePlan* c : plan.OverCap(cap))
-    lines.push_back(PlanText(TPlanText::kCapLine, german,
+    lines.push_back(PlanText(TText::kPlanCapLine, german,
                              {Utf8(c->Description), Dec(c->Deletions.size()),
                               Dec(c->MessagesBefore), Dec(c->DeletePercent())}));
   return lines;
@@ -339,14 +242,14 @@ std::vector<std::string> CapLines(const TPlan& plan, std::uint32_t cap, bool ger
 std::string CapQuestionText(const TPlan& plan, std::uint32_t cap, bool german) {
   std::string list;
   for (const std::string& line : CapLines(plan, cap, german)) list += line + "\r\n";
-  return PlanText(TPlanText::kCapQuestion, german, {Dec(cap), list});
+  return PlanText(TText::kPlanCapQuestion, german, {Dec(cap), list});
 }
 
 std::string CapUnattendedText(const TPlan& plan, std::uint32_t cap, bool german) {
   std::string list;
   for (const std::string& line : CapLines(plan, cap, german))
     list += (list.empty() ? "" : "; ") + line;
-  return PlanText(TPlanText::kCapUnattended, german, {Dec(cap), list});
+  return PlanText(TText::kPlanCapUnattended, german, {Dec(cap), list});
 }
 
 }  // namespace fmkeep

@@ -58,15 +58,15 @@ QTreeWidget* TPreviewDlg::Tree() const {
 }
 
 void TPreviewDlg::SetupWindow() {
-  setWindowTitle(Q("ZEL Forumkeeper - " + PlanText(TPlanText::kPreviewTitle, german_)));
-  SetItemText(kSaveAs, Q(PlanText(TPlanText::kSaveAs, german_)));
-  SetItemText(ui::IDOK, Q(PlanText(TPlanText::kClose, german_)));
-  SetItemText(kHeading, Q(PlanText(TPlanText::kPreviewHeading, german_,
+  setWindowTitle(Q("ZEL Forumkeeper - " + PlanText(TText::kPlanPreviewTitle, german_)));
+  SetItemText(kSaveAs, Q(PlanText(TText::kPlanSaveAs, german_)));
+  SetItemText(ui::IDOK, Q(PlanText(TText::kPlanClose, german_)));
+  SetItemText(kHeading, Q(PlanText(TText::kPlanPreviewHeading, german_,
                                    {PlanDay(plan_.Today, german_), PlanRunsText(plan_, german_)})));
-  std::string totals = PlanText(TPlanText::kTotal, german_,
+  std::string totals = PlanText(TText::kPlanTotal, german_,
                                 {Dec(plan_.Renames()), Dec(plan_.Merges()), Dec(plan_.Moves()),
                                  Dec(plan_.Deletions()), Dec(plan_.RemovedSubjects())});
-  if (!plan_.Changes()) totals = PlanText(TPlanText::kNothingChanges, german_);
+  if (!plan_.Changes()) totals = PlanText(TText::kPlanNothingChanges, german_);
   SetItemText(kTotals, Q(totals));
   if (auto* label = ControlAs<QLabel>(kTotals)) label->setWordWrap(true);
   Fill();
@@ -81,31 +81,31 @@ void TPreviewDlg::Fill() {
   const bool g = german_;
   for (const TConferencePlan& c : plan_.Conferences) {
     auto* conference = new QTreeWidgetItem(tree);
-    conference->setText(0, Q(PlanText(TPlanText::kConferenceNode, g,
+    conference->setText(0, Q(PlanText(TText::kPlanConferenceNode, g,
                                       {Title(c.Description), Dec(c.ConferenceId),
                                        ConferenceSummary(c, plan_.MaxDeletePercent, g)})));
     if (!c.Renames.empty()) {
       QTreeWidgetItem* node =
-          Item(conference, PlanText(TPlanText::kRenamesNode, g, {Dec(c.Renames.size())}));
+          Item(conference, PlanText(TText::kPlanRenamesNode, g, {Dec(c.Renames.size())}));
       for (const TPlannedRename& r : c.Renames)
         Item(node,
-             PlanText(TPlanText::kRenameItem, g, {Dec(r.SubjectId), Title(r.From), Title(r.To)}));
+             PlanText(TText::kPlanRenameItem, g, {Dec(r.SubjectId), Title(r.From), Title(r.To)}));
     }
     if (!c.Merges.empty()) {
       QTreeWidgetItem* node = Item(
-          conference, PlanText(TPlanText::kMergesNode, g, {Dec(c.Merges.size()), Dec(c.Moves())}));
+          conference, PlanText(TText::kPlanMergesNode, g, {Dec(c.Merges.size()), Dec(c.Moves())}));
       for (const TPlannedMerge& m : c.Merges) {
-        QTreeWidgetItem* merge = Item(node, PlanText(TPlanText::kMergeItem, g,
+        QTreeWidgetItem* merge = Item(node, PlanText(TText::kPlanMergeItem, g,
                                                      {Dec(m.FromSubject), Title(m.Title),
                                                       Dec(m.ToSubject), Dec(m.Messages.size())}));
         for (std::uint32_t id : m.Messages)
-          Item(merge, PlanText(TPlanText::kMoveItem, g, {Dec(id)}));
+          Item(merge, PlanText(TText::kPlanMoveItem, g, {Dec(id)}));
       }
     }
     if (!c.Deletions.empty()) {
       QTreeWidgetItem* node =
           Item(conference,
-               PlanText(TPlanText::kDeletionsNode, g,
+               PlanText(TText::kPlanDeletionsNode, g,
                         {Dec(c.Deletions.size()), Dec(c.MessagesBefore), Dec(c.DeletePercent())}));
       // By subject, in the order the run comes to them.
       std::vector<std::pair<const TPlannedDeletion*, std::vector<const TPlannedDeletion*>>> groups;
@@ -117,24 +117,24 @@ void TPreviewDlg::Fill() {
       }
       for (const auto& [first, list] : groups) {
         QTreeWidgetItem* subject = Item(
-            node, PlanText(TPlanText::kDeletionSubjectItem, g,
+            node, PlanText(TText::kPlanDeletionSubjectItem, g,
                            {Dec(first->SubjectId), Title(first->SubjectTitle), Dec(list.size())}));
         for (const TPlannedDeletion* d : list)
-          Item(subject, PlanText(TPlanText::kDeletionItem, g,
+          Item(subject, PlanText(TText::kPlanDeletionItem, g,
                                  {Dec(d->MessageId), PlanDate(d->Sent, g),
-                                  d->Author.empty() ? PlanText(TPlanText::kNoAuthor, g)
+                                  d->Author.empty() ? PlanText(TText::kPlanNoAuthor, g)
                                                     : Title(d->Author)}));
       }
     }
     if (c.RemovedSubjects() > 0) {
       QTreeWidgetItem* node =
-          Item(conference, PlanText(TPlanText::kRemovalsNode, g, {Dec(c.RemovedSubjects())}));
+          Item(conference, PlanText(TText::kPlanRemovalsNode, g, {Dec(c.RemovedSubjects())}));
       for (const TPlannedRemoval& r : c.RemovedAfterPacking)
         Item(node,
-             PlanText(TPlanText::kRemovalAfterPacking, g, {Dec(r.SubjectId), Title(r.Title)}));
+             PlanText(TText::kPlanRemovalAfterPacking, g, {Dec(r.SubjectId), Title(r.Title)}));
       for (const TPlannedRemoval& r : c.RemovedAfterDeletion)
         Item(node,
-             PlanText(TPlanText::kRemovalAfterDeletion, g, {Dec(r.SubjectId), Title(r.Title)}));
+             PlanText(TText::kPlanRemovalAfterDeletion, g, {Dec(r.SubjectId), Title(r.Title)}));
     }
     conference->setExpanded(true);
   }
@@ -154,7 +154,7 @@ bool TPreviewDlg::SaveTo(const QString& path) {
   file.cancelWriting();
   ui::MessageBeep(ui::MB_ICONSTOP);
   ui::MessageBox(this,
-                 platform::Utf8ToCp1252(PlanText(TPlanText::kSaveFailed, german_,
+                 platform::Utf8ToCp1252(PlanText(TText::kPlanSaveFailed, german_,
                                                  {path.toStdString(), reason.toStdString()})),
                  ui::MB_OK | ui::MB_ICONSTOP);
   return false;
@@ -165,9 +165,9 @@ void TPreviewDlg::CmSaveAs() {
   if (chooser_) {
     path = chooser_();
   } else {
-    path = QFileDialog::getSaveFileName(this, Q(PlanText(TPlanText::kSaveAs, german_)),
+    path = QFileDialog::getSaveFileName(this, Q(PlanText(TText::kPlanSaveAs, german_)),
                                         QStringLiteral("fmkeep-plan.txt"),
-                                        Q(PlanText(TPlanText::kSaveFilter, german_)));
+                                        Q(PlanText(TText::kPlanSaveFilter, german_)));
   }
   if (!path.isEmpty()) SaveTo(path);
 }

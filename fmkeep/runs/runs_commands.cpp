@@ -48,7 +48,7 @@ TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs) {
   const bool opened = host.User().OpenProgress(true);
   // What the plan reads, read here conference by conference, so the progress names each.
   const std::string title =
-      platform::Utf8ToCp1252(PlanText(TPlanText::kMakingPlan, host.Program().UseGerman));
+      platform::Utf8ToCp1252(PlanText(TText::kPlanMakingPlan, host.Program().UseGerman));
   for (const TConfSetting& setting : host.SettingList()) {
     if (RunStopped(host)) break;
     if (!setting.Selected) continue;
@@ -72,7 +72,7 @@ void ReadAuthors(TRunHost& host, TPlan& plan) {
   TWaitCursor wait(host.User());
   const bool opened = host.User().OpenProgress(true);
   host.User().ShowProgress(
-      platform::Utf8ToCp1252(PlanText(TPlanText::kReadingAuthors, host.Program().UseGerman)), "",
+      platform::Utf8ToCp1252(PlanText(TText::kPlanReadingAuthors, host.Program().UseGerman)), "",
       "");
   constexpr std::size_t kAuthorAt = 20;
   constexpr std::size_t kAuthorSize = 36;
@@ -193,7 +193,7 @@ void PreviewUnattended(TRunHost& host, bool json) {
   if (RunStopped(host)) {
     // A plan cut short would show less than a run would do.
     const std::string line =
-        "ZEL Forumkeeper: " + PlanText(TPlanText::kPreviewFailed, host.Program().UseGerman);
+        "ZEL Forumkeeper: " + PlanText(TText::kPlanPreviewFailed, host.Program().UseGerman);
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     host.EndProgram(kExitFailure);

@@ -135,16 +135,12 @@ TEST(PlanTest, TheCapComparesExactlyAndThePercentRoundsUp) {
   EXPECT_EQ(c.DeletePercent(), 0u);
 }
 
-TEST(PlanTextTest, EveryTextHasBothLanguages) {
-  for (int i = 0; i < static_cast<int>(TPlanText::kCount); ++i) {
-    const auto id = static_cast<TPlanText>(i);
-    EXPECT_FALSE(PlanText(id, false).empty()) << i;
-    EXPECT_FALSE(PlanText(id, true).empty()) << i;
-  }
-  EXPECT_EQ(PlanText(TPlanText::kMenuPreview, false), "Preview...");
-  EXPECT_EQ(PlanText(TPlanText::kMenuPreview, true), "Vorschau...");
-  EXPECT_EQ(PlanText(TPlanText::kDetails, true), "Details...");
-  EXPECT_EQ(PlanText(TPlanText::kCapLine, false, {"A", "1", "2", "50"}),
+// Every id's two languages are checked with the whole table (texts_test.cpp).
+TEST(PlanTextTest, GivesUtf8WithItsArguments) {
+  EXPECT_EQ(PlanText(TText::kPlanMenuPreview, false), "Preview...");
+  EXPECT_EQ(PlanText(TText::kPlanMenuPreview, true), "Vorschau...");
+  EXPECT_EQ(PlanText(TText::kPlanDetails, true), "Details...");
+  EXPECT_EQ(PlanText(TText::kPlanCapLine, false, {"A", "1", "2", "50"}),
             "A: 1 of 2 messages (50%)");
 }
 

@@ -104,7 +104,7 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
     });
     dlg.Execute();
     EXPECT_EQ(caption, german ? "ZEL Forumkeeper - Vorschau" : "ZEL Forumkeeper - Preview");
-    EXPECT_EQ(heading, fmkeep::PlanText(fmkeep::TPlanText::kPreviewHeading, german,
+    EXPECT_EQ(heading, fmkeep::PlanText(fmkeep::TText::kPlanPreviewHeading, german,
                                         {fmkeep::PlanDay(plan.Today, german),
                                          fmkeep::PlanRunsText(plan, german)}));
     EXPECT_NE(totals.find(std::to_string(plan.Deletions())), std::string::npos) << totals;
@@ -119,28 +119,28 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
     const auto n = [](std::size_t v) { return std::to_string(v); };
     for (const fmkeep::TConferencePlan& c : plan.Conferences) {
       expected.push_back(
-          t(fmkeep::TPlanText::kConferenceNode,
+          t(fmkeep::TText::kPlanConferenceNode,
             {u(c.Description), n(c.ConferenceId), fmkeep::ConferenceSummary(c, german)}));
       if (!c.Renames.empty()) {
-        expected.push_back("  " + t(fmkeep::TPlanText::kRenamesNode, {n(c.Renames.size())}));
+        expected.push_back("  " + t(fmkeep::TText::kPlanRenamesNode, {n(c.Renames.size())}));
         for (const auto& r : c.Renames)
           expected.push_back(
-              "    " + t(fmkeep::TPlanText::kRenameItem, {n(r.SubjectId), u(r.From), u(r.To)}));
+              "    " + t(fmkeep::TText::kPlanRenameItem, {n(r.SubjectId), u(r.From), u(r.To)}));
       }
       if (!c.Merges.empty()) {
         expected.push_back("  " +
-                           t(fmkeep::TPlanText::kMergesNode, {n(c.Merges.size()), n(c.Moves())}));
+                           t(fmkeep::TText::kPlanMergesNode, {n(c.Merges.size()), n(c.Moves())}));
         for (const auto& m : c.Merges) {
           expected.push_back(
-              "    " + t(fmkeep::TPlanText::kMergeItem,
+              "    " + t(fmkeep::TText::kPlanMergeItem,
                          {n(m.FromSubject), u(m.Title), n(m.ToSubject), n(m.Messages.size())}));
           for (std::uint32_t id : m.Messages)
-            expected.push_back("      " + t(fmkeep::TPlanText::kMoveItem, {n(id)}));
+            expected.push_back("      " + t(fmkeep::TText::kPlanMoveItem, {n(id)}));
         }
       }
       if (!c.Deletions.empty()) {
         expected.push_back("  " +
-                           t(fmkeep::TPlanText::kDeletionsNode,
+                           t(fmkeep::TText::kPlanDeletionsNode,
                              {n(c.Deletions.size()), n(c.MessagesBefore), n(c.DeletePercent())}));
         std::uint32_t subject = fmkeep::kNoId;
         for (std::size_t i = 0; i < c.Deletions.size(); ++i) {
@@ -149,23 +149,23 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
             subject = d.SubjectId;
             std::size_t count = 0;
             for (const auto& e : c.Deletions) count += e.SubjectId == subject;
-            expected.push_back("    " + t(fmkeep::TPlanText::kDeletionSubjectItem,
+            expected.push_back("    " + t(fmkeep::TText::kPlanDeletionSubjectItem,
                                           {n(subject), u(d.SubjectTitle), n(count)}));
           }
           EXPECT_FALSE(d.Author.empty()) << "authors read from Grail";
           expected.push_back("      " +
-                             t(fmkeep::TPlanText::kDeletionItem,
+                             t(fmkeep::TText::kPlanDeletionItem,
                                {n(d.MessageId), fmkeep::PlanDate(d.Sent, german), u(d.Author)}));
         }
       }
       if (c.RemovedSubjects() > 0) {
-        expected.push_back("  " + t(fmkeep::TPlanText::kRemovalsNode, {n(c.RemovedSubjects())}));
+        expected.push_back("  " + t(fmkeep::TText::kPlanRemovalsNode, {n(c.RemovedSubjects())}));
         for (const auto& r : c.RemovedAfterPacking)
           expected.push_back(
-              "    " + t(fmkeep::TPlanText::kRemovalAfterPacking, {n(r.SubjectId), u(r.Title)}));
+              "    " + t(fmkeep::TText::kPlanRemovalAfterPacking, {n(r.SubjectId), u(r.Title)}));
         for (const auto& r : c.RemovedAfterDeletion)
           expected.push_back(
-              "    " + t(fmkeep::TPlanText::kRemovalAfterDeletion, {n(r.SubjectId), u(r.Title)}));
+              "    " + t(fmkeep::TText::kPlanRemovalAfterDeletion, {n(r.SubjectId), u(r.Title)}));
       }
     }
     EXPECT_EQ(tree, expected);
