@@ -32,7 +32,9 @@ ScriptedGrail::ScriptedGrail()
            .poke = [this](const platform::dde::ConversationInfo&, const std::string& item,
                           const std::string&, const std::string& data) { return Poke(item, data); },
            .execute = [this](const platform::dde::ConversationInfo&,
-                             const std::string& command) { return Execute(command); }}) {}
+                             const std::string& command) { return Execute(command); },
+           .execute_async = {},
+           .log = {}}) {}
 
 bool ScriptedGrail::Start() {
   return server_.RegisterService("GRAIL", {"GRAIL"});
