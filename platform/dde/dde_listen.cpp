@@ -87,15 +87,16 @@ void LocalListener::Pause(int error) {
   paused_ = true;
   notifier_->setEnabled(false);
   retry_->start();
-  note_("accept-paused", "cannot accept connections on " + path_.string() + ": " +
-                             std::strerror(error) + RetryText());
+  note_("accept-paused " + path_.string(), "cannot accept connections on " + path_.string() + ": " +
+                                               std::strerror(error) + RetryText());
 }
 
 void LocalListener::Resume() {
   paused_ = false;
   retry_->stop();
   notifier_->setEnabled(true);
-  note_("accept-resumed", "accepting connections on " + path_.string() + " again");
+  note_("accept-resumed " + path_.string(),
+        "accepting connections on " + path_.string() + " again");
 }
 
 TcpListener::TcpListener(AcceptFn accept, NoteFn note, QObject* parent)
@@ -107,8 +108,9 @@ TcpListener::TcpListener(AcceptFn accept, NoteFn note, QObject* parent)
   connect(retry_, &QTimer::timeout, this, [this] { resumeAccepting(); });
   connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
     if (!paused_)
-      note_("accept-paused", "cannot accept connections on port " + std::to_string(serverPort()) +
-                                 ": " + errorString().toStdString() + RetryText());
+      note_("accept-paused tcp", "cannot accept connections on port " +
+                                     std::to_string(serverPort()) + ": " +
+                                     errorString().toStdString() + RetryText());
     paused_ = true;
     retry_->start();
   });
@@ -117,7 +119,7 @@ TcpListener::TcpListener(AcceptFn accept, NoteFn note, QObject* parent)
 void TcpListener::incomingConnection(qintptr fd) {
   if (paused_) {
     paused_ = false;
-    note_("accept-resumed",
+    note_("accept-resumed tcp",
           "accepting connections on port " + std::to_string(serverPort()) + " again");
   }
   accept_(static_cast<int>(fd));

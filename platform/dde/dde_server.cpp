@@ -424,19 +424,23 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
     key = "user " + std::to_string(*uid);
   }
   const Use use = Peer(key);
-  std::string over;
-  if (total.connections >= limits.conversations)
+  std::string over, kind;
+  if (total.connections >= limits.conversations) {
     over = std::to_string(limits.conversations) + " conversations in all";
-  else if (use.connections >= limits.conversations_per_peer)
+    kind = "refused all";
+  } else if (use.connections >= limits.conversations_per_peer) {
     over = std::to_string(limits.conversations_per_peer) + " conversations of this peer";
-  else if (use.held > limits.held_bytes_per_peer)
-    over = "the bytes this peer may hold";
+    kind = "refused peer";
+  } else if (use.held > limits.held_bytes_per_peer) {
+    over = std::to_string(limits.held_bytes_per_peer) + " bytes held for this peer";
+    kind = "refused held";
+  }
   if (!over.empty()) {
     const std::string refused = wire::Encode(wire::MakeConnectRefused());
     [[maybe_unused]] ssize_t n =
         ::send(fd, refused.data(), refused.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     ::close(fd);
-    Note("refused", "refused a conversation of " + peer + ": over " + over);
+    Note(kind, "refused a conversation of " + peer + ": over " + over);
     return;
   }
   QIODevice* dev = nullptr;
