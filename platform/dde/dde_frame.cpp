@@ -4,8 +4,9 @@ namespace platform::dde::wire {
 
 namespace {
 
-// A decoder that has handed out every frame keeps at most this much buffer for the next.
-constexpr std::size_t kKeptCapacity = 64 * 1024;
+// A decoder that has handed out every frame keeps at most this much buffer for the next: room
+// for the 64 KB replies that come one after another, not for a rare large frame.
+constexpr std::size_t kKeptCapacity = 256 * 1024;
 
 void PutU16(std::string& out, std::uint16_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
