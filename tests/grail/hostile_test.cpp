@@ -217,6 +217,31 @@ TEST_F(HostileTest, WrongPasswordsStallNobody) {
   EXPECT_TRUE(good.Request(kList));
 }
 
+// A request sent right behind the password waits for its check: the answers come in order,
+// and the request is answered as admitted.
+TEST_F(HostileTest, AnswersKeepTheirOrderWhileThePasswordIsChecked) {
+  SetPassword("right");
+  StartServer();
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectLocal());
+  ASSERT_EQ(peer.Hello(), wire::Type::kConnectAck);
+  ASSERT_TRUE(peer.Send(ExecuteFrame(1, "[password(right)]") + RequestFrame(2, kList) +
+                        ExecuteFrame(3, "[delete(message,1)]") + ExecuteFrame(4, "[password(no)]") +
+                        RequestFrame(5, kList)));
+  const std::pair<uint32_t, wire::Type> expected[] = {{1, wire::Type::kAck},
+                                                      {2, wire::Type::kData},
+                                                      {3, wire::Type::kAck},
+                                                      {4, wire::Type::kNack},
+                                                      {5, wire::Type::kNack}};
+  for (const auto& [txid, type] : expected) {
+    std::optional<wire::Message> m = peer.Next(10000);
+    ASSERT_TRUE(m) << txid << "\n" << server_.Log();
+    EXPECT_EQ(m->txid, txid);
+    EXPECT_EQ(m->type, type) << txid;
+  }
+  EXPECT_FALSE(store_->MessageById(1));
+}
+
 // A client that sends requests and never reads their answers: grail stops reading it once its
 // unsent answers pass the limit, stays small, serves others, and answers every request in
 // order once the client reads.
