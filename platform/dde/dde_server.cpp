@@ -81,7 +81,7 @@ class DdeServer::Impl : public QObject {
     std::string service;
     std::string topic;
   };
-  // What the connections of one peer (and of all: key "") hold.
+  // What the connections of one peer hold, or of all (connections: the network ones).
   struct Use {
     int connections = 0;
     std::size_t held = 0;
@@ -112,7 +112,7 @@ class DdeServer::Impl : public QObject {
   // Adds DELTA held bytes to KEY's and the total; when bytes were given back, the
   // conversations that wait for room read again.
   void AddHeld(const std::string& key, std::ptrdiff_t delta);
-  void Forget(ServerConnection* c, const std::string& key);
+  void Forget(ServerConnection* c, const std::string& key, bool network);
 
   ServerHandlers handlers;
   ServerLimits limits;
@@ -178,7 +178,7 @@ class ServerConnection : public QObject {
     dev_->disconnect(this);
     server_->AddHeld(key_, -static_cast<std::ptrdiff_t>(held_));
     held_ = 0;
-    server_->Forget(this, key_);
+    server_->Forget(this, key_, info_.network);
     if (was_live) server_->live.erase(info_.id);
     // At the end of the program the last frames are waited for; otherwise nobody waits.
     if (server_->ending_all)
@@ -425,8 +425,8 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
   }
   const Use use = Peer(key);
   std::string over, kind;
-  if (total.connections >= limits.conversations) {
-    over = std::to_string(limits.conversations) + " conversations in all";
+  if (network && total.connections >= limits.conversations) {
+    over = std::to_string(limits.conversations) + " network conversations in all";
     kind = "refused all";
   } else if (use.connections >= limits.conversations_per_peer) {
     over = std::to_string(limits.conversations_per_peer) + " conversations of this peer";
@@ -463,7 +463,7 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
     }
     dev = sock;
   }
-  ++total.connections;
+  if (network) ++total.connections;
   ++peers[key].connections;
   connections.insert(new ServerConnection(this, dev, network, service, peer, address, key));
 }
@@ -480,10 +480,10 @@ void DdeServer::Impl::AddHeld(const std::string& key, std::ptrdiff_t delta) {
   }
 }
 
-void DdeServer::Impl::Forget(ServerConnection* c, const std::string& key) {
+void DdeServer::Impl::Forget(ServerConnection* c, const std::string& key, bool network) {
   connections.erase(c);
   waiting_for_room.erase(c);
-  --total.connections;
+  if (network) --total.connections;
   auto it = peers.find(key);
   if (it != peers.end() && --it->second.connections <= 0 && it->second.held == 0) peers.erase(it);
 }

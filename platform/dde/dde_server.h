@@ -53,7 +53,9 @@ struct ConversationInfo {
 // every open connection, also one that has not said hello yet; held bytes are the partial
 // frames read and the answers not yet sent.
 struct ServerLimits {
-  // Over either count a new connection is refused (CONNECT_REFUSED) and closed.
+  // Over either count a new connection is refused (CONNECT_REFUSED) and closed. The count in
+  // all takes the network connections: local ones (all of one user) have the per-peer count,
+  // so that a flood from the network never locks this machine's own clients out.
   int conversations = 128;
   int conversations_per_peer = 32;
   // A peer holding more than this gets no new conversation, and no conversation reads more

@@ -94,7 +94,7 @@ TEST_F(HostileTest, OutOfDescriptorsTheListenersPauseAndServeAgain) {
   EXPECT_TRUE(server_.Stop()) << server_.Log();
 }
 
-// A peer gets 32 conversations and the server 128 in all; over them the next one is refused
+// A peer gets 32 conversations and the network 128 in all; over them the next one is refused
 // and logged, and one that ends makes room.
 TEST_F(HostileTest, ConversationsAreCappedPerPeerAndInAll) {
   StartServer(/*network=*/true);
@@ -115,9 +115,10 @@ TEST_F(HostileTest, ConversationsAreCappedPerPeerAndInAll) {
   GrailClient net;
   ASSERT_TRUE(net.Connect("localhost")) << server_.Log();
   EXPECT_TRUE(net.Request(kList));
-  // Fill up to the limit in all from further loopback addresses.
-  int accepted = 33;
+  // Fill the network up to the limit in all from further loopback addresses.
+  int accepted = 1;
   std::optional<wire::Type> last;
+  std::vector<RawPeer> network;
   for (int source = 2; source <= 6 && accepted <= 128; ++source) {
     for (int i = 0; i < 32; ++i) {
       RawPeer p;
@@ -125,14 +126,15 @@ TEST_F(HostileTest, ConversationsAreCappedPerPeerAndInAll) {
       last = p.Hello();
       if (last != wire::Type::kConnectAck) break;
       ++accepted;
-      held.push_back(std::move(p));
+      network.push_back(std::move(p));
     }
     if (last != wire::Type::kConnectAck) break;
   }
   EXPECT_EQ(accepted, 128);
   EXPECT_EQ(last, wire::Type::kConnectRefused);
-  EXPECT_TRUE(WaitForLog("over 128 conversations in all", 5000)) << server_.Log();
-  // Room again once one ends.
+  EXPECT_TRUE(WaitForLog("over 128 network conversations in all", 5000)) << server_.Log();
+  // A flood from the network never locks this machine's own clients out: a local one is
+  // served once one of its own has ended.
   held.front().Close();
   held.erase(held.begin());
   GrailClient local;
@@ -143,6 +145,20 @@ TEST_F(HostileTest, ConversationsAreCappedPerPeerAndInAll) {
   }
   ASSERT_TRUE(connected) << server_.Log();
   EXPECT_TRUE(local.Request(kList));
+  // And the network gets room again once one of its conversations ends.
+  network.front().Close();
+  network.erase(network.begin());
+  bool again = false;
+  for (int tries = 0; tries < 50 && !again; ++tries) {
+    RawPeer p;
+    ASSERT_TRUE(p.ConnectTcp(server_.Port(), "127.0.0.7"));
+    again = p.Hello() == wire::Type::kConnectAck;
+    if (again)
+      network.push_back(std::move(p));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(again) << server_.Log();
 }
 
 // One peer hammering wrong passwords holds nobody else up: the checks run off the event loop,
