@@ -598,7 +598,7 @@ bool DdeServer::PublishShare(const std::string& share, const std::string& servic
         [&s](int fd) { s.Accept(fd, true, {}); },
         [&s](const std::string& kind, const std::string& text) { s.Note(kind, text); }, &s);
     std::uint16_t p = port ? port : NetworkPort();
-    if (!tcp->listen(addr, p)) {
+    if (!tcp->Listen(addr, p)) {
       s.last_error =
           "cannot listen on port " + std::to_string(p) + ": " + tcp->errorString().toStdString();
       delete tcp;
