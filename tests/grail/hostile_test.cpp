@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/dde/dde_runtime.h"
@@ -24,6 +25,33 @@ using Clock = std::chrono::steady_clock;
 long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
+
+// Appends OPTIONS to the sanitizer setting NAME (e.g. ASAN_OPTIONS) for the processes started
+// while it lives; builds without the sanitizers ignore it.
+class SanitizerOptions {
+ public:
+  SanitizerOptions(const char* name, const std::string& options) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    ::setenv(name, (had_ && *old ? old_ + ":" : std::string()).append(options).c_str(), 1);
+  }
+  ~SanitizerOptions() {
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// The resident memory of a sanitized server should show what it holds, not the freed memory
+// AddressSanitizer keeps back to catch use after free.
+constexpr const char* kNoQuarantine = "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
 
 class HostileTest : public GrailTest {
  protected:
@@ -233,6 +261,64 @@ TEST_F(HostileTest, WrongPasswordsStallNobody) {
   EXPECT_TRUE(good.Request(kList));
 }
 
+// One peer sending a wrong password from each of many conversations at once: its checks take
+// turns, so another peer's password waits for one of them at most, and the failing peer gets
+// its answers slowly.
+TEST_F(HostileTest, ManyConversationsOfOnePeerHoldOthersUpByOneCheck) {
+  SetPassword("right");
+  StartServer(/*network=*/true);
+  GrailClient good;
+  Connect(good);
+  Clock::time_point t = Clock::now();
+  ASSERT_TRUE(good.Execute("[password(right)]"));
+  const long long one_check_ms = MsSince(t);
+
+  std::vector<RawPeer> attackers;
+  for (int i = 0; i < 31; ++i) {
+    RawPeer p;
+    ASSERT_TRUE(p.ConnectTcp(server_.Port(), "127.0.0.2"));
+    ASSERT_EQ(p.Hello(), wire::Type::kConnectAck) << i;
+    attackers.push_back(std::move(p));
+  }
+  const Clock::time_point sent = Clock::now();
+  for (RawPeer& p : attackers) ASSERT_TRUE(p.Send(ExecuteFrame(1, "[password(wrong)]")));
+
+  // Checked one after another as they came, the 31 would hold this up for seconds.
+  GrailClient late;
+  Connect(late);
+  t = Clock::now();
+  EXPECT_TRUE(late.Execute("[password(right)]"));
+  const long long late_ms = MsSince(t);
+  EXPECT_LT(late_ms, 1500) << "one check took " << one_check_ms << " ms\n" << server_.Log();
+  t = Clock::now();
+  EXPECT_EQ(U32At(good.Request(kList).value_or(""), 0), 100u);
+  EXPECT_LT(MsSince(t), 1500);
+
+  // The peer's first three failures are answered at once, the fourth half a second later, the
+  // fifth a second after that: in 2.5 s no more than five.
+  int answered = 0;
+  std::vector<bool> done(attackers.size(), false);
+  while (MsSince(sent) < 2500) {
+    std::vector<pollfd> fds;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < attackers.size(); ++i) {
+      if (done[i]) continue;
+      fds.push_back(pollfd{attackers[i].fd(), POLLIN, 0});
+      which.push_back(i);
+    }
+    if (fds.empty()) break;
+    if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+    for (size_t k = 0; k < fds.size(); ++k) {
+      if (!(fds[k].revents & (POLLIN | POLLHUP))) continue;
+      std::optional<wire::Message> m = attackers[which[k]].Next(100);
+      done[which[k]] = true;
+      if (m && m->type == wire::Type::kNack) ++answered;
+    }
+  }
+  EXPECT_GE(answered, 1) << server_.Log();
+  EXPECT_LE(answered, 5) << server_.Log();
+}
+
 // A request sent right behind the password waits for its check: the answers come in order,
 // and the request is answered as admitted.
 TEST_F(HostileTest, AnswersKeepTheirOrderWhileThePasswordIsChecked) {
@@ -262,6 +348,7 @@ TEST_F(HostileTest, AnswersKeepTheirOrderWhileThePasswordIsChecked) {
 // unsent answers pass the limit, stays small, serves others, and answers every request in
 // order once the client reads.
 TEST_F(HostileTest, ClientThatNeverReadsHoldsBoundedMemory) {
+  SanitizerOptions asan("ASAN_OPTIONS", kNoQuarantine);
   StartServer();
   GrailClient other;
   Connect(other);
@@ -323,6 +410,7 @@ TEST_F(HostileTest, ClientThatNeverReadsHoldsBoundedMemory) {
 // Many conversations each holding a large frame short by a few bytes: what they hold is
 // bounded per peer and in all, others are served, and the frames time out.
 TEST_F(HostileTest, PartialFramesHoldBoundedMemoryAndTimeOut) {
+  SanitizerOptions asan("ASAN_OPTIONS", kNoQuarantine);
   StartServer(/*network=*/true);
   GrailClient other;
   Connect(other);
