@@ -139,6 +139,20 @@ TEST_F(HostileTest, ConversationsAreCappedPerPeerAndInAll) {
   EXPECT_TRUE(
       WaitForLog("refused a conversation of local: over 32 conversations of this peer", 5000))
       << server_.Log();
+  // A peer that keeps trying does not grow the log: further refusals are counted, not told.
+  for (int i = 0; i < 20; ++i) {
+    RawPeer again;
+    ASSERT_TRUE(again.ConnectLocal());
+    EXPECT_EQ(again.Hello(), wire::Type::kConnectRefused);
+  }
+  {
+    const std::string log = server_.Log();
+    size_t lines = 0;
+    for (size_t at = log.find("refused a conversation"); at != std::string::npos;
+         at = log.find("refused a conversation", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+  }
   // Another peer is still served.
   GrailClient net;
   ASSERT_TRUE(net.Connect("localhost")) << server_.Log();

@@ -106,7 +106,9 @@ bool RawPeer::ConnectTcp(uint16_t port, const std::string& source) {
 std::optional<wire::Type> RawPeer::Hello(int ms) {
   wire::Message hello =
       network_ ? wire::MakeConnect("NDDE$", "GRAIL$") : wire::MakeConnect("GRAIL", "GRAIL");
-  if (!Send(wire::Encode(hello), ms)) return std::nullopt;
+  // A server over its limits refuses at once and closes, maybe before the hello is out: the
+  // refusal is still there to read.
+  Send(wire::Encode(hello), ms);
   std::optional<wire::Message> answer = Next(ms);
   if (!answer) return std::nullopt;
   return answer->type;

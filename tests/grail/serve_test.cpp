@@ -237,6 +237,29 @@ TEST_F(ServeTest, BaseFilesAreTheOwnersAlone) {
   for (const auto& f : {db_, wal, shm}) EXPECT_EQ(Mode(f), 0600) << f;
 }
 
+// Made and served under a umask that lets everyone read, a new base and the -wal and -shm
+// the server makes for it are still the owner's alone.
+TEST_F(ServeTest, NewBaseIsPrivateUnderAPermissiveUmask) {
+  const std::filesystem::path fresh = home_.path() / "open.db";
+  const mode_t old = ::umask(0);
+  zeltest::GrailRun run = zeltest::RunGrail({"init", "--db", fresh.string()});
+  EXPECT_EQ(Mode(fresh), 0600);
+  const std::filesystem::path wal = fresh.string() + "-wal", shm = fresh.string() + "-shm";
+  std::error_code ec;
+  std::filesystem::remove(wal, ec);
+  std::filesystem::remove(shm, ec);
+  const bool started = run.status == 0 && server_.Start(fresh);
+  ::umask(old);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(started) << server_.Log();
+  GrailClient client;
+  Connect(client);
+  EXPECT_TRUE(client.Request("conference id,description"));
+  ASSERT_TRUE(std::filesystem::exists(wal));
+  ASSERT_TRUE(std::filesystem::exists(shm));
+  for (const auto& f : {fresh, wal, shm}) EXPECT_EQ(Mode(f), 0600) << f;
+}
+
 // Runs `grail ARGS` to its end, killed after 20 s (a server that serves instead of refusing).
 zeltest::GrailRun RunBounded(const std::vector<std::string>& args) {
   zeltest::GrailRun run;
@@ -298,6 +321,21 @@ TEST_F(ServeTest, OpenNetworkShareNeedsAPasswordOrConsent) {
   ASSERT_TRUE(net.Connect("localhost")) << server_.Log();
   EXPECT_TRUE(net.Request("conference id,description"));
   EXPECT_EQ(server_.Log().find("warning"), std::string::npos) << server_.Log();
+}
+
+// An open share that is meant is served, with a warning in the log.
+TEST_F(ServeTest, OpenNetworkShareByConsentIsServedWithAWarning) {
+  zeltest::GrailStart how;
+  how.network = true;
+  how.address = "0.0.0.0";
+  how.extra_args = {"--allow-no-password"};
+  ASSERT_TRUE(server_.Start(db_, how)) << server_.Log();
+  GrailClient net;
+  ASSERT_TRUE(net.Connect("localhost")) << server_.Log();
+  EXPECT_TRUE(net.Request("conference id,description"));
+  EXPECT_NE(server_.Log().find("warning: no password is set: every peer that reaches 0.0.0.0"),
+            std::string::npos)
+      << server_.Log();
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ bool GrailProcess::Start(const std::filesystem::path& db, const GrailStart& how)
                                              platform::PlatformSettingsFile().string()))
       return false;
     args.push_back("--network");
-    args.push_back("127.0.0.1:" + port);
+    args.push_back(how.address + ":" + port);
   }
   args.insert(args.end(), how.extra_args.begin(), how.extra_args.end());
   int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

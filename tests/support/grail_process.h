@@ -30,6 +30,7 @@ uint16_t FreeTcpPort();
 // How a GrailProcess starts, beyond the base.
 struct GrailStart {
   bool network = false;                 // as Start's NETWORK
+  std::string address = "127.0.0.1";    // where the share listens, with NETWORK
   std::vector<std::string> extra_args;  // after the others, e.g. {"--allow-no-password"}
   int max_descriptors = 0;              // RLIMIT_NOFILE of the server when not 0
 };
