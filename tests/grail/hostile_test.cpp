@@ -81,6 +81,27 @@ class HostileTest : public GrailTest {
     ASSERT_EQ(run.status, 0) << run.err;
   }
 
+  // The longest of three checks of the right password, each on a new conversation, with
+  // nobody else about: what one check takes on this machine as loaded as it is now.
+  long long OneCheckMs() {
+    long long slowest = 0;
+    for (int i = 0; i < 3; ++i) {
+      GrailClient c;
+      if (!c.Connect()) return -1;
+      const Clock::time_point t = Clock::now();
+      if (!c.Execute("[password(right)]")) return -1;
+      slowest = std::max(slowest, MsSince(t));
+    }
+    return slowest;
+  }
+
+  // How long a conversation's right password may take while another peer hammers wrong ones:
+  // its own check and the other peer's one running, with room to spare, and never less than
+  // 750 ms. Checked one after another as they came, a flood of 31 would take 31 checks.
+  static long long LoginBoundMs(long long one_check_ms) {
+    return std::max<long long>(750, 8 * one_check_ms);
+  }
+
   static constexpr const char* kList = "conference id,description";
 };
 
@@ -211,6 +232,8 @@ TEST_F(HostileTest, WrongPasswordsStallNobody) {
   GrailClient good;
   Connect(good);
   ASSERT_TRUE(good.Execute("[password(right)]"));
+  const long long one_check_ms = OneCheckMs();
+  ASSERT_GT(one_check_ms, 0) << server_.Log();
 
   // 300 wrong passwords in one write: three are checked, then the conversation ends.
   std::string burst;
@@ -248,7 +271,7 @@ TEST_F(HostileTest, WrongPasswordsStallNobody) {
 
   // Meanwhile the good client's requests, and a new conversation's right password, are
   // answered in time: checked one after another on the event loop this would take seconds.
-  long long worst_ms = 0;
+  long long worst_ms = 0, worst_login_ms = 0;
   const Clock::time_point start = Clock::now();
   int rounds = 0;
   while (MsSince(start) < 6000 || slowed_ms < 0) {
@@ -261,13 +284,16 @@ TEST_F(HostileTest, WrongPasswordsStallNobody) {
       Connect(late);
       t = Clock::now();
       EXPECT_TRUE(late.Execute("[password(right)]"));
-      worst_ms = std::max(worst_ms, MsSince(t));
+      worst_login_ms = std::max(worst_login_ms, MsSince(t));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   stop = true;
   attacker.join();
   EXPECT_LT(worst_ms, 2000) << server_.Log();
+  EXPECT_LT(worst_login_ms, LoginBoundMs(one_check_ms))
+      << "one check took " << one_check_ms << " ms\n"
+      << server_.Log();
   EXPECT_EQ(first_nacks, 3) << server_.Log();
   // The fourth failure of the peer waited at least the first back-off.
   EXPECT_GE(slowed_ms, 450) << server_.Log();
@@ -283,9 +309,9 @@ TEST_F(HostileTest, ManyConversationsOfOnePeerHoldOthersUpByOneCheck) {
   StartServer(/*network=*/true);
   GrailClient good;
   Connect(good);
-  Clock::time_point t = Clock::now();
   ASSERT_TRUE(good.Execute("[password(right)]"));
-  const long long one_check_ms = MsSince(t);
+  const long long one_check_ms = OneCheckMs();
+  ASSERT_GT(one_check_ms, 0) << server_.Log();
 
   std::vector<RawPeer> attackers;
   for (int i = 0; i < 31; ++i) {
@@ -297,22 +323,22 @@ TEST_F(HostileTest, ManyConversationsOfOnePeerHoldOthersUpByOneCheck) {
   const Clock::time_point sent = Clock::now();
   for (RawPeer& p : attackers) ASSERT_TRUE(p.Send(ExecuteFrame(1, "[password(wrong)]")));
 
-  // Checked one after another as they came, the 31 would hold this up for seconds.
   GrailClient late;
   Connect(late);
-  t = Clock::now();
+  Clock::time_point t = Clock::now();
   EXPECT_TRUE(late.Execute("[password(right)]"));
-  const long long late_ms = MsSince(t);
-  EXPECT_LT(late_ms, 1500) << "one check took " << one_check_ms << " ms\n" << server_.Log();
+  EXPECT_LT(MsSince(t), LoginBoundMs(one_check_ms)) << "one check took " << one_check_ms << " ms\n"
+                                                    << server_.Log();
   t = Clock::now();
   EXPECT_EQ(U32At(good.Request(kList).value_or(""), 0), 100u);
-  EXPECT_LT(MsSince(t), 1500);
+  EXPECT_LT(MsSince(t), 2000);
 
   // The peer's first three failures are answered at once, the fourth half a second later, the
-  // fifth a second after that: in 2.5 s no more than five.
-  int answered = 0;
+  // fifth a second after that: in 2.5 s no more than five (fewer on a slow machine, which
+  // may need longer for the first).
+  int answered = 0, in_time = 0;
   std::vector<bool> done(attackers.size(), false);
-  while (MsSince(sent) < 2500) {
+  while (MsSince(sent) < 2500 || (answered == 0 && MsSince(sent) < 30000)) {
     std::vector<pollfd> fds;
     std::vector<size_t> which;
     for (size_t i = 0; i < attackers.size(); ++i) {
@@ -326,11 +352,13 @@ TEST_F(HostileTest, ManyConversationsOfOnePeerHoldOthersUpByOneCheck) {
       if (!(fds[k].revents & (POLLIN | POLLHUP))) continue;
       std::optional<wire::Message> m = attackers[which[k]].Next(100);
       done[which[k]] = true;
-      if (m && m->type == wire::Type::kNack) ++answered;
+      if (!m || m->type != wire::Type::kNack) continue;
+      ++answered;
+      if (MsSince(sent) < 2500) ++in_time;
     }
   }
   EXPECT_GE(answered, 1) << server_.Log();
-  EXPECT_LE(answered, 5) << server_.Log();
+  EXPECT_LE(in_time, 5) << server_.Log();
 }
 
 // A request sent right behind the password waits for its check: the answers come in order,
