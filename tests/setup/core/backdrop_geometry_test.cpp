@@ -101,3 +101,26 @@ TEST(BackdropGeometry, TheBarTextKeepsItsDots) {
 }
 
 }  // namespace
+
+#include "setup/core/wait_animation.h"
+
+namespace {
+
+TEST(WaitAnimation, TheFramesOfBothDrives) {
+  const struct {
+    bool removable;
+    std::vector<int> icons;  // shown first, then after each tick
+  } cases[] = {
+      {true, {100, 101, 102, 103, 104, 105, 106, 107, 108, 107, 108, 107}},
+      {false, {200, 201, 200, 201}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removable);
+    setup::TWaitAnimation a(c.removable);
+    std::vector<int> shown{a.IconId()};
+    while (shown.size() < c.icons.size()) shown.push_back(a.Tick());
+    EXPECT_EQ(shown, c.icons);
+  }
+}
+
+}  // namespace
