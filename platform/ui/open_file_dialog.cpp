@@ -55,14 +55,23 @@ std::string Lower(std::string s) {
 TOpenFileDialog::TOpenFileDialog(QWidget* parent, const ResId& template_name,
                                  std::string start_dir, const ResourceModule* module)
     : TDialog(parent, template_name, module), start_dir_(std::move(start_dir)) {
-  OnNotify(kDirList, Notify::DblClick, [this] { OpenDirectoryRow(GetSelIndex(kDirList)); });
+  // Both refill the list that notified: they run once its signal has returned.
+  OnNotify(kDirList, Notify::DblClick, [this] {
+    const int row = GetSelIndex(kDirList);
+    QMetaObject::invokeMethod(this, [this, row] { OpenDirectoryRow(row); }, Qt::QueuedConnection);
+  });
   OnNotify(kDriveList, Notify::SelChange, [this] {
     ComboBox* drives = GetComboBox(kDriveList);
     if (!drives) return;
     const int row = drives->GetSelIndex();
     if (row < 0) return;
     const char letter = static_cast<char>(drives->GetItemData(row));
-    if (!ChangeDirectory(std::string(1, letter) + ":\\")) Fill();  // back to the open drive
+    QMetaObject::invokeMethod(
+        this,
+        [this, letter] {
+          if (!ChangeDirectory(std::string(1, letter) + ":\\")) Fill();  // back to the open drive
+        },
+        Qt::QueuedConnection);
   });
 }
 
