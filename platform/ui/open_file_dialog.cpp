@@ -76,6 +76,8 @@ TOpenFileDialog::TOpenFileDialog(QWidget* parent, const ResId& template_name,
 }
 
 void TOpenFileDialog::SetupWindow() {
+  // A directory picker shows no files; a zero-sized list would still cover the dialog.
+  ShowControl(kFileList, false);
   if (!ChangeDirectory(start_dir_)) {
     const std::string root =
         start_dir_.size() >= 2 && start_dir_[1] == ':' ? start_dir_.substr(0, 2) + "\\" : "C:\\";

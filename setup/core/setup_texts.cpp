@@ -50,6 +50,8 @@ TTextPair PairOf(TSetupText id) {
       return {"Destination path", "Zielverzeichnis"};
     case TSetupText::kNewButton:
       return {"New...", "Neu..."};
+    case TSetupText::kDriveLabel:
+      return {"Drive:", "Laufwerk:"};
   }
   return {"", ""};
 }

@@ -26,6 +26,7 @@ enum class TSetupText {
   kProgressGroup,    // PROGRESS
   kPickerCaption,    // the directory picker from OPTIONS
   kNewButton,        // its new-directory button, and NEUEDIR's caption
+  kDriveLabel,       // the picker's label of its drive list
 };
 
 std::string SetupText(TSetupText id, bool german);

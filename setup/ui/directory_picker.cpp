@@ -4,6 +4,7 @@
 #include "platform/dosfs/dos_file.h"
 #include "platform/ui/center.h"
 #include "platform/ui/wait_cursor.h"
+#include "setup/core/setup_texts.h"
 
 namespace setup {
 
@@ -21,11 +22,12 @@ std::string NewDirectoryPath(const std::string& dir, const std::string& name) {
 }
 
 TDirectoryPicker::TDirectoryPicker(QWidget* owner, std::string caption, std::string new_text,
-                                   bool show_new, std::string start_dir)
+                                   bool show_new, std::string start_dir, bool german)
     : TOpenFileDialog(owner, "SDDIALOG", std::move(start_dir)),
       caption_(std::move(caption)),
       new_text_(std::move(new_text)),
-      show_new_(show_new) {
+      show_new_(show_new),
+      german_(german) {
   OnCommand(100, [this] { NewDirectory(); });
 }
 
@@ -33,12 +35,14 @@ void TDirectoryPicker::SetupWindow() {
   TOpenFileDialog::SetupWindow();
   setWindowTitle(Display(caption_));
   SetItemTextAnsi(100, new_text_);
+  SetItemTextAnsi(2, SetupText(TSetupText::kCancelButton, german_));
+  SetItemTextAnsi(1091, SetupText(TSetupText::kDriveLabel, german_));
   ShowControl(100, show_new_);
   ui::CenterOnScreen(this);
 }
 
 void TDirectoryPicker::NewDirectory() {
-  TNewDirDlg ask(this, new_text_);
+  TNewDirDlg ask(this, new_text_, german_);
   if (ask.Execute() != ui::IDOK) return;
   ui::WaitCursor wait;
   new_path_ = NewDirectoryPath(CurrentDirectory(), ask.Name());
@@ -47,12 +51,13 @@ void TDirectoryPicker::NewDirectory() {
   EndDialog(kPickerReopen);
 }
 
-TNewDirDlg::TNewDirDlg(QWidget* owner, std::string caption)
-    : TDialog(owner, "NEUEDIR"), caption_(std::move(caption)) {}
+TNewDirDlg::TNewDirDlg(QWidget* owner, std::string caption, bool german)
+    : TDialog(owner, "NEUEDIR"), caption_(std::move(caption)), german_(german) {}
 
 void TNewDirDlg::SetupWindow() {
   setWindowTitle(Display(caption_));
   LimitText(100, 8);
+  SetItemTextAnsi(2, SetupText(TSetupText::kCancelButton, german_));
   ui::CenterOnScreen(this);
 }
 
@@ -63,10 +68,10 @@ void TNewDirDlg::CmOk() {
 
 std::optional<std::string> RunDirectoryPicker(QWidget* owner, const std::string& caption,
                                               const std::string& new_text, bool show_new,
-                                              const std::string& start_dir) {
+                                              const std::string& start_dir, bool german) {
   std::string start = start_dir;
   for (;;) {
-    TDirectoryPicker picker(owner, caption, new_text, show_new, start);
+    TDirectoryPicker picker(owner, caption, new_text, show_new, start, german);
     const int result = picker.Execute();
     if (result == kPickerReopen) {
       start = picker.NewPath();

@@ -15,7 +15,7 @@ inline constexpr int kPickerReopen = 100;
 class TDirectoryPicker : public platform::ui::TOpenFileDialog {
  public:
   TDirectoryPicker(QWidget* owner, std::string caption, std::string new_text, bool show_new,
-                   std::string start_dir);
+                   std::string start_dir, bool german);
   void SetupWindow() override;
   // After kPickerReopen: the new directory.
   const std::string& NewPath() const { return new_path_; }
@@ -26,18 +26,20 @@ class TDirectoryPicker : public platform::ui::TOpenFileDialog {
   std::string caption_;
   std::string new_text_;
   bool show_new_;
+  bool german_;
   std::string new_path_;
 };
 
 class TNewDirDlg : public platform::ui::TDialog {
  public:
-  TNewDirDlg(QWidget* owner, std::string caption);
+  TNewDirDlg(QWidget* owner, std::string caption, bool german);
   void SetupWindow() override;
   void CmOk() override;
   const std::string& Name() const { return name_; }
 
  private:
   std::string caption_;
+  bool german_;
   std::string name_;
 };
 
@@ -50,6 +52,6 @@ std::string NewDirectoryPath(const std::string& dir, const std::string& name);
 // and the picker reopened in it; cancelling the reopened picker yields nothing too.
 std::optional<std::string> RunDirectoryPicker(QWidget* owner, const std::string& caption,
                                               const std::string& new_text, bool show_new,
-                                              const std::string& start_dir);
+                                              const std::string& start_dir, bool german);
 
 }  // namespace setup
