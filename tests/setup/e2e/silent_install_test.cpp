@@ -39,6 +39,15 @@ TEST_F(MediumTest, ASilentInstallPutsFmkeepWhereItStartsAndRuns) {
   RunInstalledFmkeep(zel);
 }
 
+TEST_F(MediumTest, SilentNeverTouchesADisplay) {
+  // A display that is not there: a program that tried it would abort.
+  const e2etest::FmkeepRun run =
+      RunSetup(BuiltMedium(), {"--silent"}, {.prefix = {}, .env = {{"DISPLAY", ":97"}, {"QT_QPA_PLATFORM", "xcb"}}});
+  ASSERT_TRUE(run.ended) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(DriveC() / "ZEL/fmkeep"));
+}
+
 TEST_F(MediumTest, ADamagedFileOnTheMediumIsNamedAndTheStatusIsOne) {
   const fs::path m = CopyMedium();
   std::string help = zeltest::ReadFile(m / "FMKEEP.HL_");
