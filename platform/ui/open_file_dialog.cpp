@@ -33,7 +33,8 @@ std::vector<std::string> SubdirectoriesOf(const fs::path& host_dir) {
     if (utf8.empty() || utf8[0] == '.') continue;
     const std::string ansi = Utf8ToCp1252(utf8);
     // A name the DOS side cannot write back is left out.
-    if (ansi.empty() || Cp1252ToUtf8(ansi) != utf8 || ansi.find_first_of("\\:") != std::string::npos)
+    if (ansi.empty() || Cp1252ToUtf8(ansi) != utf8 ||
+        ansi.find_first_of("\\:") != std::string::npos)
       continue;
     names.push_back(ansi);
   }
@@ -52,13 +53,14 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-TOpenFileDialog::TOpenFileDialog(QWidget* parent, const ResId& template_name,
-                                 std::string start_dir, const ResourceModule* module)
+TOpenFileDialog::TOpenFileDialog(QWidget* parent, const ResId& template_name, std::string start_dir,
+                                 const ResourceModule* module)
     : TDialog(parent, template_name, module), start_dir_(std::move(start_dir)) {
   // Both refill the list that notified: they run once its signal has returned.
   OnNotify(kDirList, Notify::DblClick, [this] {
     const int row = GetSelIndex(kDirList);
-    QMetaObject::invokeMethod(this, [this, row] { OpenDirectoryRow(row); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, row] { OpenDirectoryRow(row); }, Qt::QueuedConnection);
   });
   OnNotify(kDriveList, Notify::SelChange, [this] {
     ComboBox* drives = GetComboBox(kDriveList);
@@ -103,7 +105,8 @@ bool TOpenFileDialog::ChangeDirectory(const std::string& dos_dir) {
   // The host spelling of each level, as the DOS path of the directory found shows it.
   std::vector<std::string> levels;
   if (const std::optional<std::string> found = ToDosPath(*host);
-      found && found->size() >= 2 && std::toupper(static_cast<unsigned char>((*found)[0])) == parts->drive) {
+      found && found->size() >= 2 &&
+      std::toupper(static_cast<unsigned char>((*found)[0])) == parts->drive) {
     const std::optional<DosPathParts> found_parts = SplitDosPath(*found);
     if (found_parts) levels = found_parts->components;
   } else {
@@ -158,9 +161,9 @@ void TOpenFileDialog::Fill() {
   if (ComboBox* drives = GetComboBox(kDriveList)) {
     drives->ClearList();
     for (const Drive& d : LoadDriveTable()) {
-      const int row = drives->InsertString(
-          -1, QString::fromStdString(Lower(std::string(1, d.letter)) + ":"),
-          static_cast<ItemData>(static_cast<unsigned char>(d.letter)));
+      const int row =
+          drives->InsertString(-1, QString::fromStdString(Lower(std::string(1, d.letter)) + ":"),
+                               static_cast<ItemData>(static_cast<unsigned char>(d.letter)));
       if (d.letter == drive_) drives->SetSelIndex(row);
     }
   }
@@ -170,7 +173,8 @@ void TOpenFileDialog::Fill() {
 void TOpenFileDialog::keyPressEvent(QKeyEvent* event) {
   // Enter in the directory list opens the row, as in the old dialog; elsewhere it is OK.
   ListBox* dirs = GetListBox(kDirList);
-  if (dirs && dirs->hasFocus() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+  if (dirs && dirs->hasFocus() &&
+      (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
     const int row = dirs->GetSelIndex();
     const int open_row = static_cast<int>(levels_.size());
     if (row >= 0 && row != open_row) {

@@ -14,8 +14,8 @@ class QWidget;
 namespace platform::ui {
 
 // Results of the old call: above 32 is success.
-inline constexpr int SE_ERR_FNF = 2;           // the file is not there (or its drive is not mapped)
-inline constexpr int SE_ERR_NOASSOC = 31;      // the desktop has nothing to open it with
+inline constexpr int SE_ERR_FNF = 2;       // the file is not there (or its drive is not mapped)
+inline constexpr int SE_ERR_NOASSOC = 31;  // the desktop has nothing to open it with
 inline constexpr int kShellExecuteOk = 33;
 
 // Opens FILE, a DOS path (code page 1252). OPERATION null or "open" is the default operation;

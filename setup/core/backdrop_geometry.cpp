@@ -37,7 +37,8 @@ int FitFontHeight(int start_height, int width_limit, int screen_height,
 
 int BarFill(std::size_t done, std::size_t total, int width) {
   if (total == 0) return width;
-  return static_cast<int>(std::lround(static_cast<double>(done) / static_cast<double>(total) * width));
+  return static_cast<int>(
+      std::lround(static_cast<double>(done) / static_cast<double>(total) * width));
 }
 
 std::string BarText(const std::string& description) {

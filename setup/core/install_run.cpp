@@ -68,14 +68,15 @@ InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool 
     const std::optional<std::string> target = TargetDirectory(e, script, paths);
     const std::optional<fs::path> target_host =
         target ? platform::ToHostPath(*target) : std::nullopt;
-    const std::optional<fs::path> source = platform::ToHostPath(paths.SourceDir + "\\" + e.SourceName);
+    const std::optional<fs::path> source =
+        platform::ToHostPath(paths.SourceDir + "\\" + e.SourceName);
     if (!target_host || !source || !windows || !system) {
       // Nowhere to put it (an unknown destination code) or nothing to read: not installed.
       out.failed.push_back(e.DestName);
     } else {
-      const platform::ver::FindFileResult found = platform::ver::FindFile(
-          e.Shared ? platform::ver::VFFF_ISSHAREDFILE : 0, e.DestName, *windows, *system,
-          *target_host);
+      const platform::ver::FindFileResult found =
+          platform::ver::FindFile(e.Shared ? platform::ver::VFFF_ISSHAREDFILE : 0, e.DestName,
+                                  *windows, *system, *target_host);
       if (found.flags == platform::ver::VFF_FILEINUSE) {
         if (ports.report)
           ports.report(ui::MB_ICONSTOP, FileInUseText(e.DestName, german),

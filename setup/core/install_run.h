@@ -17,10 +17,10 @@
 namespace setup {
 
 struct TInstallPorts {
-  ReportFn report;                                // a beep and a message box
-  std::function<void()> pump;                     // processes pending window messages
+  ReportFn report;                                   // a beep and a message box
+  std::function<void()> pump;                        // processes pending window messages
   std::function<void(const std::string&)> bar_text;  // the bar's text (with its dots)
-  std::function<void(std::size_t done)> done;     // files handled so far
+  std::function<void(std::size_t done)> done;        // files handled so far
 };
 
 // The free-space check: the free bytes of the destination path's drive (its first character),
@@ -42,9 +42,9 @@ enum class InstallEnd {
 
 struct InstallOutcome {
   InstallEnd end = InstallEnd::kDone;
-  std::size_t handled = 0;           // entries handled
-  std::vector<std::string> failed;   // destination names of entries not installed
-  std::string in_use;                // with kFileInUse: the file's destination name
+  std::size_t handled = 0;          // entries handled
+  std::vector<std::string> failed;  // destination names of entries not installed
+  std::string in_use;               // with kFileInUse: the file's destination name
 
   bool Complete() const { return end == InstallEnd::kDone && failed.empty(); }
 };

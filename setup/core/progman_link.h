@@ -53,9 +53,10 @@ class TProgmanLink {
   // line is TARGET_DIR(entry) + "\" + its name and whose title is its description; an entry
   // without a target directory gets no item. Results are not looked at. Nothing is sent when
   // the link is down. Returns the number of commands sent.
-  int SendGroupCommands(const std::string& group, const std::vector<FileEntry>& files,
-                        const std::function<std::optional<std::string>(const FileEntry&)>& target_dir,
-                        const std::function<void()>& pump = {});
+  int SendGroupCommands(
+      const std::string& group, const std::vector<FileEntry>& files,
+      const std::function<std::optional<std::string>(const FileEntry&)>& target_dir,
+      const std::function<void()>& pump = {});
 
   // Disconnects and unregisters; safe to call twice.
   void Close();

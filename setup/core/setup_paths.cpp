@@ -1,7 +1,7 @@
 #include "setup/core/setup_paths.h"
 
-#include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/drive_info.h"
+#include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/windows_dir.h"
 
 namespace setup {
@@ -34,8 +34,8 @@ std::optional<TSetupPaths> MakeSetupPaths(const std::string& module_dos_path) {
   for (std::size_t cut = drive.rfind('\\'); cut != std::string::npos; cut = drive.rfind('\\'))
     drive.resize(cut);
   p.WindowsDrive = AnsiUpper(drive);
-  p.SourceRemovable = !p.SourceDir.empty() &&
-                      platform::GetDriveTypeOf(p.SourceDir[0]) == platform::DRIVE_REMOVABLE;
+  p.SourceRemovable =
+      !p.SourceDir.empty() && platform::GetDriveTypeOf(p.SourceDir[0]) == platform::DRIVE_REMOVABLE;
   return p;
 }
 

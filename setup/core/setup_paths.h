@@ -8,11 +8,11 @@
 namespace setup {
 
 struct TSetupPaths {
-  std::string SourceDir;     // directory of the running program, upper case, no trailing "\"
-  std::string ScriptPath;    // SourceDir + "\SETUP.INF"
-  std::string WindowsDir;    // "C:\WINDOWS"
-  std::string SystemDir;     // "C:\WINDOWS\SYSTEM"
-  std::string WindowsDrive;  // "C:"
+  std::string SourceDir;         // directory of the running program, upper case, no trailing "\"
+  std::string ScriptPath;        // SourceDir + "\SETUP.INF"
+  std::string WindowsDir;        // "C:\WINDOWS"
+  std::string SystemDir;         // "C:\WINDOWS\SYSTEM"
+  std::string WindowsDrive;      // "C:"
   bool SourceRemovable = false;  // the source drive is a removable one (the waiting animation)
 };
 

@@ -49,7 +49,7 @@ struct SetupScript {
   int MaxLineWidth = 75;  // percent of the screen width less 30 pixels
   TRgb TextColour{255, 255, 255};
   TRgb BackColour{0, 0, 255};
-  TRgb ShadowColour{0, 0, 127};  // the background halved
+  TRgb ShadowColour{0, 0, 127};   // the background halved
   std::uint32_t MinDiskFree = 0;  // bytes
   std::string Initialize;
   std::string DestPath;  // upper case; the user may change it in OPTIONS

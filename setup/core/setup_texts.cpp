@@ -71,8 +71,9 @@ std::string NoSpaceText(const std::string& drive, unsigned long min_bytes, bool 
   const std::string number = std::to_string(min_bytes);
   if (german)
     return Ansi("Das Laufwerk ") + drive +
-           Ansi(" bietet nicht genügend freien Speicherplatz!\r\n"
-                "Bitte sorgen Sie dafür, daß das Ziellaufwerk über mindestens \r\n") +
+           Ansi(
+               " bietet nicht genügend freien Speicherplatz!\r\n"
+               "Bitte sorgen Sie dafür, daß das Ziellaufwerk über mindestens \r\n") +
            number + Ansi(" Byte freien Speicherplatz verfügt.");
   return "Drive " + drive + " does not have enough space for installation!\r\n" +
          "Please make sure, that the Destinationdrive has \r\n" + number + " Byte free as minimum.";
@@ -81,8 +82,9 @@ std::string NoSpaceText(const std::string& drive, unsigned long min_bytes, bool 
 std::string FileInUseText(const std::string& name, bool german) {
   if (german)
     return "Die Datei " + name +
-           Ansi(" ist in Gebrauch!\rBitte beenden Sie alle Anwendungen,\r"
-                "und versuchen Sie es erneut.");
+           Ansi(
+               " ist in Gebrauch!\rBitte beenden Sie alle Anwendungen,\r"
+               "und versuchen Sie es erneut.");
   return "The File " + name + " is in use!\rPlease close all Applications and try again.";
 }
 

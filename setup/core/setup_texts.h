@@ -22,11 +22,11 @@ enum class TSetupText {
   kDestinationLabel,
   kSelectButton,
   kAddToGroup,
-  kSetupCompleted,   // THEEND
-  kProgressGroup,    // PROGRESS
-  kPickerCaption,    // the directory picker from OPTIONS
-  kNewButton,        // its new-directory button, and NEUEDIR's caption
-  kDriveLabel,       // the picker's label of its drive list
+  kSetupCompleted,  // THEEND
+  kProgressGroup,   // PROGRESS
+  kPickerCaption,   // the directory picker from OPTIONS
+  kNewButton,       // its new-directory button, and NEUEDIR's caption
+  kDriveLabel,      // the picker's label of its drive list
 };
 
 std::string SetupText(TSetupText id, bool german);

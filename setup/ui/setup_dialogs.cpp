@@ -125,8 +125,8 @@ void TOptionsDlg::SetupWindow() {
 
 void TOptionsDlg::Select() {
   const std::optional<std::string> dir = RunDirectoryPicker(
-      this, SetupText(TSetupText::kPickerCaption, german_), SetupText(TSetupText::kNewButton, german_),
-      true, windows_drive_ + "\\", german_);
+      this, SetupText(TSetupText::kPickerCaption, german_),
+      SetupText(TSetupText::kNewButton, german_), true, windows_drive_ + "\\", german_);
   if (dir) SetItemTextAnsi(201, *dir);
 }
 

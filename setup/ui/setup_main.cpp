@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
   // installer would end without showing anything. This platform is 3.95.
   if (setup::NeedsCtl3d()) return 1;
 
-  setup::TSetupWin win({.module_path = platform::GetModuleFileName().value_or(std::string()),
-                        .silent = silent});
-  QObject::connect(&win, &setup::TSetupWin::Ended, &qt, [](int status) { QApplication::exit(status); });
+  setup::TSetupWin win(
+      {.module_path = platform::GetModuleFileName().value_or(std::string()), .silent = silent});
+  QObject::connect(&win, &setup::TSetupWin::Ended, &qt,
+                   [](int status) { QApplication::exit(status); });
   win.Start();
   if (!win.HasEnded()) QApplication::exec();
   return win.ExitStatus();

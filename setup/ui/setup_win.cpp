@@ -53,7 +53,8 @@ constexpr int kShowNormal = 1;
 
 }  // namespace
 
-TSetupWin::TSetupWin(TSetupOptions options) : QWidget(nullptr), ResponseTable(this), setup_options_(std::move(options)) {
+TSetupWin::TSetupWin(TSetupOptions options)
+    : QWidget(nullptr), ResponseTable(this), setup_options_(std::move(options)) {
   setObjectName(QStringLiteral("TSetupWin"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Setup"));
@@ -89,8 +90,9 @@ void TSetupWin::Start() {
   if (!paths) {
     // Without its own directory the installer has no script to read.
     ui::MessageBeep(ui::MB_ICONSTOP);
-    ui::MessageBox(this, SetupText(TSetupText::kMissingFile, ReadSetupLanguage() == SetupLanguage::German),
-                   SetupText(TSetupText::kDefaultTitle, false), ui::MB_OK | ui::MB_ICONSTOP);
+    ui::MessageBox(
+        this, SetupText(TSetupText::kMissingFile, ReadSetupLanguage() == SetupLanguage::German),
+        SetupText(TSetupText::kDefaultTitle, false), ui::MB_OK | ui::MB_ICONSTOP);
     End(1);
     return;
   }
@@ -112,13 +114,15 @@ void TSetupWin::Start() {
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
 
-  const ScriptLoad load = LoadSetupScript(script_file, paths_, german_ ? SetupLanguage::German : SetupLanguage::English,
-                                          script_, &TSetupWin::Pump);
+  const ScriptLoad load =
+      LoadSetupScript(script_file, paths_, german_ ? SetupLanguage::German : SetupLanguage::English,
+                      script_, &TSetupWin::Pump);
   BuildBackdrop();
   Drop(wait_);
   wait.reset();
   if (!load.ok) {
-    Report(ui::MB_ICONSTOP, SetupText(TSetupText::kMissingFile, german_), ui::MB_OK | ui::MB_ICONSTOP);
+    Report(ui::MB_ICONSTOP, SetupText(TSetupText::kMissingFile, german_),
+           ui::MB_OK | ui::MB_ICONSTOP);
     End(1);
     return;
   }
@@ -205,8 +209,9 @@ void TSetupWin::CancelRequested() {
   if (state_ != State::Notice && state_ != State::Options) return;
   ui::MessageBeep(ui::MB_ICONQUESTION);
   QWidget* asker = state_ == State::Notice ? static_cast<QWidget*>(start_) : options_;
-  const int answer = ui::MessageBox(asker ? asker : this, SetupText(TSetupText::kCancelQuestion, german_),
-                                    script_.Title, ui::MB_YESNO | ui::MB_ICONQUESTION);
+  const int answer =
+      ui::MessageBox(asker ? asker : this, SetupText(TSetupText::kCancelQuestion, german_),
+                     script_.Title, ui::MB_YESNO | ui::MB_ICONQUESTION);
   if (answer == ui::IDYES) End(1);
 }
 
@@ -214,16 +219,17 @@ void TSetupWin::Install() {
   Drop(options_);
   state_ = State::Installing;
   for (int i = 0; i < 10; ++i) Pump();
-  const TInstallPorts ports{
-      .report = [this](unsigned beep, const std::string& text,
-                       unsigned flags) { Report(beep, text, flags); },
-      .pump = &TSetupWin::Pump,
-      .bar_text = [this](const std::string& text) {
-        if (progress_) progress_->SetBarText(text);
-      },
-      .done = [this](std::size_t done) {
-        if (progress_) progress_->SetDone(done);
-      }};
+  const TInstallPorts ports{.report = [this](unsigned beep, const std::string& text,
+                                             unsigned flags) { Report(beep, text, flags); },
+                            .pump = &TSetupWin::Pump,
+                            .bar_text =
+                                [this](const std::string& text) {
+                                  if (progress_) progress_->SetBarText(text);
+                                },
+                            .done =
+                                [this](std::size_t done) {
+                                  if (progress_) progress_->SetDone(done);
+                                }};
   if (!CheckFreeSpace(script_, german_, ports)) {
     End(1);
     return;
@@ -239,7 +245,8 @@ void TSetupWin::Install() {
   if (script_.AddToGroup && link_ && link_->LinkUp()) {
     link_->SendGroupCommands(
         script_.Group, script_.Files,
-        [this](const FileEntry& e) { return TargetDirectory(e, script_, paths_); }, &TSetupWin::Pump);
+        [this](const FileEntry& e) { return TargetDirectory(e, script_, paths_); },
+        &TSetupWin::Pump);
   }
   Drop(progress_);
   // Files that did not get in are named before the end, never passed over as done.

@@ -8,8 +8,23 @@ namespace setupassets {
 
 // Indices of the standard palette; kClear is transparent.
 enum Colour {
-  kBlack = 0, kDarkRed, kDarkGreen, kOlive, kNavy, kPurple, kTeal, kSilver,
-  kGrey, kRed, kLime, kYellow, kBlue, kMagenta, kCyan, kWhite, kClear = -1,
+  kBlack = 0,
+  kDarkRed,
+  kDarkGreen,
+  kOlive,
+  kNavy,
+  kPurple,
+  kTeal,
+  kSilver,
+  kGrey,
+  kRed,
+  kLime,
+  kYellow,
+  kBlue,
+  kMagenta,
+  kCyan,
+  kWhite,
+  kClear = -1,
 };
 
 class Picture {

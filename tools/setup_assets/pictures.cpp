@@ -34,7 +34,8 @@ Picture DisketteFrame(int frame) {
   p.Fill(7, 15, 24, 27, kWhite);
   p.Frame(7, 15, 24, 27, kBlack);
   const int lines = frame < 0 ? 0 : (frame > 8 ? 8 : frame);
-  for (int i = 0; i < lines && i < 5; ++i) p.Fill(9, 17 + 2 * i, 22 - (i % 2) * 4, 17 + 2 * i, kBlue);
+  for (int i = 0; i < lines && i < 5; ++i)
+    p.Fill(9, 17 + 2 * i, 22 - (i % 2) * 4, 17 + 2 * i, kBlue);
   // The drive light: on while reading, blinking at the end.
   const bool light = frame < 7 || frame == 8;
   p.Fill(25, 24, 27, 26, light ? kLime : kDarkGreen);

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
   // The script must list only what the medium holds.
   const std::string script = (out / "SETUP.INF").string();
   for (const std::string& key : platform::GetProfileKeyNames("Files", script)) {
-    if (!fs::exists(out / key)) return Fail("SETUP.INF lists " + key + ", which is not on the medium");
+    if (!fs::exists(out / key))
+      return Fail("SETUP.INF lists " + key + ", which is not on the medium");
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 // The backdrop's arithmetic: the palette, the bands, the lettering limit and the shrinking
 // font; and the progress bar's fill and text.
-#include <gtest/gtest.h>
-
 #include "setup/core/backdrop_geometry.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -11,7 +11,7 @@ using setup::TRgb;
 TEST(BackdropGeometry, ThePaletteRunsFromBlackToTheBackground) {
   const setup::GradientPalette blue = setup::MakeGradientPalette({0, 0, 255});
   EXPECT_EQ(blue[0], (TRgb{0, 0, 0}));
-  EXPECT_EQ(blue[1], (TRgb{0, 0, 4}));    // 255 / 63 = 4.05
+  EXPECT_EQ(blue[1], (TRgb{0, 0, 4}));     // 255 / 63 = 4.05
   EXPECT_EQ(blue[32], (TRgb{0, 0, 129}));  // 129.5
   EXPECT_EQ(blue[62], (TRgb{0, 0, 250}));  // 250.95
   EXPECT_EQ(blue[63], (TRgb{0, 0, 255}));
@@ -62,9 +62,11 @@ TEST(BackdropGeometry, AWideLineShrinksInStepsOfFour) {
 }
 
 TEST(BackdropGeometry, TwoLinesTooTallShrinkAlthoughTheyAreNarrow) {
-  const int h = setup::FitFontHeight(240, 457, 480, [](int height) { return Lines(height, 0.5, 3); });
+  const int h =
+      setup::FitFontHeight(240, 457, 480, [](int height) { return Lines(height, 0.5, 3); });
   EXPECT_EQ(h, 160);  // 3 x 160 = 480
-  const int fits = setup::FitFontHeight(240, 457, 480, [](int height) { return Lines(height, 0.5, 2); });
+  const int fits =
+      setup::FitFontHeight(240, 457, 480, [](int height) { return Lines(height, 0.5, 2); });
   EXPECT_EQ(fits, 240);
 }
 
@@ -84,8 +86,8 @@ TEST(BackdropGeometry, TheBarFill) {
   const struct {
     std::size_t done, total;
     int width, fill;
-  } cases[] = {{1, 8, 100, 13}, {3, 10, 200, 60}, {0, 5, 150, 0},
-               {5, 5, 150, 150}, {1, 3, 150, 50}, {0, 0, 150, 150}};
+  } cases[] = {{1, 8, 100, 13},  {3, 10, 200, 60}, {0, 5, 150, 0},
+               {5, 5, 150, 150}, {1, 3, 150, 50},  {0, 0, 150, 150}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.done) + "/" + std::to_string(c.total));
     EXPECT_EQ(setup::BarFill(c.done, c.total, c.width), c.fill);

@@ -1,6 +1,8 @@
 // The installation run on real files: expansion into every kind of target directory, the
 // temporary-file bit, the in-use stop, failures reported instead of passed over, the
 // free-space check, and the run bits of an installed program.
+#include "setup/core/install_run.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -13,7 +15,6 @@
 #include "platform/codepage/codepage.h"
 #include "platform/ui/message_box_flags.h"
 #include "platform/ver/ver.h"
-#include "setup/core/install_run.h"
 #include "setup/core/setup_texts.h"
 #include "tests/setup/core/setup_fixture.h"
 
@@ -32,8 +33,10 @@ struct Report {
 class InstallRunTest : public SetupTest {
  public:
   setup::TInstallPorts Ports() {
-    return {.report = [this](unsigned beep, const std::string& text,
-                             unsigned flags) { reports.push_back({beep, text, flags}); },
+    return {.report =
+                [this](unsigned beep, const std::string& text, unsigned flags) {
+                  reports.push_back({beep, text, flags});
+                },
             .pump = [this] { ++pumps; },
             .bar_text = [this](const std::string& text) { bar.push_back(text); },
             .done = [this](std::size_t n) { done.push_back(n); }};
@@ -47,9 +50,9 @@ class InstallRunTest : public SetupTest {
     fs::create_directories(mnt);
     if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return false;
     mounts_.push_back(mnt);
-    EXPECT_TRUE(zeltest::WriteFile(home_.path() / "drives.ini",
-                                   "[Drives]\nC=" + DriveC().string() + "\n" + letter + "=" +
-                                       mnt.string() + "\n"));
+    EXPECT_TRUE(zeltest::WriteFile(
+        home_.path() / "drives.ini",
+        "[Drives]\nC=" + DriveC().string() + "\n" + letter + "=" + mnt.string() + "\n"));
     return true;
   }
   void TearDown() override {
@@ -86,10 +89,11 @@ TEST_F(InstallRunTest, FilesAreExpandedIntoEveryKindOfTarget) {
   const std::string ini_src = PutOnMedium("ZEL.INI", ini, true);
   const std::string help_src = PutOnMedium("FMKEEP.HLP", help, true);
   PutOnMedium("README.TXT", plain, false);
-  WriteScript("[Defaults]\r\nDestDir(w/o drive)=zel\r\n[SubDirs]\r\na=help\r\nb=doc\r\n[Files]\r\n" +
-              prog_src + "=Program,Programm,0,0,1\r\n" + lib_src + "=Library,Bibliothek,S,1,0\r\n" +
-              ini_src + "=Settings,Einstellungen,W,0,0\r\n" + help_src +
-              "=Help,Hilfe,1,0,0\r\nREADME.TXT=Read me,Lies mich,2,0,0\r\n");
+  WriteScript(
+      "[Defaults]\r\nDestDir(w/o drive)=zel\r\n[SubDirs]\r\na=help\r\nb=doc\r\n[Files]\r\n" +
+      prog_src + "=Program,Programm,0,0,1\r\n" + lib_src + "=Library,Bibliothek,S,1,0\r\n" +
+      ini_src + "=Settings,Einstellungen,W,0,0\r\n" + help_src +
+      "=Help,Hilfe,1,0,0\r\nREADME.TXT=Read me,Lies mich,2,0,0\r\n");
   setup::SetupScript s = Load();
   ASSERT_TRUE(setup::CheckFreeSpace(s, false, Ports()));
   const setup::InstallOutcome out = Run(s);
@@ -141,7 +145,8 @@ TEST_F(InstallRunTest, ALeftTemporaryFileIsDeletedAndTheFileReported) {
   EXPECT_EQ(out.failed, (std::vector<std::string>{"ONE.TXT"}));
   EXPECT_EQ(zeltest::ReadFile(DriveC() / "ZEL/TWO.TXT"), "two");
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(DriveC() / "ZEL")) left.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(DriveC() / "ZEL"))
+    left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
   EXPECT_EQ(setup::FilesFailedText(out.failed, false),
@@ -179,7 +184,8 @@ TEST_F(InstallRunTest, AFileInUseStopsTheRun) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].beep, ui::MB_ICONSTOP);
   EXPECT_EQ(reports[0].flags, ui::MB_OK | ui::MB_ICONSTOP);
-  EXPECT_EQ(reports[0].text, "The File BUSY is in use!\rPlease close all Applications and try again.");
+  EXPECT_EQ(reports[0].text,
+            "The File BUSY is in use!\rPlease close all Applications and try again.");
 }
 
 TEST_F(InstallRunTest, ACopyInUseOutsideTheDestinationDoesNotStop) {
@@ -213,7 +219,8 @@ TEST_F(InstallRunTest, AnEntryWithoutATargetIsReportedAndTheRestInstalled) {
   const std::string two = PutOnMedium("TWO.TXT", "two", false);
   const std::string three = PutOnMedium("THREE.TXT", "three", false);
   WriteScript("[Defaults]\r\nDestDir(w/o drive)=ZEL\r\n[SubDirs]\r\na=X\r\n[Files]\r\n" + one +
-              "=One,Eins,Q,0,0\r\n" + two + "=Two,Zwei,2,0,0\r\n" + three + "=Three,Drei,1,0,0\r\n");
+              "=One,Eins,Q,0,0\r\n" + two + "=Two,Zwei,2,0,0\r\n" + three +
+              "=Three,Drei,1,0,0\r\n");
   setup::SetupScript s = Load();
   const setup::InstallOutcome out = Run(s);
   EXPECT_EQ(out.failed, (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
@@ -228,7 +235,7 @@ TEST_F(InstallRunTest, TheSpaceCheck) {
   s.MinDiskFree = 67107840u;
   EXPECT_TRUE(setup::HasEnoughSpace(s) ||
               fs::space(DriveC()).available < 67107840u);  // the test disk may be small
-  s.DestPath = "D:\\ZEL";  // no drive D:
+  s.DestPath = "D:\\ZEL";                                  // no drive D:
   s.MinDiskFree = 0;
   EXPECT_FALSE(setup::HasEnoughSpace(s));
   s.MinDiskFree = 1024;
@@ -239,10 +246,10 @@ TEST_F(InstallRunTest, TheSpaceCheck) {
             "Drive D: does not have enough space for installation!\r\n"
             "Please make sure, that the Destinationdrive has \r\n1024 Byte free as minimum.");
   EXPECT_FALSE(setup::CheckFreeSpace(s, true, Ports()));
-  EXPECT_EQ(reports[1].text, platform::Utf8ToCp1252(
-                                 "Das Laufwerk D: bietet nicht genügend freien Speicherplatz!\r\n"
-                                 "Bitte sorgen Sie dafür, daß das Ziellaufwerk über mindestens "
-                                 "\r\n1024 Byte freien Speicherplatz verfügt."));
+  EXPECT_EQ(reports[1].text,
+            platform::Utf8ToCp1252("Das Laufwerk D: bietet nicht genügend freien Speicherplatz!\r\n"
+                                   "Bitte sorgen Sie dafür, daß das Ziellaufwerk über mindestens "
+                                   "\r\n1024 Byte freien Speicherplatz verfügt."));
 }
 
 TEST_F(InstallRunTest, MoreThanTwoGigabytesFreePasses) {

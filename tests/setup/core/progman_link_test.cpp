@@ -1,5 +1,7 @@
 // The link to Program Manager over the real DDE layer, against a scripted PROGMAN service:
 // the group list, the commands after the copy, and the installer going on without it.
+#include "setup/core/progman_link.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,7 +10,6 @@
 
 #include "platform/ui/message_box_flags.h"
 #include "setup/core/install_run.h"
-#include "setup/core/progman_link.h"
 #include "tests/setup/core/scripted_progman.h"
 #include "tests/setup/core/setup_fixture.h"
 
@@ -80,9 +81,10 @@ TEST_F(ProgmanLinkTest, WithoutProgramManagerItSaysSoAndSendsNothing) {
   setup::FileEntry e;
   e.GroupItem = true;
   e.DestName = "FMKEEP";
-  EXPECT_EQ(link.SendGroupCommands("ZEL", {e}, [](const setup::FileEntry&) {
-    return std::optional<std::string>("C:\\ZEL");
-  }), 0);
+  EXPECT_EQ(link.SendGroupCommands(
+                "ZEL", {e},
+                [](const setup::FileEntry&) { return std::optional<std::string>("C:\\ZEL"); }),
+            0);
   EXPECT_TRUE(link.Groups().empty());
 }
 
@@ -165,9 +167,9 @@ TEST_F(ProgmanLinkTest, AProgramManagerThatEndsTakesTheLinkDown) {
   ASSERT_TRUE(link.Open());
   progman.DisconnectAll();
   ASSERT_TRUE(Until([&] { return !link.LinkUp(); }));
-  EXPECT_EQ(link.SendGroupCommands("ZEL", {}, [](const setup::FileEntry&) {
-    return std::optional<std::string>();
-  }), 0);
+  EXPECT_EQ(link.SendGroupCommands(
+                "ZEL", {}, [](const setup::FileEntry&) { return std::optional<std::string>(); }),
+            0);
 }
 
 }  // namespace

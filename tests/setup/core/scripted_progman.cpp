@@ -12,11 +12,11 @@ ScriptedProgman::ScriptedProgman()
                  return groups_reply;
                },
                .poke = {},
-               .execute = [this](const platform::dde::ConversationInfo&,
-                                 const std::string& command) {
-                 executes.push_back(command);
-                 return true;
-               }}) {}
+               .execute =
+                   [this](const platform::dde::ConversationInfo&, const std::string& command) {
+                     executes.push_back(command);
+                     return true;
+                   }}) {}
 
 bool ScriptedProgman::Start() {
   return server_.RegisterService("PROGMAN", {"PROGMAN"});

@@ -20,7 +20,7 @@ class ScriptedProgman {
   void DisconnectAll() { server_.DisconnectAll(); }
 
   std::optional<std::string> groups_reply = std::string();  // nullopt: refuse the request
-  std::vector<std::string> executes;                          // as received
+  std::vector<std::string> executes;                        // as received
   int requests = 0;
 
  private:

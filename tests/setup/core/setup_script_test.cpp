@@ -1,10 +1,11 @@
 // SETUP.INF as the installer reads it: every key with its default and limits, the entry
 // formats of [SubDirs] and [Files], the language, and the stop at a missing file.
+#include "setup/core/setup_script.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/codepage/codepage.h"
 #include "setup/core/setup_paths.h"
-#include "setup/core/setup_script.h"
 #include "setup/core/setup_texts.h"
 #include "tests/setup/core/setup_fixture.h"
 
@@ -123,8 +124,12 @@ TEST_F(SetupTest, TheDestinationIsOnTheWindowsDriveInUpperCase) {
   const struct {
     const char* dir;
     const char* path;
-  } cases[] = {{"apps\\fmkeep", "C:\\APPS\\FMKEEP"}, {"ZEL", "C:\\ZEL"},
-               {"b\xfc" "cher", "C:\\B\xdc" "CHER"}};
+  } cases[] = {{"apps\\fmkeep", "C:\\APPS\\FMKEEP"},
+               {"ZEL", "C:\\ZEL"},
+               {"b\xfc"
+                "cher",
+                "C:\\B\xdc"
+                "CHER"}};
   EXPECT_EQ(Paths().WindowsDir, "C:\\WINDOWS");
   EXPECT_EQ(Paths().WindowsDrive, "C:");
   for (const auto& c : cases) {
@@ -183,7 +188,8 @@ TEST_F(SetupTest, FilesAndSubdirectoriesKeepTheirOrder) {
   PutOnMedium("README.TXT", "plain", false);
   WriteScript(
       "[SubDirs]\r\nz=help\r\na=Data\r\n"
-      "[Files]\r\n" + prog + "=Forumkeeper,Forumkeeper,0,0,1\r\n" + help +
+      "[Files]\r\n" +
+      prog + "=Forumkeeper,Forumkeeper,0,0,1\r\n" + help +
       "=Help file,Hilfedatei,1,0,0\r\nREADME.TXT=Read me,Lies mich,0,0,0\r\n");
   EXPECT_EQ(prog, "FMKEEP.EX_");
   const setup::SetupScript s = Load(SetupLanguage::German);
@@ -204,8 +210,9 @@ TEST_F(SetupTest, FilesAndSubdirectoriesKeepTheirOrder) {
 TEST_F(SetupTest, AMissingFileStopsTheRead) {
   PutOnMedium("ONE.TXT", "1", false);
   PutOnMedium("THREE.TXT", "3", false);
-  WriteScript("[Files]\r\nONE.TXT=One,Eins,0,0,0\r\nTWO.TXT=Two,Zwei,0,0,0\r\n"
-              "THREE.TXT=Three,Drei,0,0,0\r\n");
+  WriteScript(
+      "[Files]\r\nONE.TXT=One,Eins,0,0,0\r\nTWO.TXT=Two,Zwei,0,0,0\r\n"
+      "THREE.TXT=Three,Drei,0,0,0\r\n");
   setup::SetupScript s;
   int pumps = 0;
   const setup::ScriptLoad load = setup::LoadSetupScript(
@@ -215,7 +222,8 @@ TEST_F(SetupTest, AMissingFileStopsTheRead) {
   ASSERT_EQ(s.Files.size(), 1u);  // the rest is not read
   EXPECT_EQ(s.Files[0].SourceName, "ONE.TXT");
   EXPECT_EQ(pumps, 2);  // before each entry read
-  EXPECT_EQ(setup::SetupText(setup::TSetupText::kMissingFile, false), "Missing File,\r\ncan't proceed!");
+  EXPECT_EQ(setup::SetupText(setup::TSetupText::kMissingFile, false),
+            "Missing File,\r\ncan't proceed!");
   EXPECT_EQ(setup::SetupText(setup::TSetupText::kMissingFile, true), "Datei fehlt,\r\nbeende!");
 }
 
@@ -223,9 +231,9 @@ TEST_F(SetupTest, TheLanguageComesFromWinIni) {
   const struct {
     const char* value;
     SetupLanguage language;
-  } cases[] = {{"DEU", SetupLanguage::German},     {"deutsch", SetupLanguage::German},
-               {"de", SetupLanguage::English},     {"deu", SetupLanguage::German},
-               {"enu", SetupLanguage::English},    {"", SetupLanguage::English}};
+  } cases[] = {{"DEU", SetupLanguage::German},  {"deutsch", SetupLanguage::German},
+               {"de", SetupLanguage::English},  {"deu", SetupLanguage::German},
+               {"enu", SetupLanguage::English}, {"", SetupLanguage::English}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     SetLanguage(c.value);

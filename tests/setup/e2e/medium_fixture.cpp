@@ -22,7 +22,8 @@ fs::path MediumTest::CopyMedium() {
   return copy;
 }
 
-e2etest::FmkeepRun MediumTest::RunSetup(const fs::path& medium, const std::vector<std::string>& args,
+e2etest::FmkeepRun MediumTest::RunSetup(const fs::path& medium,
+                                        const std::vector<std::string>& args,
                                         const e2etest::ChildOptions& options) {
   return e2etest::RunFmkeep(medium / "setup", args, options);
 }
@@ -40,10 +41,10 @@ void MediumTest::ServeDemoBase(const fs::path& zel) {
   fs::create_directories(DriveC() / "BBS" / "FILES");
   grail({"set", "screendir", "C:\\BBS\\;C:\\BBS\\FILES"});
   ASSERT_TRUE(zeltest::WriteFile(home_.path() / "dump.json", grail({"dump", "--json"})));
-  const e2etest::FmkeepRun settings = e2etest::RunFmkeep(
-      BinDir() / "fmkeep_demo_settings",
-      {"--dump", (home_.path() / "dump.json").string(), "--out", (zel / "FMKEEP.CFG").string(),
-       "--ini", (zel / "FMKEEP.INI").string()});
+  const e2etest::FmkeepRun settings =
+      e2etest::RunFmkeep(BinDir() / "fmkeep_demo_settings",
+                         {"--dump", (home_.path() / "dump.json").string(), "--out",
+                          (zel / "FMKEEP.CFG").string(), "--ini", (zel / "FMKEEP.INI").string()});
   ASSERT_EQ(settings.status, 0) << settings.err;
   ASSERT_TRUE(grail_.Start(db)) << grail_.Log();
 }

@@ -65,8 +65,8 @@ class ProgmanMediumTest : public MediumTest {
               exec->end());
     std::vector<std::string> args(exec->begin() + 1, exec->end());
     const std::string first = (*exec)[0];
-    const e2etest::FmkeepRun run =
-        e2etest::RunFmkeep(first.find('/') == std::string::npos ? "/usr/bin/" + first : first, args);
+    const e2etest::FmkeepRun run = e2etest::RunFmkeep(
+        first.find('/') == std::string::npos ? "/usr/bin/" + first : first, args);
     ASSERT_TRUE(run.ended) << run.err;
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("No display and no EXECUTE"), std::string::npos) << run.err;

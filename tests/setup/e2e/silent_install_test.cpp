@@ -1,9 +1,9 @@
 // The medium of the build, installed by its own setup as a script runs it (--silent, no
 // display), and the installed fmkeep started from where it landed for an unattended run
 // against a real grail; and the exit statuses of runs that did not install everything.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "tests/setup/e2e/medium_fixture.h"
@@ -42,7 +42,8 @@ TEST_F(MediumTest, ASilentInstallPutsFmkeepWhereItStartsAndRuns) {
 TEST_F(MediumTest, SilentNeverTouchesADisplay) {
   // A display that is not there: a program that tried it would abort.
   const e2etest::FmkeepRun run =
-      RunSetup(BuiltMedium(), {"--silent"}, {.prefix = {}, .env = {{"DISPLAY", ":97"}, {"QT_QPA_PLATFORM", "xcb"}}});
+      RunSetup(BuiltMedium(), {"--silent"},
+               {.prefix = {}, .env = {{"DISPLAY", ":97"}, {"QT_QPA_PLATFORM", "xcb"}}});
   ASSERT_TRUE(run.ended) << run.err;
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::exists(DriveC() / "ZEL/fmkeep"));
@@ -85,7 +86,8 @@ TEST_F(MediumTest, HelpAndAWrongCommandLine) {
 TEST_F(MediumTest, ASecondInstallerEndsAtOnceShowingNothing) {
   // The first waits at its notice for a user (a display of its own, offscreen).
   e2etest::FmkeepChild first;
-  ASSERT_TRUE(first.Start(BuiltMedium() / "setup", {}, {.prefix = {}, .env = {{"QT_QPA_PLATFORM", "offscreen"}}}));
+  ASSERT_TRUE(first.Start(BuiltMedium() / "setup", {},
+                          {.prefix = {}, .env = {{"QT_QPA_PLATFORM", "offscreen"}}}));
   const fs::path lock = home_.path() / "run" / "setup.lock";
   bool held = false;
   for (int i = 0; i < 2000 && !held; ++i) {

@@ -61,7 +61,8 @@ class SetupScreenshotTest : public SetupWinTest, public ::testing::WithParamInte
       f.setBold(true);
       p.setFont(f);
       p.setPen(Qt::white);
-      p.drawText(caption.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, dlg->windowTitle());
+      p.drawText(caption.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 dlg->windowTitle());
       p.drawPixmap(at, inside);
     }
     return picture;
@@ -94,6 +95,11 @@ TEST_P(SetupScreenshotTest, ProgressHalfWayAndTheEnd) {
   auto win = MakeWin();
   win->Start();
   ASSERT_GT(win->Script().FileCount, 0u);
+  setup::TInitWaitDlg wait(win.get(), win->Script().Title, GetParam(), true);
+  ASSERT_TRUE(wait.Create());
+  for (int i = 0; i < 4; ++i) wait.DispatchTimer(1);
+  Save(Compose(*win, &wait), "initwait");
+  wait.Destroy();
   setup::TProgressDlg progress(win.get(), win->Script(), GetParam());
   ASSERT_TRUE(progress.Create());
   progress.SetBarText(win->Script().Files[0].Description + "...");

@@ -1,5 +1,7 @@
 // The dialogs one by one: the group search of OPTIONS, the progress bar, the waiting
 // animation, the new-directory paths, and the backdrop's bands and lettering.
+#include "setup/ui/setup_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -11,7 +13,6 @@
 #include "platform/ui/owner_draw_list.h"
 #include "setup/core/backdrop_geometry.h"
 #include "setup/ui/directory_picker.h"
-#include "setup/ui/setup_dialogs.h"
 #include "tests/setup/ui/setup_ui_fixture.h"
 
 namespace setuptest {
@@ -29,9 +30,19 @@ TEST_F(SetupWinTest, TheGroupSearchOfOptions) {
     std::string selected;
   } cases[] = {
       {"no default group", "", {"Main", "Grail"}, false, false, {"Grail", "Main"}, ""},
-      {"the second entry first", "Grail", {"Grail", "Grail Tools"}, true, true,
-       {"Grail", "Grail Tools"}, "Grail Tools"},
-      {"a prefix in any case", "Zel", {"ZEL Forumkeeper"}, true, true, {"ZEL Forumkeeper"},
+      {"the second entry first",
+       "Grail",
+       {"Grail", "Grail Tools"},
+       true,
+       true,
+       {"Grail", "Grail Tools"},
+       "Grail Tools"},
+      {"a prefix in any case",
+       "Zel",
+       {"ZEL Forumkeeper"},
+       true,
+       true,
+       {"ZEL Forumkeeper"},
        "ZEL Forumkeeper"},
       {"no list yet", "ZEL Forumkeeper", {}, true, true, {"ZEL Forumkeeper"}, "ZEL Forumkeeper"},
       {"not there: added", "ZEL", {"Main", "Games"}, true, true, {"Games", "Main", "ZEL"}, "ZEL"},

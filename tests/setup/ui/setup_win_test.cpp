@@ -35,9 +35,11 @@ class ChainTest : public SetupWinTest {
     help_ = PutOnMedium("ZEL.HLP", std::string(3000, 'h'), true);
     WriteScript("[Setup]\r\nTitle=ZEL Test Setup\r\n" + extra_setup +
                 "[Defaults]\r\nDestDir(w/o drive)=ZEL\r\nDestGroup=ZEL Forumkeeper\r\n"
-                "[Text]\r\nEngCopyright=Please read.\r\nGerCopyright=Bitte lesen.\r\nEngEnd=" + end + "\r\n"
-                "[Files]\r\n" + prog_ + "=Program,Programm,0,0,1\r\n" + help_ +
-                "=Help,Hilfe,0,0,0\r\n");
+                "[Text]\r\nEngCopyright=Please read.\r\nGerCopyright=Bitte lesen.\r\nEngEnd=" +
+                end +
+                "\r\n"
+                "[Files]\r\n" +
+                prog_ + "=Program,Programm,0,0,1\r\n" + help_ + "=Help,Hilfe,0,0,0\r\n");
   }
   std::string prog_, help_;
 };
@@ -206,8 +208,10 @@ TEST_F(ChainTest, AFileInUseStopsWithoutGroupCommands) {
   const std::string sleeper = zeltest::ReadFile("/bin/sleep");
   const std::string one = PutOnMedium("ONE.TXT", "one", true);
   const std::string busy = PutOnMedium("BUSY", sleeper, true);
-  WriteScript("[Defaults]\r\nDestDir(w/o drive)=ZEL\r\nDestGroup=ZEL\r\n[Text]\r\nEngEnd=End\r\n"
-              "[Files]\r\n" + one + "=One,Eins,0,0,1\r\n" + busy + "=Busy,Belegt,0,0,1\r\n");
+  WriteScript(
+      "[Defaults]\r\nDestDir(w/o drive)=ZEL\r\nDestGroup=ZEL\r\n[Text]\r\nEngEnd=End\r\n"
+      "[Files]\r\n" +
+      one + "=One,Eins,0,0,1\r\n" + busy + "=Busy,Belegt,0,0,1\r\n");
   const fs::path running = DriveC() / "ZEL/BUSY";
   ASSERT_TRUE(zeltest::WriteFile(running, sleeper));
   ::chmod(running.c_str(), 0755);
@@ -230,13 +234,16 @@ TEST_F(ChainTest, AFileInUseStopsWithoutGroupCommands) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(progman.executes.empty());
   ASSERT_EQ(rec_.Boxes().size(), 1u);
-  EXPECT_EQ(rec_.Boxes()[0].text, "The File BUSY is in use!\rPlease close all Applications and try again.");
+  EXPECT_EQ(rec_.Boxes()[0].text,
+            "The File BUSY is in use!\rPlease close all Applications and try again.");
 }
 
 TEST_F(ChainTest, TheInitializeFileIsOpenedAtTheEnd) {
   const std::string readme = PutOnMedium("README.TXT", "read me", true);
-  WriteScript("[Setup]\r\nInitialize=README.TXT\r\n[Defaults]\r\nDestDir(w/o drive)=ZEL\r\n"
-              "[Files]\r\n" + readme + "=Read me,Lies mich,0,0,0\r\n");
+  WriteScript(
+      "[Setup]\r\nInitialize=README.TXT\r\n[Defaults]\r\nDestDir(w/o drive)=ZEL\r\n"
+      "[Files]\r\n" +
+      readme + "=Read me,Lies mich,0,0,0\r\n");
   std::vector<QUrl> opened;
   ui::SetShellOpenHook([&](const QUrl& url) {
     opened.push_back(url);
@@ -265,7 +272,8 @@ TEST_F(ChainTest, GermanTextsFollowWinIni) {
   Click(*win->StartDialog(), ui::IDOK);
   ASSERT_TRUE(Until([&] { return win->GetState() == State::Options; }));
   EXPECT_EQ(win->OptionsDialog()->GetItemText(202), QString::fromUtf8("&Wählen..."));
-  EXPECT_EQ(win->OptionsDialog()->GetItemText(300), QString::fromUtf8("Programm &einfügen in Gruppe:"));
+  EXPECT_EQ(win->OptionsDialog()->GetItemText(300),
+            QString::fromUtf8("Programm &einfügen in Gruppe:"));
   EXPECT_EQ(win->Script().Files.at(0).Description, "Programm");
 }
 

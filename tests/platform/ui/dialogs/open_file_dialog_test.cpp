@@ -1,5 +1,7 @@
 // The file-open dialog as a directory picker over the drive table: the rows it shows, moving
 // up and down the tree and across drives, and what OK yields.
+#include "platform/ui/open_file_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
@@ -8,7 +10,6 @@
 #include "dialog_fixture.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/open_file_dialog.h"
 #include "platform/ui/owner_draw_list.h"
 #include "tests/support/temp_home.h"
 

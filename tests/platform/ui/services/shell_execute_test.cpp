@@ -1,11 +1,12 @@
 // ShellExecute hands an existing file to the desktop's opener (here a recording hook) and
 // answers with the old call's numbers when it cannot.
+#include "platform/ui/shell_execute.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "platform/ui/shell_execute.h"
 #include "tests/support/temp_home.h"
 
 namespace ui = platform::ui;
@@ -32,8 +33,8 @@ TEST_F(ShellExecuteTest, AnExistingFileGoesToTheOpener) {
   EXPECT_EQ(ui::ShellExecute(nullptr, nullptr, "c:\\zel\\readme.txt", "", "", 1),
             ui::kShellExecuteOk);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], QUrl::fromLocalFile(
-                           QString::fromStdString((home_.path() / "drive_c/ZEL/README.TXT").string())));
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(
+                           (home_.path() / "drive_c/ZEL/README.TXT").string())));
   EXPECT_EQ(ui::ShellExecute(nullptr, "open", "C:\\ZEL\\README.TXT", nullptr, nullptr, 1),
             ui::kShellExecuteOk);
   EXPECT_EQ(opened.size(), 2u);
