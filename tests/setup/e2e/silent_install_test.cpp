@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "tests/setup/e2e/medium_fixture.h"
@@ -39,6 +40,16 @@ TEST_F(MediumTest, ASilentInstallPutsFmkeepWhereItStartsAndRuns) {
   RunInstalledFmkeep(zel);
 }
 
+TEST_F(MediumTest, WithoutADisplayItRunsSilentlyByItself) {
+  const e2etest::FmkeepRun run = RunSetup(BuiltMedium(), {});  // no DISPLAY, no --silent
+  ASSERT_TRUE(run.ended) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("ZEL Forumkeeper Setup: Can't start DDE-Conversation! [OK]"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::exists(DriveC() / "ZEL/fmkeep"));
+}
+
 TEST_F(MediumTest, SilentNeverTouchesADisplay) {
   // A display that is not there: a program that tried it would abort.
   const e2etest::FmkeepRun run =
@@ -71,6 +82,25 @@ TEST_F(MediumTest, AFileMissingFromTheMediumStopsBeforeAnything) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Missing File,"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(DriveC() / "ZEL"));
+}
+
+TEST_F(MediumTest, ADriveWithoutTheSpaceTheScriptAsksForStopsBeforeAnything) {
+  const fs::path small = home_.path() / "small_c";
+  fs::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  ASSERT_TRUE(zeltest::WriteFile(home_.path() / "drives.ini",
+                                 "[Drives]\nC=" + small.string() + "\nZ=/\n"));
+  const e2etest::FmkeepRun run = RunSetup(BuiltMedium(), {"--silent"});
+  const bool made = fs::exists(small / "ZEL");
+  ::umount(small.c_str());
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Drive C: does not have enough space for installation!"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("30720000 Byte free as minimum."), std::string::npos) << run.err;
+  EXPECT_FALSE(made);
 }
 
 TEST_F(MediumTest, HelpAndAWrongCommandLine) {
