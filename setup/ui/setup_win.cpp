@@ -126,7 +126,7 @@ void TSetupWin::Start() {
     End(1);
     return;
   }
-  show();
+  showFullScreen();
   if (!script_.Notice.empty())
     OpenNotice();
   else

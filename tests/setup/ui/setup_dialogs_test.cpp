@@ -169,7 +169,8 @@ TEST_F(SetupWinTest, TheBackdropPaintsItsBandsAndShrinksItsLettering) {
   rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
   auto win = MakeWin();
   win->Start();
-  win->resize(640, 480);
+  win->showNormal();  // a 640 x 480 screen
+  win->setGeometry(0, 0, 640, 480);
   win->BuildBackdrop();
   // The font: the widest height that fits 457 pixels, found in steps of four from 240.
   QFont f(QStringLiteral("Arial"));
@@ -203,7 +204,8 @@ TEST_F(SetupWinTest, TwoLinesTooTallShrinkAlthoughTheyAreNarrow) {
   rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
   auto win = MakeWin();
   win->Start();
-  win->resize(640, 480);
+  win->showNormal();  // a 640 x 480 screen
+  win->setGeometry(0, 0, 640, 480);
   win->BuildBackdrop();
   QFont f(QStringLiteral("Arial"));
   f.setBold(true);
