@@ -153,6 +153,34 @@ TEST_F(InstallRunTest, ALeftTemporaryFileIsDeletedAndTheFileReported) {
             "These files could not be installed:\r\nONE.TXT\r\nThe installation is not complete.");
 }
 
+TEST(FailureReport, NamesEveryFileInBothLanguages) {
+  const struct {
+    std::vector<std::string> names;
+    bool german;
+    const char* text;  // UTF-8
+  } cases[] = {
+      {{"FMKEEP.HLP"},
+       false,
+       "These files could not be installed:\r\nFMKEEP.HLP\r\nThe installation is not complete."},
+      {{"fmkeep", "FMKEEP.HLP", "ZEL.INI"},
+       false,
+       "These files could not be installed:\r\nfmkeep\r\nFMKEEP.HLP\r\nZEL.INI\r\n"
+       "The installation is not complete."},
+      {{"FMKEEP.HLP"},
+       true,
+       "Diese Dateien konnten nicht installiert werden:\r\nFMKEEP.HLP\r\n"
+       "Die Installation ist nicht vollständig."},
+      {{"fmkeep", "ZEL.INI"},
+       true,
+       "Diese Dateien konnten nicht installiert werden:\r\nfmkeep\r\nZEL.INI\r\n"
+       "Die Installation ist nicht vollständig."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(setup::FilesFailedText(c.names, c.german), platform::Utf8ToCp1252(c.text));
+  }
+}
+
 TEST_F(InstallRunTest, AFileInUseStopsTheRun) {
   const std::string sleeper = zeltest::ReadFile("/bin/sleep");
   ASSERT_FALSE(sleeper.empty());
@@ -253,11 +281,16 @@ TEST_F(InstallRunTest, TheSpaceCheck) {
 }
 
 TEST_F(InstallRunTest, MoreThanTwoGigabytesFreePasses) {
-  if (!MountDrive('D', "5g")) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-  WriteScript("[Setup]\r\nMinDiskFree=65535\r\n");
-  setup::SetupScript s = Load();
-  s.DestPath = "D:\\ZEL";
-  EXPECT_TRUE(setup::HasEnoughSpace(s));
+  // Sizes whose byte count, cut to 32 bits, would read as a negative number: the count is
+  // saturated instead, so such a drive has room for the largest minimum a script can ask.
+  for (const char* size : {"3g", "6g"}) {
+    SCOPED_TRACE(size);
+    if (!MountDrive('D', size)) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    WriteScript("[Setup]\r\nMinDiskFree=65535\r\n");
+    setup::SetupScript s = Load();
+    s.DestPath = "D:\\ZEL";
+    EXPECT_TRUE(setup::HasEnoughSpace(s));
+  }
 }
 
 TEST_F(InstallRunTest, ASmallDriveFailsTheCheckAndAFullOneFailsTheCopy) {

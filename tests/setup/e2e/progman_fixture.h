@@ -46,6 +46,17 @@ class ProgmanMediumTest : public MediumTest {
     return found;
   }
 
+  // The submenu directory files progman wrote whose Name is NAME.
+  std::vector<std::filesystem::path> DirectoriesNamed(const std::string& name) const {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(data_ / "desktop-directories", ec)) {
+      const auto keys = progmantest::ReadDesktopEntry(e.path());
+      if (keys && keys->count("Name") && keys->at("Name") == name) found.push_back(e.path());
+    }
+    return found;
+  }
+
   // Checks the one entry "ZEL Forumkeeper": valid, starting the fmkeep installed at PROGRAM in
   // this platform home; then starts it as a desktop would, with no display (and a grail
   // serving): fmkeep says it has nothing to do without a user (status 2), which it can only

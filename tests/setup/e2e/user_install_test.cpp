@@ -17,6 +17,7 @@
 #include "setup/ui/directory_picker.h"
 #include "setup/ui/setup_dialogs.h"
 #include "setup/ui/setup_win.h"
+#include "tests/progman/progman_client.h"
 #include "tests/setup/e2e/progman_fixture.h"
 #include "tests/setup/ui/setup_ui_fixture.h"
 
@@ -63,6 +64,13 @@ TEST_F(ProgmanMediumTest, AScriptedUserInstallsFromTheMediumIntoANewDirectory) {
   });
   Click(*options, 202);
   ASSERT_EQ(options->GetItemText(201), "C:\\FK");
+  // A group of the user's own, with a comma and parentheses: the commands must still parse.
+  const std::string group = "ZEL, BBS (tools)";
+  QLineEdit* group_edit = options->GetComboBox(301)->lineEdit();
+  ASSERT_TRUE(group_edit);
+  group_edit->selectAll();
+  QTest::keyClicks(group_edit, QString::fromStdString(group));
+  ASSERT_EQ(options->GetComboBox(301)->GetText().toStdString(), group);
 
   bool end_shown = false;
   WhenModal<setup::TTheEndDlg>([&](setup::TTheEndDlg& end) {
@@ -78,6 +86,14 @@ TEST_F(ProgmanMediumTest, AScriptedUserInstallsFromTheMediumIntoANewDirectory) {
   EXPECT_EQ(zeltest::ReadFile(program), zeltest::ReadFile(BinDir() / "fmkeep"));
   ServeDemoBase(DriveC() / "FK");
   CheckMenuEntry(program);
+  EXPECT_EQ(DirectoriesNamed(group).size(), 1u) << zeltest::ReadFile(log_);
+  {
+    progmantest::ProgmanClient client;
+    ASSERT_TRUE(client.Connect());
+    const std::optional<std::string> groups = client.Request();
+    ASSERT_TRUE(groups);
+    EXPECT_NE(groups->find(group + "\r\n"), std::string::npos) << *groups;
+  }
   RunInstalledFmkeep(DriveC() / "FK");
 }
 
