@@ -68,6 +68,9 @@ bool TProgmanLink::Open() {
     Report(ui::MB_ICONEXCLAMATION, SetupText(text, german_), ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return false;
   };
+  // The DDE layer calls one function of the program, which hands each event to the one link
+  // that holds it; a second link open at the same time has no callback to receive on.
+  if (g_link && g_link != this) return stop(TSetupText::kDdeFunction);
   g_link = this;
   if (DdeInitialize(&inst_, &TProgmanLink::CallBack, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
     inst_ = 0;

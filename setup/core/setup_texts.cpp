@@ -20,6 +20,8 @@ TTextPair PairOf(TSetupText id) {
     case TSetupText::kCancelQuestion:
       return {"Do you really wish\rto cancel Setup?",
               "Möchten Sie die Installation\rwirklich abbrechen?"};
+    case TSetupText::kDdeFunction:
+      return {"Can't create DDE-Function!", "DDE-Funktion kann nicht erstellt werden!"};
     case TSetupText::kDdeInit:
       return {"Can't initialize DDE!", "DDE kann nicht initialisiert werden!"};
     case TSetupText::kDdeStrings:

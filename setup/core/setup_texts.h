@@ -11,7 +11,8 @@ enum class TSetupText {
   kDefaultTitle,     // caption when the script has no Title
   kMissingFile,      // a listed source file is not on the medium
   kCancelQuestion,   // the cancel confirmation
-  kDdeInit,          // Program Manager link: the DDE instance
+  kDdeFunction,      // Program Manager link: the callback
+  kDdeInit,          // ... the DDE instance
   kDdeStrings,       // ... the string handles
   kDdeConversation,  // ... the conversation
   kNoGroups,         // ... the group list came without data

@@ -10,6 +10,7 @@
 
 #include "platform/ui/message_box_flags.h"
 #include "setup/core/install_run.h"
+#include "setup/core/setup_texts.h"
 #include "tests/setup/core/scripted_progman.h"
 #include "tests/setup/core/setup_fixture.h"
 
@@ -114,6 +115,26 @@ TEST_F(ProgmanLinkTest, ARefusedRequestIsReportedWithoutAnIcon) {
   EXPECT_EQ(box_flags, (std::vector<unsigned>{ui::MB_OK}));
   EXPECT_TRUE(link.Groups().empty());
   EXPECT_TRUE(link.LinkUp());
+}
+
+TEST_F(ProgmanLinkTest, ASecondLinkAtTheSameTimeHasNoCallback) {
+  ScriptedProgman progman;
+  progman.groups_reply = "Main\r\n";
+  ASSERT_TRUE(progman.Start());
+  setup::TProgmanLink first(Reporter(), false);
+  ASSERT_TRUE(first.Open());
+  {
+    setup::TProgmanLink second(Reporter(), true);
+    EXPECT_FALSE(second.Open());
+    EXPECT_FALSE(second.LinkUp());
+    EXPECT_EQ(texts, (std::vector<std::string>{"DDE-Funktion kann nicht erstellt werden!"}));
+    EXPECT_EQ(beeps, (std::vector<unsigned>{ui::MB_ICONEXCLAMATION}));
+    EXPECT_EQ(box_flags, (std::vector<unsigned>{ui::MB_OK | ui::MB_ICONEXCLAMATION}));
+  }
+  // The first keeps its callback: its reply still arrives.
+  ASSERT_TRUE(Until([&] { return first.GroupsArrived(); }));
+  EXPECT_EQ(first.Groups(), (std::vector<std::string>{"Main"}));
+  EXPECT_EQ(setup::SetupText(setup::TSetupText::kDdeFunction, false), "Can't create DDE-Function!");
 }
 
 TEST_F(ProgmanLinkTest, ThreeFilesOneMarkedGiveExactlyThreeCommands) {
