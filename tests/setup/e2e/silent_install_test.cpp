@@ -89,8 +89,8 @@ TEST_F(MediumTest, ADriveWithoutTheSpaceTheScriptAsksForStopsBeforeAnything) {
   fs::create_directories(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-  ASSERT_TRUE(zeltest::WriteFile(home_.path() / "drives.ini",
-                                 "[Drives]\nC=" + small.string() + "\nZ=/\n"));
+  ASSERT_TRUE(
+      zeltest::WriteFile(home_.path() / "drives.ini", "[Drives]\nC=" + small.string() + "\nZ=/\n"));
   const e2etest::FmkeepRun run = RunSetup(BuiltMedium(), {"--silent"});
   const bool made = fs::exists(small / "ZEL");
   ::umount(small.c_str());
