@@ -247,6 +247,74 @@ TEST_F(LostLinkTest, GrailEndingDuringTheConfirmationIsNoCancelAndNothingIsSent)
   EXPECT_EQ(Deleted(), 0u);
 }
 
+// PREVIEW when Grail ends while the authors of the plan are read: no plan on standard output
+// (a part of one would show less than the run does), the reason on standard error after the
+// failure's message, status 1, nothing sent that changes Grail. Uncut, the same call prints the
+// plan and ends with 0.
+struct PreviewCut {
+  const char* name;
+  int hang_up_after;  // the author request after which Grail ends; -1: it does not
+  bool json;
+  bool german;
+  const char* box;  // the failure's message (1252 bytes); "" when none
+  const char* err;  // all of standard error
+};
+
+class PreviewCutOff : public LostLinkTest, public ::testing::WithParamInterface<PreviewCut> {};
+
+TEST_P(PreviewCutOff, PrintsNoPlanAndEndsWithTheFailure) {
+  const PreviewCut& c = GetParam();
+  scripted.hang_up_after_author_request = c.hang_up_after;
+  ASSERT_NO_FATAL_FAILURE(Serve(false, c.german));
+  ui::Recorder rec;
+  if (*c.box) rec.Answer(ui::IDOK, c.box);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  fmkeep::PreviewUnattended(host, c.json);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(err, c.err);
+  EXPECT_TRUE(host.ended);
+  EXPECT_TRUE(host.executes.empty());
+  EXPECT_TRUE(host.pokes.empty());
+  EXPECT_EQ(Deleted(), 0u);
+  EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+  if (c.hang_up_after < 0) {
+    EXPECT_EQ(host.end_status, fmkeep::kExitDone);
+    EXPECT_TRUE(rec.Boxes().empty());
+    EXPECT_EQ(host.RequestsOf("message all id=="), kOldMessages);
+    EXPECT_EQ(out.rfind(c.json ? "{\"today\":" : "ZEL Forumkeeper: ", 0), 0u) << out;
+    EXPECT_NE(out.find(c.json ? "\"deletions\":12," : " 12 messages deleted, "), std::string::npos)
+        << out;
+    return;
+  }
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure);
+  EXPECT_EQ(host.end_status, fmkeep::kExitFailure);
+  EXPECT_EQ(out, "");
+  ASSERT_EQ(rec.Boxes().size(), 1u);
+  EXPECT_EQ(rec.Boxes()[0].text, c.box);
+  // The request after the hang-up met the loss; none after it.
+  EXPECT_EQ(scripted.author_requests_received, c.hang_up_after + 1);
+  EXPECT_EQ(host.RequestsOf("message all id=="), c.hang_up_after + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PreviewCutOff,
+    ::testing::Values(
+        PreviewCut{"text", 2, false, false, "Grail was shut down !",
+                   "ZEL Forumkeeper: preview cut off, the program ends on the failure reported "
+                   "above; no plan printed\n"},
+        PreviewCut{"json", 0, true, false, "Grail was shut down !",
+                   "ZEL Forumkeeper: preview cut off, the program ends on the failure reported "
+                   "above; no plan printed\n"},
+        PreviewCut{"german", 5, false, true, "Grail wurde beendet !",
+                   "ZEL Forumkeeper: Vorschau abgebrochen, das Programm endet mit dem oben "
+                   "gemeldeten Fehler; kein Plan ausgegeben\n"},
+        PreviewCut{"uncut_text", -1, false, false, "", ""},
+        PreviewCut{"uncut_json", -1, true, false, "", ""}),
+    [](const ::testing::TestParamInfo<PreviewCut>& info) { return std::string(info.param.name); });
+
 // A refused conference list in an unattended start is a failure with its message, not a run
 // over no conferences; with a window the list is only empty, as before.
 class RefusedList : public LostLinkTest, public ::testing::WithParamInterface<bool> {};

@@ -4,7 +4,9 @@
 // was made, and the deletion cap.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -395,10 +397,26 @@ TEST_F(DeleteCapTest, WithAWindowTheUserIsAskedAndNoChangesNothing) {
                    "This run would delete more than 20% of the messages of these conferences:"
                    "\r\n\r\nAlpha: 3 of 4 messages (75%)\r\nBeta: 1 of 4 messages (25%)\r\n"
                    "\r\nGo on all the same ?"));
-    if (answer == fmkeep::IDYES)
-      OnModal<fmkeep::TConfirmDlg>(
-          [](fmkeep::TConfirmDlg& d) { QTest::keyClick(&d, Qt::Key_Return); });
+    // The question comes before the confirmation; after No there is no confirmation at all.
+    // A watch of this pass alone confirms whatever confirmation opens, and counts it.
+    int confirmations = 0;
+    std::size_t boxes_at_confirmation = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* d = dynamic_cast<fmkeep::TConfirmDlg*>(QApplication::activeModalWidget());
+      if (!d || d->property("confirmed").toBool()) return;
+      d->setProperty("confirmed", true);
+      ++confirmations;
+      boxes_at_confirmation = rec.Boxes().size();
+      QTest::keyClick(d, Qt::Key_Return);
+    });
+    watch.start(10);
     fmkeep::CmDeleteMessages(host);
+    watch.stop();
+    EXPECT_EQ(confirmations, answer == fmkeep::IDYES ? 1 : 0);
+    if (answer == fmkeep::IDYES) {
+      EXPECT_EQ(boxes_at_confirmation, 1u);
+    }
     ASSERT_EQ(rec.Boxes().size(), 1u);
     EXPECT_EQ(rec.Beeps().front().beep, ui::MB_ICONEXCLAMATION);
     EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
