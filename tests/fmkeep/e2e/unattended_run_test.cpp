@@ -381,18 +381,21 @@ TEST_F(UnattendedRun, ACallerChosenPlatformKeepsTheBoxesWaiting) {
   child.Kill();
 }
 
-// The plan PREVIEW:JSON prints (out of everything the child wrote); an empty object when none.
-QJsonObject PreviewOf(const std::string& output) {
-  const std::size_t begin = output.find("{\"today\":");
-  const std::size_t totals = output.find("\"totals\":", begin);
-  const std::size_t end = output.find("}}\n", totals);
-  if (begin == std::string::npos || totals == std::string::npos || end == std::string::npos)
-    return {};
+// The plan PREVIEW:JSON printed: the whole of its standard output is one JSON object, ended by
+// a line end. An empty object when it is not.
+QJsonObject PreviewOf(const std::string& out) {
+  EXPECT_TRUE(out.size() > 1 && out.back() == '\n') << out;
   QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(
-      QByteArray::fromStdString(output.substr(begin, end + 2 - begin)), &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << out;
+  EXPECT_TRUE(doc.isObject()) << out;
   return doc.object();
+}
+
+// FMKEEP.INI's deletion cap.
+void SetCap(const std::filesystem::path& ini, int percent) {
+  ASSERT_TRUE(platform::WritePrivateProfileString("Preferences", "MaxDeletePercent",
+                                                  std::to_string(percent).c_str(), ini.string()));
 }
 
 // BEFORE changed by exactly the changes of PLAN.
@@ -449,12 +452,14 @@ TEST_F(UnattendedRun, ExecuteDoesExactlyWhatPreviewJsonShowedAndNothingElse) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
   ChildOptions options;
   options.prefix = {"faketime", kFakeNow};
+  options.separate_out = true;
   const FmkeepRun preview = Fmkeep({"preview:json"}, options);
   ASSERT_TRUE(preview.ended) << preview.err;
   EXPECT_EQ(preview.status, 0) << Messages(preview.err);
+  EXPECT_EQ(Messages(preview.err), "") << "the plan goes to standard output alone";
   EXPECT_EQ(Describe(Dump()), Describe(before_)) << "the preview changed the base";
-  const QJsonObject plan = PreviewOf(preview.err);
-  ASSERT_FALSE(plan.isEmpty()) << preview.err;
+  const QJsonObject plan = PreviewOf(preview.out);
+  ASSERT_FALSE(plan.isEmpty()) << preview.out;
   EXPECT_EQ(plan["today"].toString(), "2021-07-01");
   // Every selected conference, and work of every kind.
   std::size_t selected = 0;
@@ -486,22 +491,24 @@ TEST_F(UnattendedRun, PreviewAsTextInAnyCaseChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
   ChildOptions options;
   options.prefix = {"faketime", kFakeNow};
+  options.separate_out = true;
   const FmkeepRun preview = Fmkeep({"/Preview"}, options);
   ASSERT_TRUE(preview.ended) << preview.err;
   EXPECT_EQ(preview.status, 0) << preview.err;
-  EXPECT_NE(preview.err.find("ZEL Forumkeeper: Plan of the maintenance run on 2021-07-01 "
-                             "(packing and deletion)\n"),
-            std::string::npos)
-      << preview.err;
-  EXPECT_NE(preview.err.find("\nTotal: "), std::string::npos) << preview.err;
-  EXPECT_NE(preview.err.find("  delete message "), std::string::npos) << preview.err;
+  EXPECT_EQ(Messages(preview.err), "");
+  EXPECT_EQ(preview.out.rfind("ZEL Forumkeeper: Plan of the maintenance run on 2021-07-01 "
+                              "(packing and deletion)\n",
+                              0),
+            0u)
+      << preview.out;
+  EXPECT_NE(preview.out.find("\nTotal: "), std::string::npos) << preview.out;
+  EXPECT_NE(preview.out.find("  delete message "), std::string::npos) << preview.out;
   EXPECT_EQ(Describe(Dump()), Describe(before_));
 }
 
 TEST_F(UnattendedRun, OverTheDeletionCapNothingChangesAndTheStatusIsTwo) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
-  ASSERT_TRUE(platform::WritePrivateProfileString("Preferences", "MaxDeletePercent", "5",
-                                                  (Zel() / "FMKEEP.INI").string()));
+  ASSERT_NO_FATAL_FAILURE(SetCap(Zel() / "FMKEEP.INI", 5));
   ChildOptions options;
   options.prefix = {"faketime", kFakeNow};
   const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
@@ -513,6 +520,61 @@ TEST_F(UnattendedRun, OverTheDeletionCapNothingChangesAndTheStatusIsTwo) {
             std::string::npos)
       << said;
   EXPECT_EQ(Describe(Dump()), Describe(before_));
+}
+
+// The cap at its edge, from the shares the preview shows: one percent below the largest share
+// the run stops with 2 and names exactly the conferences over it; at that share it runs, and
+// does what the preview showed.
+TEST_F(UnattendedRun, TheCapStopsJustBelowTheLargestShareAndLetsItThrough) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  options.separate_out = true;
+  const FmkeepRun preview = Fmkeep({"PREVIEW:JSON"}, options);
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  const QJsonObject plan = PreviewOf(preview.out);
+  ASSERT_FALSE(plan.isEmpty());
+  // The share of each conference in whole percent, rounded up: over a cap of N exactly when
+  // the share rounded up is more than N.
+  std::map<std::string, int> share;
+  int largest = 0;
+  for (const QJsonValue& c : plan["conferences"].toArray()) {
+    const int messages = c["messages"].toInt();
+    const int deleted = static_cast<int>(c["deletions"].toArray().size());
+    const int percent = messages == 0 ? 0 : (deleted * 100 + messages - 1) / messages;
+    share[c["description"].toString().toStdString()] = percent;
+    largest = std::max(largest, percent);
+  }
+  ASSERT_GT(largest, 1);
+
+  ASSERT_NO_FATAL_FAILURE(SetCap(Zel() / "FMKEEP.INI", largest - 1));
+  const FmkeepRun capped_preview = Fmkeep({"PREVIEW:JSON"}, options);
+  ASSERT_EQ(capped_preview.status, 0) << capped_preview.err;
+  const QJsonObject capped_plan = PreviewOf(capped_preview.out);
+  EXPECT_EQ(capped_plan["maxDeletePercent"].toInt(), largest - 1);
+  for (const QJsonValue& c : capped_plan["conferences"].toArray())
+    EXPECT_EQ(c["overCap"].toBool(), share[c["description"].toString().toStdString()] == largest)
+        << c["description"].toString().toStdString();
+  const FmkeepRun stopped = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(stopped.ended) << stopped.err;
+  const std::string said = Messages(stopped.err);
+  EXPECT_EQ(stopped.status, 2) << said;
+  EXPECT_EQ(stopped.out, "");
+  EXPECT_NE(said.find("it would delete more than " + std::to_string(largest - 1) +
+                      "% of the "
+                      "messages of: "),
+            std::string::npos)
+      << said;
+  for (const auto& [description, percent] : share)
+    EXPECT_EQ(said.find(description + ": ") != std::string::npos, percent == largest)
+        << description << " " << percent << "%: " << said;
+  EXPECT_EQ(Describe(Dump()), Describe(before_));
+
+  ASSERT_NO_FATAL_FAILURE(SetCap(Zel() / "FMKEEP.INI", largest));
+  const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(run.ended) << run.err;
+  EXPECT_EQ(run.status, 0) << Messages(run.err);
+  EXPECT_EQ(Describe(Dump()), Describe(ApplyPreview(before_, plan)));
 }
 
 }  // namespace
