@@ -371,22 +371,59 @@ TEST_F(DeleteCapTest, UnattendedOverTheCapChangesNothingAndEndsWithTwo) {
             "messages of: Alpha: 3 of 4 messages (75%); nothing changed\n");
 }
 
-TEST_F(DeleteCapTest, UnattendedUnderTheCapRuns) {
-  for (const char* cap : {"75", "0", "-5"}) {
-    SCOPED_TRACE(cap);
-    Cap(cap);
-    host.program.AutoExecute = true;
-    host.ended = false;
-    ui::Recorder rec;
-    OnModal<fmkeep::TConfirmDlg>(
-        [](fmkeep::TConfirmDlg& d) { QTest::keyClick(&d, Qt::Key_Return); });
-    ::testing::internal::CaptureStderr();
-    fmkeep::CmPackAndDelete(host);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(host.end_status, fmkeep::kExitDone) << err;
+// Each value of the key on a fresh base (Alpha would lose 75%, Beta 25%): over the cap nothing
+// is sent and the status is 2; at it, without it or with a value that is no cap, the run is done.
+struct CapValue {
+  const char* value;
+  bool over;
+};
+
+void PrintTo(const CapValue& c, std::ostream* os) {
+  *os << "MaxDeletePercent=" << c.value;
+}
+
+class DeleteCapValue : public DeleteCapTest, public ::testing::WithParamInterface<CapValue> {};
+
+TEST_P(DeleteCapValue, StopsTheUnattendedRunExactlyWhenOver) {
+  const CapValue& c = GetParam();
+  Cap(c.value);
+  host.program.AutoExecute = true;
+  ui::Recorder rec;
+  bool confirmed = false;
+  if (!c.over)
+    OnModal<fmkeep::TConfirmDlg>([&confirmed](fmkeep::TConfirmDlg& d) {
+      confirmed = true;
+      QTest::keyClick(&d, Qt::Key_Return);
+    });
+  ::testing::internal::CaptureStderr();
+  fmkeep::CmPackAndDelete(host);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(host.ended);
+  EXPECT_EQ(host.end_status, c.over ? fmkeep::kExitUserNeeded : fmkeep::kExitDone) << err;
+  EXPECT_EQ(confirmed, !c.over);
+  if (c.over) {
+    EXPECT_EQ(Dump(), before);
+    EXPECT_TRUE(host.executes.empty());
+    EXPECT_NE(err.find("maintenance run not started, it would delete more than "),
+              std::string::npos)
+        << err;
+  } else {
     EXPECT_EQ(Dump(), "1/1 'Alt' 4\n2/2 'Neu' 6 7 8\n");
+    EXPECT_NE(err.find("maintenance run done: "), std::string::npos) << err;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DeleteCapValue,
+    ::testing::Values(CapValue{"75", false}, CapValue{"74", true}, CapValue{"0", false},
+                      CapValue{"-5", false}, CapValue{"none", false}, CapValue{"100", false},
+                      CapValue{"20%", true}, CapValue{"24", true}, CapValue{"25", true}),
+    [](const ::testing::TestParamInfo<CapValue>& info) {
+      std::string name = "cap_";
+      for (const char* p = info.param.value; *p; ++p)
+        name += (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') ? *p : (*p == '-' ? 'm' : 'p');
+      return name;
+    });
 
 TEST_F(DeleteCapTest, WithAWindowTheUserIsAskedAndNoChangesNothing) {
   Cap("20");
