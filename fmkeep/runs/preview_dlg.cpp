@@ -1,6 +1,7 @@
 #include "fmkeep/runs/preview_dlg.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSaveFile>
@@ -160,14 +161,23 @@ bool TPreviewDlg::SaveTo(const QString& path) {
   return false;
 }
 
+QString TPreviewDlg::WithChosenSuffix(const QString& path, const QString& filter) {
+  if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+  return path + (filter.contains(QStringLiteral("*.json")) ? QStringLiteral(".json")
+                                                           : QStringLiteral(".txt"));
+}
+
 void TPreviewDlg::CmSaveAs() {
   QString path;
   if (chooser_) {
     path = chooser_();
   } else {
-    path = QFileDialog::getSaveFileName(this, Q(PlanText(TText::kPlanSaveAs, german_)),
-                                        QStringLiteral("fmkeep-plan.txt"),
-                                        Q(PlanText(TText::kPlanSaveFilter, german_)));
+    QString filter;
+    path = WithChosenSuffix(
+        QFileDialog::getSaveFileName(this, Q(PlanText(TText::kPlanSaveAs, german_)),
+                                     QStringLiteral("fmkeep-plan.txt"),
+                                     Q(PlanText(TText::kPlanSaveFilter, german_)), &filter),
+        filter);
   }
   if (!path.isEmpty()) SaveTo(path);
 }

@@ -31,6 +31,9 @@ class TPreviewDlg : public platform::ui::TDialog {
   // Who picks the file name for "Save as..." (a file dialog unless a test sets it); an empty
   // name saves nothing.
   void SetFileChooser(std::function<QString()> chooser) { chooser_ = std::move(chooser); }
+  // PATH as the file dialog gave it with the filter the user chose: a name without a suffix
+  // gets that of the filter (".json" or ".txt"), so the choice of JSON is not lost.
+  static QString WithChosenSuffix(const QString& path, const QString& filter);
 
   QTreeWidget* Tree() const;
 

@@ -206,6 +206,27 @@ TEST_F(PreviewTest, SaveAsWritesTextOrJsonAndSaysWhenItCannot) {
   EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
 }
 
+TEST(PreviewFileName, ANameWithoutSuffixTakesThatOfTheChosenFilter) {
+  struct Case {
+    const char* path;
+    const char* filter;
+    const char* saved;
+  };
+  for (const Case& c : {
+           Case{"/tmp/plan", "JSON files (*.json)", "/tmp/plan.json"},
+           Case{"/tmp/plan", "JSON-Dateien (*.json)", "/tmp/plan.json"},
+           Case{"/tmp/plan", "Text files (*.txt)", "/tmp/plan.txt"},
+           Case{"/tmp/plan", "", "/tmp/plan.txt"},
+           Case{"/tmp/plan.json", "Text files (*.txt)", "/tmp/plan.json"},  // the name decides
+           Case{"/tmp/plan.log", "JSON files (*.json)", "/tmp/plan.log"},
+           Case{"/tmp/a.dir/plan", "JSON files (*.json)", "/tmp/a.dir/plan.json"},
+           Case{"", "JSON files (*.json)", ""},  // cancelled
+       }) {
+    EXPECT_EQ(TPreviewDlg::WithChosenSuffix(c.path, c.filter).toStdString(), c.saved)
+        << c.path << " " << c.filter;
+  }
+}
+
 TEST_F(PreviewTest, TheMenuCommandShowsThePlanAndChangesNothing) {
   const std::string before = Dump();
   std::size_t conferences = 0;
