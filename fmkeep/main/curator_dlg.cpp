@@ -240,9 +240,7 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
 }
 
 void TCuratorDlg::SetLabels() {
-  const bool german = German();
-  for (const TLabel& label : MainLabels())
-    SetItemText(label.id, QString::fromUtf8(german ? label.german : label.english));
+  for (const TLabel& label : MainLabels(German())) SetItemText(label.id, label.text);
 }
 
 // ---------------------------------------------------------------- conference list

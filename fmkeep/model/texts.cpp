@@ -141,6 +141,10 @@ constexpr TTextEntry kTable[] = {
     {kReportCancelled, "maintenance run cancelled at the confirmation, nothing changed",
      "Wartungslauf bei der Bestätigung abgebrochen, nichts geändert"},
 
+    // ---- the progress dialog
+    {kProgressConference, "Conference:", "Konferenz:"},
+    {kProgressSubject, "Subject:", "Thema:"},
+
     // ---- the confirmation
     {kConfirmSystem, "Your system contains %1 Conferences.", "Ihr System enthält %1 Konferenzen."},
     {kConfirmSelectedOne, "From these, 1 shall be modified !",

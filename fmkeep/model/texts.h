@@ -82,6 +82,10 @@ enum class TText {
   kReportNotStarted,
   kReportCancelled,
 
+  // ---- the progress dialog: the labels above the conference and the subject
+  kProgressConference,
+  kProgressSubject,
+
   // ---- the confirmation
   kConfirmSystem,        // %1: the conferences
   kConfirmSelectedOne,   // one selected
