@@ -58,11 +58,8 @@ class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmk
   // ---- TRunHost ----
   fmkeep::TModel& Model() override { return model_; }
   bool QuitRequested() const override { return quit_; }
-  void FillConferenceList() override {}
-  void ShowSelectionCount() override {}
   void ShowConferenceSettings() override {}
   void ShowSubjects() override {}
-  void ShowSubjectTotals() override {}
   std::vector<std::uint32_t> ConferenceRowIds() const override;
   QWidget* DialogOwner() override { return nullptr; }
   void EndProgram(int) override { quit_ = true; }

@@ -133,11 +133,11 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   void SetLanguage(bool german, bool force = false);
 
   // ---- display ----
-  void FillConferenceList() override;
-  void ShowSelectionCount() override;
+  void FillConferenceList();
+  void ShowSelectionCount();
   void ShowConferenceSettings() override;
   void ShowSubjects() override;
-  void ShowSubjectTotals() override;
+  void ShowSubjectTotals();
   std::vector<std::uint32_t> ConferenceRowIds() const override;
 
   // ---- TRunHost ----

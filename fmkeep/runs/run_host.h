@@ -31,12 +31,11 @@ class TRunHost {
   TSettingList& SettingList() { return Model().SettingList; }
   TResponseList& ResponseList() { return Model().ResponseList; }
 
-  // Display operations of the main window; each shows the wait cursor while it runs.
-  virtual void FillConferenceList() = 0;
-  virtual void ShowSelectionCount() = 0;
+  // The display operations of the main window that show the state after a run (the
+  // subjects) or after new defaults (the conference's settings); each shows the wait cursor
+  // while it runs. The conference list follows the model by itself (TModel::OnListsChanged).
   virtual void ShowConferenceSettings() = 0;
   virtual void ShowSubjects() = 0;
-  virtual void ShowSubjectTotals() = 0;
 
   // The conference ids of the rows of the conference list, in row order (the order the user
   // sees, by id or by name).

@@ -62,11 +62,8 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
   // ---- TRunHost ----
   fmkeep::TModel& Model() override { return model_; }
   bool QuitRequested() const override { return quit; }
-  void FillConferenceList() override { ++fills; }
-  void ShowSelectionCount() override { ++selection_shows; }
   void ShowConferenceSettings() override { ++settings_shows; }
   void ShowSubjects() override { ++subject_shows; }
-  void ShowSubjectTotals() override { ++total_shows; }
   std::vector<std::uint32_t> ConferenceRowIds() const override;
   QWidget* DialogOwner() override { return nullptr; }
   void EndProgram(int status) override {
@@ -90,7 +87,7 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
   bool quit = false;
   bool ended = false;
   int end_status = -1;
-  int fills = 0, selection_shows = 0, settings_shows = 0, subject_shows = 0, total_shows = 0;
+  int fills = 0, settings_shows = 0, subject_shows = 0;
   fmkeep::TProgramState program;
 
  private:
