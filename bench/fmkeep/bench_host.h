@@ -58,9 +58,6 @@ class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmk
   // ---- TRunHost ----
   fmkeep::TModel& Model() override { return model_; }
   bool QuitRequested() const override { return quit_; }
-  void ShowConferenceSettings() override {}
-  void ShowSubjects() override {}
-  std::vector<std::uint32_t> ConferenceRowIds() const override;
   QWidget* DialogOwner() override { return nullptr; }
   void EndProgram(int) override { quit_ = true; }
 

@@ -50,6 +50,8 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
       check_pen_(QColor(255, 0, 0), 1, Qt::SolidLine) {
   // The window shows what the model holds; a failure the model reported ends the program.
   model_.OnListsChanged = [this] { FillConferenceList(); };
+  model_.OnSubjectsChanged = [this] { ShowSubjects(); };
+  model_.OnSettingsChanged = [this] { ShowConferenceSettings(); };
   model_.OnFailure = [this] { services_.EndProgram(kExitFailure); };
   Program().AutoExecute = false;
   if (!services_.SetUpPathsAndLanguage()) services_.EndProgram(kExitFailure);

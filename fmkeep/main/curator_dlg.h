@@ -135,10 +135,11 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   // ---- display ----
   void FillConferenceList();
   void ShowSelectionCount();
-  void ShowConferenceSettings() override;
-  void ShowSubjects() override;
+  void ShowConferenceSettings();
+  void ShowSubjects();
   void ShowSubjectTotals();
-  std::vector<std::uint32_t> ConferenceRowIds() const override;
+  // The conference ids of the rows of the conference list, in row order (by id or by name).
+  std::vector<std::uint32_t> ConferenceRowIds() const;
 
   // ---- TRunHost ----
   TModel& Model() override { return model_; }

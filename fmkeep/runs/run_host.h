@@ -1,12 +1,8 @@
 #pragma once
 // What the maintenance runs, the confirmation and the secondary dialogs need beside the
-// model: the display operations that show the state after a run, the owner of their dialogs
-// and the end of the program. Grail and the user are reached through the model's ports.
+// model: the owner of their dialogs and the end of the program. The main window follows what
+// a run changed through the model (OnSubjectsChanged, OnSettingsChanged). Grail and the user are reached through the model's ports.
 // TCuratorDlg implements it; tests implement it over a real Grail.
-
-#include <cstdint>
-#include <string>
-#include <vector>
 
 #include "fmkeep/model/model.h"
 #include "fmkeep/model/program_state.h"
@@ -30,16 +26,6 @@ class TRunHost {
   TConferenceList& ConferenceList() { return Model().ConferenceList; }
   TSettingList& SettingList() { return Model().SettingList; }
   TResponseList& ResponseList() { return Model().ResponseList; }
-
-  // The display operations of the main window that show the state after a run (the
-  // subjects) or after new defaults (the conference's settings); each shows the wait cursor
-  // while it runs. The conference list follows the model by itself (TModel::OnListsChanged).
-  virtual void ShowConferenceSettings() = 0;
-  virtual void ShowSubjects() = 0;
-
-  // The conference ids of the rows of the conference list, in row order (the order the user
-  // sees, by id or by name).
-  virtual std::vector<std::uint32_t> ConferenceRowIds() const = 0;
 
   // The owner of modal dialogs and boxes: the main window (null when there is none yet).
   virtual QWidget* DialogOwner() = 0;

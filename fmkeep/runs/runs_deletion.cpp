@@ -40,7 +40,7 @@ std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) 
   }
   if (opened) host.User().CloseProgress();
   if (perform && total > 0 && !RunStopped(host)) RemoveEmptySubjects(host, counters);
-  host.ShowSubjects();
+  host.Model().SubjectsChanged();
   return total;
 }
 

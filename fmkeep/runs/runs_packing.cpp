@@ -75,7 +75,7 @@ std::uint32_t RunPacking(TRunHost& host, TRunCounters& counters, bool perform) {
   }
   if (opened) host.User().CloseProgress();
   if (perform && count > 0 && !RunStopped(host)) RemoveEmptySubjects(host, counters);
-  host.ShowSubjects();
+  host.Model().SubjectsChanged();
   return count;
 }
 

@@ -40,6 +40,8 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
     // As the main window does: a failure the model reports ends the program.
     model_.OnFailure = [this] { quit = true; };
     model_.OnListsChanged = [this] { ++fills; };
+    model_.OnSubjectsChanged = [this] { ++subject_shows; };
+    model_.OnSettingsChanged = [this] { ++settings_shows; };
   }
 
   bool Connect() { return client.Connect(); }
@@ -62,9 +64,6 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
   // ---- TRunHost ----
   fmkeep::TModel& Model() override { return model_; }
   bool QuitRequested() const override { return quit; }
-  void ShowConferenceSettings() override { ++settings_shows; }
-  void ShowSubjects() override { ++subject_shows; }
-  std::vector<std::uint32_t> ConferenceRowIds() const override;
   QWidget* DialogOwner() override { return nullptr; }
   void EndProgram(int status) override {
     ended = true;
