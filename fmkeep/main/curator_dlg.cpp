@@ -45,6 +45,7 @@ int ParseDays(const QString& text) {
 
 TCuratorDlg::TCuratorDlg(TCuratorServices& services)
     : TDialog(nullptr, "MAIN"),
+      TRunHost(model_),
       services_(services),
       model_(services.Grail(), services.User(), services.Program()),
       check_pen_(QColor(255, 0, 0), 1, Qt::SolidLine) {

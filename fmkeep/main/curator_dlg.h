@@ -142,7 +142,6 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   std::vector<std::uint32_t> ConferenceRowIds() const;
 
   // ---- TRunHost ----
-  TModel& Model() override { return model_; }
   QWidget* DialogOwner() override;
   void EndProgram(int status) override;
   bool QuitRequested() const override;

@@ -14,11 +14,15 @@ namespace fmkeep {
 
 class TRunHost {
  public:
+  // MODEL is only kept here: it may be a member of the implementation, not built yet.
+  explicit TRunHost(TModel& model) : model_(model) {}
   virtual ~TRunHost() = default;
+  TRunHost(const TRunHost&) = delete;
+  TRunHost& operator=(const TRunHost&) = delete;
 
   // The model: its lists and View, LoadSubjects, LoadEverything, SaveSettings, LoadResponses,
   // SaveResponses, ...
-  virtual TModel& Model() = 0;
+  TModel& Model() { return model_; }
   TGrailPort& Grail() { return Model().Grail(); }
   TUserPort& User() { return Model().User(); }
   TProgramState& Program() { return Model().Program(); }
@@ -27,8 +31,8 @@ class TRunHost {
   TSettingList& SettingList() { return Model().SettingList; }
   TResponseList& ResponseList() { return Model().ResponseList; }
 
-  // The owner of modal dialogs and boxes: the main window (null when there is none yet).
-  virtual QWidget* DialogOwner() = 0;
+  // The owner of modal dialogs and boxes: the main window; none without one.
+  virtual QWidget* DialogOwner() { return nullptr; }
 
   // Ends the program through the message loop with STATUS (exit_status.h: kExitDone or
   // kExitDoneInPart), without the close check (the end of an unattended run). A failure
@@ -37,6 +41,9 @@ class TRunHost {
   // Whether the end of the program was requested: Grail was lost (the link said so) or
   // another failure was reported.
   virtual bool QuitRequested() const = 0;
+
+ private:
+  TModel& model_;
 };
 
 }  // namespace fmkeep

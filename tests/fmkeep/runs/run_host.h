@@ -36,7 +36,7 @@ struct Progress {
 // wait cursor logged.
 class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmkeep::TUserPort {
  public:
-  GrailRunHost() : model_(*this, *this, program), main(model_.View) {
+  GrailRunHost() : TRunHost(model_), model_(*this, *this, program), main(model_.View) {
     // As the main window does: a failure the model reports ends the program.
     model_.OnFailure = [this] { quit = true; };
     model_.OnListsChanged = [this] { ++fills; };
@@ -62,9 +62,7 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
   void EndWaitCursor() override { --wait_depth; }
 
   // ---- TRunHost ----
-  fmkeep::TModel& Model() override { return model_; }
   bool QuitRequested() const override { return quit; }
-  QWidget* DialogOwner() override { return nullptr; }
   void EndProgram(int status) override {
     ended = true;
     end_status = status;
