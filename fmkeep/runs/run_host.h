@@ -1,8 +1,9 @@
 #pragma once
 // What the maintenance runs, the confirmation and the secondary dialogs need beside the
-// model: the owner of their dialogs and the end of the program. The main window follows what
-// a run changed through the model (OnSubjectsChanged, OnSettingsChanged). Grail and the user are reached through the model's ports.
-// TCuratorDlg implements it; tests implement it over a real Grail.
+// model: the owner of their dialogs and the end of the program. Grail and the user are
+// reached through the model's ports; the main window follows what a run changed through the
+// model (OnSubjectsChanged, OnSettingsChanged). TCuratorDlg implements it; tests and the
+// benchmarks implement the end of the program over a real Grail.
 
 #include "fmkeep/model/model.h"
 #include "fmkeep/model/program_state.h"
