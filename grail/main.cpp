@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "grail/commands.h"
+#include "zel_version.h"
 #ifdef GRAIL_WITH_IMPORT_MBOX
 #include "grail/import_mbox.h"
 #endif
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
   const QString name = args.takeFirst();
   if (name == "--help" || name == "-h" || name == "help") {
     PrintUsage(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    PrintZelVersion("grail");
     return 0;
   }
   for (const Subcommand& s : kSubcommands) {

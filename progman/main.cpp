@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "progman/commands.h"
+#include "zel_version.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     const QString& first = args.first();
     if (first == "--help" || first == "-h" || first == "help") {
       PrintUsage(stdout);
+      return 0;
+    }
+    if (first == "--version") {
+      PrintZelVersion("progman");
       return 0;
     }
     if (first == "remove-group") {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dosfs/drive_table.h"
+#include "zel_version.h"
 
 namespace fs = std::filesystem;
 using platform::Drive;
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "-h" || command == "--help" || command == "help") {
     PrintUsage(stdout);
+    return kOk;
+  }
+  if (command == "--version") {
+    PrintZelVersion("drives");
     return kOk;
   }
   if (command == "list") {

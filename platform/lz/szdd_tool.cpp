@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/lz/lz.h"
+#include "zel_version.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ int Report(const platform::lz::LzResult& r) {
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    PrintZelVersion("szdd");
     return 0;
   }
   if (argc < 2) return Usage();
