@@ -225,11 +225,18 @@ int RunServeCommand(const QStringList& args) {
     }
   }
   QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Serves the message base over DDE (service GRAIL, topic GRAIL) in the foreground until "
+      "SIGTERM, SIGINT or SIGHUP.");
+  parser.addHelpOption();
   parser.addOption(DbOption());
-  if (!parser.parse(QStringList{"grail serve"} + rest)) {
-    std::fprintf(stderr, "grail serve: %s\n", parser.errorText().toLocal8Bit().constData());
-    return 2;
-  }
+  // Taken above; here only for the help text.
+  parser.addOption(QCommandLineOption(
+      "network",
+      "Also publish the share GRAIL$ over network DDE, on loopback and the platform's port "
+      "unless ADDR or PORT say otherwise.",
+      "[ADDR][:PORT]"));
+  if (std::optional<int> status = ParseWithHelp(parser, "serve", rest)) return *status;
   if (!parser.positionalArguments().isEmpty()) {
     std::fprintf(stderr, "usage: grail serve [--db FILE] [--network [ADDR][:PORT]]\n");
     return 2;

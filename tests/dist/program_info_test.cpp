@@ -74,6 +74,22 @@ TEST_P(ProgramInfo, HelpShowsTheUsageAndStartsNothing) {
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramInfo, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param); });
 
+// Each grail subcommand answers --help with its own usage and touches no base: the default
+// base in the home is neither made nor opened.
+TEST(GrailInfo, EverySubcommandAnswersHelp) {
+  for (const char* subcommand : {"init", "passwd", "set", "add-conference", "post", "serve",
+                                 "import-mbox", "demo", "dump"}) {
+    SCOPED_TRACE(subcommand);
+    zeltest::TempHome home;
+    const ProgramRun run = RunProgram("grail", {subcommand, "--help"});
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(std::string("Usage: grail ") + subcommand + " ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--db <FILE>"), std::string::npos) << run.out;
+    EXPECT_TRUE(IsEmptyDirectory(home.path())) << "grail made files in its home";
+  }
+}
+
 // The old words keep their meaning: --version counts only as the whole first argument, so
 // EXECUTE before it still starts an unattended run (which finds no Grail here).
 TEST(FmkeepInfo, OldWordsKeepTheirMeaning) {
