@@ -16,7 +16,8 @@ a base. fmkeep, ZEL Forumkeeper, keeps the base in order: it merges subjects
 whose titles differ only by a reply marker, deletes old messages and empty
 subjects and shows statistics, in a window or unattended from a timer.
 
-progman turns an installer's program groups into desktop menu entries;
+setup, the period installer, puts fmkeep from its distribution medium into
+a platform home; progman turns its program groups into desktop menu entries;
 drives edits the drive table that maps DOS paths to directories, and szdd
 compresses and expands SZDD files. Systemd user units run grail, progman and
 a daily maintenance run.")

@@ -45,7 +45,7 @@ bool IsEmptyDirectory(const fs::path& dir) {
   return fs::is_directory(dir) && fs::directory_iterator(dir) == fs::directory_iterator();
 }
 
-const char* const kPrograms[] = {"fmkeep", "grail", "progman", "drives", "szdd"};
+const char* const kPrograms[] = {"fmkeep", "grail", "setup", "progman", "drives", "szdd"};
 
 class ProgramInfo : public ::testing::TestWithParam<const char*> {
  protected:
