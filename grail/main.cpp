@@ -52,7 +52,9 @@ const Subcommand kSubcommands[] = {
 void PrintUsage(FILE* to) {
   std::fprintf(to, "usage: grail <subcommand> [--db FILE] [arguments]\n\nsubcommands:\n");
   for (const Subcommand& s : kSubcommands) std::fprintf(to, "  %-15s %s\n", s.name, s.summary);
-  std::fprintf(to, "\nFILE defaults to grail.db in the platform home.\n");
+  std::fprintf(to,
+               "\nFILE defaults to grail.db in the platform home. Each subcommand answers\n"
+               "--help; grail --version shows the version. See grail(1).\n");
 }
 
 }  // namespace

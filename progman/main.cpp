@@ -19,6 +19,7 @@ void PrintUsage(FILE* to) {
                "                                  until SIGTERM (or Ctrl+C)\n"
                "       progman remove-group NAME  remove a group, its items and menu files\n"
                "                                  (while no progman runs)\n"
+               "       progman --help|--version\n"
                "\n"
                "Clients execute [CreateGroup(name)], [ShowGroup(name,1)] and\n"
                "[AddItem(cmdline[,title])] and request \"Groups\" (text). Groups become\n"
@@ -27,7 +28,7 @@ void PrintUsage(FILE* to) {
                "$XDG_CONFIG_HOME/menus/applications-merged (defaults ~/.local/share and\n"
                "~/.config); the groups are kept in $XDG_DATA_HOME/zel-progman/groups.json.\n"
                "A command line's DOS path is mapped through the drive table of the platform\n"
-               "home ($PLATFORM_HOME, see `drives`).\n");
+               "home ($PLATFORM_HOME, see `drives`). See progman(1).\n");
 }
 
 }  // namespace

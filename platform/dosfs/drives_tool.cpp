@@ -32,8 +32,10 @@ void PrintUsage(std::FILE* out) {
                "Usage: drives list\n"
                "       drives set X: DIR [fixed|removable|network]\n"
                "       drives unset X:\n"
+               "       drives --help|--version\n"
                "Shows or changes which host directory each DOS drive letter stands for.\n"
-               "The table is kept in %s\n",
+               "The table is kept in %s\n"
+               "See drives(1).\n",
                platform::DriveTableFile().c_str());
 }
 

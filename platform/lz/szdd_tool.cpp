@@ -9,9 +9,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: szdd compress IN OUT   compress IN to OUT (OUT a directory: DOS-style name in it)\n"
-    "       szdd expand IN OUT     expand IN to OUT (OUT a directory: expanded name in it)\n"
-    "       szdd name IN           print the name IN expands to\n";
+    "usage: szdd compress IN OUT   compress IN to OUT (OUT a directory: under the\n"
+    "                              DOS-style name in it)\n"
+    "       szdd expand IN OUT     expand IN to OUT (OUT a directory: under the\n"
+    "                              expanded name in it)\n"
+    "       szdd name IN           print the name IN expands to\n"
+    "       szdd --help|--version\n"
+    "See szdd(1).\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);

@@ -24,19 +24,21 @@ constexpr const char* kUsage =
     "Usage: setup [--silent]\n"
     "Installs the files that SETUP.INF beside the program lists.\n"
     "\n"
-    "  --silent  take every dialog with its default button (the notice's OK, the\n"
-    "            destination and group of the script, the closing box's OK), print each\n"
-    "            message box on standard error and take its default; never wait for a\n"
-    "            person. Without a display setup runs this way by itself.\n"
-    "  --help    show this text\n"
-    "  --version show the version\n"
+    "  --silent   take every dialog with its default button (the notice's OK, the\n"
+    "             destination and group of the script, the closing box's OK),\n"
+    "             print each message box on standard error and take its default;\n"
+    "             never wait for a person. Without a display setup runs this way\n"
+    "             by itself.\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
     "\n"
-    "An installed setup (as the package puts it into /usr/bin) with no SETUP.INF beside\n"
-    "it installs from the medium of its tree, ../lib/zel-forumkeeper/medium.\n"
+    "An installed setup (as the package puts it into /usr/bin) with no SETUP.INF\n"
+    "beside it installs from the medium of its tree, ../lib/zel-forumkeeper/medium.\n"
     "\n"
-    "Exit status: 0 when every file was installed, 1 otherwise (cancelled, a file missing\n"
-    "on the medium, not enough space, a file in use, a file that could not be installed),\n"
-    "2 for a wrong command line.\n";
+    "Exit status: 0 when every file was installed, 1 otherwise (cancelled, a file\n"
+    "missing on the medium, not enough space, a file in use, a file that could not\n"
+    "be installed), 2 for a wrong command line.\n"
+    "See setup(1).\n";
 
 // The installer of an installed tree (bin/setup, as the package puts it into /usr/bin) has no
 // script beside it: it installs from the medium the tree keeps (SETUP_INSTALLED_MEDIUM_DIR,

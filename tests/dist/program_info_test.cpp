@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +69,15 @@ TEST_P(ProgramInfo, HelpShowsTheUsageAndStartsNothing) {
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("sage: " + program), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("--version"), std::string::npos) << "the usage hides --version";
+  EXPECT_NE(run.out.find("See " + program + "(1)."), std::string::npos) << "no manual page named";
+  // A terminal of 80 columns shows every line whole.
+  std::size_t start = 0;
+  while (start < run.out.size()) {
+    const std::size_t end = std::min(run.out.find('\n', start), run.out.size());
+    EXPECT_LE(end - start, 80u) << run.out.substr(start, end - start);
+    start = end + 1;
+  }
   EXPECT_TRUE(IsEmptyDirectory(home_.path())) << "the program made files in its home";
 }
 
