@@ -54,8 +54,6 @@ class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmk
   void CloseProgress() override { progress_open_ = false; }
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
-
-  // ---- TRunHost ----
   bool QuitRequested() const override { return quit_; }
   void EndProgram(int) override { quit_ = true; }
 

@@ -550,12 +550,4 @@ void TCuratorDlg::CmHelpSearch() {
 
 // ---------------------------------------------------------------- hosts
 
-bool TCuratorDlg::QuitRequested() const {
-  return services_.QuitRequested();
-}
-
-void TCuratorDlg::EndProgram(int status) {
-  services_.EndProgram(status);
-}
-
 }  // namespace fmkeep

@@ -143,8 +143,6 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
 
   // ---- TRunHost ----
   QWidget* DialogOwner() override;
-  void EndProgram(int status) override;
-  bool QuitRequested() const override;
 
   // ---- state ----
   bool Modified() const { return model_.View.Modified; }

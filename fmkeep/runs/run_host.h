@@ -1,9 +1,9 @@
 #pragma once
 // What the maintenance runs, the confirmation and the secondary dialogs need beside the
-// model: the owner of their dialogs and the end of the program. Grail and the user are
+// model: the owner of their dialogs. Grail and the user (with the end of the program) are
 // reached through the model's ports; the main window follows what a run changed through the
 // model (OnSubjectsChanged, OnSettingsChanged). TCuratorDlg implements it; tests and the
-// benchmarks implement the end of the program over a real Grail.
+// benchmarks give it a model over their two ports.
 
 #include "fmkeep/model/model.h"
 #include "fmkeep/model/program_state.h"
@@ -35,13 +35,10 @@ class TRunHost {
   // The owner of modal dialogs and boxes: the main window; none without one.
   virtual QWidget* DialogOwner() { return nullptr; }
 
-  // Ends the program through the message loop with STATUS (exit_status.h: kExitDone or
-  // kExitDoneInPart), without the close check (the end of an unattended run). A failure
-  // reported before keeps its status.
-  virtual void EndProgram(int status) = 0;
-  // Whether the end of the program was requested: Grail was lost (the link said so) or
-  // another failure was reported.
-  virtual bool QuitRequested() const = 0;
+  // The end of the program, through the user port (the end of an unattended run; a failure
+  // reported before keeps its status), and whether it was requested.
+  void EndProgram(int status) { User().EndProgram(status); }
+  bool QuitRequested() { return User().QuitRequested(); }
 
  private:
   TModel& model_;

@@ -60,8 +60,6 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
   void CloseProgress() override;
   void BeginWaitCursor() override { ++wait_depth; }
   void EndWaitCursor() override { --wait_depth; }
-
-  // ---- TRunHost ----
   bool QuitRequested() const override { return quit; }
   void EndProgram(int status) override {
     ended = true;
