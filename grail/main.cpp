@@ -14,6 +14,7 @@
 #include "grail/demo.h"
 #include "grail/dump.h"
 #include "grail/import_mbox.h"
+#include "zel_version.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ const Subcommand kSubcommands[] = {
 void PrintUsage(FILE* to) {
   std::fprintf(to, "usage: grail <subcommand> [--db FILE] [arguments]\n\nsubcommands:\n");
   for (const Subcommand& s : kSubcommands) std::fprintf(to, "  %-15s %s\n", s.name, s.summary);
-  std::fprintf(to, "\nFILE defaults to grail.db in the platform home.\n");
+  std::fprintf(to,
+               "\nFILE defaults to grail.db in the platform home. Each subcommand answers\n"
+               "--help; grail --version shows the version. See grail(1).\n");
 }
 
 }  // namespace
@@ -56,6 +59,10 @@ int main(int argc, char** argv) {
   const QString name = args.takeFirst();
   if (name == "--help" || name == "-h" || name == "help") {
     PrintUsage(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    PrintZelVersion("grail");
     return 0;
   }
   for (const Subcommand& s : kSubcommands) {

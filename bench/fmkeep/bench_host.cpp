@@ -45,12 +45,6 @@ fmkeep::TGrailResult BenchHost::GrailPoke(std::string_view item, std::string_vie
   return {fmkeep::TGrailFailure::kRefused};
 }
 
-std::vector<std::uint32_t> BenchHost::ConferenceRowIds() const {
-  std::vector<std::uint32_t> ids;
-  for (const fmkeep::TConference& c : model_.ConferenceList) ids.push_back(c.Id);
-  return ids;
-}
-
 std::uint32_t Replay(grailtest::GrailClient& client, const std::vector<Transaction>& log) {
   std::uint32_t failures = 0;
   for (const Transaction& t : log) {

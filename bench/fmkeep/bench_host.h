@@ -29,7 +29,7 @@ struct Transaction {
 
 class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmkeep::TUserPort {
  public:
-  BenchHost() : model_(*this, *this, program), main(model_.View) {
+  BenchHost() : TRunHost(model_), model_(*this, *this, program), main(model_.View) {
     model_.OnFailure = [this] { quit_ = true; };
   }
 
@@ -54,17 +54,7 @@ class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmk
   void CloseProgress() override { progress_open_ = false; }
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
-
-  // ---- TRunHost ----
-  fmkeep::TModel& Model() override { return model_; }
   bool QuitRequested() const override { return quit_; }
-  void FillConferenceList() override {}
-  void ShowSelectionCount() override {}
-  void ShowConferenceSettings() override {}
-  void ShowSubjects() override {}
-  void ShowSubjectTotals() override {}
-  std::vector<std::uint32_t> ConferenceRowIds() const override;
-  QWidget* DialogOwner() override { return nullptr; }
   void EndProgram(int) override { quit_ = true; }
 
   // Every transaction since the last clear, in the order sent.

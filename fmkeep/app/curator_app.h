@@ -130,7 +130,8 @@ class TCuratorApp {
   TPathTable paths_;
   TCommandLine command_line_;
   platform::DWORD dde_inst_ = 0;
-  TQtUser user_{program_, [this] { return DialogOwner(); }};
+  TQtUser user_{program_, [this] { return DialogOwner(); },
+                [this](int status) { EndProgram(status); }, [this] { return QuitRequested(); }};
   GrailLink link_;
   QPointer<QWidget> frame_;
   TMainWindowHooks* hooks_ = nullptr;

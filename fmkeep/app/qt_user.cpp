@@ -8,8 +8,12 @@ namespace fmkeep {
 
 namespace ui = platform::ui;
 
-TQtUser::TQtUser(const TProgramState& program, std::function<QWidget*()> owner)
-    : program_(program), owner_(std::move(owner)) {}
+TQtUser::TQtUser(const TProgramState& program, std::function<QWidget*()> owner,
+                 std::function<void(int)> end_program, std::function<bool()> quit_requested)
+    : program_(program),
+      owner_(std::move(owner)),
+      end_program_(std::move(end_program)),
+      quit_requested_(std::move(quit_requested)) {}
 
 TQtUser::~TQtUser() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The model's port to the user, over platform/ui: the beep and the box, the shared progress
-// dialog (progress_dlg.h) and the wait cursor.
+// dialog (progress_dlg.h), the wait cursor and the end of the program.
 
 #include <QWidget>
 #include <functional>
@@ -16,8 +16,10 @@ namespace fmkeep {
 class TQtUser : public TUserPort {
  public:
   // OWNER gives the main window, owner of the boxes and the progress dialog that are owned by
-  // it (null when there is none); PROGRAM gives the language of the progress dialog.
-  TQtUser(const TProgramState& program, std::function<QWidget*()> owner);
+  // it (null when there is none); PROGRAM gives the language of the progress dialog;
+  // END_PROGRAM and QUIT_REQUESTED are the application's end of the program.
+  TQtUser(const TProgramState& program, std::function<QWidget*()> owner,
+          std::function<void(int)> end_program, std::function<bool()> quit_requested);
   ~TQtUser() override;
 
   int MessageBox(unsigned beep, const std::string& text, unsigned flags,
@@ -28,10 +30,14 @@ class TQtUser : public TUserPort {
   void CloseProgress() override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
+  void EndProgram(int status) override { end_program_(status); }
+  bool QuitRequested() const override { return quit_requested_(); }
 
  private:
   const TProgramState& program_;
   std::function<QWidget*()> owner_;
+  std::function<void(int)> end_program_;
+  std::function<bool()> quit_requested_;
   std::vector<std::unique_ptr<platform::ui::WaitCursor>> wait_cursors_;
 };
 

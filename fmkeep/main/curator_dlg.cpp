@@ -45,11 +45,14 @@ int ParseDays(const QString& text) {
 
 TCuratorDlg::TCuratorDlg(TCuratorServices& services)
     : TDialog(nullptr, "MAIN"),
+      TRunHost(model_),
       services_(services),
       model_(services.Grail(), services.User(), services.Program()),
       check_pen_(QColor(255, 0, 0), 1, Qt::SolidLine) {
   // The window shows what the model holds; a failure the model reported ends the program.
   model_.OnListsChanged = [this] { FillConferenceList(); };
+  model_.OnSubjectsChanged = [this] { ShowSubjects(); };
+  model_.OnSettingsChanged = [this] { ShowConferenceSettings(); };
   model_.OnFailure = [this] { services_.EndProgram(kExitFailure); };
   Program().AutoExecute = false;
   if (!services_.SetUpPathsAndLanguage()) services_.EndProgram(kExitFailure);
@@ -246,9 +249,7 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
 }
 
 void TCuratorDlg::SetLabels() {
-  const bool german = German();
-  for (const TLabel& label : MainLabels())
-    SetItemText(label.id, QString::fromUtf8(german ? label.german : label.english));
+  for (const TLabel& label : MainLabels(German())) SetItemText(label.id, label.text);
 }
 
 // ---------------------------------------------------------------- conference list
@@ -554,13 +555,5 @@ void TCuratorDlg::CmHelpSearch() {
 }
 
 // ---------------------------------------------------------------- hosts
-
-bool TCuratorDlg::QuitRequested() const {
-  return services_.QuitRequested();
-}
-
-void TCuratorDlg::EndProgram(int status) {
-  services_.EndProgram(status);
-}
 
 }  // namespace fmkeep

@@ -134,18 +134,16 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   void SetLanguage(bool german, bool force = false);
 
   // ---- display ----
-  void FillConferenceList() override;
-  void ShowSelectionCount() override;
-  void ShowConferenceSettings() override;
-  void ShowSubjects() override;
-  void ShowSubjectTotals() override;
-  std::vector<std::uint32_t> ConferenceRowIds() const override;
+  void FillConferenceList();
+  void ShowSelectionCount();
+  void ShowConferenceSettings();
+  void ShowSubjects();
+  void ShowSubjectTotals();
+  // The conference ids of the rows of the conference list, in row order (by id or by name).
+  std::vector<std::uint32_t> ConferenceRowIds() const;
 
   // ---- TRunHost ----
-  TModel& Model() override { return model_; }
   QWidget* DialogOwner() override;
-  void EndProgram(int status) override;
-  bool QuitRequested() const override;
 
   // ---- state ----
   bool Modified() const { return model_.View.Modified; }

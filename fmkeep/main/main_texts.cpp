@@ -2,26 +2,12 @@
 
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/texts.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
+#include "platform/ui/resources.h"
 
 namespace fmkeep {
 namespace {
-
-constexpr TLabel kLabels[] = {
-    {100, "Conferences", "Konferenzen"},
-    {101, "Sort by &ID", "Sortiere nach &ID"},
-    {102, "Sort by &Name", "nach &Name"},
-    {131, "Select &all", "&Alle auswählen"},
-    {132, "&Remove selection", "Auswahl auf&heben"},
-    {200, "Conference Settings", "Konferenz Einstellungen"},
-    {201, "&Pack Subjects", "Themen &zusammenfassen"},
-    {211, "Delete Messages older than", "Lösche Nachrichten älter als"},
-    {214, "Days.", "Tage."},
-    {300, "Messages of Conference", "Nachrichten der Konferenz"},
-    {301, "Subjects:", "Themen:"},
-    {321, "Oldest:", "Älteste:"},
-    {331, "Newest:", "Neueste:"},
-};
 
 // A text of the table as the QString the window shows.
 QString Shown(const std::string& cp1252) {
@@ -34,8 +20,14 @@ std::string S(std::uint32_t n) {
 
 }  // namespace
 
-std::span<const TLabel> MainLabels() {
-  return kLabels;
+std::vector<TLabel> MainLabels(bool german) {
+  std::vector<TLabel> labels;
+  const platform::ui::DialogTemplate* main =
+      platform::ui::AppResources().FindDialog(DialogName("MAIN", german));
+  if (!main) return labels;
+  for (const platform::ui::ControlTemplate& c : main->controls)
+    if (!c.text.isEmpty()) labels.push_back({c.id, c.text});
+  return labels;
 }
 
 QString SelectionStatusText(bool german, std::uint32_t selected, std::uint32_t total) {
@@ -43,8 +35,8 @@ QString SelectionStatusText(bool german, std::uint32_t selected, std::uint32_t t
 }
 
 QString SubjectsLabel(bool german) {
-  for (const TLabel& label : kLabels)
-    if (label.id == 301) return QString::fromUtf8(german ? label.german : label.english);
+  for (const TLabel& label : MainLabels(german))
+    if (label.id == 301) return label.text;
   return QString();
 }
 

@@ -4,7 +4,8 @@
 //
 // The model talks to Grail through its TGrailPort and to the user through its TUserPort, and
 // holds no widgets and no DDE. The main window reads its lists and its View, and is told
-// through OnListsChanged when the lists were replaced. Every text is 1252 bytes.
+// through OnListsChanged when the lists were replaced, through OnSubjectsChanged and
+// OnSettingsChanged when a run changed them. Every text is 1252 bytes.
 
 #include <cstdint>
 #include <functional>
@@ -101,6 +102,16 @@ class TModel : public TLoader {
 
   // Called after the conference list or the lists below it were replaced by an update.
   std::function<void()> OnListsChanged;
+  // Called after a run changed the subjects (packed, deleted, new defaults) or the settings
+  // of the conferences (new defaults): the main window shows them anew.
+  std::function<void()> OnSubjectsChanged;
+  std::function<void()> OnSettingsChanged;
+  void SubjectsChanged() {
+    if (OnSubjectsChanged) OnSubjectsChanged();
+  }
+  void SettingsChanged() {
+    if (OnSettingsChanged) OnSettingsChanged();
+  }
   // Called once, when the model reports a failure that ends the program.
   std::function<void()> OnFailure;
 

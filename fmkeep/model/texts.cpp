@@ -143,6 +143,10 @@ constexpr TTextEntry kTable[] = {
     {kReportCancelled, "maintenance run cancelled at the confirmation, nothing changed",
      "Wartungslauf bei der Bestätigung abgebrochen, nichts geändert"},
 
+    // ---- the progress dialog
+    {kProgressConference, "Conference:", "Konferenz:"},
+    {kProgressSubject, "Subject:", "Thema:"},
+
     // ---- the confirmation
     {kConfirmSystem, "Your system contains %1 Conferences.", "Ihr System enthält %1 Konferenzen."},
     {kConfirmSelectedOne, "From these, 1 shall be modified !",
@@ -166,7 +170,6 @@ constexpr TTextEntry kTable[] = {
     {kSaveQuestion, "Do you wish to save the current configuration ?",
      "Möchten Sie die aktuelle Konfiguration speichern ?"},
     // ---- the plan of a run and its preview
-    {kPlanPreviewTitle, "Preview", "Vorschau"},
     {kPlanPreviewHeading, "Plan of the maintenance run on %1 (%2)",
      "Plan des Wartungslaufs am %1 (%2)"},
     {kPlanRunsPackAndDelete, "packing and deletion", "Zusammenfassen und Löschen"},
@@ -214,7 +217,6 @@ constexpr TTextEntry kTable[] = {
     {kPlanMenuPreview, "Preview...", "Vorschau..."},
     {kPlanDetails, "Details...", "Details..."},
     {kPlanSaveAs, "Save as...", "Speichern unter..."},
-    {kPlanClose, "Close", "Schließen"},
     {kPlanSaveFilter, "Text files (*.txt);;JSON files (*.json)",
      "Textdateien (*.txt);;JSON-Dateien (*.json)"},
     {kPlanSaveFailed, "The plan could not be saved to %1:\n%2",

@@ -83,6 +83,10 @@ enum class TText {
   kReportNotStarted,
   kReportCancelled,
 
+  // ---- the progress dialog: the labels above the conference and the subject
+  kProgressConference,
+  kProgressSubject,
+
   // ---- the confirmation
   kConfirmSystem,        // %1: the conferences
   kConfirmSelectedOne,   // one selected
@@ -101,7 +105,6 @@ enum class TText {
   kSaveQuestion,       // the close question
 
   // ---- the plan of a run and its preview (UTF-8 where it leaves the program: PlanText)
-  kPlanPreviewTitle,       // caption line of the preview
   kPlanPreviewHeading,     // %1: the day, %2: the runs
   kPlanRunsPackAndDelete,  // the runs a plan covers
   kPlanRunsPack,
@@ -135,7 +138,6 @@ enum class TText {
   kPlanMenuPreview,  // the menu command and the buttons
   kPlanDetails,
   kPlanSaveAs,
-  kPlanClose,
   kPlanSaveFilter,      // the file dialog's filter
   kPlanSaveFailed,      // %1: the file, %2: the reason
   kPlanReadingAuthors,  // progress titles

@@ -37,6 +37,14 @@ class TUserPort {
 
   virtual void BeginWaitCursor() = 0;
   virtual void EndWaitCursor() = 0;
+
+  // Ends the program through the message loop with STATUS (exit_status.h: kExitDone,
+  // kExitDoneInPart, kExitFailure, ...), without the close check; a failure reported before
+  // keeps its status.
+  virtual void EndProgram(int status) = 0;
+  // Whether the end of the program was requested: Grail was lost (the link said so) or a
+  // failure was reported.
+  virtual bool QuitRequested() const = 0;
 };
 
 // Shows the wait cursor for its lifetime.

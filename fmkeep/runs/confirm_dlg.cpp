@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "fmkeep/model/texts.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/center.h"
@@ -17,7 +18,7 @@ namespace ui = platform::ui;
 
 TConfirmDlg::TConfirmDlg(QWidget* parent, std::uint32_t total, std::uint32_t selected,
                          bool automatic, bool german)
-    : TDialog(parent, "CONFIRM"),
+    : TDialog(parent, DialogName("CONFIRM", german)),
       total_(total),
       selected_(selected),
       automatic_(automatic),
@@ -33,10 +34,6 @@ TConfirmDlg::~TConfirmDlg() {
 }
 
 void TConfirmDlg::SetupWindow() {
-  if (german_) {
-    SetItemText(ui::IDOK, "OK");
-    SetItemText(ui::IDCANCEL, "Abbrechen");
-  }
   const auto shown = [](const std::string& cp1252) {
     return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
   };

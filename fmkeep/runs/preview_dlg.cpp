@@ -9,6 +9,7 @@
 #include <map>
 
 #include "fmkeep/model/plan_text.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/center.h"
@@ -41,7 +42,7 @@ QTreeWidgetItem* Item(QTreeWidgetItem* parent, const std::string& text) {
 }  // namespace
 
 TPreviewDlg::TPreviewDlg(QWidget* parent, const TPlan& plan, bool german)
-    : TDialog(parent, "PREVIEW"), plan_(plan), german_(german) {
+    : TDialog(parent, DialogName("PREVIEW", german)), plan_(plan), german_(german) {
   BindControl(kTree, [](QWidget* p, const ui::ControlTemplate&) -> QWidget* {
     auto* tree = new QTreeWidget(p);
     tree->setHeaderHidden(true);
@@ -59,9 +60,6 @@ QTreeWidget* TPreviewDlg::Tree() const {
 }
 
 void TPreviewDlg::SetupWindow() {
-  setWindowTitle(Q("ZEL Forumkeeper - " + PlanText(TText::kPlanPreviewTitle, german_)));
-  SetItemText(kSaveAs, Q(PlanText(TText::kPlanSaveAs, german_)));
-  SetItemText(ui::IDOK, Q(PlanText(TText::kPlanClose, german_)));
   SetItemText(kHeading, Q(PlanText(TText::kPlanPreviewHeading, german_,
                                    {PlanDay(plan_.Today, german_), PlanRunsText(plan_, german_)})));
   std::string totals = PlanText(TText::kPlanTotal, german_,

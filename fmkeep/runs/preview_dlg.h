@@ -2,7 +2,7 @@
 // The plan of a maintenance run, shown before anything changes: one branch per conference with
 // its renames, merges (with the messages they move), deletions (by subject) and removed
 // subjects, each node with its count; "Save as..." writes the plan as text or, for a name
-// ending in .json, as JSON. Built from the dialog resource "PREVIEW".
+// ending in .json, as JSON. Built from the dialog resource "PREVIEW" (German: "PREVIEW_DE").
 
 #include <QString>
 #include <functional>

@@ -1,12 +1,9 @@
 #pragma once
 // What the maintenance runs, the confirmation and the secondary dialogs need beside the
-// model: the display operations that show the state after a run, the owner of their dialogs
-// and the end of the program. Grail and the user are reached through the model's ports.
-// TCuratorDlg implements it; tests implement it over a real Grail.
-
-#include <cstdint>
-#include <string>
-#include <vector>
+// model: the owner of their dialogs. Grail and the user (with the end of the program) are
+// reached through the model's ports; the main window follows what a run changed through the
+// model (OnSubjectsChanged, OnSettingsChanged). TCuratorDlg implements it; tests and the
+// benchmarks give it a model over their two ports.
 
 #include "fmkeep/model/model.h"
 #include "fmkeep/model/program_state.h"
@@ -18,11 +15,15 @@ namespace fmkeep {
 
 class TRunHost {
  public:
+  // MODEL is only kept here: it may be a member of the implementation, not built yet.
+  explicit TRunHost(TModel& model) : model_(model) {}
   virtual ~TRunHost() = default;
+  TRunHost(const TRunHost&) = delete;
+  TRunHost& operator=(const TRunHost&) = delete;
 
   // The model: its lists and View, LoadSubjects, LoadEverything, SaveSettings, LoadResponses,
   // SaveResponses, ...
-  virtual TModel& Model() = 0;
+  TModel& Model() { return model_; }
   TGrailPort& Grail() { return Model().Grail(); }
   TUserPort& User() { return Model().User(); }
   TProgramState& Program() { return Model().Program(); }
@@ -31,27 +32,16 @@ class TRunHost {
   TSettingList& SettingList() { return Model().SettingList; }
   TResponseList& ResponseList() { return Model().ResponseList; }
 
-  // Display operations of the main window; each shows the wait cursor while it runs.
-  virtual void FillConferenceList() = 0;
-  virtual void ShowSelectionCount() = 0;
-  virtual void ShowConferenceSettings() = 0;
-  virtual void ShowSubjects() = 0;
-  virtual void ShowSubjectTotals() = 0;
+  // The owner of modal dialogs and boxes: the main window; none without one.
+  virtual QWidget* DialogOwner() { return nullptr; }
 
-  // The conference ids of the rows of the conference list, in row order (the order the user
-  // sees, by id or by name).
-  virtual std::vector<std::uint32_t> ConferenceRowIds() const = 0;
+  // The end of the program, through the user port (the end of an unattended run; a failure
+  // reported before keeps its status), and whether it was requested.
+  void EndProgram(int status) { User().EndProgram(status); }
+  bool QuitRequested() { return User().QuitRequested(); }
 
-  // The owner of modal dialogs and boxes: the main window (null when there is none yet).
-  virtual QWidget* DialogOwner() = 0;
-
-  // Ends the program through the message loop with STATUS (exit_status.h: kExitDone or
-  // kExitDoneInPart), without the close check (the end of an unattended run). A failure
-  // reported before keeps its status.
-  virtual void EndProgram(int status) = 0;
-  // Whether the end of the program was requested: Grail was lost (the link said so) or
-  // another failure was reported.
-  virtual bool QuitRequested() const = 0;
+ private:
+  TModel& model_;
 };
 
 }  // namespace fmkeep

@@ -208,14 +208,15 @@ void PreviewUnattended(TRunHost& host, bool json) {
 void ApplyDefaults(TRunHost& host) {
   TWaitCursor wait(host.User());
   const TProgramState& program = host.Program();
-  for (std::uint32_t id : host.ConferenceRowIds()) {
-    TConfSetting* setting = host.SettingList().Find(id);
+  // Every conference of the list, the rows the user sees.
+  for (const TConference& conference : host.ConferenceList()) {
+    TConfSetting* setting = host.SettingList().Find(conference.Id);
     if (!setting) continue;
     setting->Pack = program.PackSubjects ? 1 : 0;
     setting->MaxAgeDays = program.Days;
   }
-  host.ShowSubjects();
-  host.ShowConferenceSettings();
+  host.Model().SubjectsChanged();
+  host.Model().SettingsChanged();
   host.View().Modified = true;
 }
 

@@ -32,7 +32,7 @@ std::uint32_t CountOld(TRunHost& host) {
     }
   }
   if (opened) host.User().CloseProgress();
-  host.ShowSubjects();
+  host.Model().SubjectsChanged();
   return total;
 }
 
@@ -64,7 +64,7 @@ std::uint32_t Delete(TRunHost& host, TRunCounters& counters, const TPlan* given)
   if (opened) host.User().CloseProgress();
   if (total > 0 && !RunStopped(host))
     RemoveEmptySubjects(host, counters, plan, TRemovalStep::kAfterDeletion);
-  host.ShowSubjects();
+  host.Model().SubjectsChanged();
   return total;
 }
 

@@ -98,7 +98,7 @@ std::uint32_t CountPackable(TRunHost& host) {
     }
   }
   if (opened) host.User().CloseProgress();
-  host.ShowSubjects();
+  host.Model().SubjectsChanged();
   return count;
 }
 
@@ -137,7 +137,7 @@ std::uint32_t Pack(TRunHost& host, TRunCounters& counters, const TPlan* given) {
   if (opened) host.User().CloseProgress();
   if (count > 0 && !RunStopped(host))
     RemoveEmptySubjects(host, counters, plan, TRemovalStep::kAfterPacking);
-  host.ShowSubjects();
+  host.Model().SubjectsChanged();
   return count;
 }
 

@@ -1,7 +1,9 @@
 #include "tests/layering/layering.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -137,6 +139,103 @@ class Checker {
 
 std::vector<Violation> Check(const fs::path& root, const fs::path& widgets_dir) {
   return Checker(root, widgets_dir).Run();
+}
+
+namespace {
+
+// The folders named by add_subdirectory() in the CMakeLists.txt of DIR.
+std::vector<fs::path> SubdirectoriesOf(const fs::path& dir) {
+  std::ifstream in(dir / "CMakeLists.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<fs::path> out;
+  constexpr std::string_view kCall = "add_subdirectory(";
+  for (std::size_t at = text.find(kCall); at != std::string::npos; at = text.find(kCall, at + 1)) {
+    // Only a call at the start of a line (after blanks), not one in a comment.
+    const std::size_t line = text.rfind('\n', at);
+    const std::size_t from = line == std::string::npos ? 0 : line + 1;
+    if (text.find_first_not_of(" \t", from) != at) continue;
+    std::size_t i = text.find_first_not_of(" \t", at + kCall.size());
+    const std::size_t end = text.find_first_of(" \t)", i);
+    if (i == std::string::npos || end == std::string::npos) continue;
+    out.push_back((dir / text.substr(i, end - i)).lexically_normal());
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether WORD stands in TEXT as a whole (not inside a longer file name).
+bool NamesWhole(const std::string& text, const std::string& word) {
+  const auto part = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '/' ||
+           c == '-';
+  };
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const bool starts = at == 0 || !part(text[at - 1]);
+    const std::size_t end = at + word.size();
+    if (starts && (end == text.size() || !part(text[end]))) return true;
+  }
+  return false;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::vector<std::string> UnlistedSources(const fs::path& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (it->is_directory()) {
+      if (p.filename().string().starts_with(".") || fs::exists(p / "CMakeCache.txt"))
+        it.disable_recursion_pending();
+      continue;
+    }
+    if (p.extension() != ".cpp") continue;
+    bool named = false;
+    for (fs::path dir = p.parent_path(); !named; dir = dir.parent_path()) {
+      const fs::path list = dir / "CMakeLists.txt";
+      if (fs::exists(list))
+        named = NamesWhole(ReadAll(list), p.lexically_relative(dir).generic_string());
+      if (dir == root || dir == dir.parent_path()) break;
+    }
+    if (!named) out.push_back(p.lexically_relative(root).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> UnbuiltFolders(const fs::path& root) {
+  std::set<fs::path> reached;
+  std::vector<fs::path> todo = {root.lexically_normal()};
+  while (!todo.empty()) {
+    const fs::path dir = todo.back();
+    todo.pop_back();
+    if (!reached.insert(dir).second) continue;
+    for (const fs::path& sub : SubdirectoriesOf(dir)) todo.push_back(sub);
+  }
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_directory()) continue;
+    const fs::path& p = it->path();
+    if (p.filename().string().starts_with(".") || fs::exists(p / "CMakeCache.txt")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (fs::exists(p / "CMakeLists.txt") && !reached.count(p.lexically_normal()))
+      out.push_back(p.lexically_relative(root).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace layering

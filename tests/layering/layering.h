@@ -1,5 +1,6 @@
 #pragma once
-// The layering rules of the source tree, checked from the #include lines of every source:
+// The shape of the source tree, checked from the sources. The build names every folder (see
+// UnbuiltFolders); the layering rules are checked from the #include lines of every source:
 //   - platform/ includes nothing of a program (nor of tests/, bench/, tools/);
 //   - no program includes another program's headers;
 //   - fmkeep/model includes no Qt Widgets header, nothing of platform/ui, and nothing of
@@ -21,5 +22,13 @@ using Violation = std::string;
 // the folder holding Qt's Widgets headers (QWidget, QDialog, ...).
 std::vector<Violation> Check(const std::filesystem::path& root,
                              const std::filesystem::path& widgets_dir);
+
+// The folders below ROOT that have a CMakeLists.txt which no add_subdirectory() reaches from
+// ROOT's own (relative to ROOT, sorted): a folder the build silently leaves out.
+std::vector<std::string> UnbuiltFolders(const std::filesystem::path& root);
+
+// The .cpp files below ROOT that no CMakeLists.txt names: not their folder's (by file name),
+// nor an enclosing folder's (by the path from there). Sorted, relative to ROOT.
+std::vector<std::string> UnlistedSources(const std::filesystem::path& root);
 
 }  // namespace layering

@@ -24,6 +24,47 @@ TEST(LayeringTest, TheSourceTreeKeepsItsLayers) {
   EXPECT_TRUE(violations.empty()) << Join(violations);
 }
 
+TEST(BuildTest, EveryFolderWithACMakeListsIsBuilt) {
+  std::string left_out;
+  for (const std::string& dir : layering::UnbuiltFolders(ZEL_SOURCE_DIR)) left_out += dir + "\n";
+  EXPECT_EQ(left_out, "") << "folders no add_subdirectory() names";
+}
+
+TEST(BuildTest, EverySourceIsInASourceList) {
+  std::string left_out;
+  for (const std::string& file : layering::UnlistedSources(ZEL_SOURCE_DIR)) left_out += file + "\n";
+  EXPECT_EQ(left_out, "") << "sources no CMakeLists.txt names";
+}
+
+TEST(BuildTest, FindsASourceNobodyNames) {
+  zeltest::TempHome home;
+  const fs::path root = home.path() / "src";
+  ASSERT_TRUE(zeltest::WriteFile(root / "CMakeLists.txt", "add_executable(x tools/x.cpp)\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "a/CMakeLists.txt", "add_library(a a.cpp\n  b.cpp)\n"));
+  for (const char* file : {"tools/x.cpp", "tools/y.cpp", "a/a.cpp", "a/b.cpp", "a/old_a.cpp",
+                           "a/a.cpp.in", "a/sub/c.cpp"})
+    ASSERT_TRUE(zeltest::WriteFile(root / file, "\n"));
+  EXPECT_EQ(layering::UnlistedSources(root),
+            (std::vector<std::string>{"a/old_a.cpp", "a/sub/c.cpp", "tools/y.cpp"}));
+}
+
+TEST(BuildTest, FindsAFolderNobodyNames) {
+  zeltest::TempHome home;
+  const fs::path root = home.path() / "src";
+  ASSERT_TRUE(zeltest::WriteFile(root / "CMakeLists.txt",
+                                 "project(x)\n  add_subdirectory(a)\n"
+                                 "# add_subdirectory(c) is only a comment\n"
+                                 "if(ON)\n  add_subdirectory(b/deep EXCLUDE_FROM_ALL)\nendif()\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "a/CMakeLists.txt", "add_subdirectory(../d)\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "b/deep/CMakeLists.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "c/CMakeLists.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "d/CMakeLists.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "e/f/CMakeLists.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "build/CMakeCache.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "build/g/CMakeLists.txt", "\n"));
+  EXPECT_EQ(layering::UnbuiltFolders(root), (std::vector<std::string>{"c", "e/f"}));
+}
+
 struct Case {
   const char* file;
   const char* include;  // the whole directive

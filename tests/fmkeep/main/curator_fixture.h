@@ -67,7 +67,9 @@ class DdeServices : public fmkeep::TCuratorServices, public fmkeep::TGrailPort {
   fmkeep::TProgramState program_;
   QWidget* frame_ = nullptr;
   fmkeep::TMainWindowHooks* hooks_ = nullptr;
-  fmkeep::TQtUser user_{program_, [this] { return hooks_ ? hooks_->DialogOwner() : nullptr; }};
+  fmkeep::TQtUser user_{program_, [this] { return hooks_ ? hooks_->DialogOwner() : nullptr; },
+                        [this](int status) { EndProgram(status); },
+                        [this] { return QuitRequested(); }};
   fmkeep::TLinkState state_ = fmkeep::LinkReady;
   std::uint32_t inst_ = 0;
   std::uint32_t conv_ = 0;

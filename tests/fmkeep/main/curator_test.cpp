@@ -15,7 +15,7 @@
 
 #include "curator_fixture.h"
 #include "fmkeep/model/dates.h"
-#include "fmkeep/model/settings_file.h"
+#include "fmkeep/model/fmkeep_cfg.h"
 #include "fmkeep/runs/preview_dlg.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"

@@ -80,6 +80,9 @@ class FakeHost : public fmkeep::TGrailPort, public fmkeep::TUserPort {
     EXPECT_GT(wait_depth, 0);
     --wait_depth;
   }
+  // The model reports a failure through OnFailure; ending the program is the caller's.
+  void EndProgram(int) override { ADD_FAILURE() << "the model ends no program"; }
+  bool QuitRequested() const override { return false; }
 
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "fake_host.h"
-#include "fmkeep/model/settings_file.h"
+#include "fmkeep/model/fmkeep_cfg.h"
 #include "platform/codepage/codepage.h"
 
 namespace {

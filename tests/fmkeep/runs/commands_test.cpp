@@ -164,6 +164,7 @@ TEST_F(PreferencesCommandTest, ChangedDefaultsAskWhetherToApplyThem) {
       QTest::keyClick(&d, Qt::Key_Return);
     });
     host.main.Modified = false;
+    const int subject_shows = host.subject_shows, settings_shows = host.settings_shows;
     fmkeep::CmPreferences(host);
     EXPECT_EQ(host.program.Days, 45);
     ASSERT_EQ(rec.Boxes().size(), 1u);
@@ -175,6 +176,9 @@ TEST_F(PreferencesCommandTest, ChangedDefaultsAskWhetherToApplyThem) {
     EXPECT_EQ(Setting(2).MaxAgeDays, applied ? 45 : 365);
     EXPECT_EQ(Setting(1).Pack, applied ? 0 : 1) << "PackSubjects is off";
     EXPECT_EQ(host.main.Modified, applied);
+    // The main window shows the new defaults through the model's notices.
+    EXPECT_EQ(host.subject_shows, subject_shows + applied);
+    EXPECT_EQ(host.settings_shows, settings_shows + applied);
     host.program.Days = 90;
   }
 }

@@ -63,13 +63,6 @@ int GrailRunHost::MessageBox(unsigned beep, const std::string& text, unsigned fl
   return platform::ui::MessageBox(nullptr, text, flags);
 }
 
-std::vector<std::uint32_t> GrailRunHost::ConferenceRowIds() const {
-  std::vector<std::uint32_t> ids;
-  for (const fmkeep::TConference& c : const_cast<GrailRunHost*>(this)->model_.ConferenceList)
-    ids.push_back(c.Id);
-  return ids;
-}
-
 int GrailRunHost::RequestsOf(const std::string& prefix) const {
   int n = 0;
   for (const std::string& r : requests) n += r.rfind(prefix, 0) == 0;

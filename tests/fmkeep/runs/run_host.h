@@ -36,10 +36,12 @@ struct Progress {
 // wait cursor logged.
 class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmkeep::TUserPort {
  public:
-  GrailRunHost() : model_(*this, *this, program), main(model_.View) {
+  GrailRunHost() : TRunHost(model_), model_(*this, *this, program), main(model_.View) {
     // As the main window does: a failure the model reports ends the program.
     model_.OnFailure = [this] { quit = true; };
     model_.OnListsChanged = [this] { ++fills; };
+    model_.OnSubjectsChanged = [this] { ++subject_shows; };
+    model_.OnSettingsChanged = [this] { ++settings_shows; };
   }
 
   bool Connect() { return client.Connect(); }
@@ -58,17 +60,7 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
   void CloseProgress() override;
   void BeginWaitCursor() override { ++wait_depth; }
   void EndWaitCursor() override { --wait_depth; }
-
-  // ---- TRunHost ----
-  fmkeep::TModel& Model() override { return model_; }
   bool QuitRequested() const override { return quit; }
-  void FillConferenceList() override { ++fills; }
-  void ShowSelectionCount() override { ++selection_shows; }
-  void ShowConferenceSettings() override { ++settings_shows; }
-  void ShowSubjects() override { ++subject_shows; }
-  void ShowSubjectTotals() override { ++total_shows; }
-  std::vector<std::uint32_t> ConferenceRowIds() const override;
-  QWidget* DialogOwner() override { return nullptr; }
   void EndProgram(int status) override {
     ended = true;
     end_status = status;
@@ -90,7 +82,7 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
   bool quit = false;
   bool ended = false;
   int end_status = -1;
-  int fills = 0, selection_shows = 0, settings_shows = 0, subject_shows = 0, total_shows = 0;
+  int fills = 0, settings_shows = 0, subject_shows = 0;
   fmkeep::TProgramState program;
 
  private:

@@ -1,6 +1,6 @@
 // FMKEEP.CFG: exact bytes, loading, damaged files and failing saves.
 
-#include "fmkeep/model/settings_file.h"
+#include "fmkeep/model/fmkeep_cfg.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
