@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "fmkeep/model/dates.h"
@@ -204,6 +205,50 @@ TEST_F(PreviewTest, SaveAsWritesTextOrJsonAndSaysWhenItCannot) {
   EXPECT_NE(rec.Boxes()[0].text.find("could not be saved"), std::string::npos);
   EXPECT_EQ(rec.Boxes()[0].flags, ui::MB_OK | ui::MB_ICONSTOP);
   EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+}
+
+// Every field path of a JSON value ("conferences[].renames[].from"), arrays by the union of
+// their elements.
+void FieldPaths(const QJsonValue& v, const std::string& at, std::set<std::string>& out) {
+  if (v.isObject()) {
+    const QJsonObject o = v.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      const std::string path = (at.empty() ? "" : at + ".") + it.key().toStdString();
+      out.insert(path);
+      FieldPaths(it.value(), path, out);
+    }
+  } else if (v.isArray()) {
+    for (const QJsonValue& e : v.toArray()) FieldPaths(e, at + "[]", out);
+  }
+}
+
+// The example of README.md and the JSON of a plan with every kind of change hold the same
+// fields: the documented schema is the one PREVIEW:JSON prints.
+TEST_F(PreviewTest, TheJsonHasTheFieldsReadmeDocuments) {
+  const fmkeep::TPlan plan = Plan();
+  ASSERT_GT(plan.Renames(), 0u);
+  ASSERT_GT(plan.Moves(), 0u);
+  ASSERT_GT(plan.Deletions(), 0u);
+  ASSERT_GT(plan.RemovedSubjects(), 0u);
+  const std::string readme = ReadAll(ZEL_SOURCE_DIR "/README.md");
+  const std::size_t intro = readme.find("`PREVIEW:JSON` prints one object");
+  ASSERT_NE(intro, std::string::npos);
+  const std::size_t begin = readme.find("```json\n", intro);
+  ASSERT_NE(begin, std::string::npos);
+  const std::size_t end = readme.find("```", begin + 8);
+  ASSERT_NE(end, std::string::npos);
+  QJsonParseError error;
+  const QJsonDocument documented = QJsonDocument::fromJson(
+      QByteArray::fromStdString(readme.substr(begin + 8, end - begin - 8)), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  const QJsonDocument printed =
+      QJsonDocument::fromJson(QByteArray::fromStdString(fmkeep::PlanToJson(plan)), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  std::set<std::string> documented_fields, printed_fields;
+  FieldPaths(documented.object(), "", documented_fields);
+  FieldPaths(printed.object(), "", printed_fields);
+  EXPECT_EQ(documented_fields, printed_fields);
+  EXPECT_GT(printed_fields.size(), 30u);
 }
 
 TEST(PreviewFileName, ANameWithoutSuffixTakesThatOfTheChosenFilter) {
