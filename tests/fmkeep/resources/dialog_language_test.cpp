@@ -25,8 +25,8 @@ using platform::ui::ControlTemplate;
 using platform::ui::DialogTemplate;
 using platform::ui::TDialog;
 
-const char* const kWithTwins[] = {"MAIN",        "CONFIRM",     "PREVIEW",
-                                  "REMAP",       "PREFERENCES", "ADDRESPONSE", "ABOUT"};
+const char* const kWithTwins[] = {"MAIN",        "CONFIRM",     "PREVIEW", "REMAP",
+                                  "PREFERENCES", "ADDRESPONSE", "ABOUT"};
 
 TEST(DialogLanguages, EachGermanTwinIsItsTemplateWithOtherTexts) {
   for (const char* name : kWithTwins) {
@@ -179,10 +179,7 @@ TEST(DialogLanguages, EveryTextTheProgramPutsIntoALineFitsIt) {
       {"CONFIRM", 102, TText::kConfirmSelectedOne, {}},
       {"CONFIRM", 102, TText::kConfirmSelectedMany, {"1008"}},
       // The preview's heading: the longest day and the longest name of the runs (German).
-      {"PREVIEW",
-       101,
-       TText::kPlanPreviewHeading,
-       {"31.12.2099", "Zusammenfassen und L\xF6schen"}},
+      {"PREVIEW", 101, TText::kPlanPreviewHeading, {"31.12.2099", "Zusammenfassen und L\xF6schen"}},
       // The main window's status lines: 1008 conferences, 1456 subjects each.
       {"MAIN", 121, TText::kSelectionStatus, {"1008", "1008"}},
       {"MAIN", 301, TText::kSubjectCountOne, {}},
