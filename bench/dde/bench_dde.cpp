@@ -170,9 +170,8 @@ int main(int argc, char** argv) {
   const zeltest::TempHome home;
   // The layer's server publishes its share where the clients of this home look for it.
   const std::uint16_t port = zeltest::FreeTcpPort();
-  if (port == 0 ||
-      !WritePrivateProfileString("NetDDE", "Port", std::to_string(port).c_str(),
-                                 PlatformSettingsFile().string())) {
+  if (port == 0 || !WritePrivateProfileString("NetDDE", "Port", std::to_string(port).c_str(),
+                                              PlatformSettingsFile().string())) {
     std::fprintf(stderr, "bench_dde: no port for the network share\n");
     return 1;
   }

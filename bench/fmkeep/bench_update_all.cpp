@@ -49,9 +49,8 @@ int Run(int iterations, int conferences, int subjects, int messages_each) {
   std::printf("update-all: making a demo base of %d x %d x %d...\n", conferences, subjects,
               messages_each);
   std::fflush(stdout);
-  if (!MakeDemoBase(db, {"--seed", "1", "--conferences", std::to_string(conferences),
-                         "--subjects", std::to_string(subjects), "--messages",
-                         std::to_string(messages_each)}))
+  if (!MakeDemoBase(db, {"--seed", "1", "--conferences", std::to_string(conferences), "--subjects",
+                         std::to_string(subjects), "--messages", std::to_string(messages_each)}))
     return 1;
   zeltest::GrailProcess server;
   if (!server.Start(db)) {
@@ -116,17 +115,39 @@ int Run(int iterations, int conferences, int subjects, int messages_each) {
     host.link_time = {};
     std::uint32_t dde_failed = 0;
     long grail_refused = 0, sql_refused = 0;
-    bool socket_ok = false;
-    // Each iteration starts at another of the five, so a busy moment of the machine does not
-    // always fall on the same one.
-    const std::vector<std::function<void()>> runs = {
-        [&] { fmkeep_s.push_back(Timed([&] { host.Model().UpdateDatabase(); })); },
-        [&] { dde_s.push_back(Timed([&] { dde_failed = Replay(dde, log); })); },
-        [&] { grail_s.push_back(Timed([&] { grail_refused = plain.Replay(frames); })); },
-        [&] { socket_s.push_back(Timed([&] { socket_ok = socket_floor.Replay(frames); })); },
-        [&] { sql_s.push_back(Timed([&] { sql_refused = sql.Run(); })); },
+    bool socket_ok = true;
+    auto update = [&] { fmkeep_s.push_back(Timed([&] { host.Model().UpdateDatabase(); })); };
+    if (i % 2 == 0) update();
+    // The four replays take turns a thousand requests at a time, each chunk starting with
+    // another, so a busy moment of the machine falls on all of them alike.
+    double replay_s[4] = {0, 0, 0, 0};
+    const std::function<void(std::size_t, std::size_t)> replays[4] = {
+        [&](std::size_t a, std::size_t b) { dde_failed += Replay(dde, log, a, b); },
+        [&](std::size_t a, std::size_t b) {
+          const long r = plain.Replay(frames, a, b);
+          grail_refused = r < 0 || grail_refused < 0 ? -1 : grail_refused + r;
+        },
+        [&](std::size_t a, std::size_t b) {
+          socket_ok = socket_floor.Replay(frames, a, b) && socket_ok;
+        },
+        [&](std::size_t a, std::size_t b) {
+          const long r = sql.Run(a, b);
+          sql_refused = r < 0 || sql_refused < 0 ? -1 : sql_refused + r;
+        },
     };
-    for (std::size_t k = 0; k < runs.size(); ++k) runs[(i + k) % runs.size()]();
+    constexpr std::size_t kChunk = 1000;
+    for (std::size_t first = 0, chunk = 0; first < log.size(); first += kChunk, ++chunk) {
+      const std::size_t last = std::min(log.size(), first + kChunk);
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t which = (chunk + k) % 4;
+        replay_s[which] += Timed([&] { replays[which](first, last); });
+      }
+    }
+    dde_s.push_back(replay_s[0]);
+    grail_s.push_back(replay_s[1]);
+    socket_s.push_back(replay_s[2]);
+    sql_s.push_back(replay_s[3]);
+    if (i % 2 == 1) update();
     link_s.push_back(Seconds(host.link_time));
     if (MessagesHeld(host.Model()) != expected || host.failures != 0 ||
         host.log.size() != log.size()) {
@@ -173,8 +194,9 @@ int main(int argc, char** argv) {
   const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   int size[3] = {200, 50, 20};
   if (argc > 2 && argc != 5) {
-    std::fprintf(stderr, "usage: bench_fmkeep_update_all [ITERATIONS [CONFERENCES SUBJECTS "
-                         "MESSAGES]]\n");
+    std::fprintf(stderr,
+                 "usage: bench_fmkeep_update_all [ITERATIONS [CONFERENCES SUBJECTS "
+                 "MESSAGES]]\n");
     return 2;
   }
   for (int i = 0; i < 3 && argc == 5; ++i) size[i] = std::max(1, std::atoi(argv[2 + i]));

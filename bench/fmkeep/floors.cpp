@@ -79,7 +79,8 @@ Packed Frames(const std::vector<Transaction>& log) {
         break;
       case Transaction::kExecute:
         // CF_TEXT with its terminating zero, as fmkeep sends commands.
-        frames.Add(benchfloor::ExecuteFrame(++txid, std::string(t.item.c_str(), t.item.size() + 1)));
+        frames.Add(
+            benchfloor::ExecuteFrame(++txid, std::string(t.item.c_str(), t.item.size() + 1)));
         break;
     }
   }
@@ -102,9 +103,9 @@ bool PlainGrail::Connect() {
   return true;
 }
 
-long PlainGrail::Replay(const Packed& frames, Packed* kept) {
+long PlainGrail::Replay(const Packed& frames, std::size_t first, std::size_t last, Packed* kept) {
   long refused = 0;
-  for (std::size_t i = 0; i < frames.Count(); ++i) {
+  for (std::size_t i = first; i < last; ++i) {
     const std::string_view frame = frames[i];
     if (!link_->RoundTrip(frame)) return -1;
     const std::uint8_t type = benchfloor::FrameType(link_->Reply());
@@ -139,8 +140,8 @@ bool SocketFloor::Start(const std::filesystem::path& dir, const Packed& replies)
   return pid_ > 0 && link_->Open();
 }
 
-bool SocketFloor::Replay(const Packed& frames) {
-  for (std::size_t i = 0; i < frames.Count(); ++i)
+bool SocketFloor::Replay(const Packed& frames, std::size_t first, std::size_t last) {
+  for (std::size_t i = first; i < last; ++i)
     if (!link_->RoundTrip(frames[i])) return false;
   return true;
 }
@@ -339,10 +340,10 @@ long SqlFloor::RunOne(const Op& op) {
   return -1;
 }
 
-long SqlFloor::Run() {
+long SqlFloor::Run(std::size_t first, std::size_t last) {
   long refused = 0;
-  for (const Op& op : ops_) {
-    const long r = RunOne(op);
+  for (std::size_t i = first; i < last; ++i) {
+    const long r = RunOne(ops_[i]);
     if (r < 0) {
       std::fprintf(stderr, "database: %s\n", sqlite3_errmsg(db_));
       return -1;

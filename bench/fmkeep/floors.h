@@ -55,7 +55,11 @@ class PlainGrail {
   // Sends every frame and reads its reply, keeping the replies in *KEPT when given. Returns
   // the number of transactions refused (NACK); -1 when the link broke or a reply was not of
   // the kind asked for.
-  long Replay(const Packed& frames, Packed* kept = nullptr);
+  long Replay(const Packed& frames, Packed* kept = nullptr) {
+    return Replay(frames, 0, frames.Count(), kept);
+  }
+  // The same for the frames FIRST up to LAST.
+  long Replay(const Packed& frames, std::size_t first, std::size_t last, Packed* kept = nullptr);
 
  private:
   std::unique_ptr<benchfloor::Link> link_;
@@ -67,8 +71,9 @@ class SocketFloor {
  public:
   ~SocketFloor();
   bool Start(const std::filesystem::path& dir, const Packed& replies);
-  // Sends every frame and reads its reply. False when the link broke.
-  bool Replay(const Packed& frames);
+  // Sends every frame (those FIRST up to LAST) and reads its reply. False when the link broke.
+  bool Replay(const Packed& frames) { return Replay(frames, 0, frames.Count()); }
+  bool Replay(const Packed& frames, std::size_t first, std::size_t last);
 
  private:
   pid_t pid_ = -1;
@@ -85,9 +90,10 @@ class SqlFloor {
   // Parses LOG into operations (untimed). False, with a message, on a transaction grail would
   // not understand.
   bool Prepare(const std::vector<Transaction>& log);
-  // Runs the prepared operations. Returns the number grail would have refused; -1 when the
-  // database failed.
-  long Run();
+  // Runs the prepared operations (those FIRST up to LAST). Returns the number grail would have
+  // refused; -1 when the database failed.
+  long Run() { return Run(0, ops_.size()); }
+  long Run(std::size_t first, std::size_t last);
   // A sum over the columns read, so that no read can be left out.
   std::uint64_t Checksum() const { return checksum_; }
 

@@ -18,8 +18,8 @@
 
 #include "bench/floor.h"
 #include "grail/store.h"
-#include "platform/dde/dde_runtime.h"
 #include "platform/dde/dde.h"
+#include "platform/dde/dde_runtime.h"
 #include "tests/grail/grail_client.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"

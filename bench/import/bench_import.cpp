@@ -42,11 +42,11 @@ double Median(std::vector<double> v) {
 }
 
 const char* const kWords[] = {
-    "the",     "message", "base",   "server", "conference", "subject", "reply",  "patch",
-    "build",   "works",   "fails",  "again",  "today",      "we",      "should", "could",
-    "Grüße",   "Straße",  "schön",  "über",   "Änderung",   "müssen",  "Köln",   "café",
-    "naïve",   "résumé",  "€",      "–",      "„so“",       "list",    "thanks", "regards",
-    "numbers", "1994",    "64",     "KB",     "mail",       "archive", "header", "body"};
+    "the",     "message", "base",  "server", "conference", "subject", "reply",  "patch",
+    "build",   "works",   "fails", "again",  "today",      "we",      "should", "could",
+    "Grüße",   "Straße",  "schön", "über",   "Änderung",   "müssen",  "Köln",   "café",
+    "naïve",   "résumé",  "€",     "–",      "„so“",       "list",    "thanks", "regards",
+    "numbers", "1994",    "64",    "KB",     "mail",       "archive", "header", "body"};
 
 class Generator {
  public:
@@ -60,7 +60,9 @@ class Generator {
   }
 
  private:
-  std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::size_t Pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+  }
 
   std::string Words(std::size_t n) {
     std::string s;
@@ -121,16 +123,17 @@ class Generator {
     std::snprintf(date, sizeof date, "%02d %s 2003 %02zu:%02zu:%02zu", day, kMonths[month - 1],
                   i % 24, i % 60, (i * 7) % 60);
     char from_date[64];
-    std::snprintf(from_date, sizeof from_date, "Mon %s %2d %02zu:%02zu:%02zu 2003", kMonths[month - 1],
-                  day, i % 24, i % 60, (i * 7) % 60);
+    std::snprintf(from_date, sizeof from_date, "Mon %s %2d %02zu:%02zu:%02zu 2003",
+                  kMonths[month - 1], day, i % 24, i % 60, (i * 7) % 60);
     out += "From user" + std::to_string(i % 300) + "@example.org " + from_date + "\n";
     const std::string name = Words(2);
     out += "From: " + (Pick(3) == 0 ? EncodedWord(name) : "User " + std::to_string(i % 300)) +
            " <user" + std::to_string(i % 300) + "@example.org>\n";
     out += "To: list@example.org\n";
     out += "Date: Mon, " + std::string(date) + " +0100\n";
-    std::string subject = "Thread " + std::to_string(thread) + ": " + kWords[thread % std::size(kWords)] +
-                          " " + kWords[thread / 7 % std::size(kWords)];
+    std::string subject = "Thread " + std::to_string(thread) + ": " +
+                          kWords[thread % std::size(kWords)] + " " +
+                          kWords[thread / 7 % std::size(kWords)];
     if (i % 5 != 0) subject = "Re: " + subject;
     out += "Subject: " + (thread % 3 == 0 ? EncodedWord(subject) : subject) + "\n";
     out += "Message-ID: <" + std::to_string(i) + "@example.org>\n";
@@ -154,8 +157,9 @@ class Generator {
         out += text;
         break;
       case 2:
-        out += "Content-Type: text/plain; charset=utf-8\n"
-               "Content-Transfer-Encoding: quoted-printable\n\n";
+        out +=
+            "Content-Type: text/plain; charset=utf-8\n"
+            "Content-Transfer-Encoding: quoted-printable\n\n";
         out += QuotedPrintable(text);
         break;
       case 3:
@@ -271,8 +275,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (run == 0) std::printf("%s", import.out.c_str());
-    std::printf("  run %d: plain parse %.3f s, grail import-mbox %.3f s\n", run + 1,
-                plain_s.back(), import_s.back());
+    std::printf("  run %d: plain parse %.3f s, grail import-mbox %.3f s\n", run + 1, plain_s.back(),
+                import_s.back());
   }
   g_mime_shutdown();
   const double plain = Median(plain_s), imported = Median(import_s);
