@@ -194,8 +194,7 @@ std::string PartText(GMimeTextPart* part) {
   if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0) return {};
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
   std::string_view raw(reinterpret_cast<const char*>(bytes->data), bytes->len);
-  if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr))
-    return ToCp1252(raw);
+  if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return ToCp1252(raw);
   return std::string(raw);
 }
 
@@ -442,8 +441,7 @@ int RunImportMboxCommand(const QStringList& args) {
     const QString description_utf8 = parser.isSet(description_option)
                                          ? parser.value(description_option)
                                          : QFileInfo(file).completeBaseName();
-    const std::string description =
-        ToCp1252(OneLine(description_utf8.toUtf8().toStdString()));
+    const std::string description = ToCp1252(OneLine(description_utf8.toUtf8().toStdString()));
     const MboxImport r = ImportMbox(*store, Local(file), description, name, stderr, progress);
     if (!r.ok) {
       std::fprintf(stderr, "grail import-mbox: %s: %s\n", name.c_str(), r.error.c_str());

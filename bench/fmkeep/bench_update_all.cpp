@@ -10,7 +10,8 @@
 //
 //   bench_fmkeep_update_all [ITERATIONS [CONFERENCES SUBJECTS MESSAGES]]
 //     default 5 iterations (the first load is extra and untimed) over 200 x 50 x 20;
-//     scripts/bench runs 3 over 200 x 50 x 100 (1,000,000 messages) with ZEL_BENCH_BIG=1.
+//     scripts/bench runs 3 over 200 x 500 x 10 (1,000,000 messages, 100,201 requests) with
+//     ZEL_BENCH_BIG=1.
 
 #include <QCoreApplication>
 #include <algorithm>
