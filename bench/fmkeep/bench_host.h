@@ -64,7 +64,7 @@ class BenchHost : public fmkeep::TRunHost {
   void ShowSubjectTotals() override {}
   std::vector<std::uint32_t> ConferenceRowIds() const override;
   QWidget* DialogOwner() override { return nullptr; }
-  void EndProgram() override { quit_ = true; }
+  void EndProgram(int) override { quit_ = true; }
 
   // Every transaction since the last clear, in the order sent.
   std::vector<Transaction> log;

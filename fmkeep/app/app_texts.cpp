@@ -58,6 +58,9 @@ TTextPair PairOf(TAppText id) {
     case TAppText::kNeedUserUnattended:
       return {"The unattended run cannot go on without a user.",
               "Der unbeaufsichtigte Lauf kann ohne Benutzer nicht fortgesetzt werden."};
+    case TAppText::kIniNotSaved:
+      return {"The settings could not be saved in FMKEEP.INI:\r\n%s",
+              "Die Einstellungen konnten nicht in FMKEEP.INI gespeichert werden:\r\n%s"};
   }
   return {"", ""};
 }

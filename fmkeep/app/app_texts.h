@@ -21,6 +21,7 @@ enum class TAppText {
   kNeedUserChanged,     // stderr: unattended start, the conferences changed
   kNeedUserNoDisplay,   // stderr: no display and no EXECUTE
   kNeedUserUnattended,  // stderr: unattended start that would show the window
+  kIniNotSaved,         // FMKEEP.INI could not be written (%s: the file and the reason)
 };
 
 std::string AppText(TAppText id, bool german);

@@ -25,19 +25,59 @@ std::string AfterFirstColon(std::string_view text) {
   return colon == std::string_view::npos ? std::string() : std::string(text.substr(colon + 1));
 }
 
+// Without a copy of the argument, which would leave the password in freed memory.
 bool HoldsPassword(std::string_view argument) {
-  return Capitals(argument).find("PASSWORD:") != std::string::npos;
+  constexpr std::string_view kKeyword = "PASSWORD:";
+  for (std::size_t at = 0; at + kKeyword.size() <= argument.size(); ++at) {
+    std::size_t i = 0;
+    while (i < kKeyword.size()) {
+      char c = argument[at + i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != kKeyword[i]) break;
+      ++i;
+    }
+    if (i == kKeyword.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-TCommandLine ParseCommandLine(int argc, const char* const* argv) {
+TPasswordArguments TPasswordArguments::Take(int argc, char** argv) {
+  TPasswordArguments taken;
+  // Room for all at once: a growing vector would move the copies and leave them behind.
+  taken.taken_.reserve(static_cast<std::size_t>(std::max(argc, 0)));
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i] || !HoldsPassword(argv[i])) continue;
+    char* colon = std::strchr(argv[i], ':');
+    if (!colon) continue;
+    const std::size_t size = std::strlen(colon + 1);
+    std::string password;
+    password.reserve(size);
+    password.assign(colon + 1, size);
+    sodium_memzero(colon + 1, size);
+    taken.taken_.emplace_back(argv[i], std::move(password));
+  }
+  return taken;
+}
+
+TPasswordArguments::~TPasswordArguments() {
+  for (auto& entry : taken_) WipeSecret(entry.second);
+}
+
+const std::string* TPasswordArguments::Of(const char* argument) const {
+  for (const auto& entry : taken_)
+    if (entry.first == argument) return &entry.second;
+  return nullptr;
+}
+
+TCommandLine ParseCommandLine(int argc, const char* const* argv, const TPasswordArguments* taken) {
   TCommandLine line;
   const int last = std::min(argc - 1, kArgumentsLooked);
   for (int i = 1; i <= last; ++i) {
     if (!argv[i]) continue;
     const std::string_view argument(argv[i]);
-    const std::string copy = Capitals(argument);
+    std::string copy = Capitals(argument);
     if (copy.find("EXECUTE") != std::string::npos) line.AutoExecute = true;
     if (copy.find("SERVER:") != std::string::npos) {
       line.Server = AfterFirstColon(copy);
@@ -46,11 +86,14 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (copy.find("PASSWORD:") != std::string::npos) {
       WipeSecret(line.Password);
       // Reserved first so the text never moves to a bigger block and leaves a copy behind.
-      const std::size_t colon = argument.find(':');
-      line.Password.reserve(argument.size());
-      line.Password.assign(argument.substr(colon + 1));
+      const std::string* password = taken ? taken->Of(argv[i]) : nullptr;
+      const std::string_view text =
+          password ? std::string_view(*password) : argument.substr(argument.find(':') + 1);
+      line.Password.reserve(text.size());
+      line.Password.assign(text);
       line.PasswordTooLong = line.Password.size() > kMaxPassword;
     }
+    WipeSecret(copy);  // it holds the password in capitals
   }
   return line;
 }

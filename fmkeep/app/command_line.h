@@ -15,6 +15,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace fmkeep {
 
@@ -31,8 +33,34 @@ struct TCommandLine {
   bool Valid() const { return !ServerTooLong && !PasswordTooLong; }
 };
 
-// Reads ARGV[1..3] (ARGC counts the program name, as main() has it).
-TCommandLine ParseCommandLine(int argc, const char* const* argv);
+// The passwords of the command line, taken out of the process's arguments as the first thing
+// main() does: until then /proc/PID/cmdline shows them to every user of the machine, and Qt's
+// application object, built next, takes a while.
+class TPasswordArguments {
+ public:
+  // Copies the text after the first colon of every argument of ARGV[1..ARGC-1] that holds
+  // PASSWORD: (any case) and overwrites it in ARGV with NULs. Every argument, not only the
+  // first three: Qt later takes its own options (-style ...) out of ARGV, which moves later
+  // arguments forward.
+  static TPasswordArguments Take(int argc, char** argv);
+
+  TPasswordArguments() = default;
+  TPasswordArguments(TPasswordArguments&&) = default;
+  TPasswordArguments& operator=(TPasswordArguments&&) = delete;
+  ~TPasswordArguments();  // wipes the copies
+
+  // The password taken from ARGUMENT, one of the strings of the ARGV given to Take (found by
+  // its address, so an ARGV that Qt shortened still finds it); null when none was taken.
+  const std::string* Of(const char* argument) const;
+
+ private:
+  std::vector<std::pair<const char*, std::string>> taken_;
+};
+
+// Reads ARGV[1..3] (ARGC counts the program name, as main() has it). The password of an
+// argument whose password TAKEN holds comes from there.
+TCommandLine ParseCommandLine(int argc, const char* const* argv,
+                              const TPasswordArguments* taken = nullptr);
 
 // Overwrites, in ARGV[1..3] itself, every byte after the first colon of each argument that
 // holds PASSWORD: (any case) with NUL, so the password no longer shows in /proc/PID/cmdline,

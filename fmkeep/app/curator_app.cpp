@@ -84,9 +84,9 @@ bool TCuratorApp::SetUpPathsAndLanguage(const std::string& module_dos_path) {
   return true;
 }
 
-void TCuratorApp::ReadCommandLine(int argc, char** argv) {
+void TCuratorApp::ReadCommandLine(int argc, char** argv, const TPasswordArguments* taken) {
   WipeSecret(command_line_.Password);
-  command_line_ = ParseCommandLine(argc, argv);
+  command_line_ = ParseCommandLine(argc, argv, taken);
   BlankPasswordArguments(argc, argv);
 }
 
@@ -135,7 +135,8 @@ void TCuratorApp::RequestQuit(int status) {
   if (QCoreApplication::instance()) QCoreApplication::exit(exit_status_);
 }
 
-int RunFmkeep(int argc, char** argv, const MainWindowFactory& make_main_window) {
+int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
+              const MainWindowFactory& make_main_window) {
   ui::EnsureDisplayPlatform();
   QApplication qt(argc, argv);
   // A frame that was never shown ends the program through RequestQuit, not by being closed.
@@ -155,7 +156,8 @@ int RunFmkeep(int argc, char** argv, const MainWindowFactory& make_main_window) 
                    [&app] { ui::RaiseMainWindow(app.MainFrame()); });
 
   app.InitDde();
-  app.ReadCommandLine(argc, argv);
+  // After the QApplication, which took its own options out of ARGV.
+  app.ReadCommandLine(argc, argv, &passwords);
 
   int status = kExitFailure;
   {

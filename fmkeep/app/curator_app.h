@@ -6,7 +6,8 @@
 // The executable's main() is just
 //
 //   int main(int argc, char** argv) {
-//     return fmkeep::RunFmkeep(argc, argv, [](fmkeep::TCuratorApp& app) {
+//     const auto passwords = fmkeep::TPasswordArguments::Take(argc, argv);  // first of all
+//     return fmkeep::RunFmkeep(argc, argv, passwords, [](fmkeep::TCuratorApp& app) {
 //       return MakeMainWindow(app);   // the frame with TCuratorDlg, built and set up, hidden
 //     });
 //   }
@@ -16,10 +17,10 @@
 // "Windows" style, the resources (InitFmkeepResources, LoadAppResources("fmkeep")), the
 // program title, the single-instance rule (a second start asks the first to raise its window
 // and ends with status 0, reading and writing nothing), DDE initialisation, reading the
-// command line (passwords are blanked in argv at once), then the factory. The factory's window
-// runs the start-up: its dialog's set-up fixes the paths and language (SetUpPathsAndLanguage),
-// calls SetMainWindow, evaluates the command line (EvaluateCommandLine), opens the link
-// (Link().OpenLink) and posts itself UM_STARTLINK, whose handler calls
+// command line (from the arguments Qt left, with the passwords main() took), then the factory. The
+// factory's window runs the start-up: its dialog's set-up fixes the paths and language
+// (SetUpPathsAndLanguage), calls SetMainWindow, evaluates the command line (EvaluateCommandLine),
+// opens the link (Link().OpenLink) and posts itself UM_STARTLINK, whose handler calls
 // Link().GrailStartRequest(). If the end was requested meanwhile, RunFmkeep returns at once;
 // otherwise it runs the event loop. At the end the window is destroyed (which disconnects
 // Grail), DDE is uninitialised, and the exit status (exit_status.h) is returned.
@@ -81,8 +82,9 @@ class TCuratorApp {
   bool SetUpPathsAndLanguage(const std::string& module_dos_path);
 
   // ---- command line ----
-  // Parses ARGV[1..3] and blanks the passwords in ARGV at once (command_line.h).
-  void ReadCommandLine(int argc, char** argv);
+  // Parses ARGV[1..3], passwords from TAKEN where it has them, and blanks the passwords in
+  // ARGV that are still there (command_line.h).
+  void ReadCommandLine(int argc, char** argv, const TPasswordArguments* taken = nullptr);
   TCommandLine& CommandLine() { return command_line_; }
   // Set-up step 9: AutoExecute from EXECUTE. A server name or password over its limit is
   // reported (stop beep and box) and ends the program; false then.
@@ -132,7 +134,9 @@ class TCuratorApp {
 // ends with kExitFailure).
 using MainWindowFactory = std::function<std::unique_ptr<QWidget>(TCuratorApp& app)>;
 
-// The whole program; returns the exit status (exit_status.h).
-int RunFmkeep(int argc, char** argv, const MainWindowFactory& make_main_window);
+// The whole program; returns the exit status (exit_status.h). PASSWORDS: what main() took
+// out of ARGV before anything else ran.
+int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
+              const MainWindowFactory& make_main_window);
 
 }  // namespace fmkeep

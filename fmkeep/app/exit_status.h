@@ -9,5 +9,7 @@ inline constexpr int kExitFailure = 1;     // Grail missing, refusing or gone; m
                                            // command line
 inline constexpr int kExitUserNeeded = 2;  // the window would have to be shown (the conferences
                                            // changed, or no display and no EXECUTE)
+inline constexpr int kExitDoneInPart = 3;  // an unattended run ended, but Grail refused some of
+                                           // its commands
 
 }  // namespace fmkeep

@@ -111,6 +111,7 @@ std::optional<std::string> GrailLink::GrailRequest(std::string_view item) {
       DdeClientTransaction(nullptr, 0, conv_, hsz, format_, XTYP_REQUEST, kGrailTimeoutMs, nullptr);
   std::optional<std::string> bytes = CopyData(data);
   if (data) DdeFreeDataHandle(data);
+  if (!data) TakeNotices();
   if (strcasecmp(name.c_str(), kConferenceItem) == 0) {
     if (item_) DdeFreeStringHandle(app_.DdeInstance(), item_);
     item_ = hsz;
@@ -133,6 +134,7 @@ bool GrailLink::GrailExecute(std::string_view command) {
   const bool ack = DdeClientTransaction(text.c_str(), static_cast<DWORD>(text.size() + 1), conv_, 0,
                                         CF_TEXT, XTYP_EXECUTE, kGrailTimeoutMs, nullptr) != 0;
   WipeSecret(text);  // it may have been the password command
+  if (!ack) TakeNotices();
   return ack;
 }
 
@@ -144,7 +146,14 @@ bool GrailLink::GrailPoke(std::string_view item, std::string_view bytes) {
   const bool ack = DdeClientTransaction(bytes.data(), static_cast<DWORD>(bytes.size()), conv_, hsz,
                                         format_, XTYP_POKE, kGrailTimeoutMs, nullptr) != 0;
   DdeFreeStringHandle(app_.DdeInstance(), hsz);
+  if (!ack) TakeNotices();
   return ack;
+}
+
+void GrailLink::TakeNotices() {
+  // A transaction that failed because Grail ended or broke the conversation has its notice
+  // queued; taken now, it ends the program before the caller sends the next one.
+  if (conv_ && app_.DdeInstance()) DdeDeliverNotices(app_.DdeInstance());
 }
 
 void GrailLink::DisconnectGrail() {

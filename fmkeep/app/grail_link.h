@@ -60,8 +60,11 @@ class GrailLink {
 
   // Synchronous transactions on the conversation, time-out kGrailTimeoutMs. Nothing (none /
   // false) without a conversation, on refusal, time-out, lost partner or lack of memory; no
-  // message. GrailRequest's bytes are the reply exactly as Grail sent it. The item
-  // kConferenceItem keeps its string handle as ItemHandle until the next one.
+  // message of their own. A failed one takes the DDE notices at once: when Grail ended or
+  // broke the conversation, its message is given and the end of the program requested
+  // (QuitRequested) before the call returns, so that a run stops at its next transaction.
+  // GrailRequest's bytes are the reply exactly as Grail sent it. The item kConferenceItem keeps its
+  // string handle as ItemHandle until the next one.
   std::optional<std::string> GrailRequest(std::string_view item);
   bool GrailExecute(std::string_view command);  // sent as CF_TEXT with its terminating zero
   bool GrailPoke(std::string_view item, std::string_view bytes);
@@ -90,6 +93,7 @@ class GrailLink {
 
  private:
   void Fail(unsigned beep_and_icon, std::string_view text);
+  void TakeNotices();
   bool German() const;
 
   TCuratorApp& app_;

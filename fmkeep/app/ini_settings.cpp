@@ -1,8 +1,13 @@
 #include "fmkeep/app/ini_settings.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "fmkeep/app/app_texts.h"
+#include "fmkeep/model/texts.h"
+#include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 
 namespace fmkeep {
@@ -23,8 +28,14 @@ int TIniSettings::Language() const {
   return platform::GetPrivateProfileInt(kSettings, "Language", 0, file_);
 }
 
+bool TIniSettings::Written(bool ok) const {
+  if (!ok && last_error_ == 0) last_error_ = errno ? errno : EIO;
+  return ok;
+}
+
 bool TIniSettings::WriteLanguage(bool german) const {
-  return platform::WritePrivateProfileString(kSettings, "Language", german ? "2" : "1", file_);
+  return Written(
+      platform::WritePrivateProfileString(kSettings, "Language", german ? "2" : "1", file_));
 }
 
 bool TIniSettings::SortByName() const {
@@ -32,7 +43,8 @@ bool TIniSettings::SortByName() const {
 }
 
 bool TIniSettings::WriteSortOrder(bool by_name) const {
-  return platform::WritePrivateProfileString(kSettings, "SortOrder", by_name ? "1" : "0", file_);
+  return Written(
+      platform::WritePrivateProfileString(kSettings, "SortOrder", by_name ? "1" : "0", file_));
 }
 
 int TIniSettings::WinX() const {
@@ -45,8 +57,8 @@ int TIniSettings::WinY() const {
 
 bool TIniSettings::WriteWindowPosition(int x, int y) const {
   // Each coordinate is tried even when the other could not be written.
-  const bool x_written = WriteNumber(kSettings, "WinX", x, file_);
-  const bool y_written = WriteNumber(kSettings, "WinY", y, file_);
+  const bool x_written = Written(WriteNumber(kSettings, "WinX", x, file_));
+  const bool y_written = Written(WriteNumber(kSettings, "WinY", y, file_));
   return x_written && y_written;
 }
 
@@ -59,7 +71,7 @@ std::string TIniSettings::DriveMap() const {
 
 bool TIniSettings::WriteDriveMap(std::string_view map) const {
   const std::string text(map);
-  return platform::WritePrivateProfileString(kSettings, "DriveMap", text.c_str(), file_);
+  return Written(platform::WritePrivateProfileString(kSettings, "DriveMap", text.c_str(), file_));
 }
 
 bool TIniSettings::UpdateAlways() const {
@@ -77,11 +89,17 @@ std::uint16_t TIniSettings::Days() const {
 
 bool TIniSettings::WritePreferences(bool update_always, bool pack_subjects,
                                     std::uint16_t days) const {
-  return platform::WritePrivateProfileString(kPreferences, "UpdateAlways",
-                                             update_always ? "1" : "0", file_) &&
-         platform::WritePrivateProfileString(kPreferences, "PackSubjects",
-                                             pack_subjects ? "1" : "0", file_) &&
-         WriteNumber(kPreferences, "Days", days, file_);
+  return Written(platform::WritePrivateProfileString(kPreferences, "UpdateAlways",
+                                                     update_always ? "1" : "0", file_) &&
+                 platform::WritePrivateProfileString(kPreferences, "PackSubjects",
+                                                     pack_subjects ? "1" : "0", file_) &&
+                 WriteNumber(kPreferences, "Days", days, file_));
+}
+
+std::string IniNotSavedText(const TIniSettings& ini, bool german) {
+  const int error = ini.LastError() ? ini.LastError() : EIO;
+  return FormatText(AppText(TAppText::kIniNotSaved, german),
+                    platform::Utf8ToCp1252(ini.File() + ": " + std::strerror(error)));
 }
 
 }  // namespace fmkeep

@@ -2,7 +2,7 @@
 // The keys of FMKEEP.INI, sections Settings and Preferences (the Responses section belongs to
 // the model). Every accessor reads or writes the file at the moment it is called; defaults
 // apply to missing keys. Writes report false when the file cannot be written (the old file
-// then stays as it was).
+// then stays as it was); LastError() then says why, and IniNotSavedText makes the message.
 
 #include <cstdint>
 #include <string>
@@ -43,9 +43,18 @@ class TIniSettings {
   bool WritePreferences(bool update_always, bool pack_subjects, std::uint16_t days) const;
 
   const std::string& File() const { return file_; }
+  // The errno of the first write that failed since this object was made; 0 when none did.
+  int LastError() const { return last_error_; }
 
  private:
+  bool Written(bool ok) const;
+
   std::string file_;
+  mutable int last_error_ = 0;
 };
+
+// "The settings could not be saved in FMKEEP.INI:" with INI's file and its LastError(), as
+// code page 1252 bytes for a message box (stop icon, as for FMKEEP.CFG).
+std::string IniNotSavedText(const TIniSettings& ini, bool german);
 
 }  // namespace fmkeep

@@ -2,8 +2,10 @@
 
 #include "fmkeep/app/help.h"
 #include "fmkeep/app/ini_settings.h"
+#include "platform/ui/beep.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/help_viewer.h"
+#include "platform/ui/message_box.h"
 
 namespace fmkeep {
 
@@ -63,7 +65,11 @@ std::string TRemapDlg::SelectedMap() const {
 }
 
 void TRemapDlg::CmOk() {
-  TIniSettings(program_.IniPath).WriteDriveMap(SelectedMap());
+  const TIniSettings ini(program_.IniPath);
+  if (!ini.WriteDriveMap(SelectedMap())) {
+    MessageBeep(MB_ICONSTOP);
+    MessageBox(this, IniNotSavedText(ini, program_.UseGerman), MB_OK | MB_ICONSTOP);
+  }
   EndDialog(IDOK);
 }
 

@@ -11,11 +11,29 @@ namespace fmkeep {
 
 namespace ui = platform::ui;
 
-QString TAboutDlg::CreditsText() {
-  if (std::optional<QByteArray> text = ui::AppResources().LoadData("TEXT", "CREDITS"))
-    return QString::fromStdString(
-        platform::Cp1252ToUtf8(std::string_view(text->constData(), text->size())));
+QString TAboutDlg::CreditsText(bool german) {
+  for (const char* name : {german ? "CREDITS_DE" : "CREDITS", "CREDITS"}) {
+    if (std::optional<QByteArray> text = ui::AppResources().LoadData("TEXT", name))
+      return QString::fromStdString(
+          platform::Cp1252ToUtf8(std::string_view(text->constData(), text->size())));
+  }
   const QString rule = QString(30, '_');
+  if (german)
+    return QStringList{"ZEL Forumkeeper",
+                       "Version 1.00",
+                       "",
+                       QString::fromUtf8("Hält die Nachrichten-"),
+                       "datenbanken von Grail",
+                       "in Ordnung: fasst Themen",
+                       QString::fromUtf8("zusammen, löscht Altes."),
+                       rule,
+                       "",
+                       QString::fromUtf8("Geschrieben für die Sysops"),
+                       "von Grail-Mailboxen.",
+                       rule,
+                       "",
+                       QString::fromUtf8("Danke für die Benutzung!")}
+        .join("\r\n");
   return QStringList{"ZEL Forumkeeper",
                      "Version 1.00",
                      "",
@@ -37,8 +55,8 @@ TAboutDlg::TAboutDlg(QWidget* parent, bool german) : TDialog(parent, "ABOUT"), g
   BindControl(kLogo, [](QWidget* p, const ui::ControlTemplate&) -> QWidget* {
     return new TDIBControl(p, kLogo, "ZOVEVOR", 1, true);
   });
-  BindControl(kCredits, [](QWidget* p, const ui::ControlTemplate&) -> QWidget* {
-    return new TScrollText(p, kCredits, CreditsText(), 0, TScrollText::kCentered);
+  BindControl(kCredits, [german](QWidget* p, const ui::ControlTemplate&) -> QWidget* {
+    return new TScrollText(p, kCredits, CreditsText(german), 0, TScrollText::kCentered);
   });
   OnTimer(kTimer, [this] {
     Roll();

@@ -29,8 +29,9 @@ class TAboutDlg : public platform::ui::TDialog {
   TDIBControl* Logo() const;
   TScrollText* Credits() const;
 
-  // The credits: the program's "CREDITS" text resource, or its own lines when that is missing.
-  static QString CreditsText();
+  // The credits: the program's "CREDITS" text resource (with GERMAN its "CREDITS_DE"), or
+  // its own lines when that is missing.
+  static QString CreditsText(bool german = false);
 
  private:
   void Roll();

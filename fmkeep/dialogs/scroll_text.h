@@ -25,6 +25,7 @@ class TScrollText : public QWidget {
   // SPEED < 0 keeps the speed.
   void SetText(std::optional<QString> text, int speed = -1);
 
+  const std::optional<QString>& Text() const { return text_; }
   int Speed() const { return speed_; }
   int Offset() const { return offset_; }
   int MaxOffset() const { return max_offset_; }

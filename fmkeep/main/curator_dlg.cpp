@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/ini_settings.h"
 #include "fmkeep/main/main_texts.h"
 #include "fmkeep/main/progress_dlg.h"
@@ -179,7 +180,7 @@ void TCuratorDlg::OnContinueStartUp() {
 #ifdef FMKEEP_HAVE_RUNS
     fmkeep::CmPackAndDelete(*this);
 #endif
-    EndProgram();
+    EndProgram(kExitDone);
     return;
   }
   services_.ShowMainWindow();
@@ -210,11 +211,17 @@ bool TCuratorDlg::CanClose() {
   model_.SettingList.Flush();
 
   const TIniSettings ini(program.IniPath);
+  bool written = true;
   if (ui::TFrameWindow* frame = Frame()) {
     const QPoint at = frame->Position();
-    ini.WriteWindowPosition(at.x(), at.y());
+    written = ini.WriteWindowPosition(at.x(), at.y());
   }
-  ini.WriteSortOrder(IsButtonChecked(kSortByName));
+  written = ini.WriteSortOrder(IsButtonChecked(kSortByName)) && written;
+  // The window closes all the same: only its place and the sort order are lost.
+  if (!written) {
+    Beep(MB_ICONSTOP);
+    MessageBox(IniNotSavedText(ini, German()), MB_OK | MB_ICONSTOP, true);
+  }
   return true;
 }
 
@@ -231,7 +238,12 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
   program.UseGerman = german;
   ui::SetUiLanguage(german ? ui::UiLanguage::German : ui::UiLanguage::English);
   SetLabels();
-  TIniSettings(program.IniPath).WriteLanguage(german);
+  const TIniSettings ini(program.IniPath);
+  // The start-up's write stays quiet: the close, which writes the file too, reports it.
+  if (!ini.WriteLanguage(german) && !force) {
+    Beep(MB_ICONSTOP);
+    MessageBox(IniNotSavedText(ini, german), MB_OK | MB_ICONSTOP, true);
+  }
   ShowSelectionCount();
   ShowSubjects();
   ShowConferenceSettings();
@@ -593,8 +605,8 @@ bool TCuratorDlg::QuitRequested() const {
   return services_.QuitRequested();
 }
 
-void TCuratorDlg::EndProgram() {
-  services_.RequestQuit(false);
+void TCuratorDlg::EndProgram(int status) {
+  services_.EndProgram(status);
 }
 
 }  // namespace fmkeep

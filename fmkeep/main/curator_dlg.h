@@ -101,6 +101,9 @@ class TCuratorServices {
   // The end of the program through the message loop, without the close check. FAILURE picks
   // the exit status.
   virtual void RequestQuit(bool failure) = 0;
+  // The end of an unattended run with STATUS (kExitDone, kExitDoneInPart); an earlier
+  // failure keeps its status.
+  virtual void EndProgram(int status) = 0;
   virtual bool QuitRequested() const = 0;
 };
 
@@ -157,7 +160,7 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   bool GrailPoke(const std::string& item, const std::string& bytes) override;
   TModel& Model() override { return model_; }
   QWidget* DialogOwner() override;
-  void EndProgram() override;
+  void EndProgram(int status) override;
 
   // ---- state ----
   bool Modified() const { return state_.Modified; }

@@ -31,6 +31,7 @@ class TAppServices : public TCuratorServices {
   bool CheckBbsAccess() override;
   void ShowMainWindow() override { app_.ShowMainWindow(); }
   void RequestQuit(bool failure) override;
+  void EndProgram(int status) override { app_.RequestQuit(status); }
   bool QuitRequested() const override { return app_.QuitRequested(); }
 
  private:

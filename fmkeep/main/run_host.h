@@ -44,9 +44,10 @@ class TRunHost : public TModelHost {
   // The owner of modal dialogs and boxes: the main window (null when there is none yet).
   virtual QWidget* DialogOwner() = 0;
 
-  // Ends the program through the message loop, without the close check (the end of an
-  // unattended run). Same as RequestQuit.
-  virtual void EndProgram() = 0;
+  // Ends the program through the message loop with STATUS (exit_status.h: kExitDone or
+  // kExitDoneInPart), without the close check (the end of an unattended run). A failure
+  // reported before keeps its status.
+  virtual void EndProgram(int status) = 0;
 };
 
 }  // namespace fmkeep

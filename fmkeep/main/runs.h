@@ -16,21 +16,30 @@
 
 namespace fmkeep {
 
-// What the runs sent to Grail since the last ResetRunCounters(); the unattended run reports
-// it when it ends.
+// What Grail confirmed of the runs' commands since the last ResetRunCounters(); the unattended
+// run reports it when it ends.
 struct TRunCounters {
   std::uint32_t Renames = 0;             // subject pokes with a marker removed
   std::uint32_t Moves = 0;               // message pokes to an earlier subject
   std::uint32_t MessageDeletes = 0;      // "[delete(message,...)]"
   std::uint32_t SubjectDeletes = 0;      // "[delete(subject,...)]"
-  std::uint32_t ConferencesTouched = 0;  // conferences that got at least one of these
-  std::uint32_t Refused = 0;             // of all these, the ones Grail refused or left unanswered
+  std::uint32_t ConferencesTouched = 0;  // conferences with at least one of these confirmed
+  std::uint32_t Refused = 0;             // commands Grail refused or left unanswered in time
+  std::uint32_t Unanswered = 0;          // commands without an answer because Grail was lost
 };
 const TRunCounters& RunCounters();
 void ResetRunCounters();
-// One line for the log: "2 subjects renamed, 5 messages moved, 3 messages and 1 empty subject
-// deleted, in 2 conferences (Grail refused 0 of these commands)".
-std::string RunCountersText(const TRunCounters& counters);
+// "2 subjects renamed, 5 messages moved, 3 messages and 1 empty subject deleted, in 2
+// conferences (Grail refused 0 of these commands)", in the chosen language (1252 bytes).
+std::string RunCountersText(const TRunCounters& counters, bool german = false);
+
+// How an unattended run ended, and the line it writes to the log for it (1252 bytes, with the
+// program title in front): done; done in part (Grail refused commands: what was done and what
+// was refused); cut off by the end of the program (Grail lost, or another failure reported):
+// what Grail confirmed before; not started for such a failure; cancelled by the user at the
+// confirmation.
+enum class TRunOutcome { kDone, kDoneInPart, kCutOff, kNotStarted, kCancelled };
+std::string RunReportText(TRunOutcome outcome, const TRunCounters& counters, bool german);
 
 // The first marker of the list (in list order) that TITLE begins with, case-sensitive; null
 // when none.
@@ -67,7 +76,9 @@ void ApplyDefaults(TRunHost& host);
 void CmStatistics(TRunHost& host);      // 1201
 void CmPackSubjects(TRunHost& host);    // 1211
 void CmDeleteMessages(TRunHost& host);  // 1212
-// 1221. When AutoExecute is set it reports what it sent on stderr and ends the program.
+// 1221. When AutoExecute is set it reports on stderr what Grail confirmed and ends the program:
+// status 0 when all was done, kExitDoneInPart when Grail refused commands; a run cut off by a
+// failure keeps that failure's status.
 void CmPackAndDelete(TRunHost& host);
 void CmPreferences(TRunHost& host);  // 1301
 void CmAbout(TRunHost& host);        // 1999

@@ -3,11 +3,13 @@
 
 #include <cstdio>
 
+#include "fmkeep/app/exit_status.h"
 #include "fmkeep/dialogs/about_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"
 #include "fmkeep/main/confirm_dlg.h"
 #include "fmkeep/main/runs.h"
 #include "fmkeep/main/runs_internal.h"
+#include "platform/codepage/codepage.h"
 #include "platform/ui/message_box_flags.h"
 
 namespace fmkeep {
@@ -41,6 +43,8 @@ void CmStatistics(TRunHost& host) {
   const std::uint32_t packable = RunPacking(host, false);
   const std::uint32_t old = RunDeletion(host, false);
   if (opened) host.CloseProgress();
+  // Counts cut short by the end of the program (Grail lost, reported) would mislead.
+  if (RunStopped(host)) return;
   host.Beep(MB_ICONINFORMATION);
   host.MessageBox(
       StatisticsText(host.Program().UseGerman, conferences, messages, subjects, packable, old),
@@ -73,16 +77,22 @@ void CmPackAndDelete(TRunHost& host) {
     RunDeletion(host, true);
   }
   if (!unattended) return;
-  // Run from cron: the log is all that tells what happened.
-  if (confirmed)
-    std::fprintf(stderr, "ZEL Forumkeeper: maintenance run done: %s\n",
-                 RunCountersText(RunCounters()).c_str());
-  else
-    std::fprintf(stderr,
-                 "ZEL Forumkeeper: maintenance run cancelled at the confirmation, "
-                 "nothing changed\n");
+  // Run from cron: the log is all that tells what happened. The end of the program requested
+  // meanwhile is a failure reported already (Grail gone, the link broken): the confirmation
+  // that ended with it was not cancelled by anyone, and a run it cut short is not done.
+  const TRunCounters& counters = RunCounters();
+  TRunOutcome outcome = TRunOutcome::kDone;
+  if (!confirmed)
+    outcome = RunStopped(host) ? TRunOutcome::kNotStarted : TRunOutcome::kCancelled;
+  else if (RunStopped(host))
+    outcome = TRunOutcome::kCutOff;
+  else if (counters.Refused > 0)
+    outcome = TRunOutcome::kDoneInPart;
+  const std::string line =
+      platform::Cp1252ToUtf8(RunReportText(outcome, counters, host.Program().UseGerman));
+  std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
-  host.EndProgram();
+  host.EndProgram(outcome == TRunOutcome::kDoneInPart ? kExitDoneInPart : kExitDone);
 }
 
 void ApplyDefaults(TRunHost& host) {

@@ -13,6 +13,7 @@ std::uint32_t RunDeletion(TRunHost& host, bool perform) {
   const bool opened = host.OpenProgress(true);
   const std::int32_t today = TodayDayNumber();
   for (TConfSetting& setting : host.SettingList()) {
+    if (RunStopped(host)) break;
     if (!setting.Selected) continue;
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
@@ -23,20 +24,22 @@ std::uint32_t RunDeletion(TRunHost& host, bool perform) {
         std::string(conference->DescriptionText()), "");
     const std::uint32_t cutoff = AgeCutoff(today, setting.MaxAgeDays);
     for (TSubject& subject : conference->GetSubjects()) {
+      if (RunStopped(host)) break;
       for (const TMessage& message : subject.GetMessages()) {
+        if (RunStopped(host)) break;
         if (!IsOld(message.Sent, cutoff)) continue;
         if (perform) {
-          CountCommand(&TRunCounters::MessageDeletes, conference->Id,
+          CountCommand(host, &TRunCounters::MessageDeletes, conference->Id,
                        host.GrailExecute("[delete(message," + Decimal(message.Id) + ")]"));
         }
         ++n;
       }
     }
-    if (perform && n > 0) host.Model().LoadSubjects(*conference, false);
+    if (perform && n > 0 && !RunStopped(host)) host.Model().LoadSubjects(*conference, false);
     total += n;
   }
   if (opened) host.CloseProgress();
-  if (perform && total > 0) RemoveEmptySubjects(host);
+  if (perform && total > 0 && !RunStopped(host)) RemoveEmptySubjects(host);
   host.ShowSubjects();
   return total;
 }
@@ -45,6 +48,7 @@ void RemoveEmptySubjects(TRunHost& host) {
   TWaitCursor wait(host);
   const bool opened = host.OpenProgress(true);
   for (TConfSetting& setting : host.SettingList()) {
+    if (RunStopped(host)) break;
     if (!setting.Selected) continue;
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
@@ -56,13 +60,14 @@ void RemoveEmptySubjects(TRunHost& host) {
         Pick(host, "Removing empty Subjects...", "Leere Themen werden gel\xF6scht..."), description,
         "");
     for (TSubject& subject : conference->GetSubjects()) {
+      if (RunStopped(host)) break;
       if (!subject.IsEmpty()) continue;
-      CountCommand(&TRunCounters::SubjectDeletes, conference->Id,
+      CountCommand(host, &TRunCounters::SubjectDeletes, conference->Id,
                    host.GrailExecute("[delete(subject," + Decimal(subject.Id) + ")]"));
     }
-    host.Model().LoadSubjects(*conference, false);
+    if (!RunStopped(host)) host.Model().LoadSubjects(*conference, false);
   }
-  if (host.Program().UpdateAlways) host.Model().LoadEverything();
+  if (host.Program().UpdateAlways && !RunStopped(host)) host.Model().LoadEverything();
   if (opened) host.CloseProgress();
 }
 

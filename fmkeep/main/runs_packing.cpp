@@ -44,12 +44,14 @@ bool PatchMessageSubject(std::string& record, std::uint32_t subject_id) {
 void RenameSubject(TRunHost& host, TSubject& subject) {
   const std::string title(subject.TitleText());
   const TResponse* marker = MatchingMarker(host.ResponseList(), title);
-  if (!marker) return;
+  if (!marker || RunStopped(host)) return;
   TWaitCursor wait(host);
   const std::string stripped = StripMarker(title, *marker);
   std::optional<std::string> record = host.GrailRequest("subject all id==" + Decimal(subject.Id));
   if (!record || !PatchSubjectTitle(*record, stripped)) return;
-  CountCommand(&TRunCounters::Renames, subject.ConferenceId, host.GrailPoke("subject", *record));
+  if (RunStopped(host)) return;
+  CountCommand(host, &TRunCounters::Renames, subject.ConferenceId,
+               host.GrailPoke("subject", *record));
 }
 
 std::uint32_t RemoveMarkers(TRunHost& host, TConference& conference, bool perform) {
@@ -59,6 +61,7 @@ std::uint32_t RemoveMarkers(TRunHost& host, TConference& conference, bool perfor
   host.ShowProgress(Pick(host, "Searching Response-Markers...", "Suche Antwort-Markierungen..."),
                     description, "");
   for (TSubject& subject : conference.GetSubjects()) {
+    if (RunStopped(host)) break;
     if (!MatchingMarker(host.ResponseList(), subject.TitleText())) continue;
     if (perform) {
       host.ShowProgress(Pick(host, "Removing Response-Marker...", "Entferne Antwort-Markierung..."),
@@ -67,15 +70,18 @@ std::uint32_t RemoveMarkers(TRunHost& host, TConference& conference, bool perfor
     }
     ++n;
   }
-  if (n > 0) host.Model().LoadSubjects(conference, false);
+  if (n > 0 && !RunStopped(host)) host.Model().LoadSubjects(conference, false);
   return n;
 }
 
 void MoveMessage(TRunHost& host, const TMessage& message) {
+  if (RunStopped(host)) return;
   TWaitCursor wait(host);
   std::optional<std::string> record = host.GrailRequest("message all id==" + Decimal(message.Id));
   if (!record || !PatchMessageSubject(*record, message.SameTitleId)) return;
-  CountCommand(&TRunCounters::Moves, message.ConferenceId, host.GrailPoke("message", *record));
+  if (RunStopped(host)) return;
+  CountCommand(host, &TRunCounters::Moves, message.ConferenceId,
+               host.GrailPoke("message", *record));
 }
 
 std::uint32_t RunPacking(TRunHost& host, bool perform) {
@@ -83,6 +89,7 @@ std::uint32_t RunPacking(TRunHost& host, bool perform) {
   std::uint32_t count = 0;
   const bool opened = host.OpenProgress(true);
   for (TConfSetting& setting : host.SettingList()) {
+    if (RunStopped(host)) break;
     if (!setting.Selected || !setting.Pack) continue;
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
@@ -94,15 +101,16 @@ std::uint32_t RunPacking(TRunHost& host, bool perform) {
     host.ShowProgress(Pick(host, "Packing Subjects...", "Themen werden zusammengefasst..."),
                       description, "");
     for (TSubject& subject : conference->GetSubjects()) {
+      if (RunStopped(host)) break;
       if (subject.SameTitleId == kNoId) continue;
       for (const TMessage& message : subject.GetMessages())
         if (message.SameTitleId != kNoId && perform) MoveMessage(host, message);
       ++count;
     }
-    if (perform) host.Model().LoadSubjects(*conference, false);
+    if (perform && !RunStopped(host)) host.Model().LoadSubjects(*conference, false);
   }
   if (opened) host.CloseProgress();
-  if (perform && count > 0) RemoveEmptySubjects(host);
+  if (perform && count > 0 && !RunStopped(host)) RemoveEmptySubjects(host);
   host.ShowSubjects();
   return count;
 }

@@ -60,6 +60,12 @@ bool TModel::UpdateConferences(bool warn) {
   const std::optional<std::string> reply = host_.GrailRequest("conference id,description");
   if (!reply) {
     main.ConferenceCount = 0;
+    // Unattended, a run over no conferences would end as if it had been done. (A lost link
+    // has given its own message.)
+    if (host_.Program().AutoExecute && !host_.QuitRequested()) {
+      ShowBox(MB_ICONSTOP, Text(TText::kNoConferenceList, German()), true);
+      host_.RequestQuit();
+    }
   } else {
     const TReply<TConferenceRecord> parsed = ParseConferenceReply(*reply);
     main.ConferenceCount = parsed.Count;

@@ -15,7 +15,7 @@ namespace fmkeep {
 enum class TLoadSettingsResult {
   kNoFile,      // no FMKEEP.CFG: lists and Modified untouched
   kLoaded,      // SettingList replaced, Modified cleared (also for a 0-byte file)
-  kDamaged,     // the file was set aside as FMKEEP.BAK (or could not be), the program ends
+  kDamaged,     // the file was set aside under a backup name (or could not be), the program ends
   kUnreadable,  // the file exists but cannot be read; the program ends
   kNoMemory,    // the memory message was shown; the program ends
 };
@@ -62,14 +62,23 @@ class TModel : public TLoader {
   // message) when it could not be written.
   bool SaveResponses();
 
-  // FMKEEP.BAK beside ConfigPath.
-  std::string BackupPath() const;
+  // The backup names of a damaged FMKEEP.CFG, beside ConfigPath: FMKEEP.BAK (NUMBER 0), then
+  // FMKEEP.B01 to FMKEEP.B99; lower case when ConfigPath's extension has any.
+  static constexpr int kBackupNames = 100;
+  std::string BackupPath(int number) const;
 
   TConferenceList ConferenceList;
   TSettingList SettingList;
   TResponseList ResponseList;
 
  private:
+  struct TSetAside {
+    std::string backup;  // the name it was kept under, or the last one tried
+    int error = 0;       // 0 when kept; EEXIST when every backup name is taken
+  };
+  // Renames FMKEEP.CFG to the first backup name that no file has, any case.
+  TSetAside SetAsideDamagedSettings();
+
   bool German() const;
   void ShowBox(unsigned icon, const std::string& text, bool owned_by_main);
   void NoMemory(bool owned_by_main);

@@ -1,8 +1,11 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "fmkeep/model/model.h"
 #include "fmkeep/model/settings_file.h"
@@ -19,17 +22,77 @@ std::string Reason(const std::string& file, int error) {
   return platform::Utf8ToCp1252(file + ": " + std::strerror(error));
 }
 
+std::string Capitals(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The entry names of the directory of PATH in capitals: a DOS name matches any of them
+// without regard to case, so FMKEEP.BAK is taken when fmkeep.bak is there.
+std::set<std::string> NamesBeside(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  std::set<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* entry = ::readdir(d)) names.insert(Capitals(entry->d_name));
+    ::closedir(d);
+  }
+  return names;
+}
+
+// Renames FROM to TO unless something is at TO: 0, or the errno (EEXIST when taken).
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  // A file system without the flag; one instance runs, so the gap does not matter.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
-std::string TModel::BackupPath() const {
+std::string TModel::BackupPath(int number) const {
   const std::string& path = host_.Program().ConfigPath;
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".BAK";
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash);
   bool lower = false;
-  for (std::size_t i = dot + 1; i < path.size(); ++i)
+  for (std::size_t i = has_extension ? dot + 1 : path.size(); i < path.size(); ++i)
     if (path[i] >= 'a' && path[i] <= 'z') lower = true;
-  return path.substr(0, dot + 1) + (lower ? "bak" : "BAK");
+  char numbered[8];
+  std::snprintf(numbered, sizeof numbered, "B%02d", number);
+  std::string extension = number == 0 ? "BAK" : numbered;
+  if (lower)
+    for (char& c : extension)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return (has_extension ? path.substr(0, dot) : path) + "." + extension;
+}
+
+TModel::TSetAside TModel::SetAsideDamagedSettings() {
+  const std::string& path = host_.Program().ConfigPath;
+  const std::set<std::string> taken = NamesBeside(path);
+  TSetAside result;
+  for (int number = 0; number < kBackupNames; ++number) {
+    result.backup = BackupPath(number);
+    if (taken.count(Capitals(FileName(result.backup)))) {
+      result.error = EEXIST;
+      continue;
+    }
+    result.error = RenameNoReplace(path, result.backup);
+    // Something made that name since the directory was read: the next one.
+    if (result.error != EEXIST) break;
+  }
+  return result;
 }
 
 TLoadSettingsResult TModel::LoadSettings() {
@@ -56,13 +119,17 @@ TLoadSettingsResult TModel::LoadSettings() {
   }
   switch (decoded.status) {
     case TDecodedSettings::kDamaged: {
-      // Kept for the user, out of the way of the next start.
-      const std::string backup = BackupPath();
-      if (std::rename(path.c_str(), backup.c_str()) == 0) {
-        ShowBox(MB_ICONSTOP, Text(TText::kSettingsDamaged, German()), true);
+      // Kept for the user, out of the way of the next start; earlier backups stay.
+      const TSetAside aside = SetAsideDamagedSettings();
+      if (aside.error == 0) {
+        ShowBox(MB_ICONSTOP,
+                FormatText(Text(TText::kSettingsDamaged, German()),
+                           platform::Utf8ToCp1252(aside.backup)),
+                true);
       } else {
         ShowBox(MB_ICONSTOP,
-                FormatText(Text(TText::kSettingsDamagedKept, German()), Reason(backup, errno)),
+                FormatText(Text(TText::kSettingsDamagedKept, German()),
+                           Reason(aside.backup, aside.error)),
                 true);
       }
       host_.RequestQuit();

@@ -8,6 +8,10 @@ namespace {
 
 TTextPair PairOf(TText id) {
   switch (id) {
+    case TText::kNoConferenceList:
+      return {"Grail did not send the list of conferences.\r\nThe maintenance run cannot be done.",
+              "Grail hat die Liste der Konferenzen nicht gesendet.\r\nDer Wartungslauf kann "
+              "nicht ausgeführt werden."};
     case TText::kNoMemory:
       return {"The Memory of your System is too low !",
               "Der Speicher Ihres Systems ist erschöpft !"};
@@ -37,17 +41,18 @@ TTextPair PairOf(TText id) {
               "Es wurden neue Konferenzen erstellt !\r\nBitte überprüfen Sie Ihre Einstellungen."};
     case TText::kSettingsDamaged:
       return {
-          "The settings file FMKEEP.CFG was damaged and has been kept as FMKEEP.BAK.\r\n"
+          "The settings file FMKEEP.CFG was damaged and has been kept as %s.\r\n"
           "The program ends; the next start makes new settings.",
-          "Die Einstellungsdatei FMKEEP.CFG war beschädigt und wurde als FMKEEP.BAK "
+          "Die Einstellungsdatei FMKEEP.CFG war beschädigt und wurde als %s "
           "aufbewahrt.\r\nDas Programm wird beendet; der nächste Start legt neue "
           "Einstellungen an."};
     case TText::kSettingsDamagedKept:
       return {
-          "The settings file FMKEEP.CFG is damaged and could not be renamed to "
-          "FMKEEP.BAK:\r\n%s\r\nThe program ends.",
-          "Die Einstellungsdatei FMKEEP.CFG ist beschädigt und konnte nicht in FMKEEP.BAK "
-          "umbenannt werden:\r\n%s\r\nDas Programm wird beendet."};
+          "The settings file FMKEEP.CFG is damaged and could not be renamed to a backup file "
+          "(FMKEEP.BAK, FMKEEP.B01 to FMKEEP.B99):\r\n%s\r\nThe program ends.",
+          "Die Einstellungsdatei FMKEEP.CFG ist beschädigt und konnte nicht in eine "
+          "Sicherungsdatei (FMKEEP.BAK, FMKEEP.B01 bis FMKEEP.B99) umbenannt werden:\r\n%s\r\n"
+          "Das Programm wird beendet."};
     case TText::kSettingsUnreadable:
       return {"The settings file could not be read:\r\n%s\r\nThe program ends.",
               "Die Einstellungsdatei konnte nicht gelesen werden:\r\n%s\r\nDas Programm wird "

@@ -16,11 +16,12 @@ enum class TText {
   kUpdatingMessages,
   kConferencesModified,  // reconciliation
   kConferencesAdded,
-  kSettingsDamaged,      // FMKEEP.CFG damaged, kept as FMKEEP.BAK
-  kSettingsDamagedKept,  // damaged, and it could not be renamed (%s: the reason)
+  kSettingsDamaged,      // FMKEEP.CFG damaged, kept (%s: the backup file)
+  kSettingsDamagedKept,  // damaged, and it could not be renamed (%s: the file and the reason)
   kSettingsUnreadable,   // %s: the file and the reason
   kSettingsNotSaved,     // %s: the file and the reason
   kResponsesNotSaved,    // %s: the file
+  kNoConferenceList,     // unattended start: Grail sent no conference list
 };
 
 // The text in the chosen language.

@@ -109,6 +109,12 @@ bool DdeUninitialize(DWORD id_inst);
 // Error code of the last failed call on this instance, cleared by the call.
 UINT DdeGetLastError(DWORD id_inst);
 
+// Delivers the notices queued for the instance to its callback now, as the message loop
+// would later (nothing while its callback runs: the running delivery takes them). A program
+// whose transaction failed uses it to learn at once whether the partner ended the
+// conversation or broke it (XTYP_DISCONNECT, XTYP_ERROR) before it sends the next one.
+void DdeDeliverNotices(DWORD id_inst);
+
 // String handles. Names compare without regard to case: creating a text equal to an existing
 // one but for case returns the same handle, with one more reference (which DdeFreeStringHandle
 // drops). CODE_PAGE 0 or CP_WINANSI. Returns 0 for a null text, an unknown instance, or a

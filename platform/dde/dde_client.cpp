@@ -536,6 +536,10 @@ UINT DdeGetLastError(DWORD id_inst) {
   return e;
 }
 
+void DdeDeliverNotices(DWORD id_inst) {
+  Dispatch(id_inst);
+}
+
 HSZ DdeCreateStringHandle(DWORD id_inst, const char* text, int code_page) {
   Instance* in = FindInstance(id_inst);
   if (!in) return 0;

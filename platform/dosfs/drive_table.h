@@ -14,9 +14,17 @@
 //
 // The file is read again whenever it changes, so a running program sees edits made by hand or
 // by the `drives` command.
+//
+// A line that cannot be used is ignored (ReadDriveTable names each) and kept as it stands
+// whenever the table is saved, unless the save maps its letter anew: a key that is not one
+// letter, a line without '=', a letter given twice (the first counts), a directory with a
+// quote mark at one end only or other quote marks around it ('...', curly quotes), and in
+// [Types] an unknown type (the drive is then fixed). A key's letter may be lower case.
+// A file that exists but cannot be read (a directory, no permission) maps no letter at all.
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -40,12 +48,25 @@ std::filesystem::path DriveTableFile();
 // The whole table, ordered by letter.
 std::vector<Drive> LoadDriveTable();
 
+struct DriveTableRead {
+  bool ok = true;  // false: the file is there but cannot be read; ERROR is its errno
+  int error = 0;
+  std::vector<Drive> drives;  // as LoadDriveTable gives them; empty when not ok
+  // One text per line that cannot be used: "line 3: C=\"/srv/bbs: <why>".
+  std::vector<std::string> problems;
+};
+
+// Reads the table afresh (not from the cache), with what is wrong in it.
+DriveTableRead ReadDriveTable();
+
 // The drive of LETTER (either case), or empty when the table does not map it.
 std::optional<Drive> FindDrive(char letter);
 
 // Replaces the whole table on disk by DRIVES (letters A-Z, each at most once, absolute roots
-// without line breaks). Returns false, leaving the old file, when a drive is malformed or the
-// file cannot be written.
+// without line breaks). Only the lines of letters that change are rewritten: the lines of
+// unchanged drives, comments and lines that cannot be used stay as they stand. Returns false,
+// leaving the old file, when a drive is malformed or the file cannot be read or written
+// (errno says why).
 bool SaveDriveTable(const std::vector<Drive>& drives);
 
 // "fixed", "removable", "network" for the three types; empty for any other number.

@@ -2,9 +2,11 @@
 //   drives list
 //   drives set X: DIR [fixed|removable|network]
 //   drives unset X:
-// Exit status 0 on success, 1 when the change cannot be made, 2 on a usage error.
+// Exit status 0 on success, 1 when the table cannot be read or the change cannot be made, 2 on
+// a usage error. Each line of the table that cannot be used is named on stderr.
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,8 +51,26 @@ std::optional<char> ParseLetter(const char* arg) {
   return char(c);
 }
 
+// Reads the table, warning about each line that cannot be used. False, after saying so with
+// DOING ("read" or "write"), when the file cannot be read.
+bool ReadTable(const char* doing, std::vector<Drive>& table) {
+  const platform::DriveTableRead read = platform::ReadDriveTable();
+  const std::string file = platform::DriveTableFile().string();
+  for (const std::string& problem : read.problems)
+    std::fprintf(stderr, "drives: warning: %s %s\n", file.c_str(), problem.c_str());
+  if (!read.ok) {
+    std::fprintf(stderr, "drives: cannot %s %s: %s\n", doing, file.c_str(),
+                 std::strerror(read.error));
+    return false;
+  }
+  table = read.drives;
+  return true;
+}
+
 int List() {
-  for (const Drive& d : platform::LoadDriveTable()) {
+  std::vector<Drive> table;
+  if (!ReadTable("read", table)) return kFailed;
+  for (const Drive& d : table) {
     std::error_code ec;
     const bool there = fs::is_directory(d.root, ec);
     std::printf("%c: %-9s %s%s\n", d.letter, platform::DriveTypeName(d.type), d.root.c_str(),
@@ -61,7 +81,9 @@ int List() {
 
 bool Save(const std::vector<Drive>& table) {
   if (platform::SaveDriveTable(table)) return true;
-  std::fprintf(stderr, "drives: cannot write %s\n", platform::DriveTableFile().c_str());
+  const int error = errno;
+  std::fprintf(stderr, "drives: cannot write %s: %s\n", platform::DriveTableFile().c_str(),
+               std::strerror(error));
   return false;
 }
 
@@ -84,7 +106,8 @@ int Set(char letter, const char* dir_arg, const char* type_arg) {
   if (!fs::is_directory(dir, ec))
     std::fprintf(stderr, "drives: warning: %s is not a directory (yet)\n", dir.c_str());
 
-  std::vector<Drive> table = platform::LoadDriveTable();
+  std::vector<Drive> table;
+  if (!ReadTable("write", table)) return kFailed;
   bool replaced = false;
   for (Drive& d : table) {
     if (d.letter == letter) {
@@ -100,7 +123,8 @@ int Set(char letter, const char* dir_arg, const char* type_arg) {
 }
 
 int Unset(char letter) {
-  std::vector<Drive> table = platform::LoadDriveTable();
+  std::vector<Drive> table;
+  if (!ReadTable("write", table)) return kFailed;
   std::vector<Drive> kept;
   for (const Drive& d : table)
     if (d.letter != letter) kept.push_back(d);

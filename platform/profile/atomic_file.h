@@ -21,6 +21,10 @@ FileBytes ReadFileBytes(const std::string& file);
 // and syncs the directory. A symbolic link is followed, so its target is replaced.
 // Returns false on any failure, with its errno in *ERROR when given; FILE is then as it was
 // and no temporary file is left.
+//
+// The temporary file is ".<name>.<8 of [0-9a-z]>.tmp", locked (flock) by its writer until it
+// is renamed. Each call first removes such files of FILE that no writer holds: those of a
+// writer killed before its rename.
 bool ReplaceFileAtomically(const std::string& file, const std::string& bytes,
                            int* error = nullptr);
 

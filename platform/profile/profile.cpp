@@ -1,6 +1,7 @@
 #include "platform/profile/profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,12 @@ namespace platform {
 
 namespace {
 
+// False, with ERROR in errno for the caller's message.
+bool Refuse(int error) {
+  errno = error ? error : EIO;
+  return false;
+}
+
 ProfileDocument Load(const std::string& file) {
   FileBytes read = file.empty() ? FileBytes{} : ReadFileBytes(file);
   return ProfileDocument(read.status == FileBytes::kOk ? read.bytes : std::string());
@@ -20,12 +27,13 @@ ProfileDocument Load(const std::string& file) {
 // Applies EDIT to FILE and writes it back when it changed anything. A file that exists but
 // cannot be read is never replaced: that would lose what it holds.
 bool Modify(const std::string& file, const std::function<bool(ProfileDocument&)>& edit) {
-  if (file.empty()) return false;
+  if (file.empty()) return Refuse(ENOENT);
   FileBytes read = ReadFileBytes(file);
-  if (read.status == FileBytes::kError) return false;
+  if (read.status == FileBytes::kError) return Refuse(read.error ? read.error : EIO);
   ProfileDocument doc(read.bytes);
   if (!edit(doc)) return true;
-  return ReplaceFileAtomically(file, doc.Serialize());
+  int error = 0;
+  return ReplaceFileAtomically(file, doc.Serialize(), &error) || Refuse(error);
 }
 
 int CopyText(const std::string& text, char* buf, int buf_size) {
@@ -107,28 +115,28 @@ int GetPrivateProfileInt(const char* section, const char* key, int default_value
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& file) {
-  if (section == nullptr) return key == nullptr && value == nullptr;
+  if (section == nullptr) return (key == nullptr && value == nullptr) || Refuse(EINVAL);
   const std::string sec = TrimmedName(section);
-  if (!ProfileDocument::IsValidSectionName(sec)) return false;
+  if (!ProfileDocument::IsValidSectionName(sec)) return Refuse(EINVAL);
   if (key == nullptr)
     return Modify(file, [&](ProfileDocument& doc) { return doc.DeleteSection(sec); });
   const std::string name = TrimmedName(key);
-  if (!ProfileDocument::IsValidKeyName(name)) return false;
+  if (!ProfileDocument::IsValidKeyName(name)) return Refuse(EINVAL);
   if (value == nullptr)
     return Modify(file, [&](ProfileDocument& doc) { return doc.DeleteKey(sec, name); });
-  if (!ProfileDocument::IsValidValue(value)) return false;
+  if (!ProfileDocument::IsValidValue(value)) return Refuse(EINVAL);
   return Modify(file, [&](ProfileDocument& doc) { return doc.SetValue(sec, name, value); });
 }
 
 bool WritePrivateProfileSection(const char* section, const char* lines, const std::string& file) {
-  if (section == nullptr) return false;
+  if (section == nullptr) return Refuse(EINVAL);
   const std::string sec = TrimmedName(section);
-  if (!ProfileDocument::IsValidSectionName(sec)) return false;
+  if (!ProfileDocument::IsValidSectionName(sec)) return Refuse(EINVAL);
   if (lines == nullptr)
     return Modify(file, [&](ProfileDocument& doc) { return doc.DeleteSection(sec); });
   std::vector<std::string> body;
   for (const char* p = lines; *p != '\0'; p += std::strlen(p) + 1) {
-    if (!ProfileDocument::IsValidSectionLine(p)) return false;
+    if (!ProfileDocument::IsValidSectionLine(p)) return Refuse(EINVAL);
     body.emplace_back(p);
   }
   return Modify(file, [&](ProfileDocument& doc) { return doc.ReplaceSection(sec, body); });

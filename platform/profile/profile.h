@@ -11,7 +11,8 @@
 // section are ignored on read and kept on rewrite. A NUL byte ends what a line says.
 //
 // Every write goes to a temporary file beside the target, is flushed, synced and renamed into
-// place; a failed write returns false and leaves the old file intact.
+// place; a failed write returns false, with errno saying why (EINVAL for a name or line that
+// is refused), and leaves the old file intact.
 
 #include <string>
 #include <vector>

@@ -148,6 +148,30 @@ std::vector<std::string> ProfileDocument::SectionNames() const {
   return names.Take();
 }
 
+std::vector<ProfileDocument::BodyLine> ProfileDocument::SectionBody(
+    std::string_view section) const {
+  std::vector<BodyLine> body;
+  const std::size_t header = FindSection(section);
+  if (header == std::string::npos) return body;
+  const std::size_t end = SectionEnd(header);
+  for (std::size_t i = header + 1; i < end; ++i) {
+    BodyLine line;
+    line.number = i + 1;
+    line.text = lines_[i].text;
+    if (lines_[i].kind == Kind::kKey) {
+      line.kind = BodyLine::kKey;
+      line.key = lines_[i].name;
+      line.value = lines_[i].value;
+    } else {
+      const std::string_view text =
+          Trim(std::string_view(line.text).substr(0, std::string_view(line.text).find('\0')));
+      line.kind = (text.empty() || text.front() == ';') ? BodyLine::kBlank : BodyLine::kUnknown;
+    }
+    body.push_back(std::move(line));
+  }
+  return body;
+}
+
 void ProfileDocument::TerminateLastLine() {
   if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol_;
 }

@@ -27,6 +27,22 @@ class ProfileDocument {
   // Section names in file order, each once (its first spelling); empty names are left out.
   std::vector<std::string> SectionNames() const;
 
+  // One line of a section's body, for a reader that checks each line of a file it owns.
+  struct BodyLine {
+    enum Kind {
+      kBlank,    // empty, blanks only, or a ';' comment
+      kKey,      // key=value: KEY and VALUE as Value() reads them
+      kUnknown,  // anything else: a reader ignores it
+    };
+    std::size_t number = 0;  // in the file, from 1
+    std::string text;        // as it stands, without its line ending
+    Kind kind = kBlank;
+    std::string key;
+    std::string value;
+  };
+  // The body of the first section named SECTION, in file order; empty when it is missing.
+  std::vector<BodyLine> SectionBody(std::string_view section) const;
+
   // Edits. Each returns whether the document changed. Names must be valid (see
   // IsValidSectionName and friends); the caller checks.
   bool SetValue(std::string_view section, std::string_view key, std::string_view value);

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/edit.h"
 
 namespace platform::ui {
 
@@ -84,6 +85,7 @@ ComboBox::ComboBox(QWidget* parent, std::uint32_t flags)
   setEditable(with_edit);
   setInsertPolicy(QComboBox::NoInsert);
   if (with_edit) {
+    setLineEdit(new Edit(QString(), this));  // its text limit is the user's only
     setCompleter(nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this,
             [this] { NotifyParent(this, Notify::Change); });

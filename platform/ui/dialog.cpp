@@ -11,11 +11,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 
 #include "platform/codepage/codepage.h"
 #include "platform/ui/custom_control.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/icon_control.h"
 #include "platform/ui/input_blocker.h"
@@ -168,11 +168,9 @@ QWidget* TDialog::MakeControl(const ControlTemplate& c) {
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return edit;
       }
-      auto* edit = new QLineEdit(c.text, this);
+      auto* edit = new Edit(c.text, this);
       edit->setReadOnly(c.flags & cf::kReadOnly);
-      if (c.flags & cf::kNumber)
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+      edit->SetDigitsOnly(c.flags & cf::kNumber);
       if (c.flags & cf::kCenter) edit->setAlignment(Qt::AlignHCenter);
       if (c.flags & cf::kRight) edit->setAlignment(Qt::AlignRight);
       return edit;
@@ -564,15 +562,12 @@ bool TDialog::FocusControl(int id) {
 
 bool TDialog::LimitText(int id, int max) {
   QWidget* w = Control(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    e->setMaxLength(max > 0 ? max : 32767);
-    return true;
-  }
-  if (auto* c = qobject_cast<ComboBox*>(w); c && c->lineEdit()) {
-    c->lineEdit()->setMaxLength(max > 0 ? max : 32767);
-    return true;
-  }
-  return false;
+  // The limit is the user's: what the program sets is never cut (edit.h).
+  auto* e = qobject_cast<Edit*>(w);
+  if (auto* c = qobject_cast<ComboBox*>(w)) e = qobject_cast<Edit*>(c->lineEdit());
+  if (!e) return false;
+  e->SetTextLimit(max);
+  return true;
 }
 
 int TDialog::AddString(int id, const QString& text, ItemData data) {

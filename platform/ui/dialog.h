@@ -129,7 +129,8 @@ class TDialog : public QDialog, public ResponseTable {
   bool IsControlEnabled(int id) const;
   bool ShowControl(int id, bool show);
   bool FocusControl(int id);
-  // Edits and editable combos: at most MAX characters.
+  // Edits and editable combos: the user may enter at most MAX characters (0: no limit);
+  // text the program sets is never cut (edit.h).
   bool LimitText(int id, int max);
   // Lists and combos.
   int AddString(int id, const QString& text, ItemData data = 0);  // -1 on failure

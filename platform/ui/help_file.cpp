@@ -103,9 +103,16 @@ class Parser {
                      [](const HelpWarning& a, const HelpWarning& b) { return a.line < b.line; });
   }
 
- private:
   void Warn(int line, QString message) { file.warnings.push_back({line, std::move(message)}); }
 
+  // A part of another language lies between: what follows is header again, not a body.
+  void StartPart() {
+    topic_ = nullptr;
+    skipping_ = false;
+    open_ = Open::None;
+  }
+
+ private:
   void Directive(int no, const QString& line) {
     qsizetype space = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
     QString name = (space < 0 ? line.mid(1) : line.mid(1, space - 1)).toLower();
@@ -275,16 +282,58 @@ QString HelpFile::TopicHtml(const HelpTopic& topic) const {
   return html;
 }
 
-std::optional<HelpFile> ParseHelpFile(std::string_view utf8, QString* error) {
+namespace {
+
+// "@language CODE": the code, lower case (empty when the line has none); nullopt for any
+// other line.
+std::optional<QString> LanguageLine(const QString& line) {
+  static const QRegularExpression re(QStringLiteral("^@language(?:\\s+(\\S*))?\\s*$"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = re.match(line);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1).toLower();
+}
+
+}  // namespace
+
+QStringList HelpLanguages(std::string_view utf8) {
+  QStringList codes;
+  const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+  for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (std::optional<QString> code = LanguageLine(line.toString()); code && !code->isEmpty())
+      if (!codes.contains(*code)) codes.push_back(*code);
+  }
+  return codes;
+}
+
+std::optional<HelpFile> ParseHelpFile(std::string_view utf8, QString* error,
+                                      const QString& language) {
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  // The part of LANGUAGE when the file has one, else the part before the first @language.
+  const QString wanted = language.toLower();
+  const QString chosen = HelpLanguages(utf8).contains(wanted) ? wanted : QString();
   const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
   Parser parser;
+  QString part;
   int no = 0;
-  for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+  for (QStringView view : QStringView(text).split(QLatin1Char('\n'))) {
     ++no;
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    parser.Line(no, line.toString());
+    if (view.endsWith(QLatin1Char('\r'))) view.chop(1);
+    const QString line = view.toString();
+    if (std::optional<QString> code = LanguageLine(line)) {
+      part = *code;
+      if (part.isEmpty()) {
+        // Its part is nobody's: it is never chosen.
+        part = QStringLiteral("?");
+        parser.Warn(no, QStringLiteral("@language without a language code"));
+      }
+      parser.StartPart();
+      continue;
+    }
+    if (part == chosen) parser.Line(no, line);
   }
+  parser.file.language = chosen;
   QString why;
   parser.Finish(&why);
   if (parser.file.topics.empty()) {
@@ -294,14 +343,16 @@ std::optional<HelpFile> ParseHelpFile(std::string_view utf8, QString* error) {
   return std::move(parser.file);
 }
 
-std::optional<HelpFile> LoadHelpFile(const std::filesystem::path& file, QString* error) {
+std::optional<HelpFile> LoadHelpFile(const std::filesystem::path& file, QString* error,
+                                     const QString& language) {
   QFile f(QString::fromStdString(file.string()));
   if (!f.open(QIODevice::ReadOnly)) {
     if (error) *error = f.errorString();
     return std::nullopt;
   }
   QByteArray bytes = f.readAll();
-  return ParseHelpFile(std::string_view(bytes.constData(), std::size_t(bytes.size())), error);
+  return ParseHelpFile(std::string_view(bytes.constData(), std::size_t(bytes.size())), error,
+                       language);
 }
 
 }  // namespace platform::ui

@@ -39,6 +39,7 @@ struct HelpKeyword {
 };
 
 struct HelpFile {
+  QString language;  // the @language part it was read from; empty: the part before any
   QString title;
   std::vector<HelpTopic> topics;
   std::vector<HelpWarning> warnings;
@@ -53,9 +54,15 @@ struct HelpFile {
   QString TopicHtml(const HelpTopic& topic) const;
 };
 
-// Parses the text of a help file. nullopt (with *error) when it has no topic.
-std::optional<HelpFile> ParseHelpFile(std::string_view utf8, QString* error = nullptr);
+// Parses the text of a help file: the part of LANGUAGE ("de"; without regard to case) when the
+// file has one, else its first part, before any @language. nullopt (with *error) when that
+// part has no topic.
+std::optional<HelpFile> ParseHelpFile(std::string_view utf8, QString* error = nullptr,
+                                      const QString& language = {});
 // Reads and parses a file; nullopt when it cannot be read or is refused.
-std::optional<HelpFile> LoadHelpFile(const std::filesystem::path& file, QString* error = nullptr);
+std::optional<HelpFile> LoadHelpFile(const std::filesystem::path& file, QString* error = nullptr,
+                                     const QString& language = {});
+// The language codes of the file's @language parts, lower case, in file order.
+QStringList HelpLanguages(std::string_view utf8);
 
 }  // namespace platform::ui

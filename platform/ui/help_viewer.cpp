@@ -130,8 +130,11 @@ bool OpenHelp(QWidget* owner, std::string_view help_file, unsigned command, std:
   }
   std::error_code ec;
   const fs::file_time_type stamp = fs::last_write_time(*path, ec);
-  if (!viewer || viewer->path_ != *path || viewer->stamp_ != stamp) {
-    std::optional<HelpFile> file = LoadHelpFile(*path);
+  // The part of the file in the language of the program's texts, when it has one.
+  const QString language = UiIsGerman() ? QStringLiteral("de") : QString();
+  if (!viewer || viewer->path_ != *path || viewer->stamp_ != stamp ||
+      viewer->language_ != language) {
+    std::optional<HelpFile> file = LoadHelpFile(*path, nullptr, language);
     if (!file) {
       Complain(owner,
                Tr("%1 is not a valid help file.", "%1 ist keine gültige Hilfedatei.").arg(shown));
@@ -140,6 +143,7 @@ bool OpenHelp(QWidget* owner, std::string_view help_file, unsigned command, std:
     if (!viewer) viewer = new HelpViewer();
     viewer->Load(*path, std::move(*file));
     viewer->stamp_ = stamp;
+    viewer->language_ = language;
   }
   AttachToModal(viewer);
   viewer->Retranslate();

@@ -10,7 +10,8 @@
 // A bare name (no '/') is looked for in the search path's directories in order, the exact
 // name first, then without regard to case. A file that is not found or not valid shows a
 // message box (exclamation beep first, program title as caption, text in the current
-// UiLanguage) and WinHelp returns false.
+// UiLanguage) and WinHelp returns false. With German texts the viewer shows the file's
+// "@language de" part when it has one (HELP_FORMAT.md), else its first part.
 //
 // One viewer window per program, reused by every call (HELP_QUIT closes it). It is a top-level
 // window titled after the file's @title, with Contents, Index and Back buttons. Opened while a
@@ -89,6 +90,7 @@ class HelpViewer : public QWidget {
   HelpFile file_;
   std::filesystem::path path_;
   std::filesystem::file_time_type stamp_{};
+  QString language_;  // the language asked for when the file was read
   QString current_;
   std::vector<QString> history_;
   QTextBrowser* browser_ = nullptr;

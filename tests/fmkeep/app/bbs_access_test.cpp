@@ -12,6 +12,7 @@
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/message_box_flags.h"
 #include "tests/fmkeep/app/app_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace fmkeeptest {
 namespace {
@@ -186,6 +187,27 @@ TEST_F(BbsAccessTest, CancelStillTriesOnceMoreThenEnds) {
   EXPECT_EQ(hooks_.closed, 1);
   EXPECT_TRUE(app_->QuitRequested());
   EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitFailure);
+}
+
+TEST_F(BbsAccessTest, MapThatCannotBeSavedSaysSo) {
+  zeltest::SmallDisk disk(home_.path() / "small");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  app_->Program().IniPath = (disk.path() / "FMKEEP.INI").string();
+  ini_ = std::make_unique<fmkeep::TIniSettings>(app_->Program().IniPath);
+  ASSERT_NO_FATAL_FAILURE(Remap({106, 107}, ui::IDOK));
+  ASSERT_TRUE(disk.Fill());
+  const std::string not_saved = "The settings could not be saved in FMKEEP.INI:\r\n" +
+                                app_->Program().IniPath + ": No space left on device";
+  recorder_.Answer(ui::IDOK, not_saved);
+  recorder_.Answer(ui::IDOK, "configuration");
+  // The map chosen was not kept, so the second test still fails.
+  EXPECT_FALSE(fmkeep::CheckBbsAccess(*app_));
+  EXPECT_EQ(ini_->DriveMap(), "ABCDEGGHIJKLMNOPQRSTUVWXYZ");
+  const auto boxes = recorder_.Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1].text, not_saved);
+  EXPECT_EQ(boxes[1].flags, ui::MB_OK | ui::MB_ICONSTOP);
+  EXPECT_EQ(recorder_.Beeps().at(1).beep, ui::MB_ICONSTOP);
 }
 
 TEST_F(BbsAccessTest, GermanWarningsAndButtons) {

@@ -104,5 +104,45 @@ TEST(CommandLineTest, PasswordIsBlankedInTheVisibleArguments) {
   EXPECT_NE(out.find("password=TopSecret99\n"), std::string::npos) << out;
 }
 
+// Arguments in writable buffers, as main() receives them.
+struct Arguments {
+  explicit Arguments(const std::vector<std::string>& args) : text(args) {
+    for (std::string& t : text) argv.push_back(t.data());
+  }
+  int argc() const { return static_cast<int>(argv.size()); }
+  std::vector<std::string> text;
+  std::vector<char*> argv;
+};
+
+TEST(CommandLineTest, TakeBlanksEveryPasswordAndKeepsItsText) {
+  Arguments a({"fmkeep", "-style", "windows", "/execute", "/Password:TopSecret99",
+               "PASSWORD:Fourth:Colon"});
+  char* const second = a.argv[4];
+  char* const fifth = a.argv[5];
+  const TPasswordArguments taken = TPasswordArguments::Take(a.argc(), a.argv.data());
+  EXPECT_EQ(std::string(a.argv[3]), "/execute");
+  EXPECT_EQ(std::string(a.argv[4]), "/Password:");
+  EXPECT_EQ(a.text[4], std::string("/Password:") + std::string(11, '\0'));
+  EXPECT_EQ(a.text[5], std::string("PASSWORD:") + std::string(12, '\0'));
+  ASSERT_NE(taken.Of(second), nullptr);
+  EXPECT_EQ(*taken.Of(second), "TopSecret99");
+  ASSERT_NE(taken.Of(fifth), nullptr);
+  EXPECT_EQ(*taken.Of(fifth), "Fourth:Colon");
+  EXPECT_EQ(taken.Of(a.argv[3]), nullptr);
+}
+
+TEST(CommandLineTest, PasswordIsFoundWhereQtLeftItsArgument) {
+  Arguments a({"fmkeep", "-style", "windows", "/execute", "server:host", "password:Secret"});
+  const TPasswordArguments taken = TPasswordArguments::Take(a.argc(), a.argv.data());
+  // QApplication takes "-style windows" out of the array; the strings stay where they were.
+  std::vector<char*> left = {a.argv[0], a.argv[3], a.argv[4], a.argv[5]};
+  const TCommandLine line = ParseCommandLine(static_cast<int>(left.size()), left.data(), &taken);
+  EXPECT_TRUE(line.AutoExecute);
+  EXPECT_EQ(line.Server, "HOST");
+  EXPECT_EQ(line.Password, "Secret");
+  // Without what was taken, only the blanked argument is left.
+  EXPECT_EQ(ParseCommandLine(static_cast<int>(left.size()), left.data()).Password, "");
+}
+
 }  // namespace
 }  // namespace fmkeep

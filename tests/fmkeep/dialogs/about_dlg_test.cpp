@@ -140,5 +140,26 @@ TEST(AboutDlgTest, TheCreditsAreSevenLinesTwoLinesAndAClosingLineBetweenRules) {
   EXPECT_FALSE(TAboutDlg::CreditsText().endsWith("\n"));
 }
 
+TEST(AboutDlgTest, TheCreditsReadInTheLanguageOfTheBox) {
+  const QString english = TAboutDlg::CreditsText(false);
+  const QString german = TAboutDlg::CreditsText(true);
+  EXPECT_NE(german, english);
+  EXPECT_TRUE(german.contains(QString::fromUtf8("Viel Spaß online!"))) << german.toStdString();
+  EXPECT_TRUE(english.contains("Have a good time online!")) << english.toStdString();
+  // The same blocks and rules in both.
+  const QStringList lines = german.split("\r\n");
+  ASSERT_EQ(lines.size(), english.split("\r\n").size());
+  EXPECT_EQ(lines[7], QString(30, '_'));
+  EXPECT_EQ(lines[11], QString(30, '_'));
+  for (const bool in_german : {false, true}) {
+    ui::Recorder rec;
+    RunAbout(in_german, [&](TAboutDlg& d) {
+      ASSERT_NE(d.Credits(), nullptr);
+      EXPECT_EQ(d.Credits()->Text(), in_german ? german : english);
+      QTest::mouseClick(d.GetButton(ui::IDOK), Qt::LeftButton);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace dlgtest

@@ -14,6 +14,7 @@
 
 #include "fmkeep/dialogs/response_dlg.h"
 #include "platform/profile/profile.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/recorder.h"
@@ -109,7 +110,7 @@ TEST_P(PreferencesTextTest, SetupShowsTheLanguageAndThePreferences) {
     EXPECT_FALSE(d.IsButtonChecked(TPreferencesDlg::kAsRequired));
     EXPECT_FALSE(d.IsButtonChecked(TPreferencesDlg::kPack));
     EXPECT_EQ(d.GetItemText(TPreferencesDlg::kDaysEdit), "42");
-    EXPECT_EQ(d.GetEdit(TPreferencesDlg::kDaysEdit)->maxLength(), 3);
+    EXPECT_EQ(qobject_cast<ui::Edit*>(d.GetEdit(TPreferencesDlg::kDaysEdit))->TextLimit(), 3);
     EXPECT_EQ(Spin(d)->GetMin(), 0);
     EXPECT_EQ(Spin(d)->GetMax(), 365);
     EXPECT_EQ(Spin(d)->GetPosition(), 42);

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/ui/edit.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/dialogs/dialogs_fixture.h"
@@ -49,7 +50,7 @@ TEST_F(ResponseDlgTest, TextsOfBothLanguagesAndAnEmptyEditOfFortyCharacters) {
       EXPECT_EQ(d.GetItemText(ui::IDCANCEL), c.cancel);
       EXPECT_EQ(d.GetItemText(TResponseDlg::kHelp), c.help);
       EXPECT_EQ(d.GetItemText(TResponseDlg::kEdit), "");
-      EXPECT_EQ(d.GetEdit(TResponseDlg::kEdit)->maxLength(), 40);
+      EXPECT_EQ(qobject_cast<ui::Edit*>(d.GetEdit(TResponseDlg::kEdit))->TextLimit(), 40);
       ExpectCentred(d);
       d.EndDialog(ui::IDCANCEL);
     });

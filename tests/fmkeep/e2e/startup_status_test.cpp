@@ -74,6 +74,17 @@ const Outcome kOutcomes[] = {
      {"EXECUTE", std::string("password:") + kPassword},
      0,
      {"renamed"}},
+    {"PasswordAfterQtsOwnOptions",
+     [](E2eTest& t) {
+       auto& s = static_cast<StartUpStatus&>(t);
+       s.Settled();
+       s.SetPassword();
+       t.Serve();
+     },
+     // Qt takes "-style windows" out; the three arguments after it are the program's.
+     {"-style", "windows", "EXECUTE", std::string("password:") + kPassword},
+     0,
+     {"renamed"}},
     {"NoExecuteNeedsAUser",
      [](E2eTest& t) {
        static_cast<StartUpStatus&>(t).Settled();

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/profile/profile.h"
 #include "tests/fmkeep/e2e/e2e_fixture.h"
 
 namespace e2etest {
@@ -256,7 +257,98 @@ TEST_F(UnattendedRun, GrailGoneDuringTheCountDownIsAFailure) {
   EXPECT_EQ(child.Status(), 1) << said;
   EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said;
   EXPECT_EQ(said.find("renamed"), std::string::npos) << said;
+  // Nobody cancelled: the report (when the count-down had begun) says what happened.
+  EXPECT_EQ(said.find("cancelled"), std::string::npos) << said;
+  if (said.find("maintenance run") != std::string::npos) {
+    EXPECT_NE(said.find("maintenance run not started, the program ends on the failure"),
+              std::string::npos)
+        << said;
+  }
   EXPECT_EQ(Describe(Dump()), Describe(before_));
+}
+
+// How many changes grail's log says it carried out, of the kind named by WHAT ("delete
+// message", "delete subject", "rename subject", "move message").
+std::uint32_t LoggedDone(const std::string& log, const std::string& what) {
+  std::uint32_t n = 0;
+  std::size_t at = 0;
+  while ((at = log.find(": " + what + " ", at)) != std::string::npos) {
+    const std::size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end == std::string::npos ? end : end - at);
+    if (line.size() >= 6 && line.compare(line.size() - 6, 6, ": done") == 0) ++n;
+    at += what.size();
+  }
+  return n;
+}
+
+TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
+  MakeDemoBase(8, 30, 20, "2015-01-01", "2021-06-30");
+  before_ = Dump();
+  std::size_t messages_before = 0;
+  for (const Conference& c : before_)
+    for (const Subject& s : c.subjects) messages_before += s.messages.size();
+  // Deletion only, everything old: thousands of commands, one after the other.
+  WriteSettings(SettingsFor(before_, [](const Conference& c, std::size_t) {
+    return Setting{c.id, c.description, false, 30, true};
+  }));
+  WriteMarkers({});
+  Serve();
+  FmkeepChild child;
+  ASSERT_TRUE(child.Start(Program(), {"EXECUTE"}));
+  // Once the base has begun to change (after the count-down of about eleven seconds).
+  bool changing = false;
+  for (int i = 0; i < 3000 && !changing && child.Running(); ++i) {
+    changing = LoggedDone(grail_.Log(), "delete message") > 0;
+    if (!changing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(changing) << child.Err() << grail_.Log();
+  ASSERT_TRUE(grail_.Stop());
+  ASSERT_TRUE(child.Wait(120000)) << child.Err();
+  const std::string said = Messages(child.Err());
+  EXPECT_EQ(child.Status(), 1) << said;
+  EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said;
+  EXPECT_NE(said.find("maintenance run cut off"), std::string::npos) << said;
+  EXPECT_EQ(said.find("maintenance run done"), std::string::npos) << said;
+
+  // The report counts what Grail confirmed: what its log says it did, but for the one command
+  // in flight when it stopped, which it may have carried out without an answer getting back.
+  const std::string log = grail_.Log();
+  const std::uint32_t deleted = LoggedDone(log, "delete message");
+  const std::vector<std::uint32_t> numbers = ReportNumbers(said);
+  ASSERT_GE(numbers.size(), 5u) << said;
+  EXPECT_LE(numbers[2], deleted) << said;
+  EXPECT_GE(numbers[2] + 1, deleted) << said;
+  EXPECT_EQ(numbers[3], LoggedDone(log, "delete subject")) << said;
+
+  // The base holds whole commands only: exactly the messages the log names are gone, and
+  // the run did not get to the end.
+  std::size_t messages_after = 0;
+  for (const Conference& c : Dump())
+    for (const Subject& s : c.subjects) messages_after += s.messages.size();
+  EXPECT_EQ(messages_before - messages_after, deleted);
+  EXPECT_GT(messages_after, 0u) << "the run was not cut off";
+}
+
+TEST_F(UnattendedRun, WithGermanChosenTheReportIsGerman) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ASSERT_TRUE(platform::WritePrivateProfileString("Settings", "Language", "2",
+                                                  (Zel() / "FMKEEP.INI").string()));
+  Counts expected;
+  Expect(before_, settings_, markers_, FakeToday(), expected);
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(run.ended) << run.err;
+  const std::string said = Messages(run.err);
+  EXPECT_EQ(run.status, 0) << said;
+  const std::string line =
+      "ZEL Forumkeeper: Wartungslauf erledigt: " + std::to_string(expected.renames) +
+      " Themen umbenannt, " + std::to_string(expected.moves) + " Nachrichten verschoben, " +
+      std::to_string(expected.message_deletes) + " Nachrichten und " +
+      std::to_string(expected.subject_deletes) + " leere Themen gel\xC3\xB6scht, in " +
+      std::to_string(expected.touched) + " Konferenzen (Grail lehnte 0 dieser Befehle ab)";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find("maintenance run"), std::string::npos) << said;
 }
 
 TEST_F(UnattendedRun, ASecondStartEndsAtOnceAndTheFirstGoesOn) {

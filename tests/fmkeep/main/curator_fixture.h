@@ -48,8 +48,13 @@ class DdeServices : public fmkeep::TCuratorServices {
     quit_ = true;
     failure_ = failure_ || failure;
   }
+  void EndProgram(int status) override {
+    quit_ = true;
+    end_status_ = status;
+  }
   bool QuitRequested() const override { return quit_; }
   bool Failed() const { return failure_; }
+  int EndStatus() const { return end_status_; }
 
   bool auto_execute = false;  // what the command line would set
 
@@ -63,6 +68,7 @@ class DdeServices : public fmkeep::TCuratorServices {
   unsigned format_ = 0;
   bool quit_ = false;
   bool failure_ = false;
+  int end_status_ = -1;
 };
 
 struct Post {

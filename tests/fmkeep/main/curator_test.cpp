@@ -3,20 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDate>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QTextBrowser>
 #include <QtTest/QTest>
+#include <tuple>
 
 #include "curator_fixture.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/settings_file.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/help_viewer.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/spin_scroll.h"
+#include "tests/support/small_disk.h"
 
 namespace fmtest {
 namespace {
@@ -168,7 +174,7 @@ TEST_F(CuratorWindowTest, TheSettingsPanelEditsTheCurrentConference) {
 
   QLineEdit* days = Dlg().GetEdit(kDays);
   ui::ScrollBar* spin = Dlg().GetScrollBar(kDaysSpin);
-  EXPECT_EQ(days->maxLength(), 3);
+  EXPECT_EQ(qobject_cast<ui::Edit*>(days)->TextLimit(), 3);
   struct Typed {
     const char* text;
     std::uint16_t stored;
@@ -194,6 +200,80 @@ TEST_F(CuratorWindowTest, TheSettingsPanelEditsTheCurrentConference) {
   EXPECT_EQ(Setting(chat)->MaxAgeDays, 364);
   Dlg().DispatchScroll(kDaysSpin, ui::ScrollCode::PageUp, 0);
   EXPECT_EQ(Setting(chat)->MaxAgeDays, 364) << "other scroll codes are ignored";
+}
+
+// Day limits of four and five digits stand in FMKEEP.CFG (65531 is what typing "-5" stores).
+// Shown in the three-digit field they stay whole: making the conference current and leaving it
+// changes nothing, and a deletion would count the same old messages as before.
+TEST_F(CuratorWindowTest, LongDayLimitsSurviveBeingShown) {
+  const std::string recent =
+      QDate::currentDate().addDays(-800).toString(Qt::ISODate).toStdString() + "T12:00";
+  ids_ = ServeBase({{"Chat", {{"Hello", "2000-03-01T10:00"}, {"Hello", "2000-03-05T12:00"}}},
+                    {"News", {{"Fresh", recent}}},
+                    {"Binaries", {}}});
+  const std::uint16_t limits[] = {65531, 1000, 90};
+  fmkeep::TSettingList stored;
+  for (std::size_t i = 0; i < ids_.size(); ++i) {
+    fmkeep::TConference c(ids_[i], i == 0 ? "Chat" : i == 1 ? "News" : "Binaries");
+    stored.Add(std::make_unique<fmkeep::TConfSetting>(c, 0, limits[i], 1));
+  }
+  ASSERT_TRUE(zeltest::WriteFile(dir_ / "FMKEEP.CFG", fmkeep::EncodeSettings(stored)));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(rec_.Boxes().empty()) << rec_.Boxes()[0].text;
+
+  auto statistics = [this] {
+    rec_.Clear();
+    rec_.Answer(ui::IDOK);
+    Dlg().DispatchCommand(CmStatistics);
+    return rec_.Boxes().empty() ? std::string() : rec_.Boxes()[0].text;
+  };
+  const std::string before = statistics();
+  EXPECT_NE(before.find("and 0 old Messages"), std::string::npos) << before;
+
+  for (std::size_t i = 0; i < 2; ++i) {
+    Select(ids_[i]);
+    EXPECT_EQ(Text(kDays), std::to_string(limits[i]));
+    EXPECT_EQ(Setting(ids_[i])->MaxAgeDays, limits[i]);
+  }
+  Select(ids_[2]);
+  for (std::size_t i = 0; i < ids_.size(); ++i)
+    EXPECT_EQ(Setting(ids_[i])->MaxAgeDays, limits[i]) << "conference " << ids_[i];
+  EXPECT_FALSE(Dlg().Modified()) << "showing the panel changes nothing";
+  EXPECT_EQ(statistics(), before);
+
+  // What the user types is still held to three digits.
+  Select(ids_[1]);
+  QLineEdit* days = Dlg().GetEdit(kDays);
+  days->setFocus();
+  days->setCursorPosition(4);
+  QTest::keyClick(days, '5');
+  EXPECT_EQ(Text(kDays), "1000");
+  EXPECT_EQ(Setting(ids_[1])->MaxAgeDays, 1000);
+  days->selectAll();
+  QTest::keyClicks(days, "4567");
+  EXPECT_EQ(Text(kDays), "456");
+  EXPECT_EQ(Setting(ids_[1])->MaxAgeDays, 456);
+  EXPECT_TRUE(Dlg().Modified());
+}
+
+// The program's own help file, in the language chosen: English, German, and back.
+TEST_F(CuratorWindowTest, HelpContentsOpenInTheChosenLanguage) {
+  std::filesystem::copy_file(ZEL_SOURCE_DIR "/fmkeep/resources/help/FMKEEP.HLP",
+                             dir_ / "FMKEEP.HLP");
+  StartFresh(true);
+  for (const auto& [command, title, text] :
+       {std::tuple{CmGerman, "ZEL Forumkeeper Hilfe", "Nachrichtendatenbank"},
+        std::tuple{CmEnglish, "ZEL Forumkeeper Help", "message base"},
+        std::tuple{CmGerman, "ZEL Forumkeeper Hilfe", "Nachrichtendatenbank"}}) {
+    Dlg().DispatchCommand(command);
+    Dlg().DispatchCommand(CmHelpContents);
+    ui::HelpViewer* viewer = ui::HelpViewer::Instance();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle(), title);
+    EXPECT_EQ(viewer->CurrentTopicId(), "contents");
+    EXPECT_TRUE(viewer->Browser()->toPlainText().contains(text)) << title;
+  }
+  ui::WinHelp(nullptr, "", ui::HELP_QUIT);
 }
 
 TEST_F(CuratorWindowTest, SubjectTotalsAndDatesInBothLanguages) {
@@ -348,6 +428,54 @@ TEST_F(CloseCheckTest, UnchangedClosesWithoutAQuestion) {
   EXPECT_TRUE(Close());
   EXPECT_TRUE(rec_.Boxes().empty());
   EXPECT_EQ(IniValue("Settings", "SortOrder"), "0");
+}
+
+// The program directory on a disk that fills up while the window is open.
+class FullDiskTest : public CuratorWindowTest {
+ protected:
+  void SetUp() override {
+    CuratorWindowTest::SetUp();
+    disk_ = std::make_unique<zeltest::SmallDisk>(dir_, 256 * 1024);
+    if (!disk_->Mounted()) GTEST_SKIP() << disk_->Why();
+  }
+  void TearDown() override {
+    CuratorWindowTest::TearDown();
+    disk_.reset();
+  }
+  std::string NotSaved(bool german) {
+    return platform::Utf8ToCp1252(
+        (german ? "Die Einstellungen konnten nicht in FMKEEP.INI gespeichert werden:\r\n"
+                : "The settings could not be saved in FMKEEP.INI:\r\n") +
+        Ini() + ": No space left on device");
+  }
+  std::unique_ptr<zeltest::SmallDisk> disk_;
+};
+
+TEST_F(FullDiskTest, ClosingSaysThePlaceWasNotSaved) {
+  StartFresh();
+  const std::string before = zeltest::ReadFile(Ini());
+  QTest::mouseClick(Dlg().GetButton(kSortByName), Qt::LeftButton);
+  Frame().MoveTo(40, 50);
+  ASSERT_TRUE(disk_->Fill());
+  rec_.Answer(ui::IDOK, NotSaved(false));
+  EXPECT_TRUE(Close()) << "only the place is lost: the window still closes";
+  ASSERT_EQ(rec_.Boxes().size(), 1u);
+  EXPECT_EQ(rec_.Boxes().at(0).flags, ui::MB_OK | ui::MB_ICONSTOP);
+  ASSERT_EQ(rec_.Beeps().size(), 1u);
+  EXPECT_EQ(rec_.Beeps().at(0).beep, ui::MB_ICONSTOP);
+  EXPECT_EQ(zeltest::ReadFile(Ini()), before);
+  EXPECT_EQ(IniValue("Settings", "SortOrder"), "<missing>");
+}
+
+TEST_F(FullDiskTest, LanguageSwitchSaysItWasNotSaved) {
+  StartFresh();
+  ASSERT_TRUE(disk_->Fill());
+  rec_.Answer(ui::IDOK, NotSaved(true));
+  Frame().DispatchCommand(CmGerman);
+  ASSERT_EQ(rec_.Boxes().size(), 1u);
+  EXPECT_EQ(rec_.Boxes().at(0).flags, ui::MB_OK | ui::MB_ICONSTOP);
+  EXPECT_TRUE(Frame().IsMenuItemChecked(CmGerman)) << "the session still switches";
+  EXPECT_EQ(IniValue("Settings", "Language"), "1");
 }
 
 TEST_F(CuratorWindowTest, AnUnattendedStartWithNewConferencesShowsTheWindow) {

@@ -16,9 +16,11 @@ namespace {
 using namespace fmkeep;
 using namespace fmkeep_test;
 
-constexpr char kDamaged[] =
-    "The settings file FMKEEP.CFG was damaged and has been kept as FMKEEP.BAK.\r\n"
-    "The program ends; the next start makes new settings.";
+// The message for a damaged file kept as BACKUP.
+std::string DamagedText(const std::filesystem::path& backup) {
+  return "The settings file FMKEEP.CFG was damaged and has been kept as " + backup.string() +
+         ".\r\nThe program ends; the next start makes new settings.";
+}
 
 void AddSetting(TSettingList& list, std::uint32_t id, const std::string& description,
                 std::uint16_t pack = 0, std::uint16_t days = 90, std::uint16_t selected = 0) {
@@ -161,12 +163,14 @@ TEST_P(Damaged, FileIsSetAsideAndTheProgramEnds) {
   AddSetting(model.SettingList, 77, "in memory");
 
   EXPECT_EQ(model.LoadSettings(), TLoadSettingsResult::kDamaged);
-  EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{kDamaged});
+  const std::filesystem::path kept = home.path() / "FMKEEP.B01";
+  EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{DamagedText(kept)});
   EXPECT_EQ(host.boxes[0].flags, MB_OK | MB_ICONSTOP);
   EXPECT_EQ(host.beeps, std::vector<unsigned>{MB_ICONSTOP});
   EXPECT_TRUE(host.quit);
   EXPECT_FALSE(std::filesystem::exists(Cfg()));
-  EXPECT_EQ(zeltest::ReadFile(Bak()), bytes);
+  EXPECT_EQ(zeltest::ReadFile(kept), bytes);
+  EXPECT_EQ(zeltest::ReadFile(Bak()), "an older backup");
 
   // The next start finds no file and makes fresh settings.
   FakeHost next;
@@ -206,22 +210,108 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"class_version", [](std::string& s) { s[kSecond + 18] = 2; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FmkeepModel, DamagedFileThatCannotBeSetAsideStays) {
+TEST_F(FmkeepModel, TwoIncidentsInARowKeepBothBackups) {
+  const std::string first = Header(2) + Record(1, "One");
+  const std::string second = Header(3) + Record(2, "Tw");
+  host.replies[kConferenceItem] = ConferenceReply({{1, "One"}});
+
+  ASSERT_TRUE(zeltest::WriteFile(Cfg(), first));
+  model.UpdateDatabase();
+  EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{DamagedText(Bak())});
+
+  // A start in between makes good settings again, then they are damaged once more.
+  FakeHost between;
+  between.program = host.program;
+  between.replies = host.replies;
+  TModel fresh(between);
+  fresh.UpdateDatabase();
+  ASSERT_EQ(zeltest::ReadFile(Cfg()), Header(1) + Record(1, "One"));
+  ASSERT_TRUE(zeltest::WriteFile(Cfg(), second));
+
+  FakeHost last;
+  last.program = host.program;
+  last.program.UseGerman = true;
+  last.replies = host.replies;
+  TModel again(last);
+  again.UpdateDatabase();
+  const std::filesystem::path b01 = home.path() / "FMKEEP.B01";
+  EXPECT_EQ(last.BoxTexts(),
+            std::vector<std::string>{platform::Utf8ToCp1252(
+                "Die Einstellungsdatei FMKEEP.CFG war beschädigt und wurde als " + b01.string() +
+                " aufbewahrt.\r\nDas Programm wird beendet; der nächste Start legt neue "
+                "Einstellungen an.")});
+  EXPECT_EQ(zeltest::ReadFile(Bak()), first);
+  EXPECT_EQ(zeltest::ReadFile(b01), second);
+  EXPECT_FALSE(std::filesystem::exists(Cfg()));
+}
+
+struct BackupNameCase {
+  const char* name;
+  const char* config;                // the settings file's own name
+  std::vector<const char*> present;  // files already beside it
+  const char* expected;              // the name the damaged file is kept under
+};
+
+void PrintTo(const BackupNameCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BackupName : public FmkeepModel, public ::testing::WithParamInterface<BackupNameCase> {};
+
+TEST_P(BackupName, FirstFreeNameInAnyCase) {
+  const BackupNameCase& c = GetParam();
+  host.program.ConfigPath = (home.path() / c.config).string();
+  for (const char* name : c.present) ASSERT_TRUE(zeltest::WriteFile(home.path() / name, name));
+  ASSERT_TRUE(zeltest::WriteFile(Cfg(), "damaged"));
+
+  EXPECT_EQ(model.LoadSettings(), TLoadSettingsResult::kDamaged);
+  EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{DamagedText(home.path() / c.expected)});
+  EXPECT_EQ(zeltest::ReadFile(home.path() / c.expected), "damaged");
+  for (const char* name : c.present) EXPECT_EQ(zeltest::ReadFile(home.path() / name), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, BackupName,
+    ::testing::Values(
+        BackupNameCase{"NoneYet", "FMKEEP.CFG", {}, "FMKEEP.BAK"},
+        BackupNameCase{"OneBefore", "FMKEEP.CFG", {"FMKEEP.BAK"}, "FMKEEP.B01"},
+        BackupNameCase{"OtherCaseCounts", "FMKEEP.CFG", {"fmkeep.bak", "Fmkeep.B01"}, "FMKEEP.B02"},
+        BackupNameCase{
+            "GapIsFilled", "FMKEEP.CFG", {"FMKEEP.BAK", "FMKEEP.B01", "FMKEEP.B03"}, "FMKEEP.B02"},
+        BackupNameCase{"LowerCaseFile", "fmkeep.cfg", {}, "fmkeep.bak"},
+        BackupNameCase{"LowerCaseFileOneBefore", "fmkeep.cfg", {"FMKEEP.BAK"}, "fmkeep.b01"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FmkeepModel, DirectoryInTheWayIsPassedOver) {
+  ASSERT_TRUE(zeltest::WriteFile(Bak() / "inside", "a directory in the way"));
+  ASSERT_TRUE(zeltest::WriteFile(Cfg(), "damaged"));
+  EXPECT_EQ(model.LoadSettings(), TLoadSettingsResult::kDamaged);
+  EXPECT_EQ(zeltest::ReadFile(home.path() / "FMKEEP.B01"), "damaged");
+  EXPECT_EQ(zeltest::ReadFile(Bak() / "inside"), "a directory in the way");
+}
+
+TEST_F(FmkeepModel, DamagedFileStaysWhenEveryBackupNameIsTaken) {
   const std::string bytes = Header(1) + std::string(20, 'x');
   ASSERT_TRUE(zeltest::WriteFile(Cfg(), bytes));
   ASSERT_TRUE(zeltest::WriteFile(Bak() / "inside", "a directory in the way"));
+  for (int i = 1; i < TModel::kBackupNames; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "FMKEEP.B%02d", i);
+    ASSERT_TRUE(zeltest::WriteFile(home.path() / name, name));
+  }
   host.program.UseGerman = true;
   EXPECT_EQ(model.LoadSettings(), TLoadSettingsResult::kDamaged);
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text.rfind(
-                platform::Utf8ToCp1252(
-                    "Die Einstellungsdatei FMKEEP.CFG ist beschädigt und konnte nicht in "
-                    "FMKEEP.BAK umbenannt werden:\r\n"),
-                0),
-            0u)
-      << host.boxes[0].text;
+  EXPECT_EQ(
+      host.boxes[0].text,
+      platform::Utf8ToCp1252(
+          "Die Einstellungsdatei FMKEEP.CFG ist beschädigt und konnte nicht in eine "
+          "Sicherungsdatei (FMKEEP.BAK, FMKEEP.B01 bis FMKEEP.B99) umbenannt werden:\r\n" +
+          (home.path() / "FMKEEP.B99").string() + ": File exists\r\nDas Programm wird beendet."));
+  EXPECT_EQ(host.boxes[0].flags, MB_OK | MB_ICONSTOP);
   EXPECT_TRUE(host.quit);
   EXPECT_EQ(zeltest::ReadFile(Cfg()), bytes);
+  EXPECT_EQ(zeltest::ReadFile(home.path() / "FMKEEP.B99"), "FMKEEP.B99");
 }
 
 TEST_F(FmkeepModel, UnreadableFileEndsTheProgramAndIsKept) {
@@ -237,7 +327,7 @@ TEST_F(FmkeepModel, DamagedFileStopsTheUpdateBeforeReconciling) {
   ASSERT_TRUE(zeltest::WriteFile(Cfg(), "garbage!!!"));
   host.replies[kConferenceItem] = ConferenceReply({{1, "One"}});
   model.UpdateDatabase();
-  EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{kDamaged});
+  EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{DamagedText(Bak())});
   EXPECT_FALSE(std::filesystem::exists(Cfg())) << "fresh settings saved over the damage";
   EXPECT_EQ(zeltest::ReadFile(Bak()), "garbage!!!");
 }

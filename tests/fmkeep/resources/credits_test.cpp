@@ -30,5 +30,24 @@ TEST(Credits, HaveTheirBlocksRulesAndLineEnds) {
   EXPECT_TRUE(s.contains(QStringLiteral("ZEL Forumkeeper")));
 }
 
+// The German credits: code page 1252, the same layout as the English ones.
+TEST(Credits, TheGermanOnesHaveTheSameLayout) {
+  const auto english = FmkeepResources().LoadData("TEXT", "CREDITS");
+  const auto german = FmkeepResources().LoadData("TEXT", "CREDITS_DE");
+  ASSERT_TRUE(english);
+  ASSERT_TRUE(german);
+  EXPECT_NE(*german, *english);
+  EXPECT_TRUE(german->contains("Spa\xDF")) << "1252 bytes, not UTF-8";
+  EXPECT_FALSE(german->contains("\xC3")) << "no UTF-8 sequence";
+  const QStringList de = QString::fromLatin1(*german).split(QStringLiteral("\r\n"));
+  const QStringList en = QString::fromLatin1(*english).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(de.size(), en.size());
+  for (int i = 0; i < de.size(); ++i) {
+    EXPECT_EQ(de[i].isEmpty(), en[i].isEmpty()) << i;
+    EXPECT_EQ(de[i] == QString(30, QLatin1Char('_')), en[i] == QString(30, QLatin1Char('_'))) << i;
+  }
+  EXPECT_FALSE(german->endsWith('\n'));
+}
+
 }  // namespace
 }  // namespace fmkeeptest

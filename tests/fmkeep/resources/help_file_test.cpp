@@ -102,5 +102,45 @@ TEST(HelpFile, TheIndexNamesEveryMenuCommandAndTheMainSubjects) {
     EXPECT_TRUE(HasKeyword(*help, key)) << key;
 }
 
+// The German part: the same topics in the same order, as cleanly written, with the dialogs'
+// page at context 1 and an index entry for every command of the German menu.
+TEST(HelpFile, TheGermanPartHasEveryTopicAndTheGermanMenuInItsIndex) {
+  QString error;
+  const auto german = platform::ui::LoadHelpFile(kSourceHelp, &error, QStringLiteral("de"));
+  ASSERT_TRUE(german) << error.toStdString();
+  const auto english = Help();
+  ASSERT_TRUE(english);
+  EXPECT_EQ(german->language, "de");
+  for (const auto& w : german->warnings)
+    ADD_FAILURE() << "line " << w.line << ": " << w.message.toStdString();
+  EXPECT_EQ(german->title, "ZEL Forumkeeper Hilfe");
+  EXPECT_EQ(german->Contents().id, "contents");
+  ASSERT_EQ(german->topics.size(), english->topics.size());
+  for (std::size_t i = 0; i < german->topics.size(); ++i) {
+    EXPECT_EQ(german->topics[i].id, english->topics[i].id);
+    EXPECT_EQ(german->topics[i].contexts, english->topics[i].contexts);
+    EXPECT_NE(german->topics[i].title, english->topics[i].title) << "not translated";
+  }
+  const auto* dialogs = german->ByContext(1);
+  ASSERT_NE(dialogs, nullptr);
+  EXPECT_EQ(dialogs->title, "Die Dialoge");
+
+  const auto* menu = FmkeepResources().FindMenu(2);
+  ASSERT_NE(menu, nullptr);
+  std::function<void(const std::vector<MenuItemTemplate>&)> check = [&](const auto& items) {
+    for (const MenuItemTemplate& item : items) {
+      if (item.kind == MenuItemTemplate::Kind::Separator) continue;
+      QString key = item.text;
+      key.remove(QLatin1Char('&'));
+      if (key.endsWith(QStringLiteral("..."))) key.chop(3);
+      if (key != "?") {
+        EXPECT_TRUE(HasKeyword(*german, key)) << key.toStdString();
+      }
+      check(item.items);
+    }
+  };
+  check(menu->items);
+}
+
 }  // namespace
 }  // namespace fmkeeptest

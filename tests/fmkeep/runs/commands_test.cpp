@@ -206,6 +206,41 @@ TEST_F(PreferencesCommandTest, ChangedDefaultsAskWhetherToApplyThem) {
   }
 }
 
+// A stored day limit of four or five digits (65531 is what typing "-5" stores) comes back
+// from OK as it was: the field's three-digit limit is the user's, not the program's.
+TEST_F(PreferencesCommandTest, ALongDayLimitSurvivesTheRoundTrip) {
+  Build();
+  for (std::uint16_t days : {std::uint16_t{65531}, std::uint16_t{1000}}) {
+    host.program.Days = days;
+    ui::Recorder rec;
+    QString shown;
+    OnModal<fmkeep::TPreferencesDlg>([&](fmkeep::TPreferencesDlg& d) {
+      shown = d.GetItemText(fmkeep::TPreferencesDlg::kDaysEdit);
+      QTest::keyClick(&d, Qt::Key_Return);
+    });
+    host.main.Modified = false;
+    fmkeep::CmPreferences(host);
+    EXPECT_EQ(shown, QString::number(days));
+    EXPECT_EQ(host.program.Days, days);
+    EXPECT_TRUE(rec.Boxes().empty()) << "nothing changed: no question to apply it";
+    EXPECT_FALSE(host.main.Modified);
+    EXPECT_EQ(platform::GetPrivateProfileInt("Preferences", "Days", -1, host.program.IniPath),
+              days);
+  }
+  // The user still types no more than three digits.
+  host.program.Days = 90;
+  ui::Recorder rec;
+  rec.Answer(ui::IDNO, "Apply Preferences\r\nto all Conferences ?");
+  OnModal<fmkeep::TPreferencesDlg>([&](fmkeep::TPreferencesDlg& d) {
+    Days(d, "1234");
+    EXPECT_EQ(d.GetItemText(fmkeep::TPreferencesDlg::kDaysEdit), "123");
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  fmkeep::CmPreferences(host);
+  EXPECT_EQ(host.program.Days, 123);
+  EXPECT_TRUE(rec.Problems().empty());
+}
+
 TEST_F(PreferencesCommandTest, SwitchingUpdateAlwaysOnLoadsEverythingAndAsksNothing) {
   Build();
   ui::Recorder rec;

@@ -102,8 +102,11 @@ TEST(ConfirmDlgTest, TheSignBlinksEveryQuarterSecond) {
   std::vector<int> icons;
   qint64 first_change = -1;
   QElapsedTimer clock;
+  // The clock starts before the dialog (and so before its blink timer): a late start of the
+  // watcher under load can then only lengthen the measured time, never shorten it. Coarse
+  // timers may fire up to 5 % early.
+  clock.start();
   OnModal<TConfirmDlg>([&](TConfirmDlg& d) {
-    clock.start();
     icons.push_back(d.GetIconControl(10)->IconId().Number());
     // Watch the icon until it has blinked off and on again.
     auto* watch = new QTimer(&d);
@@ -122,7 +125,7 @@ TEST(ConfirmDlgTest, TheSignBlinksEveryQuarterSecond) {
   });
   dlg.Execute();
   EXPECT_EQ(icons, (std::vector<int>{200, 210, 200}));
-  EXPECT_GE(first_change, 240);
+  EXPECT_GE(first_change, 237);
   EXPECT_TRUE(rec.Beeps().empty()) << "the sound plays, no beep";
 }
 

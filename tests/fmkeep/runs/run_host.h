@@ -60,7 +60,10 @@ class GrailRunHost : public fmkeep::TRunHost {
   void ShowSubjectTotals() override { ++total_shows; }
   std::vector<std::uint32_t> ConferenceRowIds() const override;
   QWidget* DialogOwner() override { return nullptr; }
-  void EndProgram() override { ended = true; }
+  void EndProgram(int status) override {
+    ended = true;
+    end_status = status;
+  }
 
   int RequestsOf(const std::string& prefix) const;
   std::vector<std::string> ProgressTitles() const;
@@ -77,6 +80,7 @@ class GrailRunHost : public fmkeep::TRunHost {
   int wait_depth = 0;
   bool quit = false;
   bool ended = false;
+  int end_status = -1;
   int fills = 0, selection_shows = 0, settings_shows = 0, subject_shows = 0, total_shows = 0;
   fmkeep::TMainWindowState main;
   fmkeep::TProgramState program;

@@ -1,7 +1,10 @@
 #include "tests/fmkeep/runs/scripted_grail.h"
 
+#include <QLocalSocket>
+#include <QTimer>
 #include <algorithm>
 
+#include "platform/dde/dde_runtime.h"
 #include "tests/grail/grail_client.h"
 
 namespace runstest {
@@ -31,11 +34,80 @@ ScriptedGrail::ScriptedGrail()
                              const std::string&) { return Request(item); },
            .poke = [this](const platform::dde::ConversationInfo&, const std::string& item,
                           const std::string&, const std::string& data) { return Poke(item, data); },
-           .execute = [this](const platform::dde::ConversationInfo&,
-                             const std::string& command) { return Execute(command); }}) {}
+           .execute =
+               [this](const platform::dde::ConversationInfo& conv, const std::string& command) {
+                 const bool hang_up = executes_received++ == hang_up_after_execute;
+                 const bool done = Execute(command);
+                 // After the answer has gone: between this transaction and the next.
+                 if (hang_up)
+                   QTimer::singleShot(0, [this, id = conv.id] { server_.Disconnect(id); });
+                 return done;
+               }}) {}
 
 bool ScriptedGrail::Start() {
   return server_.RegisterService("GRAIL", {"GRAIL"});
+}
+
+void ScriptedGrail::HangUp() {
+  server_.DisconnectAll();
+}
+
+bool ScriptedGrail::StartRaw() {
+  std::string error;
+  const auto path = platform::dde::LocalSocketPath("GRAIL", true, &error);
+  if (!path) return false;
+  const QString name = QString::fromStdString(path->string());
+  QLocalServer::removeServer(name);
+  raw_ = std::make_unique<QLocalServer>();
+  if (!raw_->listen(name)) return false;
+  QObject::connect(raw_.get(), &QLocalServer::newConnection, [this] {
+    while (QLocalSocket* socket = raw_->nextPendingConnection()) {
+      auto decoder = std::make_shared<platform::dde::wire::Decoder>();
+      QObject::connect(socket, &QLocalSocket::readyRead, socket,
+                       [this, socket, decoder] { ServeRaw(*socket, *decoder); });
+    }
+  });
+  return true;
+}
+
+void ScriptedGrail::ServeRaw(QLocalSocket& socket, platform::dde::wire::Decoder& decoder) {
+  namespace wire = platform::dde::wire;
+  const QByteArray bytes = socket.readAll();
+  decoder.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  wire::Message msg;
+  std::string error;
+  while (decoder.Next(&msg, &error) == wire::Decoder::Status::kMessage) {
+    std::string reply;
+    switch (msg.type) {
+      case wire::Type::kConnect:
+        reply = wire::Encode(wire::MakeConnectAck());
+        break;
+      case wire::Type::kRequest: {
+        const std::optional<std::string> data = Request(msg.item);
+        reply = wire::Encode(data ? wire::MakeData(msg.txid, msg.format, *data)
+                                  : wire::MakeNack(msg.txid));
+        break;
+      }
+      case wire::Type::kPoke:
+        reply = wire::Encode(Poke(msg.item, msg.data) ? wire::MakeAck(msg.txid)
+                                                      : wire::MakeNack(msg.txid));
+        break;
+      case wire::Type::kExecute: {
+        if (executes_received++ == breach_at_execute) {
+          reply = std::string(4, '\0');  // a frame that says it holds nothing
+          break;
+        }
+        std::string command = msg.data;
+        if (!command.empty() && command.back() == '\0') command.pop_back();
+        reply = wire::Encode(Execute(command) ? wire::MakeAck(msg.txid) : wire::MakeNack(msg.txid));
+        break;
+      }
+      default:
+        socket.disconnectFromServer();
+        return;
+    }
+    socket.write(reply.data(), static_cast<qint64>(reply.size()));
+  }
 }
 
 void ScriptedGrail::AddConference(std::uint32_t id, const std::string& description,
@@ -61,6 +133,7 @@ std::optional<std::string> ScriptedGrail::Request(const std::string& item) const
   std::string out;
   std::uint32_t count = 0;
   if (item == "conference id,description") {
+    if (refuse_conference_list) return std::nullopt;
     for (const auto& [id, description] : conferences) {
       out += U32(id) + Field(description, 61);
       ++count;
@@ -134,7 +207,7 @@ bool ScriptedGrail::Execute(const std::string& command) {
   if (NumberAfter(inner.substr(0, inner.size() - 1), "delete(message,", n) && inner.back() == ')') {
     const auto it =
         std::find_if(messages.begin(), messages.end(), [n](const Message& m) { return m.id == n; });
-    if (it == messages.end()) return false;
+    if (it == messages.end() || refused_deletes.count(n)) return false;
     messages.erase(it);
     return true;
   }

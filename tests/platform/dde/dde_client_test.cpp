@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <QTimer>
+#include <algorithm>
 
 #include "tests/platform/dde/dde_fixture.h"
 
@@ -285,6 +286,27 @@ TEST_F(DdeClientTest, SynchronousWaitDuringDisconnectAnswersNoData) {
   QTimer::singleShot(100, [&] { server_.Kill(); });
   EXPECT_EQ(Request(conv, "sleep:3000:never", CF_TEXT, 20000), std::nullopt);
   EXPECT_EQ(DdeGetLastError(inst_), DMLERR_SERVER_DIED);
+}
+
+// The notice of a partner lost during a transaction waits in the queue; DdeDeliverNotices
+// hands it over at once, before the caller's next step.
+TEST_F(DdeClientTest, DeliverNoticesHandsOverTheDisconnectOfAFailedTransaction) {
+  HCONV conv = Connect("TESTSRV", "TOPIC");
+  ASSERT_NE(conv, 0u);
+  QTimer::singleShot(100, [&] { server_.Kill(); });
+  EXPECT_EQ(Request(conv, "sleep:3000:never", CF_TEXT, 20000), std::nullopt);
+  EXPECT_EQ(DdeGetLastError(inst_), DMLERR_SERVER_DIED);
+  auto disconnects = [this] {
+    return std::count_if(notices_.begin(), notices_.end(),
+                         [](const ddetest::Notice& n) { return n.type == XTYP_DISCONNECT; });
+  };
+  EXPECT_EQ(disconnects(), 0) << "not yet: the message loop has not run";
+  DdeDeliverNotices(inst_);
+  EXPECT_EQ(disconnects(), 1);
+  DdeDeliverNotices(inst_);  // nothing more, and nothing twice
+  ddetest::PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(disconnects(), 1);
+  DdeDeliverNotices(0x7FFF);  // an unknown instance: nothing
 }
 
 TEST_F(DdeClientTest, ExitEndsEveryWaitAtOnce) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "tests/platform/dosfs/dosfs_fixture.h"
@@ -93,6 +94,36 @@ TEST_F(DriveTableTest, RefusesMalformedDrivesAndKeepsTheOldTable) {
     EXPECT_FALSE(platform::SaveDriveTable(table));
     EXPECT_EQ(zeltest::ReadFile(platform::DriveTableFile()), before);
   }
+}
+
+TEST_F(DriveTableTest, ATableThatCannotBeReadMapsNothing) {
+  // Not the default table: C: would then be a directory the user never chose.
+  fs::create_directory(platform::DriveTableFile());
+  EXPECT_TRUE(platform::LoadDriveTable().empty());
+  const platform::DriveTableRead read = platform::ReadDriveTable();
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.error, EISDIR);
+  EXPECT_FALSE(platform::SaveDriveTable({{'D', home(), platform::DRIVE_FIXED}}));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(fs::is_directory(platform::DriveTableFile()));
+}
+
+TEST_F(DriveTableTest, SavingKeepsTheLinesOfUnchangedDrives) {
+  MakeDir("d");
+  WriteDriveTable("[drives]\r\nd = $HOME/d\r\nX=\"/half\r\n[Types]\r\nd=Network\r\n");
+  std::vector<Drive> table = platform::LoadDriveTable();
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].type, platform::DRIVE_REMOTE);
+  table.push_back({'F', home() / "f", platform::DRIVE_REMOVABLE});
+  ASSERT_TRUE(platform::SaveDriveTable(table));
+  EXPECT_EQ(zeltest::ReadFile(platform::DriveTableFile()),
+            "[drives]\r\nd = " + home().string() + "/d\r\nX=\"/half\r\nF=\"" +
+                (home() / "f").string() + "\"\r\n[Types]\r\nd=Network\r\nF=removable\r\n");
+  // Taking D: away takes its lines, and only those.
+  ASSERT_TRUE(platform::SaveDriveTable({table[1]}));
+  EXPECT_EQ(zeltest::ReadFile(platform::DriveTableFile()), "[drives]\r\nX=\"/half\r\nF=\"" +
+                                                               (home() / "f").string() +
+                                                               "\"\r\n[Types]\r\nF=removable\r\n");
 }
 
 TEST(DriveTypeNames, NameAndNumberMatch) {

@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,38 @@ struct Result {
 
 class DrivesToolTest : public dosfstest::DosfsTest {
  protected:
+  // The status of RunWithoutFileOverride when root's overrides cannot be taken away.
+  static constexpr int kCannotDrop = 125;
+
+  // Runs the tool without the capabilities that let root read any file.
+  Result RunWithoutFileOverride(std::vector<std::string> args) {
+    const fs::path out = home() / "tool.out", err = home() / "tool.err";
+    const std::string tool = std::string(ZEL_BIN_DIR) + "/drives";
+    args.insert(args.begin(), tool);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Result r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Out of the bounding set, so the program does not gain them back when it starts.
+      const bool dropped = ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+                           ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+      if (!dropped && ::geteuid() == 0) ::_exit(kCannotDrop);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+      ::execve(tool.c_str(), argv.data(), environ);
+      ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = zeltest::ReadFile(out);
+    r.err = zeltest::ReadFile(err);
+    return r;
+  }
+
   Result Run(std::vector<std::string> args, const fs::path& cwd = {}) {
     const fs::path out = home() / "tool.out", err = home() / "tool.err";
     const std::string tool = std::string(ZEL_BIN_DIR) + "/drives";
@@ -129,6 +166,164 @@ TEST_F(DrivesToolTest, AnUnwritableTableIsReported) {
   Result r = Run({"set", "D:", "/tmp"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// ---- hand-written tables ---------------------------------------------------------------
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string WithHome(std::string text, const fs::path& home) {
+  for (size_t pos; (pos = text.find("$HOME")) != std::string::npos;)
+    text.replace(pos, 5, home.string());
+  return text;
+}
+
+struct HandWritten {
+  const char* name;
+  const char* table;                  // drives.ini; $HOME is the platform home
+  std::vector<std::string> warnings;  // "line N: text: why", in order (none: accepted)
+  std::vector<std::string> listed;    // lines `drives list` prints, in order
+};
+
+void PrintTo(const HandWritten& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HandWrittenTable : public DrivesToolTest,
+                         public ::testing::WithParamInterface<HandWritten> {};
+
+constexpr char kOddQuoting[] =
+    "odd quoting (only plain double quotes around the whole directory), the letter is left "
+    "unmapped";
+constexpr char kNotALetter[] = "the key is not a drive letter, ignored";
+
+TEST_P(HandWrittenTable, WarnsAboutWhatItCannotUseAndKeepsItAsItStands) {
+  const HandWritten& c = GetParam();
+  MakeDir("d");
+  MakeDir("e");
+  WriteDriveTable(c.table);
+  const std::string file = platform::DriveTableFile().string();
+  const std::string before = zeltest::ReadFile(file);
+  std::string warned;
+  for (const std::string& w : c.warnings)
+    warned += "drives: warning: " + file + " " + WithHome(w, home()) + "\n";
+
+  Result r = Run({"list"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, warned);
+  std::string listed;
+  for (const std::string& l : c.listed) listed += WithHome(l, home()) + "\n";
+  EXPECT_EQ(r.out, listed);
+
+  // A change of another letter rewrites nothing the user wrote: the old lines stay, in order,
+  // and only E:'s lines (and the section they need) come in.
+  r = Run({"set", "E:", (home() / "e").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, warned);
+  const std::vector<std::string> old_lines = Lines(before);
+  const std::vector<std::string> new_lines = Lines(zeltest::ReadFile(file));
+  std::size_t next = 0;
+  for (const std::string& line : new_lines) {
+    if (next < old_lines.size() && line == old_lines[next]) {
+      ++next;
+      continue;
+    }
+    EXPECT_TRUE(line.rfind("E=", 0) == 0 || line == "[Types]" || line.empty())
+        << "added or changed: " << line;
+  }
+  EXPECT_EQ(next, old_lines.size()) << "a line the user wrote was changed or dropped";
+  EXPECT_EQ(platform::FindDrive('E')->root, home() / "e");
+
+  r = Run({"unset", "E:"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Run({"list"}).out, listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandWrittenTable,
+    ::testing::Values(
+        HandWritten{"PlainQuotes", "[Drives]\nD=\"$HOME/d\"\n", {}, {"D: fixed     $HOME/d"}},
+        HandWritten{"QuoteAtTheStartOnly",
+                    "[Drives]\nC=\"/srv/bbs\nD=$HOME/d\n",
+                    {std::string("line 2: C=\"/srv/bbs: ") + kOddQuoting},
+                    {"D: fixed     $HOME/d"}},
+        HandWritten{"QuoteAtTheEndOnly",
+                    "[Drives]\nC=/srv/bbs\"\nD=$HOME/d\n",
+                    {std::string("line 2: C=/srv/bbs\": ") + kOddQuoting},
+                    {"D: fixed     $HOME/d"}},
+        HandWritten{"SingleQuotes",
+                    "[Drives]\nC='/srv/bbs'\r\nD=$HOME/d\r\n",
+                    {std::string("line 2: C='/srv/bbs': ") + kOddQuoting},
+                    {"D: fixed     $HOME/d"}},
+        HandWritten{"CurlyQuotes",
+                    "[Drives]\nC=\u201C/srv/bbs\u201D\nD=$HOME/d\n",
+                    {std::string("line 2: C=\u201C/srv/bbs\u201D: ") + kOddQuoting},
+                    {"D: fixed     $HOME/d"}},
+        HandWritten{"LowerCaseLetter", "[Drives]\nd = $HOME/d\n", {}, {"D: fixed     $HOME/d"}},
+        HandWritten{"UnknownType",
+                    "[Drives]\nD=$HOME/d\n[Types]\nD=cdrom\n",
+                    {"line 4: D=cdrom: not fixed, removable or network: the drive is taken as "
+                     "fixed"},
+                    {"D: fixed     $HOME/d"}},
+        HandWritten{"KeysThatAreNoLetters",
+                    "[Drives]\nCC=/x\nC:=/y\n1=/z\nD=$HOME/d\n",
+                    {std::string("line 2: CC=/x: ") + kNotALetter,
+                     std::string("line 3: C:=/y: ") + kNotALetter,
+                     std::string("line 4: 1=/z: ") + kNotALetter},
+                    {"D: fixed     $HOME/d"}},
+        HandWritten{"NoEqualsSign",
+                    "[Drives]\n/srv/bbs\nD=$HOME/d\n",
+                    {"line 2: /srv/bbs: not a LETTER=DIRECTORY line, ignored"},
+                    {"D: fixed     $HOME/d"}},
+        HandWritten{"LetterTwice",
+                    "[Drives]\nD=$HOME/d\nd=/elsewhere\n",
+                    {"line 3: d=/elsewhere: the letter is given before, ignored"},
+                    {"D: fixed     $HOME/d"}},
+        HandWritten{"CommentsAndBlankLines",
+                    "; my table\n[Drives]\n; the BBS\n\nD=$HOME/d ; not a comment\n\n[Types]\n",
+                    {},
+                    {"D: fixed     $HOME/d ; not a comment  (not found)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DrivesToolTest, ATableThatCannotBeReadFailsEveryCommand) {
+  fs::create_directory(platform::DriveTableFile());
+  const std::string file = platform::DriveTableFile().string();
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"list"}, "drives: cannot read " + file + ": Is a directory\n"},
+      {{"set", "D:", home().string()}, "drives: cannot write " + file + ": Is a directory\n"},
+      {{"unset", "C:"}, "drives: cannot write " + file + ": Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_directory(file));
+  }
+}
+
+TEST_F(DrivesToolTest, ATableWithoutReadPermissionFails) {
+  WriteDriveTable("[Drives]\nD=$HOME/d\n");
+  const std::string file = platform::DriveTableFile().string();
+  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  Result r = RunWithoutFileOverride({"list"});
+  if (r.status == kCannotDrop) GTEST_SKIP() << "root's file overrides cannot be dropped here";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "drives: cannot read " + file + ": Permission denied\n");
+  r = RunWithoutFileOverride({"set", "E:", home().string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "drives: cannot write " + file + ": Permission denied\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(zeltest::ReadFile(file), "[Drives]\nD=" + home().string() + "/d\n");
 }
 
 }  // namespace

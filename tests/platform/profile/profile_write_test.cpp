@@ -4,11 +4,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -18,6 +23,7 @@
 
 #include "platform/profile/profile.h"
 #include "tests/platform/profile/profile_fixture.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -369,5 +375,150 @@ TEST_F(ProfileFile, ReplacedNotRewrittenInPlace) {
   EXPECT_NE(after.st_ino, before.st_ino);
   EXPECT_EQ(DirectoryEntries(home_.path()), std::vector<std::string>{"TEST.INI"});
 }
+
+// --- a real full disk, a writer killed in the middle ---------------------------------------
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ProfileFile, FullDiskFailsWithItsReason) {
+  zeltest::SmallDisk disk(home_.path() / "disk");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  const std::string file = (disk.path() / "WIN.INI").string();
+  ASSERT_TRUE(zeltest::WriteFile(file, kOld));
+  ASSERT_TRUE(disk.Fill());
+  errno = 0;
+  EXPECT_FALSE(WritePrivateProfileString("A", "k", std::string(64, 'x').c_str(), file));
+  EXPECT_EQ(errno, ENOSPC);
+  errno = 0;
+  EXPECT_FALSE(WritePrivateProfileSection("A", std::string("x=1\0", 4).c_str(), file));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(zeltest::ReadFile(file), kOld);
+  EXPECT_EQ(Sorted(DirectoryEntries(disk.path())), (std::vector<std::string>{"WIN.INI", "filler"}));
+}
+
+TEST_F(ProfileFile, RefusedNameSaysInvalid) {
+  errno = 0;
+  EXPECT_FALSE(WritePrivateProfileString("A", "k=j", "v", Path()));
+  EXPECT_EQ(errno, EINVAL);
+}
+
+// Runs a write of a value far over LIMIT bytes in a child process whose files may not grow
+// past LIMIT: the kernel kills it (SIGXFSZ) in the middle of writing its temporary file.
+int KilledWrite(const std::string& file, rlim_t limit) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::prctl(PR_SET_DUMPABLE, 0);  // no core file for the expected death
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    rlimit size{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    std::signal(SIGXFSZ, SIG_DFL);
+    WritePrivateProfileString("A", "big", std::string(limit * 4, 'y').c_str(), file);
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
+
+TEST_F(ProfileFile, KilledWritersTemporaryFileGoesWithTheNextWrite) {
+  Write(kOld);
+  for (int kill = 0; kill < 2; ++kill) {
+    const int status = KilledWrite(Path(), 4096);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  }
+  const std::vector<std::string> left = DirectoryEntries(home_.path());
+  // Each killed writer leaves its temporary file; the second removed the first's.
+  ASSERT_EQ(left.size(), 2u);
+  for (const std::string& name : left)
+    if (name != "TEST.INI") {
+      EXPECT_EQ(name.rfind(".TEST.INI.", 0), 0u) << name;
+    }
+  EXPECT_EQ(Read(), kOld);
+
+  ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", Path()));
+  EXPECT_EQ(Read(), "; old file\r\n[A]\r\nk=2\r\n");
+  EXPECT_EQ(DirectoryEntries(home_.path()), std::vector<std::string>{"TEST.INI"});
+}
+
+TEST_F(ProfileFile, LiveWritersTemporaryFileStays) {
+  Write(kOld);
+  // A writer of another process in the middle of its write: its file, locked as ours are.
+  const std::string temp = (home_.path() / ".TEST.INI.abcdefgh.tmp").string();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const char ok = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ASSERT_GT(writer, 0);
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+
+  EXPECT_TRUE(WritePrivateProfileString("A", "k", "2", Path()));
+  EXPECT_TRUE(fs::exists(temp)) << "a live writer's file was removed";
+
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(WritePrivateProfileString("A", "k", "3", Path()));
+  EXPECT_FALSE(fs::exists(temp)) << "the killed writer's file stays";
+  EXPECT_EQ(Read(), "; old file\r\n[A]\r\nk=3\r\n");
+}
+
+struct ForeignCase {
+  const char* name;
+  std::function<void(const fs::path& home)> make;  // puts something beside TEST.INI
+  const char* entry;                               // its name
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProfileForeignFile : public ProfileFile, public testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ProfileForeignFile, IsNotCleanedUp) {
+  Write(kOld);
+  GetParam().make(home_.path());
+  ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", Path()));
+  EXPECT_TRUE(fs::exists(fs::symlink_status(home_.path() / GetParam().entry)));
+  EXPECT_EQ(Read(), "; old file\r\n[A]\r\nk=2\r\n");
+}
+
+auto File(const char* name) {
+  return [name](const fs::path& home) { ASSERT_TRUE(zeltest::WriteFile(home / name, "x")); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileForeignFile,
+    testing::Values(
+        ForeignCase{"SuffixTooShort", File(".TEST.INI.abcdefg.tmp"), ".TEST.INI.abcdefg.tmp"},
+        ForeignCase{"SuffixTooLong", File(".TEST.INI.abcdefghi.tmp"), ".TEST.INI.abcdefghi.tmp"},
+        ForeignCase{"CapitalsInSuffix", File(".TEST.INI.ABCDEFGH.tmp"), ".TEST.INI.ABCDEFGH.tmp"},
+        ForeignCase{"OtherFilesTemporary", File(".OTHER.INI.abcdefgh.tmp"),
+                    ".OTHER.INI.abcdefgh.tmp"},
+        ForeignCase{"NoLeadingDot", File("TEST.INI.abcdefgh.tmp"), "TEST.INI.abcdefgh.tmp"},
+        ForeignCase{"OtherExtension", File(".TEST.INI.abcdefgh.bak"), ".TEST.INI.abcdefgh.bak"},
+        ForeignCase{"Directory",
+                    [](const fs::path& home) {
+                      fs::create_directories(home / ".TEST.INI.abcdefgh.tmp" / "inner");
+                    },
+                    ".TEST.INI.abcdefgh.tmp"},
+        ForeignCase{"SymbolicLink",
+                    [](const fs::path& home) {
+                      ASSERT_TRUE(zeltest::WriteFile(home / "elsewhere", "keep"));
+                      fs::create_symlink(home / "elsewhere", home / ".TEST.INI.abcdefgh.tmp");
+                    },
+                    ".TEST.INI.abcdefgh.tmp"}),
+    [](const testing::TestParamInfo<ForeignCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

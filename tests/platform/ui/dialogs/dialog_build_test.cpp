@@ -12,6 +12,7 @@
 
 #include "dialog_fixture.h"
 #include "platform/ui/custom_control.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/icon_control.h"
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/spin_scroll.h"
@@ -48,7 +49,7 @@ TEST_F(DialogBuildTest, ControlsHaveTheirKindTextAndPlace) {
       {121, "platform::ui::StaticText", "0 of 0 Conference(s) selected.", {8, 132, 150, 8}},
       {131, "QPushButton", "Select &all", {8, 144, 74, 14}},
       {201, "platform::ui::CheckBox", "&Pack Subjects", {8, 178, 150, 12}},
-      {212, "QLineEdit", "", {104, 192, 20, 12}},
+      {212, "platform::ui::Edit", "", {104, 192, 20, 12}},
       {213, "platform::ui::ScrollBar", "", {126, 192, 9, 12}},
       {302, "platform::ui::ListBox", "", {170, 28, 150, 106}},
       {322, "platform::ui::StaticText", "&Right", {204, 184, 116, 8}},

@@ -164,4 +164,71 @@ TEST(HelpFile, FileWithoutTopicsIsRefused) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+// Parts of other languages: each its own header, ids, context numbers and links; the first
+// part when the language asked for has none.
+TEST(HelpFile, LanguagePartsAreReadOneAtATime) {
+  const std::string text =
+      "@title Help\n@contents a\n"
+      "@topic a\n@context 1\n@title First\nSee [[b]].\n"
+      "@topic b\n@title Second\nText.\n"
+      "@LANGUAGE DE\n"
+      "@title Hilfe\n@contents b\n"
+      "@topic a\n@context 1\n@title Erstes\nSiehe [[b]] und [[c]].\n"
+      "@topic b\n@context 2\n@title Zweites\nText.\n"
+      "@language fr\n@title Aide\n@topic a\n@title Premier\nTexte.\n";
+  EXPECT_EQ(HelpLanguages(text), (QStringList{"de", "fr"}));
+  struct Case {
+    const char* asked;
+    const char* language;
+    const char* title;
+    const char* contents;
+    const char* context1;
+    std::size_t topics;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {"", "", "Help", "a", "First", 2, 0},
+      {"de", "de", "Hilfe", "b", "Erstes", 2, 1},  // [[c]] is unknown in its part
+      {"DE", "de", "Hilfe", "b", "Erstes", 2, 1},
+      {"fr", "fr", "Aide", "a", nullptr, 1, 0},
+      {"it", "", "Help", "a", "First", 2, 0},  // none: the first part
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    auto file = ParseHelpFile(text, nullptr, QString::fromLatin1(c.asked));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->language, c.language);
+    EXPECT_EQ(file->title, c.title);
+    EXPECT_EQ(file->Contents().id, c.contents);
+    EXPECT_EQ(file->topics.size(), c.topics);
+    EXPECT_EQ(file->warnings.size(), c.warnings);
+    const HelpTopic* one = file->ByContext(1);
+    if (c.context1) {
+      ASSERT_NE(one, nullptr);
+      EXPECT_EQ(one->title, c.context1);
+    } else {
+      EXPECT_EQ(one, nullptr);
+    }
+  }
+  // The German context 2 is no English one.
+  EXPECT_EQ(ParseHelpFile(text)->ByContext(2), nullptr);
+}
+
+TEST(HelpFile, ALanguageLineWithoutACodeBeginsAPartNobodyReads) {
+  const std::string text =
+      "@topic a\nEnglish.\n@language\n@topic b\nNobody's.\n@language de\n@topic a\nDeutsch.\n";
+  for (const char* asked : {"", "de"}) {
+    auto file = ParseHelpFile(text, nullptr, QString::fromLatin1(asked));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->topics.size(), 1u) << asked;
+    EXPECT_EQ(file->Find("b"), nullptr) << asked;
+    ASSERT_EQ(file->warnings.size(), 1u) << asked;
+    EXPECT_EQ(file->warnings[0].line, 3);
+  }
+  // A German part without a topic is refused, as a file without one is.
+  QString error;
+  EXPECT_FALSE(ParseHelpFile("@topic a\nText.\n@language de\n@title Leer\n", &error, "de"));
+  EXPECT_EQ(error, "no topic");
+}
+
 }  // namespace

@@ -222,3 +222,44 @@ TEST_F(HelpViewerTest, UnsupportedCommandIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file with an English and a German part, of the same ids and context numbers.
+std::string BilingualHelp() {
+  return HelpText("ZEL Forumkeeper Help") +
+         "@language de\n@title ZEL Forumkeeper Hilfe\n@contents main\n"
+         "@topic main\n@title Inhalt\n@keywords Übersicht\nHier beginnen. Siehe [[pack]].\n"
+         "@topic pack\n@context 1\n@title Themen zusammenfassen\nZusammenfassen.\n";
+}
+
+TEST_F(HelpViewerTest, GermanTextsOpenTheGermanPartAndSwitchingBackTheEnglish) {
+  ASSERT_TRUE(zeltest::WriteFile(file_, BilingualHelp()));
+  SetUiLanguage(UiLanguage::German);
+  ASSERT_TRUE(WinHelp(nullptr, file_, HELP_CONTENTS));
+  EXPECT_EQ(Viewer()->windowTitle(), "ZEL Forumkeeper Hilfe");
+  EXPECT_TRUE(Viewer()->Browser()->toPlainText().contains("Hier beginnen."))
+      << Viewer()->Browser()->toPlainText().toStdString();
+  ASSERT_TRUE(WinHelp(nullptr, file_, HELP_CONTEXT, 1u));
+  EXPECT_TRUE(Viewer()->Browser()->toPlainText().contains("Themen zusammenfassen"));
+  // Context 2 has no German topic: the German contents, and the message in German.
+  Recorder rec;
+  rec.Answer(IDOK, "Kontextnummer 2");
+  EXPECT_FALSE(WinHelp(nullptr, file_, HELP_CONTEXT, 2u));
+  EXPECT_EQ(Viewer()->CurrentTopicId(), "main");
+  EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+
+  SetUiLanguage(UiLanguage::English);
+  ASSERT_TRUE(WinHelp(nullptr, file_, HELP_CONTENTS));
+  EXPECT_EQ(Viewer()->windowTitle(), "ZEL Forumkeeper Help");
+  EXPECT_TRUE(Viewer()->Browser()->toPlainText().contains("Start here."));
+}
+
+TEST_F(HelpViewerTest, AFileWithoutAGermanPartShowsItsOwnToGermanTexts) {
+  SetUiLanguage(UiLanguage::German);
+  ASSERT_TRUE(WinHelp(nullptr, file_, HELP_CONTENTS));
+  EXPECT_EQ(Viewer()->windowTitle(), "ZEL Forumkeeper Help");
+  EXPECT_EQ(Viewer()->CurrentTopicId(), "main");
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "progman/desktop_entry.h"
+
+#include <QString>
+
+#include "platform/codepage/codepage.h"
+#include "platform/dosfs/dos_path.h"
+
+namespace progman {
+
+namespace {
+
+constexpr const char* kVendor = "zel-progman-";
+
+// Host paths go into the files as UTF-8 text: anything else (or a control character) has no
+// place there.
+bool IsCleanUtf8(const std::string& text) {
+  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (s.toUtf8().toStdString() != text) return false;
+  for (QChar c : s) {
+    if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> SplitBlanks(std::string_view text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (!cur.empty()) out.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
+std::string XmlText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<HostCommand> ResolveCommandLine(std::string_view command_line, std::string* error) {
+  auto fail = [error](const std::string& why) -> std::optional<HostCommand> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  std::vector<std::string> words = SplitBlanks(command_line);
+  if (words.empty()) return fail("empty command line");
+  const std::string& dos = words[0];
+  char d = dos[0];
+  bool letter = (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
+  if (dos.size() < 4 || !letter || dos[1] != ':' || (dos[2] != '\\' && dos[2] != '/'))
+    return fail("the program is not an absolute DOS path (X:\\...)");
+  std::optional<std::filesystem::path> host = platform::ToHostPath(dos);
+  if (!host) return fail("drive " + std::string(1, d) + ": is not mapped");
+  if (!IsCleanUtf8(host->string())) return fail("the host path is not clean UTF-8");
+  HostCommand out;
+  out.program = *host;
+  for (size_t i = 1; i < words.size(); ++i) out.args.push_back(platform::Cp1252ToUtf8(words[i]));
+  return out;
+}
+
+std::string DefaultTitle(std::string_view command_line) {
+  std::vector<std::string> words = SplitBlanks(command_line);
+  if (words.empty()) return {};
+  std::string name = words[0];
+  size_t slash = name.find_last_of("\\/:");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+std::string EscapeValue(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    char c = utf8[i];
+    bool edge = i == 0 || i + 1 == utf8.size();
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case ' ':
+        out += edge ? "\\s" : " ";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string ExecValue(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const std::string& arg : argv) {
+    if (!line.empty()) line.push_back(' ');
+    line.push_back('"');
+    for (char c : arg) {
+      if (c == '"' || c == '`' || c == '$' || c == '\\') line.push_back('\\');
+      if (c == '%') line.push_back('%');
+      line.push_back(c);
+    }
+    line.push_back('"');
+  }
+  return EscapeValue(line);
+}
+
+std::string DirectoryFile(const Group& group) {
+  return "[Desktop Entry]\n"
+         "Type=Directory\n"
+         "Version=1.0\n"
+         "Name=" +
+         EscapeValue(platform::Cp1252ToUtf8(group.name)) + "\n";
+}
+
+std::string DesktopFile(const Item& item, const HostCommand& command,
+                        const std::filesystem::path& platform_home) {
+  // The item's program lives in this platform home (its drives, its DDE peers): pin it, so a
+  // start from the menu finds the same world as the installer that made the item.
+  std::vector<std::string> argv{"env", "PLATFORM_HOME=" + platform_home.string(),
+                                command.program.string()};
+  argv.insert(argv.end(), command.args.begin(), command.args.end());
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.0\n"
+         "Name=" +
+         EscapeValue(platform::Cp1252ToUtf8(item.title)) + "\n" + "Exec=" + ExecValue(argv) + "\n" +
+         "TryExec=" + EscapeValue(command.program.string()) + "\n" +
+         "Path=" + EscapeValue(command.program.parent_path().string()) + "\n" + "Terminal=false\n";
+}
+
+std::string MenuFile(const Group& group) {
+  std::string out =
+      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+      "<Menu>\n"
+      "  <Name>Applications</Name>\n"
+      "  <Menu>\n"
+      "    <Name>" +
+      XmlText(kVendor + group.id) +
+      "</Name>\n"
+      "    <Directory>" +
+      XmlText(DirectoryFileName(group)) +
+      "</Directory>\n"
+      "    <Include>\n";
+  for (const Item& item : group.items)
+    out += "      <Filename>" + XmlText(DesktopFileName(group, item)) + "</Filename>\n";
+  out +=
+      "    </Include>\n"
+      "  </Menu>\n"
+      "</Menu>\n";
+  return out;
+}
+
+std::string DirectoryFileName(const Group& group) {
+  return kVendor + group.id + ".directory";
+}
+std::string MenuFileName(const Group& group) {
+  return kVendor + group.id + ".menu";
+}
+// '_' never occurs in an id, so group and item ids cannot run into one another.
+std::string DesktopFileName(const Group& group, const Item& item) {
+  return kVendor + group.id + "_" + item.id + ".desktop";
+}
+
+}  // namespace progman

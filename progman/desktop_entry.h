@@ -1,0 +1,48 @@
+#pragma once
+// The texts of the menu files: desktop entries (.desktop, .directory) and the merged menu
+// (.menu), as the XDG desktop-entry and desktop-menu formats lay them out.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "progman/groups.h"
+
+namespace progman {
+
+// An item's command line on the host: the program's host path and its arguments (UTF-8).
+struct HostCommand {
+  std::filesystem::path program;
+  std::vector<std::string> args;
+};
+
+// The DOS command line COMMAND_LINE (1252: an absolute program path X:\..., then arguments
+// separated by blanks) on the host, through the drive table. Nothing, with a reason, when the
+// path is not absolute, its drive is not mapped, or the host path is not clean UTF-8.
+std::optional<HostCommand> ResolveCommandLine(std::string_view command_line, std::string* error);
+
+// The title an item without one gets: the program's file name without its extension.
+std::string DefaultTitle(std::string_view command_line);
+
+// A value of type string or localestring (UTF-8): backslash, line breaks and tabs escaped,
+// blanks at either end written \s so no reader trims them.
+std::string EscapeValue(std::string_view utf8);
+
+// The Exec value that runs ARGV: every argument quoted, '"', '`', '$' and '\' escaped inside
+// the quotes, '%' doubled, then escaped as a string value.
+std::string ExecValue(const std::vector<std::string>& argv);
+
+// The file contents. PLATFORM_HOME is the platform home the item's program is started in.
+std::string DirectoryFile(const Group& group);
+std::string DesktopFile(const Item& item, const HostCommand& command,
+                        const std::filesystem::path& platform_home);
+std::string MenuFile(const Group& group);
+
+// File names (no directory) of a group's .directory and .menu and of an item's .desktop.
+std::string DirectoryFileName(const Group& group);
+std::string MenuFileName(const Group& group);
+std::string DesktopFileName(const Group& group, const Item& item);
+
+}  // namespace progman

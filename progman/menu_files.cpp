@@ -1,0 +1,132 @@
+#include "progman/menu_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/profile/atomic_file.h"
+
+namespace progman {
+
+namespace {
+
+std::filesystem::path UserHome() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid())) return pw->pw_dir;
+  return "/";
+}
+
+std::filesystem::path XdgDir(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  if (value && *value == '/') return value;
+  return UserHome() / fallback;
+}
+
+bool MakeDirs(const std::filesystem::path& dir, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    if (error) *error = dir.string() + ": cannot make the directory";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MenuDirs MenuDirsFromEnvironment() {
+  std::filesystem::path data = XdgDir("XDG_DATA_HOME", ".local/share");
+  std::filesystem::path config = XdgDir("XDG_CONFIG_HOME", ".config");
+  return MenuDirs{data / "applications", data / "desktop-directories",
+                  config / "menus" / "applications-merged", data / "zel-progman"};
+}
+
+std::filesystem::path StateFile(const MenuDirs& dirs) {
+  return dirs.state / "groups.json";
+}
+std::filesystem::path LockFile(const MenuDirs& dirs) {
+  return dirs.state / "lock";
+}
+
+int TakeLock(const MenuDirs& dirs, std::string* error) {
+  if (!MakeDirs(dirs.state, error)) return -1;
+  ::chmod(dirs.state.c_str(), 0700);
+  int fd = ::open(LockFile(dirs).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) *error = LockFile(dirs).string() + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (error)
+      *error = "another progman keeps these menus (it holds " + LockFile(dirs).string() + ")";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::optional<GroupList> LoadState(const MenuDirs& dirs, std::string* error) {
+  const std::string file = StateFile(dirs).string();
+  platform::FileBytes bytes = platform::ReadFileBytes(file);
+  if (bytes.status == platform::FileBytes::kMissing) return GroupList{};
+  if (bytes.status != platform::FileBytes::kOk) {
+    if (error) *error = file + ": " + std::strerror(bytes.error);
+    return std::nullopt;
+  }
+  std::string why;
+  std::optional<GroupList> list = ParseGroups(bytes.bytes, &why);
+  if (!list && error) *error = file + " is damaged (" + why + ")";
+  return list;
+}
+
+bool FileBatch::Remember(const std::filesystem::path& file, std::string* error) {
+  for (const Before& b : touched_) {
+    if (b.file == file) return true;
+  }
+  platform::FileBytes old = platform::ReadFileBytes(file.string());
+  if (old.status == platform::FileBytes::kError) {
+    if (error) *error = file.string() + ": " + std::strerror(old.error);
+    return false;
+  }
+  touched_.push_back(Before{file, old.status == platform::FileBytes::kOk, old.bytes});
+  return true;
+}
+
+bool FileBatch::Write(const std::filesystem::path& file, const std::string& bytes,
+                      std::string* error) {
+  if (!MakeDirs(file.parent_path(), error) || !Remember(file, error)) return false;
+  int err = 0;
+  if (!platform::ReplaceFileAtomically(file.string(), bytes, &err)) {
+    if (error) *error = file.string() + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+bool FileBatch::Remove(const std::filesystem::path& file, std::string* error) {
+  if (!Remember(file, error)) return false;
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+    if (error) *error = file.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void FileBatch::Rollback() {
+  for (auto it = touched_.rbegin(); it != touched_.rend(); ++it) {
+    if (it->existed)
+      platform::ReplaceFileAtomically(it->file.string(), it->bytes);
+    else
+      ::unlink(it->file.c_str());
+  }
+  touched_.clear();
+}
+
+}  // namespace progman

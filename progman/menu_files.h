@@ -1,0 +1,55 @@
+#pragma once
+// Where the menu files and the state file live, and writing them as one batch that is undone
+// when any part of it fails.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "progman/groups.h"
+
+namespace progman {
+
+struct MenuDirs {
+  std::filesystem::path applications;  // $XDG_DATA_HOME/applications
+  std::filesystem::path directories;   // $XDG_DATA_HOME/desktop-directories
+  std::filesystem::path menus;         // $XDG_CONFIG_HOME/menus/applications-merged
+  std::filesystem::path state;         // $XDG_DATA_HOME/zel-progman
+};
+
+// From $XDG_DATA_HOME and $XDG_CONFIG_HOME (an unset, empty or relative one counts as unset:
+// ~/.local/share and ~/.config).
+MenuDirs MenuDirsFromEnvironment();
+
+std::filesystem::path StateFile(const MenuDirs& dirs);  // <state>/groups.json
+std::filesystem::path LockFile(const MenuDirs& dirs);   // <state>/lock
+
+// Takes the lock that one progman at a time holds on DIRS; -1 when another holds it (or it
+// cannot be made), else the descriptor that keeps it (released when closed).
+int TakeLock(const MenuDirs& dirs, std::string* error);
+
+// The groups of the state file: an empty list when there is none yet, nothing (with a reason)
+// when it cannot be read or is damaged.
+std::optional<GroupList> LoadState(const MenuDirs& dirs, std::string* error);
+
+// Files written or removed together. Each write replaces its file atomically; Rollback puts
+// back every file touched so far as it was before.
+class FileBatch {
+ public:
+  ~FileBatch() = default;
+  bool Write(const std::filesystem::path& file, const std::string& bytes, std::string* error);
+  bool Remove(const std::filesystem::path& file, std::string* error);
+  void Rollback();
+
+ private:
+  struct Before {
+    std::filesystem::path file;
+    bool existed = false;
+    std::string bytes;
+  };
+  bool Remember(const std::filesystem::path& file, std::string* error);
+  std::vector<Before> touched_;
+};
+
+}  // namespace progman

@@ -1,0 +1,151 @@
+#include "progman/shell.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/profile/atomic_file.h"
+#include "progman/command.h"
+#include "progman/desktop_entry.h"
+
+namespace progman {
+
+namespace {
+
+// The group names a client may give; the installer keeps at most 255 characters of each.
+constexpr size_t kMaxGroupName = 255;
+
+void AddOnce(std::vector<std::string>& list, const std::string& id) {
+  if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+}
+
+}  // namespace
+
+Shell::Shell(MenuDirs dirs, GroupList groups, std::filesystem::path platform_home, Log log)
+    : dirs_(std::move(dirs)),
+      groups_(std::move(groups)),
+      platform_home_(std::move(platform_home)),
+      log_(std::move(log)) {}
+
+bool Shell::Execute(std::uint32_t conv, std::string_view text) {
+  const std::string who = "conversation " + std::to_string(conv) + ": ";
+  ParseResult parsed = ParseExecute(text);
+  if (!parsed.ok) {
+    // A hostile client may send a megabyte: the log keeps the start of it.
+    constexpr size_t kLogged = 200;
+    log_(who + "execute refused, nothing done: " + parsed.error + ": \"" +
+         Printable(text.substr(0, kLogged)) + (text.size() > kLogged ? "\"..." : "\""));
+    return false;
+  }
+  // Applied to a copy first: a later command that fails leaves nothing of the earlier ones.
+  GroupList next = groups_;
+  std::optional<std::string> current;
+  if (auto it = current_.find(conv); it != current_.end()) current = it->second;
+  std::vector<std::string> touched;
+  std::vector<std::pair<std::string, std::string>> new_items;  // group id, item id
+  std::vector<std::string> done;
+  for (const Command& c : parsed.commands) {
+    auto refuse = [&](const std::string& why) {
+      log_(who + "execute refused, nothing done: " + c.name + ": " + why);
+      return false;
+    };
+    switch (c.kind) {
+      case CommandKind::kCreateGroup:
+      case CommandKind::kShowGroup: {
+        const std::string& name = c.args[0];
+        if (name.empty()) return refuse("no group name");
+        if (name.size() > kMaxGroupName) return refuse("group name longer than 255 bytes");
+        Group* g = next.Find(name);
+        if (!g && c.kind == CommandKind::kShowGroup)
+          return refuse("no group \"" + Printable(name) + "\"");
+        if (!g) g = &next.Add(name);
+        current = g->id;
+        AddOnce(touched, g->id);
+        done.push_back(c.name + "(" + Printable(name) + ")");
+        break;
+      }
+      case CommandKind::kAddItem: {
+        Group* g = current ? next.FindById(*current) : nullptr;
+        if (!g) return refuse("no group created or shown in this conversation");
+        std::string error;
+        if (!ResolveCommandLine(c.args[0], &error))
+          return refuse(error + ": \"" + Printable(c.args[0]) + "\"");
+        std::string title = c.args.size() > 1 ? c.args[1] : std::string();
+        if (title.empty()) title = DefaultTitle(c.args[0]);
+        Item& item = next.AddItem(*g, title, c.args[0]);
+        AddOnce(touched, g->id);
+        if (std::find(new_items.begin(), new_items.end(), std::pair(g->id, item.id)) ==
+            new_items.end())
+          new_items.emplace_back(g->id, item.id);
+        done.push_back(c.name + "(" + Printable(c.args[0]) + "," + Printable(title) + ") in \"" +
+                       Printable(g->name) + "\"");
+        break;
+      }
+    }
+  }
+  if (!Commit(next, touched, new_items, {})) return false;
+  groups_ = std::move(next);
+  if (current) current_[conv] = *current;
+  for (const std::string& line : done) log_(who + line + ": done");
+  return true;
+}
+
+bool Shell::Commit(GroupList& next, const std::vector<std::string>& touched_groups,
+                   const std::vector<std::pair<std::string, std::string>>& new_items,
+                   const std::vector<std::filesystem::path>& removed) {
+  FileBatch batch;
+  std::string error;
+  auto fail = [&]() {
+    batch.Rollback();
+    log_("cannot write the menu files, nothing done: " + error);
+    return false;
+  };
+  GroupList& list = next;
+  // Entries first, the menu that names them last.
+  for (const auto& [gid, iid] : new_items) {
+    Group* g = list.FindById(gid);
+    const Item* item = nullptr;
+    for (const Item& i : g->items) {
+      if (i.id == iid) item = &i;
+    }
+    std::optional<HostCommand> host = ResolveCommandLine(item->command_line, &error);
+    if (!host) return fail();
+    if (!batch.Write(dirs_.applications / DesktopFileName(*g, *item),
+                     DesktopFile(*item, *host, platform_home_), &error))
+      return fail();
+  }
+  for (const std::filesystem::path& file : removed) {
+    if (!batch.Remove(file, &error)) return fail();
+  }
+  for (const std::string& gid : touched_groups) {
+    Group* g = list.FindById(gid);
+    if (!batch.Write(dirs_.directories / DirectoryFileName(*g), DirectoryFile(*g), &error) ||
+        !batch.Write(dirs_.menus / MenuFileName(*g), MenuFile(*g), &error))
+      return fail();
+  }
+  if (!batch.Write(StateFile(dirs_), SerializeGroups(next), &error)) return fail();
+  return true;
+}
+
+bool Shell::RemoveGroup(std::string_view name) {
+  const Group* g = groups_.Find(name);
+  if (!g) {
+    log_("no group \"" + Printable(name) + "\"");
+    return false;
+  }
+  // The menu goes first, so no menu ever names a file that is gone.
+  std::vector<std::filesystem::path> removed{dirs_.menus / MenuFileName(*g),
+                                             dirs_.directories / DirectoryFileName(*g)};
+  for (const Item& item : g->items)
+    removed.push_back(dirs_.applications / DesktopFileName(*g, item));
+  const std::string id = g->id;
+  GroupList next = groups_;
+  next.Remove(name);
+  if (!Commit(next, {}, {}, removed)) return false;
+  groups_ = std::move(next);
+  for (auto it = current_.begin(); it != current_.end();) {
+    it = it->second == id ? current_.erase(it) : std::next(it);
+  }
+  return true;
+}
+
+}  // namespace progman

@@ -1,0 +1,49 @@
+#pragma once
+// The shell itself: the groups, the group each conversation last created or showed, and the
+// commands of an execute applied to both and to the menu files, all or nothing.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "progman/groups.h"
+#include "progman/menu_files.h"
+
+namespace progman {
+
+class Shell {
+ public:
+  using Log = std::function<void(const std::string& line)>;
+
+  // GROUPS as loaded from the state file of DIRS; items start in PLATFORM_HOME.
+  Shell(MenuDirs dirs, GroupList groups, std::filesystem::path platform_home, Log log);
+
+  // Applies the commands of TEXT (an execute without its terminating zero) for conversation
+  // CONV. True when every command was valid and the menu files and the state file were
+  // written; otherwise nothing changed (files, state, the conversation's group) and the log
+  // says why.
+  bool Execute(std::uint32_t conv, std::string_view text);
+  void EndConversation(std::uint32_t conv) { current_.erase(conv); }
+
+  // Removes group NAME with its items and files. False (logged) when there is no such group or
+  // the files cannot be changed.
+  bool RemoveGroup(std::string_view name);
+
+  const GroupList& groups() const { return groups_; }
+
+ private:
+  bool Commit(GroupList& next, const std::vector<std::string>& touched_groups,
+              const std::vector<std::pair<std::string, std::string>>& new_items,
+              const std::vector<std::filesystem::path>& removed);
+
+  MenuDirs dirs_;
+  GroupList groups_;
+  std::filesystem::path platform_home_;
+  Log log_;
+  std::map<std::uint32_t, std::string> current_;  // conversation -> group id
+};
+
+}  // namespace progman

@@ -1,0 +1,300 @@
+// The unattended run over the program's own Grail link when Grail does not do what it should:
+// it ends the conversation between two commands, breaks the wire protocol, ends it during the
+// confirmation, or refuses commands. The run stops at its next transaction, the message comes
+// in the chosen language, the report says what Grail confirmed, and the exit status tells.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
+
+#include "fmkeep/app/curator_app.h"
+#include "fmkeep/app/exit_status.h"
+#include "fmkeep/main/confirm_dlg.h"
+#include "fmkeep/main/runs.h"
+#include "platform/ui/recorder.h"
+#include "tests/fmkeep/runs/run_host.h"
+#include "tests/fmkeep/runs/scripted_grail.h"
+#include "tests/support/modal_dialog.h"
+#include "tests/support/temp_home.h"
+
+namespace runstest {
+namespace {
+
+namespace ui = platform::ui;
+using zeltest::OnModal;
+
+// The run host with Grail behind the program's own link: a TCuratorApp with its DDE instance,
+// whose notices, messages, end of the program and exit status are the program's.
+class LinkRunHost : public GrailRunHost {
+ public:
+  std::optional<std::string> GrailRequest(const std::string& item) override {
+    requests.push_back(item);
+    return app.Link().GrailRequest(item);
+  }
+  bool GrailExecute(const std::string& command) override {
+    executes.push_back(command);
+    return app.Link().GrailExecute(command);
+  }
+  bool GrailPoke(const std::string& item, const std::string& bytes) override {
+    pokes.push_back({item, bytes});
+    return app.Link().GrailPoke(item, bytes);
+  }
+  void RequestQuit() override { app.RequestQuit(fmkeep::kExitFailure); }
+  bool QuitRequested() const override { return app.QuitRequested(); }
+  void EndProgram(int status) override {
+    ended = true;
+    end_status = status;
+    app.RequestQuit(status);
+  }
+
+  fmkeep::TCuratorApp app;
+};
+
+constexpr int kOldMessages = 12;
+
+class LostLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fmkeep::ResetRunCounters();
+    host.program.IniPath = (home.path() / "FMKEEP.INI").string();
+    host.program.ConfigPath = (home.path() / "FMKEEP.CFG").string();
+    // Two conferences of old messages, one subject each (Sent is long past every limit).
+    std::vector<std::uint32_t> first, second;
+    for (std::uint32_t id = 1; id <= kOldMessages / 2; ++id) first.push_back(id);
+    for (std::uint32_t id = kOldMessages / 2 + 1; id <= kOldMessages; ++id) second.push_back(id);
+    scripted.AddConference(1, "Eins", first, "Alt", 1000);
+    scripted.AddConference(2, "Zwei", second, "Alt", 1000);
+  }
+
+  void TearDown() override {
+    // A quit request leaves every later event loop ending at once; a loop of its own clears it.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
+
+  // Serves the scripted base (RAW: through its own socket), opens the program's link, and
+  // selects every conference for the deletion of messages older than 90 days.
+  void Serve(bool raw, bool german = false) {
+    ASSERT_TRUE(raw ? scripted.StartRaw() : scripted.Start());
+    host.program.UseGerman = host.app.Program().UseGerman = german;
+    host.program.AutoExecute = true;
+    ASSERT_TRUE(host.app.InitDde());
+    std::string password;
+    ASSERT_TRUE(host.app.Link().ConnectGrail("", password));
+    ASSERT_TRUE(host.Model().UpdateConferences(false));
+    for (fmkeep::TConference& c : host.Model().ConferenceList)
+      host.Model().SettingList.Add(std::make_unique<fmkeep::TConfSetting>(c, 0, 90, 1));
+    host.main.ConferenceCount = host.main.SelectedCount = host.Model().ConferenceList.Count();
+    ASSERT_EQ(host.main.ConferenceCount, 2u);
+    scripted.executes_received = 0;
+  }
+
+  // The unattended run, confirmed at once (or given ON_CONFIRM); what it wrote on stderr.
+  std::string Run(std::function<void(fmkeep::TConfirmDlg&)> on_confirm = {}) {
+    if (!on_confirm)
+      on_confirm = [](fmkeep::TConfirmDlg& d) {
+        QTest::mouseClick(d.GetButton(ui::IDOK), Qt::LeftButton);
+      };
+    OnModal<fmkeep::TConfirmDlg>(on_confirm);
+    ::testing::internal::CaptureStderr();
+    fmkeep::CmPackAndDelete(host);
+    return ::testing::internal::GetCapturedStderr();
+  }
+
+  // Message deletions the base carried out.
+  std::uint32_t Deleted() const {
+    return kOldMessages - static_cast<std::uint32_t>(scripted.messages.size());
+  }
+  std::size_t DeleteCommandsSent() const {
+    return static_cast<std::size_t>(
+        std::count_if(host.executes.begin(), host.executes.end(),
+                      [](const std::string& c) { return c.rfind("[delete(message,", 0) == 0; }));
+  }
+
+  zeltest::TempHome home;
+  ScriptedGrail scripted;
+  LinkRunHost host;
+};
+
+struct Loss {
+  const char* name;
+  bool raw;  // through the socket that can break the protocol
+  bool german;
+  const char* box;     // the message, 1252 bytes
+  const char* report;  // the start of the report line
+};
+
+class LostMidRun : public LostLinkTest, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(LostMidRun, StopsAtTheNextTransactionAndReportsOnlyWhatGrailConfirmed) {
+  const Loss& loss = GetParam();
+  constexpr int kAt = 4;  // the fifth execute
+  if (loss.raw)
+    scripted.breach_at_execute = kAt;
+  else
+    scripted.hang_up_after_execute = kAt;
+  ASSERT_NO_FATAL_FAILURE(Serve(loss.raw, loss.german));
+  ui::Recorder rec;
+  rec.Answer(ui::IDOK, loss.box);
+  const std::string err = Run();
+
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure) << err;
+  ASSERT_EQ(rec.Boxes().size(), 1u) << err;
+  EXPECT_EQ(rec.Boxes()[0].text, loss.box);
+  EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+
+  // Only whole commands: the base lost exactly the messages Grail confirmed deleting; the
+  // breached command was not carried out, the one before the hang-up was.
+  const std::uint32_t done = loss.raw ? kAt : kAt + 1;
+  EXPECT_EQ(Deleted(), done);
+  EXPECT_EQ(fmkeep::RunCounters().MessageDeletes, done);
+  EXPECT_EQ(fmkeep::RunCounters().Refused, 0u);
+  // Nothing after the transaction that met the loss: no further command, no subject list.
+  EXPECT_EQ(DeleteCommandsSent(), static_cast<std::size_t>(kAt + 1)) << "the run went on";
+  EXPECT_EQ(host.executes.size(), static_cast<std::size_t>(kAt + 1));
+  // The first conference's lists, read as the run came to them; the second is never reached.
+  // After a hang-up the next transaction is the next subject's message list, which meets it.
+  EXPECT_EQ(host.RequestsOf("subject id,title"), 1);
+  EXPECT_EQ(host.RequestsOf("message id,sent"), loss.raw ? kAt + 1 : kAt + 2);
+
+  EXPECT_EQ(err.rfind(loss.report, 0), 0u) << err;
+  EXPECT_NE(err.find(std::to_string(done) + (loss.german ? " Nachrichten und 0 leere Themen"
+                                                         : " messages and 0 empty subjects")),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("done:"), std::string::npos) << err;
+  EXPECT_EQ(err.find("erledigt"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LostMidRun,
+    ::testing::Values(
+        Loss{"hang_up", false, false, "Grail was shut down !",
+             "ZEL Forumkeeper: maintenance run cut off, the program ends on the failure reported "
+             "above; confirmed by Grail before: 0 subjects renamed, 0 messages moved, "},
+        Loss{"hang_up_german", false, true, "Grail wurde beendet !",
+             "ZEL Forumkeeper: Wartungslauf abgebrochen, das Programm endet mit dem oben "
+             "gemeldeten Fehler; vorher von Grail best\xC3\xA4tigt: 0 Themen umbenannt, "},
+        Loss{"breach", true, false, "Connection to Grail is disturbed!",
+             "ZEL Forumkeeper: maintenance run cut off, the program ends on the failure reported "
+             "above; confirmed by Grail before: "},
+        Loss{"breach_german", true, true, "Verbindung zu Grail ist gest\xF6rt!",
+             "ZEL Forumkeeper: Wartungslauf abgebrochen, "}),
+    [](const ::testing::TestParamInfo<Loss>& info) { return std::string(info.param.name); });
+
+// With a window the same: the deletion stops at the next transaction, after the message.
+TEST_F(LostLinkTest, AWindowedRunStopsTooAndTheProgramEnds) {
+  scripted.hang_up_after_execute = 2;
+  ASSERT_NO_FATAL_FAILURE(Serve(false));
+  host.program.AutoExecute = false;
+  ui::Recorder rec;
+  rec.Answer(ui::IDOK, "Grail was shut down !");
+  OnModal<fmkeep::TConfirmDlg>(
+      [](fmkeep::TConfirmDlg& d) { QTest::mouseClick(d.GetButton(ui::IDOK), Qt::LeftButton); });
+  ::testing::internal::CaptureStderr();
+  fmkeep::CmDeleteMessages(host);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no report without EXECUTE";
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure);
+  EXPECT_EQ(rec.Boxes().size(), 1u);
+  EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+  EXPECT_EQ(host.executes.size(), 3u);
+  EXPECT_EQ(Deleted(), 3u);
+  EXPECT_FALSE(host.ended);
+}
+
+TEST_F(LostLinkTest, GrailEndingDuringTheConfirmationIsNoCancelAndNothingIsSent) {
+  ASSERT_NO_FATAL_FAILURE(Serve(false));
+  ui::Recorder rec;
+  rec.Answer(ui::IDOK, "Grail was shut down !");
+  const std::string err = Run([this](fmkeep::TConfirmDlg&) { scripted.HangUp(); });
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure);
+  ASSERT_EQ(rec.Boxes().size(), 1u);
+  EXPECT_EQ(err,
+            "ZEL Forumkeeper: maintenance run not started, the program ends on the failure "
+            "reported above; nothing changed\n");
+  EXPECT_TRUE(host.executes.empty());
+  EXPECT_EQ(Deleted(), 0u);
+}
+
+// A refused conference list in an unattended start is a failure with its message, not a run
+// over no conferences; with a window the list is only empty, as before.
+class RefusedList : public LostLinkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedList, EndsAnUnattendedStartWithItsMessage) {
+  const bool german = GetParam();
+  scripted.refuse_conference_list = true;
+  ASSERT_TRUE(scripted.Start());
+  ASSERT_TRUE(host.app.InitDde());
+  std::string password;
+  ASSERT_TRUE(host.app.Link().ConnectGrail("", password));
+  host.program.UseGerman = german;
+  ui::Recorder rec;
+  host.program.AutoExecute = false;
+  EXPECT_FALSE(host.Model().UpdateConferences(true));
+  EXPECT_TRUE(rec.Boxes().empty());
+  EXPECT_FALSE(host.QuitRequested());
+
+  host.program.AutoExecute = true;
+  rec.Answer(ui::IDOK, german ? "Grail hat die Liste der Konferenzen nicht gesendet."
+                              : "Grail did not send the list of conferences.");
+  EXPECT_FALSE(host.Model().UpdateConferences(false));
+  EXPECT_TRUE(host.QuitRequested());
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure);
+  ASSERT_EQ(rec.Boxes().size(), 1u);
+  EXPECT_EQ(rec.Boxes()[0].flags, ui::MB_OK | ui::MB_ICONSTOP);
+  EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RefusedList, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "German" : "English");
+                         });
+
+class DoneInPart : public LostLinkTest, public ::testing::WithParamInterface<bool> {};
+
+// Grail refuses some commands (as with a full disk): the run goes on with the rest, and its
+// report and status say it was done in part.
+TEST_P(DoneInPart, RefusedCommandsAreCountedAndGiveStatusThree) {
+  const bool german = GetParam();
+  scripted.refused_deletes = {2, 8};
+  ASSERT_NO_FATAL_FAILURE(Serve(false, german));
+  ui::Recorder rec;
+  const std::string err = Run();
+  EXPECT_TRUE(rec.Boxes().empty());
+  EXPECT_EQ(host.end_status, fmkeep::kExitDoneInPart);
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitDoneInPart);
+  EXPECT_EQ(Deleted(), static_cast<std::uint32_t>(kOldMessages - 2));
+  // The subjects of the refused messages are not empty and stay; the others went.
+  if (german)
+    EXPECT_EQ(err,
+              "ZEL Forumkeeper: Wartungslauf nur zum Teil erledigt: 0 Themen umbenannt, 0 "
+              "Nachrichten verschoben, 10 Nachrichten und 10 leere Themen gel\xC3\xB6scht, in 2 "
+              "Konferenzen; von Grail abgelehnt: 2 Befehle\n");
+  else
+    EXPECT_EQ(err,
+              "ZEL Forumkeeper: maintenance run done in part: 0 subjects renamed, 0 messages "
+              "moved, 10 messages and 10 empty subjects deleted, in 2 conferences; Grail "
+              "refused 2 commands\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DoneInPart, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "German" : "English");
+                         });
+
+TEST_F(LostLinkTest, ARunWithoutRefusalsIsDoneWithStatusZero) {
+  ASSERT_NO_FATAL_FAILURE(Serve(false, true));
+  ui::Recorder rec;
+  const std::string err = Run();
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitDone);
+  EXPECT_EQ(Deleted(), static_cast<std::uint32_t>(kOldMessages));
+  EXPECT_EQ(err,
+            "ZEL Forumkeeper: Wartungslauf erledigt: 0 Themen umbenannt, 0 Nachrichten "
+            "verschoben, 12 Nachrichten und 12 leere Themen gel\xC3\xB6scht, in 2 Konferenzen "
+            "(Grail lehnte 0 dieser Befehle ab)\n");
+}
+
+}  // namespace
+}  // namespace runstest
