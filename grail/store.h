@@ -55,6 +55,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +155,16 @@ class Store {
   std::optional<std::vector<SubjectRow>> Subjects(uint32_t conference, size_t limit);
   // Id, subject and sent only.
   std::optional<std::vector<MessageRow>> Messages(uint32_t subject, size_t limit);
+
+  // The same lists row by row, nothing kept: VISIT gets each row as it is read (its texts
+  // valid during the call). False when the database fails; rows visited before then count for
+  // nothing.
+  bool EachConference(size_t limit,
+                      const std::function<void(uint32_t id, std::string_view description)>& visit);
+  bool EachSubject(uint32_t conference, size_t limit,
+                   const std::function<void(uint32_t id, std::string_view title)>& visit);
+  bool EachMessage(uint32_t subject, size_t limit,
+                   const std::function<void(uint32_t id, uint32_t sent)>& visit);
   bool ConferenceExists(uint32_t id);
   std::optional<SubjectRow> SubjectById(uint32_t id);  // with count and first/last sent
   std::optional<MessageRow> MessageById(uint32_t id);
