@@ -289,24 +289,30 @@ class Conversation : public QObject {
   }
 
   void Attach(int fd) {
-    stream_ = new dde::Stream(fd, kReadChunk, this);
-    stream_->on_bytes = [this] { OnBytes(); };
-    stream_->on_closed = [this] { PartnerEnded(); };
+    stream_ = new dde::Stream(fd, this);
+    stream_->on_readable = [this] { OnReadable(); };
+    stream_->on_broken = [this] { PartnerEnded(); };
     if (state_ == State::kConnecting) Send(hello_);
   }
 
   // Decodes and records only; notices go to the queue.
-  void OnBytes() {
-    if (state_ == State::kDead || state_ == State::kRefused) return;
-    dde::wire::Decoder& decoder = stream_->decoder();
-    Message msg;
-    std::string error;
-    while (state_ == State::kConnecting || state_ == State::kConnected) {
-      auto status = decoder.Next(&msg, &error);
-      if (status == dde::wire::Decoder::Status::kNeedMore) return;
-      if (status == dde::wire::Decoder::Status::kError) return ProtocolError();
-      Handle(msg);
+  void OnReadable() {
+    dde::Stream::Read read = dde::Stream::Read::kMore;
+    while (read == dde::Stream::Read::kMore) {
+      read = stream_->ReadSome(kReadChunk);
+      if (state_ == State::kDead || state_ == State::kRefused) return;
+      dde::wire::Decoder& decoder = stream_->decoder();
+      Message msg;
+      std::string error;
+      while (state_ == State::kConnecting || state_ == State::kConnected) {
+        auto status = decoder.Next(&msg, &error);
+        if (status == dde::wire::Decoder::Status::kNeedMore) break;
+        if (status == dde::wire::Decoder::Status::kError) return ProtocolError();
+        Handle(msg);
+      }
     }
+    // The partner closed (a cut frame or a plain close): it is gone either way.
+    if (read == dde::Stream::Read::kEnd) PartnerEnded();
   }
 
   void Handle(Message& msg) {

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 
@@ -51,8 +52,7 @@ int ConnectUnixSocket(const std::string& path) {
   return fd;
 }
 
-Stream::Stream(int fd, std::size_t read_chunk, QObject* parent)
-    : QObject(parent), fd_(fd), read_chunk_(read_chunk) {
+Stream::Stream(int fd, QObject* parent) : QObject(parent), fd_(fd) {
   PrepareSocket(fd_);
   read_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
   connect(read_notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
@@ -66,52 +66,48 @@ Stream::~Stream() {
 }
 
 bool Stream::Send(std::string_view head, std::string_view data) {
-  if (fd_ < 0 || ended_) return false;
-  if (Unsent() == 0) {
-    out_.clear();
-    out_offset_ = 0;
-    iovec iov[2] = {{const_cast<char*>(head.data()), head.size()},
-                    {const_cast<char*>(data.data()), data.size()}};
-    const std::size_t total = head.size() + data.size();
-    std::size_t done = 0;
-    while (done < total) {
-      iovec* first = iov;
-      int count = 2;
-      if (done >= head.size()) {
-        first = iov + 1;
-        count = 1;
-        iov[1].iov_base = const_cast<char*>(data.data()) + (done - head.size());
-        iov[1].iov_len = data.size() - (done - head.size());
-      } else {
-        iov[0].iov_base = const_cast<char*>(head.data()) + done;
-        iov[0].iov_len = head.size() - done;
-      }
-      msghdr msg{};
-      msg.msg_iov = first;
-      msg.msg_iovlen = static_cast<std::size_t>(count);
-      const ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-      Broken();
-      return false;
-    }
-    if (done == total) return true;
-    // The rest waits for room in the socket.
-    if (done < head.size()) {
-      out_.append(head.substr(done));
-      out_.append(data);
-    } else {
-      out_.append(data.substr(done - head.size()));
-    }
-    write_notifier_->setEnabled(true);
+  if (fd_ < 0 || broken_ || closing_) return false;
+  if (Unsent() > 0) {
+    out_.append(head);
+    out_.append(data);
     return true;
   }
-  out_.append(head);
-  out_.append(data);
+  out_.clear();
+  out_offset_ = 0;
+  const std::size_t total = head.size() + data.size();
+  std::size_t done = 0;
+  while (done < total) {
+    iovec iov[2];
+    int count = 0;
+    if (done < head.size()) {
+      iov[count++] = {const_cast<char*>(head.data()) + done, head.size() - done};
+      if (!data.empty()) iov[count++] = {const_cast<char*>(data.data()), data.size()};
+    } else {
+      const std::size_t at = done - head.size();
+      iov[count++] = {const_cast<char*>(data.data()) + at, data.size() - at};
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = static_cast<std::size_t>(count);
+    const ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    Broken();
+    return false;
+  }
+  if (done == total) return true;
+  // The rest waits for room in the socket.
+  if (done < head.size()) {
+    out_.append(head.substr(done));
+    out_.append(data);
+  } else {
+    out_.append(data.substr(done - head.size()));
+  }
+  write_notifier_->setEnabled(true);
   return true;
 }
 
@@ -128,71 +124,68 @@ bool Stream::WriteOut() {
     return false;
   }
   out_.clear();
+  out_.shrink_to_fit();
   out_offset_ = 0;
   return true;
 }
 
 void Stream::OnWritable() {
   if (fd_ < 0) return;
-  if (!WriteOut()) return Broken();
-  if (Unsent() == 0) write_notifier_->setEnabled(false);
+  const std::size_t before = Unsent();
+  if (!WriteOut()) {
+    if (closing_) return Close(0);
+    return Broken();
+  }
+  if (Unsent() == 0) {
+    write_notifier_->setEnabled(false);
+    if (closing_) return Close(0);
+  }
+  if (!closing_ && Unsent() < before && on_written) on_written();
 }
 
 void Stream::SetReading(bool on) {
   reading_ = on;
-  if (read_notifier_ && !ended_) read_notifier_->setEnabled(on);
+  if (read_notifier_ && !broken_ && !closing_) read_notifier_->setEnabled(on);
 }
 
-void Stream::ReadNow() {
-  if (fd_ >= 0 && reading_ && !ended_) OnReadable();
-}
-
-void Stream::OnReadable() {
-  if (fd_ < 0 || in_callback_ || ended_) return;
-  bool got = false;
+Stream::Read Stream::ReadSome(std::size_t max) {
+  if (fd_ < 0 || broken_) return Read::kEnd;
   while (true) {
     std::size_t room = 0;
-    char* at = decoder_.Space(read_chunk_, &room);
+    char* at = decoder_.Space(max, &room);
     const ssize_t n = ::read(fd_, at, room);
     if (n > 0) {
       decoder_.Commit(static_cast<std::size_t>(n));
-      got = true;
-      // A full read may have left more behind; a short one took all there was.
-      if (static_cast<std::size_t>(n) == room) continue;
-      break;
+      return static_cast<std::size_t>(n) == room ? Read::kMore : Read::kAll;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    // End of stream, or a failed socket: told once the bytes before it are taken.
-    ended_ = true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::kAll;
+    // End of stream, or a failed socket.
+    broken_ = true;
     read_notifier_->setEnabled(false);
     write_notifier_->setEnabled(false);
-    break;
+    return Read::kEnd;
   }
-  QPointer guard(this);
-  in_callback_ = true;
-  if (got && on_bytes) on_bytes();
-  if (!guard) return;
-  in_callback_ = false;
-  if (ended_ && fd_ >= 0) TellClosed();
 }
 
-void Stream::TellClosed() {
-  if (told_) return;
-  told_ = true;
-  if (on_closed) on_closed();
+void Stream::OnReadable() {
+  if (fd_ < 0 || in_readable_ || broken_ || closing_) return;
+  QPointer guard(this);
+  in_readable_ = true;
+  if (on_readable) on_readable();
+  if (guard) in_readable_ = false;
 }
 
 void Stream::Broken() {
-  ended_ = true;
+  broken_ = true;
   read_notifier_->setEnabled(false);
   write_notifier_->setEnabled(false);
-  if (!in_callback_) TellClosed();  // else the read handler tells when it is done
+  if (!in_readable_ && on_broken) on_broken();
 }
 
 void Stream::Close(int wait_ms) {
   if (fd_ < 0) return;
-  if (Unsent() > 0 && wait_ms > 0 && !ended_) {
+  if (Unsent() > 0 && wait_ms > 0 && !broken_) {
     QDeadlineTimer deadline(wait_ms);
     while (Unsent() > 0 && !deadline.hasExpired()) {
       pollfd p{fd_, POLLOUT, 0};
@@ -208,9 +201,20 @@ void Stream::Close(int wait_ms) {
   read_notifier_ = write_notifier_ = nullptr;
   ::close(fd_);
   fd_ = -1;
-  ended_ = told_ = true;
+  broken_ = true;
   out_.clear();
   out_offset_ = 0;
+  if (closing_) deleteLater();
+}
+
+void Stream::CloseSoon(int wait_ms, QObject* keeper) {
+  if (fd_ < 0 || closing_) return;
+  on_readable = on_broken = on_written = nullptr;
+  closing_ = true;
+  setParent(keeper);
+  read_notifier_->setEnabled(false);
+  if (Unsent() == 0 || broken_) return Close(0);
+  QTimer::singleShot(wait_ms, this, [this] { Close(0); });
 }
 
 }  // namespace platform::dde

@@ -18,9 +18,8 @@ namespace platform::dde {
 
 class Stream : public QObject {
  public:
-  // Takes FD (a connected socket; made non-blocking and close-on-exec here). READ_CHUNK is
-  // the room offered to each read.
-  Stream(int fd, std::size_t read_chunk, QObject* parent = nullptr);
+  // Takes FD (a connected socket; made non-blocking and close-on-exec here).
+  explicit Stream(int fd, QObject* parent = nullptr);
   ~Stream() override;
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -29,11 +28,19 @@ class Stream : public QObject {
   bool IsOpen() const { return fd_ >= 0; }
   wire::Decoder& decoder() { return decoder_; }
 
-  // Called after new bytes went into decoder() (take the frames there), and once when the
-  // peer has closed or the socket failed (after the last bytes were handed over). Neither
-  // is called again while one of them runs, nor after Close.
-  std::function<void()> on_bytes;
-  std::function<void()> on_closed;
+  // Called when the socket has bytes to read (or its end to tell): the owner reads them with
+  // Read. Not called again while it runs, nor while reading is off, nor after Close.
+  std::function<void()> on_readable;
+  // Called once when a write finds the socket broken, unless inside on_readable (where the
+  // next Read reports the end).
+  std::function<void()> on_broken;
+
+  enum class Read { kMore, kAll, kEnd };
+  // Reads up to MAX bytes (more when the frame begun needs more, so that it comes in one read;
+  // at least what the decoder asks for) into the decoder. kMore: the read was full, more may
+  // wait; kAll: it took all there was (or nothing was there); kEnd: the peer closed or the
+  // socket failed, after the bytes before it were read.
+  Read ReadSome(std::size_t max);
 
   // Writes HEAD and then DATA. What the socket does not take at once is kept and written when
   // it can take more. False when the stream is closed or broken.
@@ -41,34 +48,36 @@ class Stream : public QObject {
   bool Send(const std::string& frame) { return Send(std::string_view(frame)); }
   // Bytes given to Send and not yet written to the socket.
   std::size_t Unsent() const { return out_.size() - out_offset_; }
+  // Called when unsent bytes went out (Unsent() is lower).
+  std::function<void()> on_written;
 
-  // Stops reading (the peer's bytes stay in the socket until reading resumes) or resumes.
+  // Stops watching for bytes to read (they stay in the socket) or starts again.
   void SetReading(bool on);
-  // Reads what the socket holds now, as if it had signalled (a stream taken over with bytes
-  // already waiting, or reading resumed).
-  void ReadNow();
 
-  // Gives unsent bytes up to WAIT_MS to leave, then closes the socket. No callback follows.
+  // Gives unsent bytes up to WAIT_MS to leave, waiting here, then closes the socket. No
+  // callback follows.
   void Close(int wait_ms);
+  // Closes without waiting here: unsent bytes have up to WAIT_MS to leave from the event
+  // loop, then the stream closes and deletes itself (it becomes a child of KEEPER, so that it
+  // goes with it at the latest). No callback follows.
+  void CloseSoon(int wait_ms, QObject* keeper);
 
  private:
   void OnReadable();
   void OnWritable();
   bool WriteOut();
   void Broken();
-  void TellClosed();
 
   int fd_;
-  std::size_t read_chunk_;
   QSocketNotifier* read_notifier_ = nullptr;
   QSocketNotifier* write_notifier_ = nullptr;
   wire::Decoder decoder_;
   std::string out_;
   std::size_t out_offset_ = 0;
   bool reading_ = true;
-  bool in_callback_ = false;
-  bool ended_ = false;  // nothing more is read or written
-  bool told_ = false;   // on_closed was called (or the stream was closed)
+  bool in_readable_ = false;
+  bool broken_ = false;
+  bool closing_ = false;
 };
 
 // A connected Unix socket to PATH, or -1 (errno set). Non-blocking; the connection is made
