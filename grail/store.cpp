@@ -365,6 +365,13 @@ std::optional<std::string> Store::PasswordHash(bool* failed) {
   return Setting("password", failed);
 }
 
+std::optional<uint32_t> Store::DataVersion() {
+  unsigned int version = 0;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+    return std::nullopt;
+  return version;
+}
+
 bool Store::SetPasswordHash(const std::optional<std::string>& hash) {
   return hash ? SetSetting("password", *hash) : RemoveSetting("password");
 }

@@ -148,6 +148,12 @@ class Store {
   // Stores `hash` (nullopt removes the password).
   bool SetPasswordHash(const std::optional<std::string>& hash);
 
+  // A number that changes whenever the base changed (through this store or any other
+  // connection), as seen by the transaction running or the last one: equal numbers before and
+  // after some work mean the base did not change in between. Asks nothing of the file. None
+  // when SQLite cannot tell: take it as changed.
+  std::optional<uint32_t> DataVersion();
+
   // Reading, ascending by id, at most `limit` rows; none when the database fails (see
   // LastError()), so a failure never looks like an empty list.
   std::optional<std::vector<ConferenceRow>> Conferences(size_t limit);

@@ -3,8 +3,11 @@
 // starts and neither encoded nor decoded while timed. Locally the layer runs over a Unix
 // socket, against a plain AF_UNIX ping-pong; as network DDE (a share on loopback) over TCP,
 // against a plain TCP loopback ping-pong. Each side has a server process of its own. Ends with
-// the ratios of the layer to its floor per reply size, from this one run (medians of five
-// interleaved repetitions unless benchmark flags are given).
+// the ratios of the layer to its floor per reply size, from this one run: rounds of a few
+// hundred requests take turns (layer, floor, network layer, TCP floor, each round in another
+// order), so that a busy moment of the machine falls on both sides of a ratio alike; the
+// ratio is the median of the rounds' ratios. The Google Benchmark table before it gives the
+// times (medians of five interleaved repetitions unless benchmark flags are given).
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -12,12 +15,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "bench/floor.h"
@@ -132,37 +136,64 @@ BENCHMARK(BM_UnixFloor)->Arg(16)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_DdeNetwork)->Arg(16)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_TcpFloor)->Arg(16)->Arg(4096)->Arg(65536);
 
-// Keeps the real time per iteration of every benchmark for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      // The median of the repetitions when there are some, else the one run.
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times_[r.run_name.str()] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration && !times_.contains(r.run_name.str()))
-        times_[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-  }
-  void PrintRatios() const {
-    for (const auto& [layer, floor, what] :
-         {std::tuple{"BM_DdeLocal/", "BM_UnixFloor/", "dde/unix floor"},
-          std::tuple{"BM_DdeNetwork/", "BM_TcpFloor/", "network dde/tcp floor"}}) {
-      for (std::size_t size : kSizes) {
-        auto l = times_.find(layer + std::to_string(size));
-        auto f = times_.find(floor + std::to_string(size));
-        if (l == times_.end() || f == times_.end() || f->second <= 0) continue;
-        std::printf("%s ratio (%zu bytes): %.2f  [%.1f us over %.1f us]\n", what, size,
-                    l->second / f->second, l->second / 1e3, f->second / 1e3);
-      }
-    }
-  }
+// One request of SIZE through the layer on CONV; false when it failed.
+bool DdeOnce(HCONV conv, HSZ item, std::string& copy) {
+  HDDEDATA data =
+      DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 60000, nullptr);
+  const bool ok = data && DdeGetData(data, copy.data(), static_cast<DWORD>(copy.size()), 0) ==
+                              copy.size();
+  if (data) DdeFreeDataHandle(data);
+  return ok;
+}
 
- private:
-  std::map<std::string, double> times_;
-};
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The paired rounds behind the ratio lines (see the top of this file). False when a request
+// failed.
+bool PrintRatios() {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kRounds = 41;
+  for (std::size_t size : kSizes) {
+    const int per_round = size >= 65536 ? 100 : 300;
+    HSZ item = DdeCreateStringHandle(g_inst, Item(size).c_str(), CP_WINANSI);
+    std::string copy(size, '\0');
+    const std::string& request = g_requests[size];
+    const std::size_t reply = 4 + 1 + 4 + 2 + 7 + size;
+    bool ok = true;
+    const std::function<bool()> once[4] = {
+        [&] { return DdeOnce(g_local, item, copy); },
+        [&] { return g_unix_floor->RoundTrip(request) && g_unix_floor->Reply().size() == reply; },
+        [&] { return DdeOnce(g_network, item, copy); },
+        [&] { return g_tcp_floor->RoundTrip(request) && g_tcp_floor->Reply().size() == reply; },
+    };
+    std::vector<double> local_ratio, network_ratio, times[4];
+    for (int round = 0; round < kRounds && ok; ++round) {
+      double t[4] = {0, 0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        const int which = (round + k) % 4;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < per_round && ok; ++i) ok = once[which]();
+        t[which] = std::chrono::duration<double>(Clock::now() - start).count() / per_round;
+      }
+      if (round == 0) continue;  // warming up
+      for (int k = 0; k < 4; ++k) times[k].push_back(t[k]);
+      local_ratio.push_back(t[0] / t[1]);
+      network_ratio.push_back(t[2] / t[3]);
+    }
+    DdeFreeStringHandle(g_inst, item);
+    if (!ok) return false;
+    std::printf("dde/unix floor ratio (%zu bytes): %.2f  [%.1f us over %.1f us]\n", size,
+                Median(local_ratio), Median(times[0]) * 1e6, Median(times[1]) * 1e6);
+    std::printf("network dde/tcp floor ratio (%zu bytes): %.2f  [%.1f us over %.1f us]\n", size,
+                Median(network_ratio), Median(times[2]) * 1e6, Median(times[3]) * 1e6);
+    std::fflush(stdout);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -221,11 +252,10 @@ int main(int argc, char** argv) {
       int count = static_cast<int>(args.size());
       args.push_back(nullptr);
       benchmark::Initialize(&count, args.data());
-      RatioReporter reporter;
-      benchmark::RunSpecifiedBenchmarks(&reporter);
-      reporter.PrintRatios();
+      benchmark::RunSpecifiedBenchmarks();
       benchmark::Shutdown();
-      status = 0;
+      status = PrintRatios() ? 0 : 1;
+      if (status != 0) std::fprintf(stderr, "bench_dde: a request of the ratio rounds failed\n");
     } else {
       std::fprintf(stderr, "bench_dde: no conversation with the benchmark server%s\n",
                    g_local ? " over the network share" : "");
