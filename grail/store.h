@@ -107,9 +107,13 @@ enum class Change {
 
 class Store {
  public:
-  // Opens or creates the base at `db`; a new file gets the schema. On failure returns null
-  // and, when `error` is given, a message for the user.
+  // Opens or creates the base at `db`; a new file gets the schema and mode 0600 (SQLite gives
+  // its -wal and -shm files the mode of the base). On failure returns null and, when `error`
+  // is given, a message for the user.
   static std::unique_ptr<Store> Open(const std::filesystem::path& db, std::string* error);
+  // Makes the base and its -wal, -shm and -journal files, those that are there, readable and
+  // writable by their owner only (0600). False, with LastError(), when one cannot be changed.
+  bool MakePrivate();
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;

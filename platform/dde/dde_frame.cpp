@@ -7,6 +7,10 @@ namespace platform::dde::wire {
 
 namespace {
 
+// A decoder that has handed out every frame keeps at most this much buffer for the next: room
+// for the 64 KB replies that come one after another, not for a rare large frame.
+constexpr std::size_t kKeptCapacity = 256 * 1024;
+
 void PutU16(std::string& out, std::uint16_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
   out.push_back(static_cast<char>(v >> 8));
@@ -358,6 +362,14 @@ Decoder::Status Decoder::Next(Message* msg, std::string* error) {
   if (!DecodeBody(body, msg, error)) {
     Fail(*error);
     return Status::kError;
+  }
+  if (offset_ == size_) {
+    // All taken: a buffer that grew for a large frame is given back, not kept per stream.
+    size_ = offset_ = 0;
+    if (capacity_ > kKeptCapacity) {
+      buffer_.reset();
+      capacity_ = 0;
+    }
   }
   return Status::kMessage;
 }

@@ -98,6 +98,8 @@ class Decoder {
 
   // Bytes of an incomplete frame still buffered: a stream that ends with this not 0 was cut.
   std::size_t Pending() const { return size_ - offset_; }
+  // Memory the buffer holds (at least Pending()): what a server counts against its limits.
+  std::size_t Held() const { return capacity_; }
 
  private:
   void Fail(std::string why);
