@@ -306,7 +306,7 @@ void Decoder::Feed(const char* bytes, std::size_t size) {
   Commit(size);
 }
 
-char* Decoder::Space(std::size_t min, std::size_t* size) {
+char* Decoder::Space(std::size_t min, std::size_t* size, bool whole_frame) {
   // Drop what has been consumed before growing, so a long stream keeps one frame at most.
   if (offset_ == size_) {
     size_ = offset_ = 0;
@@ -318,7 +318,7 @@ char* Decoder::Space(std::size_t min, std::size_t* size) {
   std::size_t want = std::max<std::size_t>(min, 1);
   // A frame begun: room for the rest of it, so that it comes in one read.
   const std::size_t avail = size_ - offset_;
-  if (avail >= 4) {
+  if (whole_frame && avail >= 4) {
     const std::uint32_t length =
         GetU32(reinterpret_cast<const unsigned char*>(buffer_.get() + offset_));
     if (length <= kMaxFrameLength && 4 + length > avail) want = std::max(want, 4 + length - avail);

@@ -86,10 +86,10 @@ class Decoder {
   void Feed(std::string_view bytes) { Feed(bytes.data(), bytes.size()); }
 
   // Reading straight into the decoder, without a buffer of the reader's own: Space gives room
-  // for at least MIN bytes (more when the frame begun needs more, so that one read can take
-  // all of it) and its size in *SIZE; Commit then counts the N bytes read into it. Space may
-  // move earlier bytes, so each read asks again.
-  char* Space(std::size_t min, std::size_t* size);
+  // for at least MIN bytes (with WHOLE_FRAME, more when the frame begun needs more, so that one
+  // read can take all of it) and its size in *SIZE; Commit then counts the N bytes read into
+  // it. Space may move earlier bytes, so each read asks again.
+  char* Space(std::size_t min, std::size_t* size, bool whole_frame = true);
   void Commit(std::size_t n);
 
   // Next complete message into *MSG (kMessage), kNeedMore when the buffer holds no complete

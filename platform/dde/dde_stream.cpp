@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -148,11 +149,12 @@ void Stream::SetReading(bool on) {
   if (read_notifier_ && !broken_ && !closing_) read_notifier_->setEnabled(on);
 }
 
-Stream::Read Stream::ReadSome(std::size_t max) {
+Stream::Read Stream::ReadSome(std::size_t max, bool whole_frame) {
   if (fd_ < 0 || broken_) return Read::kEnd;
   while (true) {
     std::size_t room = 0;
-    char* at = decoder_.Space(max, &room);
+    char* at = decoder_.Space(max, &room, whole_frame);
+    if (!whole_frame) room = std::min(room, max);
     const ssize_t n = ::read(fd_, at, room);
     if (n > 0) {
       decoder_.Commit(static_cast<std::size_t>(n));

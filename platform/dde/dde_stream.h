@@ -36,11 +36,11 @@ class Stream : public QObject {
   std::function<void()> on_broken;
 
   enum class Read { kMore, kAll, kEnd };
-  // Reads up to MAX bytes (more when the frame begun needs more, so that it comes in one read;
-  // at least what the decoder asks for) into the decoder. kMore: the read was full, more may
+  // Reads up to MAX bytes (with WHOLE_FRAME, more when the frame begun needs more, so that it
+  // comes in one read) into the decoder. kMore: the read was full, more may
   // wait; kAll: it took all there was (or nothing was there); kEnd: the peer closed or the
   // socket failed, after the bytes before it were read.
-  Read ReadSome(std::size_t max);
+  Read ReadSome(std::size_t max, bool whole_frame = true);
 
   // Writes HEAD and then DATA. What the socket does not take at once is kept and written when
   // it can take more. False when the stream is closed or broken.
