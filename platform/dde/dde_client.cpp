@@ -2,8 +2,8 @@
 // conversations and transactions.
 //
 // Two rules shape this file. The socket read handlers only decode frames and record results:
-// Qt does not signal readyRead again for a socket while a slot on its readyRead runs, so a
-// callback that waited there for its next reply would stall. And every wait is a nested event
+// a stream does not call its read handler again while that runs (dde_stream.h), so a callback
+// that waited there for its next reply would stall. And every wait is a nested event
 // loop that skips user input and gives up as soon as the application is quitting.
 
 #include <fcntl.h>
