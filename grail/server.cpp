@@ -129,9 +129,17 @@ class GrailServer {
 
  private:
   struct Conversation {
-    bool admitted = false;  // sent the password
+    bool admitted = false;       // sent the password
+    std::string admitted_under;  // the stored hash it was checked against
     int wrong_passwords = 0;
     int refusals = 0;
+  };
+
+  // The password of the base as last read, and the base's data version then.
+  struct Gate {
+    bool known = false;  // read, and nothing failed since
+    std::optional<std::string> hash;
+    std::optional<uint32_t> version;
   };
 
   bool OnConnect(const ConversationInfo& c) {
@@ -166,23 +174,73 @@ class GrailServer {
     return true;
   }
 
-  // With a password set, only a conversation that sent it may go on.
-  bool Admitted(ConvId id) {
-    auto it = conversations_.find(id);
-    if (it != conversations_.end() && it->second.admitted) return true;
-    // A base that cannot tell whether it has a password admits nobody.
+  // Reads the password of the base again when the base changed since it was read last (the
+  // data version of the latest transaction says so without asking the file), or with FORCE.
+  // False when it cannot be read; a base that cannot tell whether it has a password admits
+  // nobody.
+  bool ReadGate(bool force) {
+    std::optional<uint32_t> version = store_->DataVersion();
+    if (!force && gate_.known && version && gate_.version == version) return true;
     bool failed = false;
-    bool has_password = store_->PasswordHash(&failed).has_value();
-    if (failed) Log("database: %s", store_->LastError().c_str());
-    return !failed && !has_password;
+    std::optional<std::string> hash = store_->PasswordHash(&failed);
+    if (failed) {
+      Log("database: %s", store_->LastError().c_str());
+      gate_.known = false;
+      return false;
+    }
+    gate_.known = true;
+    gate_.hash = std::move(hash);
+    gate_.version = store_->DataVersion();  // as of that read
+    return true;
+  }
+
+  // With a password set, only a conversation that sent it, this one and not one stored before,
+  // may go on. Judged on the password as last read.
+  bool Admitted(ConvId id) const {
+    if (!gate_.known) return false;
+    if (!gate_.hash) return true;
+    auto it = conversations_.find(id);
+    return it != conversations_.end() && it->second.admitted &&
+           it->second.admitted_under == *gate_.hash;
+  }
+
+  // Admission for a request: a conversation the password as last read refuses gets a fresh
+  // look (the password may have been cleared); one it admits is answered without asking the
+  // base about its password.
+  bool AdmittedToAsk(ConvId id) { return Admitted(id) || (ReadGate(true) && Admitted(id)); }
+
+  // Admission for a change, inside the transaction that will make it (opened here, BEGIN
+  // IMMEDIATE, so that the password it is judged on cannot change before the change is
+  // made). True with the transaction open; FinishChange ends it.
+  bool AdmittedToChange(ConvId id) {
+    if (!store_->Begin()) {
+      Log("database: %s", store_->LastError().c_str());
+      return false;
+    }
+    if (ReadGate(false) && AdmittedToAsk(id)) return true;
+    store_->Rollback();
+    return false;
+  }
+
+  Change FinishChange(Change result) {
+    if (result == Change::kDone) {
+      if (!store_->Commit()) return Change::kFailed;
+    } else {
+      store_->Rollback();
+    }
+    return result;
   }
 
   std::optional<std::string> OnRequest(const ConversationInfo& c, const std::string& item,
                                        const std::string& format) {
-    if (!platform::dde::SameName(format, kFormat) || !Admitted(c.id)) return std::nullopt;
+    if (!platform::dde::SameName(format, kFormat) || !AdmittedToAsk(c.id)) return std::nullopt;
     std::optional<Item> parsed = ParseItem(item);
     if (!parsed) return std::nullopt;
-    return Answer(*store_, *parsed);
+    // One read transaction. A password set or changed meanwhile shows in its data version:
+    // then the admission is judged again before anything read goes out.
+    std::optional<std::string> answer = Answer(*store_, *parsed);
+    if (!ReadGate(false) || !Admitted(c.id)) return std::nullopt;
+    return answer;
   }
 
   // Logs the outcome of a change: every one that was done, the refused ones as refusals.
@@ -197,10 +255,10 @@ class GrailServer {
 
   bool OnPoke(const ConversationInfo& c, const std::string& item, const std::string& format,
               const std::string& data) {
-    if (!platform::dde::SameName(format, kFormat) || !Admitted(c.id)) return false;
+    if (!platform::dde::SameName(format, kFormat)) return false;
     std::optional<PokeKind> kind = ParsePokeItem(item);
-    if (!kind) return false;
-    Change result = ApplyPoke(*store_, *kind, data);
+    if (!kind || !AdmittedToChange(c.id)) return false;
+    Change result = FinishChange(ApplyPoke(*store_, *kind, data));
     auto id = [&](size_t at) {
       if (data.size() < at + 4) return 0u;
       auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
@@ -227,18 +285,18 @@ class GrailServer {
       return reply(false);
     }
     if (command->kind == CommandKind::kPassword) return CheckPassword(c, command->password, reply);
-    if (!Admitted(c.id)) {
+    if (!AdmittedToChange(c.id)) {
       Refused(c.id, "command refused (no password given)");
       return reply(false);
     }
     Change result;
     char what[64];
     if (command->kind == CommandKind::kDeleteMessage) {
-      result = store_->DeleteMessage(command->id);
+      result = FinishChange(store_->DeleteMessage(command->id));
       std::snprintf(what, sizeof what, "delete message %u", command->id);
       Changed(c.id, result, what);
     } else {
-      result = store_->DeleteSubject(command->id);
+      result = FinishChange(store_->DeleteSubject(command->id));
       std::snprintf(what, sizeof what, "delete subject %u", command->id);
       Changed(c.id, result, what, result == Change::kRefused ? " (it holds messages)" : "");
     }
@@ -248,24 +306,27 @@ class GrailServer {
   // Answers the password command of C through REPLY once the worker has checked it.
   void CheckPassword(const ConversationInfo& c, std::string& password,
                      const platform::dde::ServerHandlers::ExecuteReply& reply) {
-    bool failed = false;
-    std::optional<std::string> hash = store_->PasswordHash(&failed);
-    if (failed || !hash) {
+    const bool read = ReadGate(true);
+    if (!read || !gate_.hash) {
       sodium_memzero(password.data(), password.size());
       // No password set: nothing to check. A base that cannot say admits nobody.
-      return PasswordResult(c.id, !failed, reply);
+      return PasswordResult(c.id, read, {}, reply);
     }
     const ConvId id = c.id;
+    std::string hash = *gate_.hash;
     checks_.Check(
-        c.address, std::move(*hash), password, [this, id] { return conversations_.count(id) > 0; },
-        [this, id, reply](bool ok) { PasswordResult(id, ok, reply); });
+        c.address, hash, password, [this, id] { return conversations_.count(id) > 0; },
+        [this, id, hash, reply](bool ok) { PasswordResult(id, ok, hash, reply); });
   }
 
-  void PasswordResult(ConvId id, bool ok,
+  // HASH: what the password was checked against; the admission holds while it is the one
+  // stored.
+  void PasswordResult(ConvId id, bool ok, const std::string& hash,
                       const platform::dde::ServerHandlers::ExecuteReply& reply) {
     auto it = conversations_.find(id);
     if (it == conversations_.end()) return;
     it->second.admitted = ok;
+    it->second.admitted_under = ok ? hash : std::string();
     if (ok) {
       Log("conversation %u: password accepted", id);
       return reply(true);
@@ -282,6 +343,7 @@ class GrailServer {
   std::unique_ptr<Store> store_;
   platform::dde::DdeServer* server_ = nullptr;
   std::map<ConvId, Conversation> conversations_;
+  Gate gate_;
   PasswordCheck checks_;
 };
 
