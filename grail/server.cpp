@@ -1,12 +1,15 @@
 // grail serve: the message base over DDE, service GRAIL, topic GRAIL, and optionally the
 // network share GRAIL$.
 #include <sodium.h>
+#include <sys/resource.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "grail/db_option.h"
 #include "grail/item.h"
 #include "grail/password_check.h"
+#include "grail/readers.h"
 #include "grail/reply.h"
 #include "grail/store.h"
 #include "platform/dde/dde_server.h"
@@ -32,13 +36,14 @@ constexpr const char* kShare = "GRAIL$";
 constexpr const char* kFormat = "Grail";
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One line, written at once: the readers log from their own threads.
 void Log(const char* format, ...) {
-  std::fputs("grail: ", stderr);
+  char line[1024];
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "grail: %s\n", line);
   std::fflush(stderr);
 }
 
@@ -107,7 +112,9 @@ class GrailServer {
   // Refusals logged per conversation; the rest are counted in the line that ends it.
   static constexpr int kLoggedRefusals = 5;
 
-  explicit GrailServer(std::unique_ptr<Store> store) : store_(std::move(store)) {}
+  // READERS answers the requests on its threads; without it they are answered here.
+  GrailServer(std::unique_ptr<Store> store, std::unique_ptr<ReaderPool> readers)
+      : store_(std::move(store)), gate_(*store_), readers_(std::move(readers)) {}
 
   void SetServer(platform::dde::DdeServer* server) { server_ = server; }
 
@@ -115,8 +122,11 @@ class GrailServer {
     platform::dde::ServerHandlers h;
     h.connect = [this](const ConversationInfo& c) { return OnConnect(c); };
     h.disconnect = [this](const ConversationInfo& c) { OnDisconnect(c); };
-    h.request = [this](const ConversationInfo& c, const std::string& item,
-                       const std::string& format) { return OnRequest(c, item, format); };
+    h.request_async = [this](const ConversationInfo& c, const std::string& item,
+                             const std::string& format,
+                             platform::dde::ServerHandlers::RequestReply reply) {
+      OnRequest(c, item, format, std::move(reply));
+    };
     h.poke = [this](const ConversationInfo& c, const std::string& item, const std::string& format,
                     const std::string& data) { return OnPoke(c, item, format, data); };
     h.execute_async = [this](const ConversationInfo& c, const std::string& command,
@@ -129,17 +139,9 @@ class GrailServer {
 
  private:
   struct Conversation {
-    bool admitted = false;       // sent the password
-    std::string admitted_under;  // the stored hash it was checked against
+    Admission admission;
     int wrong_passwords = 0;
     int refusals = 0;
-  };
-
-  // The password of the base as last read, and the base's data version then.
-  struct Gate {
-    bool known = false;  // read, and nothing failed since
-    std::optional<std::string> hash;
-    std::optional<uint32_t> version;
   };
 
   bool OnConnect(const ConversationInfo& c) {
@@ -174,40 +176,19 @@ class GrailServer {
     return true;
   }
 
-  // Reads the password of the base again when the base changed since it was read last (the
-  // data version of the latest transaction says so without asking the file), or with FORCE.
-  // False when it cannot be read; a base that cannot tell whether it has a password admits
-  // nobody.
-  bool ReadGate(bool force) {
-    std::optional<uint32_t> version = store_->DataVersion();
-    if (!force && gate_.known && version && gate_.version == version) return true;
-    bool failed = false;
-    std::optional<std::string> hash = store_->PasswordHash(&failed);
-    if (failed) {
-      Log("database: %s", store_->LastError().c_str());
-      gate_.known = false;
-      return false;
-    }
-    gate_.known = true;
-    gate_.hash = std::move(hash);
-    gate_.version = store_->DataVersion();  // as of that read
-    return true;
-  }
-
-  // With a password set, only a conversation that sent it, this one and not one stored before,
-  // may go on. Judged on the password as last read.
-  bool Admitted(ConvId id) const {
-    if (!gate_.known) return false;
-    if (!gate_.hash) return true;
+  // What conversation ID sent of the password.
+  Admission AdmissionOf(ConvId id) const {
     auto it = conversations_.find(id);
-    return it != conversations_.end() && it->second.admitted &&
-           it->second.admitted_under == *gate_.hash;
+    return it == conversations_.end() ? Admission{} : it->second.admission;
   }
 
-  // Admission for a request: a conversation the password as last read refuses gets a fresh
-  // look (the password may have been cleared); one it admits is answered without asking the
-  // base about its password.
-  bool AdmittedToAsk(ConvId id) { return Admitted(id) || (ReadGate(true) && Admitted(id)); }
+  // The writer's gate (see Gate::Read), failures logged.
+  bool ReadGate(bool force) {
+    std::string error;
+    if (gate_.Read(force, &error)) return true;
+    Log("database: %s", error.c_str());
+    return false;
+  }
 
   // Admission for a change, inside the transaction that will make it (opened here, BEGIN
   // IMMEDIATE, so that the password it is judged on cannot change before the change is
@@ -217,7 +198,9 @@ class GrailServer {
       Log("database: %s", store_->LastError().c_str());
       return false;
     }
-    if (ReadGate(false) && AdmittedToAsk(id)) return true;
+    std::string error;
+    if (ReadGate(false) && gate_.AdmitsToAsk(AdmissionOf(id), &error)) return true;
+    if (!error.empty()) Log("database: %s", error.c_str());
     store_->Rollback();
     return false;
   }
@@ -231,16 +214,19 @@ class GrailServer {
     return result;
   }
 
-  std::optional<std::string> OnRequest(const ConversationInfo& c, const std::string& item,
-                                       const std::string& format) {
-    if (!platform::dde::SameName(format, kFormat) || !AdmittedToAsk(c.id)) return std::nullopt;
-    std::optional<Item> parsed = ParseItem(item);
-    if (!parsed) return std::nullopt;
-    // One read transaction. A password set or changed meanwhile shows in its data version:
-    // then the admission is judged again before anything read goes out.
-    std::optional<std::string> answer = Answer(*store_, *parsed);
-    if (!ReadGate(false) || !Admitted(c.id)) return std::nullopt;
-    return answer;
+  // A request is answered by a reader, on its own connection, while this thread reads on.
+  // The conversation waits for the answer, so what it sent of the password is the same
+  // until then.
+  void OnRequest(const ConversationInfo& c, const std::string& item, const std::string& format,
+                 const platform::dde::ServerHandlers::RequestReply& reply) {
+    std::optional<Item> parsed;
+    if (platform::dde::SameName(format, kFormat)) parsed = ParseItem(item);
+    if (!parsed) return reply(std::nullopt);
+    if (readers_) return readers_->Ask(AdmissionOf(c.id), *parsed, reply);
+    std::string error;
+    std::optional<std::string> answer = gate_.Ask(AdmissionOf(c.id), *parsed, &error);
+    if (!error.empty()) Log("database: %s", error.c_str());
+    reply(std::move(answer));
   }
 
   // Logs the outcome of a change: every one that was done, the refused ones as refusals.
@@ -307,13 +293,13 @@ class GrailServer {
   void CheckPassword(const ConversationInfo& c, std::string& password,
                      const platform::dde::ServerHandlers::ExecuteReply& reply) {
     const bool read = ReadGate(true);
-    if (!read || !gate_.hash) {
+    if (!read || !gate_.hash()) {
       sodium_memzero(password.data(), password.size());
       // No password set: nothing to check. A base that cannot say admits nobody.
       return PasswordResult(c.id, read, {}, reply);
     }
     const ConvId id = c.id;
-    std::string hash = *gate_.hash;
+    std::string hash = *gate_.hash();
     checks_.Check(
         c.address, hash, password, [this, id] { return conversations_.count(id) > 0; },
         [this, id, hash, reply](bool ok) { PasswordResult(id, ok, hash, reply); });
@@ -325,8 +311,7 @@ class GrailServer {
                       const platform::dde::ServerHandlers::ExecuteReply& reply) {
     auto it = conversations_.find(id);
     if (it == conversations_.end()) return;
-    it->second.admitted = ok;
-    it->second.admitted_under = ok ? hash : std::string();
+    it->second.admission = ok ? Admission{true, hash} : Admission{};
     if (ok) {
       Log("conversation %u: password accepted", id);
       return reply(true);
@@ -343,7 +328,8 @@ class GrailServer {
   std::unique_ptr<Store> store_;
   platform::dde::DdeServer* server_ = nullptr;
   std::map<ConvId, Conversation> conversations_;
-  Gate gate_;
+  Gate gate_;  // on the writer's connection
+  std::unique_ptr<ReaderPool> readers_;
   PasswordCheck checks_;
 };
 
@@ -420,7 +406,33 @@ int RunServeCommand(const QStringList& args) {
     open_share = !has_password;
   }
 
-  GrailServer grail(std::move(store));
+  // Requests are answered on reader threads, each with its own connection to the base;
+  // ZEL_GRAIL_READERS=0 answers them on this thread (the serial server), N sets their number.
+  int threads = ReaderPool::DefaultThreads();
+  if (const char* env = std::getenv("ZEL_GRAIL_READERS"); env && *env) {
+    std::optional<uint32_t> n = ParseId(env);
+    if (std::string(env) == "0") n = 0;
+    if (!n || *n > 64) {
+      std::fprintf(stderr, "grail serve: ZEL_GRAIL_READERS takes a number from 0 to 64\n");
+      return 2;
+    }
+    threads = static_cast<int>(*n);
+  }
+  // Each reader holds a few descriptors (the base, its -wal): they take at most a quarter of
+  // what the process may open, so that the conversations keep the rest.
+  if (struct rlimit limit {}; ::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+                              limit.rlim_cur != RLIM_INFINITY)
+    threads = std::min<int>(threads, static_cast<int>(limit.rlim_cur / 4 / 3));
+  std::unique_ptr<ReaderPool> readers;
+  if (threads > 0) {
+    readers = std::make_unique<ReaderPool>(
+        store->Path(), threads, [](const std::string& line) { Log("%s", line.c_str()); });
+    if (!readers->ok()) {
+      std::fprintf(stderr, "grail serve: %s\n", readers->error().c_str());
+      return 1;
+    }
+  }
+  GrailServer grail(std::move(store), std::move(readers));
   platform::dde::DdeServer server(grail.Handlers());
   grail.SetServer(&server);
   if (!server.RegisterService(kService, {kTopic})) {

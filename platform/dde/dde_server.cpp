@@ -198,6 +198,20 @@ class ServerConnection : public QObject {
     if (!pumping_) PumpLater();
   }
 
+  // The answer of a request handed to request_async.
+  void AnsweredData(std::uint32_t txid, const std::string& format,
+                    const std::optional<std::string>& data) {
+    if (state_ != State::kLive || !awaiting_ || txid != awaiting_txid_) return;
+    awaiting_ = false;
+    SendData(txid, format, data);
+    if (!pumping_) {
+      // Most often the next frame is there already: take it now rather than on a later turn
+      // of the event loop.
+      may_read_ = true;
+      Pump();
+    }
+  }
+
   // There is room again (see DdeServer::Impl::AddHeld).
   void PumpLater() {
     QMetaObject::invokeMethod(
@@ -341,6 +355,17 @@ class ServerConnection : public QObject {
     Send(wire::Encode(wire::MakeConnectAck()));
   }
 
+  // The answer to request TXID: DATA, or a refusal. A reply that cannot go in one frame is
+  // refused rather than cut.
+  void SendData(std::uint32_t txid, const std::string& format,
+                const std::optional<std::string>& data) {
+    if (data && data->size() <= wire::MaxDataSize(Type::kData, 0, format.size())) {
+      Send(wire::EncodeHead(wire::MakeData(txid, format, {}), data->size()), *data);
+    } else {
+      Send(wire::Encode(wire::MakeNack(txid)));
+    }
+  }
+
   void Refuse() {
     Send(wire::Encode(wire::MakeConnectRefused()));
     End(false, false);
@@ -350,15 +375,22 @@ class ServerConnection : public QObject {
     const ServerHandlers& h = server_->handlers;
     switch (msg.type) {
       case Type::kRequest: {
+        if (h.request_async) {
+          awaiting_ = true;
+          awaiting_txid_ = msg.txid;
+          QPointer<ServerConnection> self(this);
+          std::uint32_t txid = msg.txid;
+          ServerHandlers::RequestReply reply = [self, txid, format = msg.format](
+                                                   std::optional<std::string> data) {
+            if (self) self->AnsweredData(txid, format, data);
+          };
+          h.request_async(info_, msg.item, msg.format, std::move(reply));
+          return;
+        }
         std::optional<std::string> data;
         if (h.request) data = h.request(info_, msg.item, msg.format);
         if (state_ != State::kLive) return;
-        // A reply that cannot go in one frame is refused rather than cut.
-        if (data && data->size() <= wire::MaxDataSize(Type::kData, 0, msg.format.size())) {
-          Send(wire::EncodeHead(wire::MakeData(msg.txid, msg.format, {}), data->size()), *data);
-        } else {
-          Send(wire::Encode(wire::MakeNack(msg.txid)));
-        }
+        SendData(msg.txid, msg.format, data);
         return;
       }
       case Type::kPoke: {

@@ -93,6 +93,14 @@ struct ServerHandlers {
   using ExecuteReply = std::function<void(bool accepted)>;
   std::function<void(const ConversationInfo& conv, const std::string& command, ExecuteReply reply)>
       execute_async;
+  // Like request, but the answer may come later, as with execute_async: the handler calls
+  // REPLY once (on the server's thread) with the data or nullopt to refuse; until then the
+  // conversation's next messages wait. A program may so answer from other threads (through
+  // the event loop) while the server reads on. When set, request is not used.
+  using RequestReply = std::function<void(std::optional<std::string> data)>;
+  std::function<void(const ConversationInfo& conv, const std::string& item,
+                     const std::string& format, RequestReply reply)>
+      request_async;
   // What the layer did of its own accord that belongs in the program's log: a listener that
   // could not accept and waits, a connection refused over a limit, a conversation ended for a
   // frame that stayed incomplete. Each kind is told at once, then at most once a minute with
