@@ -77,6 +77,7 @@ void ReaderPool::Ask(Admission a, Item item, Done done) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(Job{std::move(a), item, std::move(done)});
+    in_flight_.fetch_add(1, std::memory_order_relaxed);
   }
   wake_.notify_one();
 }
@@ -94,6 +95,7 @@ void ReaderPool::Run(Worker& w) {
     std::string error;
     std::optional<std::string> answer = w.gate->Ask(job.admission, job.item, &error);
     if (!error.empty() && log_) log_("database: " + error);
+    in_flight_.fetch_sub(1, std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         &home_,
         [done = std::move(job.done), answer = std::move(answer)]() mutable {

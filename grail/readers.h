@@ -8,6 +8,7 @@
 // conversations run side by side. Every answer comes back on the thread that made the pool.
 
 #include <QObject>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -80,6 +81,8 @@ class ReaderPool {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   int size() const { return static_cast<int>(workers_.size()); }
+  // No request waits for a worker or runs.
+  bool Idle() const { return in_flight_.load(std::memory_order_relaxed) == 0; }
 
   // Answers ITEM for a conversation admitted as A on a worker; DONE gets the answer (none:
   // refused) on this thread, through its event loop.
@@ -108,6 +111,7 @@ class ReaderPool {
   std::condition_variable wake_;
   std::deque<Job> jobs_;
   bool stopping_ = false;
+  std::atomic<int> in_flight_{0};
   std::vector<std::unique_ptr<Worker>> workers_;
 };
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,8 @@ class GrailServer {
   static constexpr int kMaxWrongPasswords = 3;
   // Refusals logged per conversation; the rest are counted in the line that ends it.
   static constexpr int kLoggedRefusals = 5;
+  // A conversation asks alone when no other one asked within this time.
+  static constexpr int kAloneMs = 5;
 
   // READERS answers the requests on its threads; without it they are answered here.
   GrailServer(std::unique_ptr<Store> store, std::unique_ptr<ReaderPool> readers)
@@ -214,15 +217,28 @@ class GrailServer {
     return result;
   }
 
-  // A request is answered by a reader, on its own connection, while this thread reads on.
-  // The conversation waits for the answer, so what it sent of the password is the same
-  // until then.
+  // True when conversation ID asks alone: no other one asked within kAloneMs and no reader
+  // is busy.
+  bool AsksAlone(ConvId id) {
+    const auto now = std::chrono::steady_clock::now();
+    if (id != last_asker_) {
+      other_asked_ = last_asked_;
+      last_asker_ = id;
+    }
+    last_asked_ = now;
+    return readers_->Idle() && now - other_asked_ > std::chrono::milliseconds(kAloneMs);
+  }
+
+  // A request is answered by a reader, on its own connection, while this thread reads on;
+  // the request of a conversation that asks alone is answered here at once (the same answer
+  // on the writer's connection, without two threads handing it on). The conversation waits
+  // for the answer, so what it sent of the password is the same until then.
   void OnRequest(const ConversationInfo& c, const std::string& item, const std::string& format,
                  const platform::dde::ServerHandlers::RequestReply& reply) {
     std::optional<Item> parsed;
     if (platform::dde::SameName(format, kFormat)) parsed = ParseItem(item);
     if (!parsed) return reply(std::nullopt);
-    if (readers_) return readers_->Ask(AdmissionOf(c.id), *parsed, reply);
+    if (readers_ && !AsksAlone(c.id)) return readers_->Ask(AdmissionOf(c.id), *parsed, reply);
     std::string error;
     std::optional<std::string> answer = gate_.Ask(AdmissionOf(c.id), *parsed, &error);
     if (!error.empty()) Log("database: %s", error.c_str());
@@ -330,6 +346,9 @@ class GrailServer {
   std::map<ConvId, Conversation> conversations_;
   Gate gate_;  // on the writer's connection
   std::unique_ptr<ReaderPool> readers_;
+  ConvId last_asker_ = 0;  // the conversation that asked last, when
+  std::chrono::steady_clock::time_point last_asked_{};
+  std::chrono::steady_clock::time_point other_asked_{};  // the last request of another one
   PasswordCheck checks_;
 };
 
@@ -378,6 +397,9 @@ int RunServeCommand(const QStringList& args) {
     std::fprintf(stderr, "grail serve: libsodium cannot start\n");
     return 1;
   }
+  // The readers run side by side: no count of SQLite's memory, which takes a lock of the
+  // whole process at every allocation. Before SQLite starts, so before the base is opened.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   std::string error;
   std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
   if (!store) {

@@ -6,7 +6,10 @@
 //   BM_MessageListFloor      the same bytes to a server that answers with grail's reply frame,
 //   BM_MessageListSql        the same query on the base in process (SQLite directly);
 //                            the ratios to the floor (socket + SQL) close the printout
-//   BM_EightClients          eight conversations with a request in flight at once
+//   BM_Clients/L/threads:N   N conversations (1 or 8) on plain sockets, each with a request in
+//                            flight, a subject record (L 0) or a subject list (L 1); the ratio
+//                            of eight clients' wait per request to one client's closes the
+//                            printout
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -21,6 +24,7 @@
 #include "platform/dde/dde.h"
 #include "platform/dde/dde_runtime.h"
 #include "tests/grail/grail_client.h"
+#include "tests/grail/raw_peer.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
 
@@ -166,54 +170,34 @@ void BM_MessageListSql(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageListSql)->Unit(benchmark::kMicrosecond);
 
-// Eight instances, one conversation each; every iteration sends one asynchronous request on
-// each and waits for all eight replies, so the server has eight requests at once.
-void BM_EightClients(benchmark::State& state) {
-  using namespace platform;
+// One conversation per benchmark thread (1 or 8 at once), each on a plain socket with its
+// request framed beforehand, sending it and waiting for the answer over and over: the time per
+// iteration is what each client waits for an answer while the others ask too. Plain sockets,
+// so that the clients' side costs the same for one and for eight.
+void BM_Clients(benchmark::State& state) {
   if (!TheWorld().ok) return state.SkipWithError("no server");
-  constexpr int kClients = 8;
-  struct Client {
-    DWORD inst = 0;
-    HCONV conv = 0;
-    HSZ item = 0;
-    int pending = 0;
-  };
-  std::vector<std::unique_ptr<Client>> clients;
-  const UINT format = RegisterClipboardFormat("Grail");
-  for (int i = 0; i < kClients; ++i) {
-    auto c = std::make_unique<Client>();
-    Client* self = c.get();
-    DdeInitialize(
-        &c->inst,
-        [self](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA {
-          if (type == XTYP_XACT_COMPLETE) --self->pending;
-          return 0;
-        },
-        APPCMD_CLIENTONLY);
-    HSZ service = DdeCreateStringHandle(c->inst, "GRAIL", CP_WINANSI);
-    c->conv = DdeConnect(c->inst, service, service, nullptr);
-    c->item = DdeCreateStringHandle(
-        c->inst, state.range(0) ? "subject id,title confid==1" : "subject all id==1", CP_WINANSI);
-    if (!c->conv) return state.SkipWithError("no conversation");
-    clients.push_back(std::move(c));
-  }
+  const std::string frame = grailtest::RequestFrame(
+      1, state.range(0) ? "subject id,title confid==1" : "subject all id==1");
+  grailtest::RawPeer peer;
+  if (!peer.ConnectLocal() || peer.Hello() != platform::dde::wire::Type::kConnectAck)
+    return state.SkipWithError("no conversation");
   for (auto _ : state) {
-    for (auto& c : clients) {
-      DWORD id = 0;
-      ++c->pending;
-      DdeClientTransaction(nullptr, 0, c->conv, c->item, format, XTYP_REQUEST, TIMEOUT_ASYNC, &id);
-    }
-    bool busy = true;
-    while (busy) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      busy = false;
-      for (auto& c : clients) busy = busy || c->pending > 0;
+    std::optional<platform::dde::wire::Message> answer;
+    if (peer.Send(frame)) answer = peer.Next();
+    if (!answer || answer->type != platform::dde::wire::Type::kData) {
+      state.SkipWithError("no answer");
+      break;
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kClients);
-  for (auto& c : clients) DdeUninitialize(c->inst);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(BM_EightClients)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Clients)
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -234,6 +218,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     const double dde = at("BM_MessageListRoundTrip"), grail = at("BM_MessageListPlain"),
                  floor = at("BM_MessageListFloor") + at("BM_MessageListSql");
+    for (const char* list : {"0", "1"}) {
+      const std::string name = std::string("BM_Clients/") + list + "/real_time/threads:";
+      // With threads the time per iteration is the wall time over all threads' iterations:
+      // one client's wait is eight times that.
+      const double one = at((name + "1").c_str()), eight = 8 * at((name + "8").c_str());
+      if (one > 0 && eight > 0)
+        std::printf(
+            "eight clients (%s): %.1f us per request where one client waits %.1f us; "
+            "eight/one %.2f\n",
+            *list == '0' ? "subject record" : "subject list", eight, one, eight / one);
+    }
     if (at("BM_MessageListFloor") <= 0 || at("BM_MessageListSql") <= 0 || grail <= 0) return;
     std::printf(
         "message list (8191): floor %.1f us (socket %.1f + sql %.1f), grail %.1f us, dde %.1f "
