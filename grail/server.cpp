@@ -442,8 +442,8 @@ int RunServeCommand(const QStringList& args) {
   }
   // Each reader holds a few descriptors (the base, its -wal): they take at most a quarter of
   // what the process may open, so that the conversations keep the rest.
-  if (struct rlimit limit {}; ::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
-                              limit.rlim_cur != RLIM_INFINITY)
+  if (struct rlimit limit{};
+      ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     threads = std::min<int>(threads, static_cast<int>(limit.rlim_cur / 4 / 3));
   std::unique_ptr<ReaderPool> readers;
   if (threads > 0) {

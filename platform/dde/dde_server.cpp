@@ -380,10 +380,10 @@ class ServerConnection : public QObject {
           awaiting_txid_ = msg.txid;
           QPointer<ServerConnection> self(this);
           std::uint32_t txid = msg.txid;
-          ServerHandlers::RequestReply reply = [self, txid, format = msg.format](
-                                                   std::optional<std::string> data) {
-            if (self) self->AnsweredData(txid, format, data);
-          };
+          ServerHandlers::RequestReply reply =
+              [self, txid, format = msg.format](std::optional<std::string> data) {
+                if (self) self->AnsweredData(txid, format, data);
+              };
           h.request_async(info_, msg.item, msg.format, std::move(reply));
           return;
         }
