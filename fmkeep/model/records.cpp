@@ -1,6 +1,8 @@
 #include "fmkeep/model/records.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace fmkeep {
 
@@ -17,6 +19,82 @@ std::string_view FieldText(const char* field, std::size_t size) {
   const void* nul = std::memchr(field, '\0', size - 1);
   const std::size_t n = nul ? static_cast<const char*>(nul) - field : size - 1;
   return std::string_view(field, n);
+}
+
+namespace {
+
+// Slots of one size carved from blocks that are never given back; a freed slot is taken
+// again first.
+class SlotPool {
+ public:
+  static constexpr std::size_t kSlotsPerBlock = 2048;
+
+  explicit SlotPool(std::size_t size) : size_(std::max(size, sizeof(void*))) {}
+
+  void* Take() {
+    std::lock_guard lock(mutex_);
+    if (free_) {
+      void* p = free_;
+      free_ = *static_cast<void**>(p);
+      return p;
+    }
+    if (left_ == 0) {
+      next_ = static_cast<char*>(std::malloc(size_ * kSlotsPerBlock));
+      if (!next_) throw std::bad_alloc();
+      left_ = kSlotsPerBlock;
+    }
+    void* p = next_;
+    next_ += size_;
+    --left_;
+    return p;
+  }
+
+  void Give(void* p) {
+    std::lock_guard lock(mutex_);
+    *static_cast<void**>(p) = free_;
+    free_ = p;
+  }
+
+ private:
+  const std::size_t size_;
+  std::mutex mutex_;
+  void* free_ = nullptr;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+SlotPool& MessageSlots() {
+  static SlotPool* pool = new SlotPool(sizeof(TMessage));  // outlives every message
+  return *pool;
+}
+
+}  // namespace
+
+// Under AddressSanitizer each message is its own allocation, so that a message used after it
+// was deleted is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlots = false;
+#else
+constexpr bool kSlots = true;
+#endif
+
+void* TMessage::operator new(std::size_t size) {
+  if (!kSlots || size != sizeof(TMessage)) return ::operator new(size);
+  return MessageSlots().Take();
+}
+
+void* TMessage::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void TMessage::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kSlots || size != sizeof(TMessage)) return ::operator delete(p);
+  MessageSlots().Give(p);
 }
 
 TMessage::TMessage(TSubject& subject, std::uint32_t id, std::uint32_t sent)
