@@ -6,7 +6,8 @@
 // Threading: one thread, the thread of the QCoreApplication; handlers run on its event loop,
 // from the socket's read handler, so a handler must not wait in a nested event loop for
 // another socket of this process. Handlers may call any DdeServer function, including ending
-// the conversation they serve.
+// the conversation they serve. A program that answers on other threads takes the async
+// handlers (request_async, execute_async) and calls their replies back on this thread.
 //
 // Names (service, topic, item, format) match without regard to case. Texts are code page 1252
 // bytes. Formats are passed by name; the predefined text format is named "CF_TEXT".
