@@ -63,38 +63,61 @@ class SlotPool {
   std::size_t left_ = 0;
 };
 
-SlotPool& MessageSlots() {
-  static SlotPool* pool = new SlotPool(sizeof(TMessage));  // outlives every message
-  return *pool;
-}
-
-}  // namespace
-
-// Under AddressSanitizer each message is its own allocation, so that a message used after it
-// was deleted is still caught.
+// Under AddressSanitizer each record is its own allocation, so that one used after it was
+// deleted is still caught.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSlots = false;
 #else
 constexpr bool kSlots = true;
 #endif
 
-void* TMessage::operator new(std::size_t size) {
-  if (!kSlots || size != sizeof(TMessage)) return ::operator new(size);
-  return MessageSlots().Take();
+template <class T>
+SlotPool& SlotsOf() {
+  static SlotPool* pool = new SlotPool(sizeof(T));  // outlives every record
+  return *pool;
 }
 
-void* TMessage::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+template <class T>
+void* TakeSlot(std::size_t size) {
+  if (!kSlots || size != sizeof(T)) return ::operator new(size);
+  return SlotsOf<T>().Take();
+}
+
+template <class T>
+void* TakeSlotOrNull(std::size_t size) noexcept {
   try {
-    return operator new(size);
+    return TakeSlot<T>(size);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-void TMessage::operator delete(void* p, std::size_t size) noexcept {
+template <class T>
+void GiveSlot(void* p, std::size_t size) noexcept {
   if (!p) return;
-  if (!kSlots || size != sizeof(TMessage)) return ::operator delete(p);
-  MessageSlots().Give(p);
+  if (!kSlots || size != sizeof(T)) return ::operator delete(p);
+  SlotsOf<T>().Give(p);
+}
+
+}  // namespace
+
+void* TMessage::operator new(std::size_t size) {
+  return TakeSlot<TMessage>(size);
+}
+void* TMessage::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return TakeSlotOrNull<TMessage>(size);
+}
+void TMessage::operator delete(void* p, std::size_t size) noexcept {
+  GiveSlot<TMessage>(p, size);
+}
+void* TSubject::operator new(std::size_t size) {
+  return TakeSlot<TSubject>(size);
+}
+void* TSubject::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return TakeSlotOrNull<TSubject>(size);
+}
+void TSubject::operator delete(void* p, std::size_t size) noexcept {
+  GiveSlot<TSubject>(p, size);
 }
 
 TMessage::TMessage(TSubject& subject, std::uint32_t id, std::uint32_t sent)

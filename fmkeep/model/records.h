@@ -161,7 +161,7 @@ struct TMessage {
 
   // A base holds messages by the million: they are kept in slabs of their own, each in a
   // slot of its own size without the general allocator's header and rounding. Throws
-  // std::bad_alloc like the plain new.
+  // std::bad_alloc like the plain new. Subjects likewise.
   static void* operator new(std::size_t size);
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* p, std::size_t size) noexcept;
@@ -188,9 +188,13 @@ struct TSubject {
   std::uint32_t Id;
   std::uint32_t ConferenceId;
   char Title[kTitleSize];
+  std::uint16_t MessagesLoaded = 0;  // beside the title, where the record has room for it
   std::uint32_t SameTitleId;
   TMessageList Messages;
-  std::uint16_t MessagesLoaded = 0;
+
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 inline std::uint32_t SubjectKey(const TSubject& s) {
