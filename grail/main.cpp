@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "grail/commands.h"
+#include "zel_version.h"
 #ifdef GRAIL_WITH_IMPORT_MBOX
 #include "grail/import_mbox.h"
 #endif
@@ -51,7 +52,9 @@ const Subcommand kSubcommands[] = {
 void PrintUsage(FILE* to) {
   std::fprintf(to, "usage: grail <subcommand> [--db FILE] [arguments]\n\nsubcommands:\n");
   for (const Subcommand& s : kSubcommands) std::fprintf(to, "  %-15s %s\n", s.name, s.summary);
-  std::fprintf(to, "\nFILE defaults to grail.db in the platform home.\n");
+  std::fprintf(to,
+               "\nFILE defaults to grail.db in the platform home. Each subcommand answers\n"
+               "--help; grail --version shows the version. See grail(1).\n");
 }
 
 }  // namespace
@@ -68,6 +71,10 @@ int main(int argc, char** argv) {
   const QString name = args.takeFirst();
   if (name == "--help" || name == "-h" || name == "help") {
     PrintUsage(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    PrintZelVersion("grail");
     return 0;
   }
   for (const Subcommand& s : kSubcommands) {
