@@ -65,7 +65,12 @@ class SlotPool {
 
 // Under AddressSanitizer each record is its own allocation, so that one used after it was
 // deleted is still caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FMKEEP_RECORDS_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(FMKEEP_RECORDS_UNDER_ASAN)
 constexpr bool kSlots = false;
 #else
 constexpr bool kSlots = true;
