@@ -11,16 +11,10 @@
 #include <cstring>
 
 #include "grail/commands.h"
-#include "zel_version.h"
-#ifdef GRAIL_WITH_IMPORT_MBOX
-#include "grail/import_mbox.h"
-#endif
-#ifdef GRAIL_WITH_DEMO
 #include "grail/demo.h"
-#endif
-#ifdef GRAIL_WITH_DUMP
 #include "grail/dump.h"
-#endif
+#include "grail/import_mbox.h"
+#include "zel_version.h"
 
 namespace {
 
@@ -38,15 +32,9 @@ const Subcommand kSubcommands[] = {
     {"add-conference", grail::RunAddConferenceCommand, "add a conference, print its id"},
     {"post", grail::RunPostCommand, "post a message, print its id"},
     {"serve", grail::RunServeCommand, "serve the base over DDE until SIGTERM"},
-#ifdef GRAIL_WITH_IMPORT_MBOX
     {"import-mbox", grail::RunImportMboxCommand, "import mbox archives"},
-#endif
-#ifdef GRAIL_WITH_DEMO
     {"demo", grail::RunDemoCommand, "fill a base with demo data"},
-#endif
-#ifdef GRAIL_WITH_DUMP
     {"dump", grail::RunDumpCommand, "dump a base"},
-#endif
 };
 
 void PrintUsage(FILE* to) {
