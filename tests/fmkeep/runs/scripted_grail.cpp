@@ -53,6 +53,7 @@ ScriptedGrail::ScriptedGrail()
                  return done;
                },
            .execute_async = {},
+           .request_async = {},
            .log = {}}) {}
 
 bool ScriptedGrail::Start() {
