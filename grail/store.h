@@ -6,33 +6,9 @@
 // the last committed state. Every statement is a prepared statement; every changing operation
 // below runs in one transaction of its own unless the caller has one open (Begin/Commit).
 //
-// Schema (PRAGMA user_version = 1):
-//
-//   CREATE TABLE conference (
-//     id          INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
-//     description BLOB    NOT NULL);                -- at most 60 bytes
-//   CREATE TABLE subject (
-//     id            INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
-//     conference_id INTEGER NOT NULL REFERENCES conference(id),
-//     title         BLOB    NOT NULL);              -- at most 40 bytes
-//   CREATE INDEX subject_by_conference ON subject(conference_id, id);
-//   CREATE INDEX subject_by_title ON subject(conference_id, title);
-//   CREATE TABLE message (
-//     id         INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
-//     subject_id INTEGER NOT NULL REFERENCES subject(id),
-//     sent       INTEGER NOT NULL CHECK (sent BETWEEN 0 AND 4294967295),
-//     author     BLOB    NOT NULL,
-//     recipient  BLOB    NOT NULL,
-//     body       BLOB    NOT NULL,
-//     flags      INTEGER NOT NULL DEFAULT 0 CHECK (flags BETWEEN 0 AND 4294967295));
-//   CREATE INDEX message_by_subject ON message(subject_id, id, sent);  -- covers the lists
-//   CREATE INDEX message_by_sent ON message(subject_id, sent);         -- oldest, newest
-//   CREATE TABLE settings (
-//     name  TEXT PRIMARY KEY,                       -- ASCII key, e.g. 'screendir'
-//     value BLOB NOT NULL);
-//
-// Ids are AUTOINCREMENT: an id is never given twice, so a client that read id N and later
-// deletes or moves N never hits a record made in between.
+// The tables, their indexes and the version steps are in grail/schema.cpp, the one place that
+// states them; Open() makes a new base from them and brings a base of an earlier version up to
+// date in place.
 //
 // Texts. Every text column (description, title, author, recipient, body, settings.value)
 // is a BLOB holding the raw code page 1252 bytes of the text, never UTF-8 and without a
@@ -48,8 +24,8 @@
 // Settings in use: 'screendir' (the directories, ';'-separated, first the BBS directory) and
 // 'password' (a libsodium crypto_pwhash_str hash, ASCII; absent when no password is set).
 //
-// Code that writes with its own statements through Handle() should wrap its work in
-// Begin/Commit, keep to the limits above (the CHECKs refuse bad ids) and use BLOBs for text.
+// Only this class writes the base: single changes through the operations below, many new
+// records at once through a BulkWriter.
 
 #include <sqlite3.h>
 
@@ -104,6 +80,24 @@ enum class Change {
   kFailed,    // the database failed; LastError() says why
 };
 
+// What Store::Walk hands over, record by record. Texts are 1252 bytes, valid only during the
+// call. Each returns false to stop the walk.
+class BaseVisitor {
+ public:
+  virtual ~BaseVisitor() = default;
+  virtual bool Conference(uint32_t id, std::string_view description) = 0;
+  virtual bool Subject(uint32_t id, std::string_view title) = 0;
+  virtual bool Message(uint32_t id, uint32_t sent, std::string_view author) = 0;
+  virtual bool EndSubject() = 0;
+  virtual bool EndConference() = 0;
+};
+
+enum class WalkEnd {
+  kDone,
+  kStopped,  // the visitor said stop
+  kFailed,   // the database failed; LastError() says why
+};
+
 class Store {
  public:
   // Opens or creates the base at `db`; a new file gets the schema. On failure returns null
@@ -113,7 +107,6 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  sqlite3* Handle() const { return db_; }
   const std::filesystem::path& Path() const { return path_; }
   // The message of the last failure.
   const std::string& LastError() const { return error_; }
@@ -155,6 +148,10 @@ class Store {
   // Id, subject and sent only.
   std::optional<std::vector<MessageRow>> Messages(uint32_t subject, size_t limit);
   bool ConferenceExists(uint32_t id);
+  // Every conference, each followed by its subjects, each followed by its messages, all in
+  // ascending id order, inside one read transaction (unless one is open): a writer meanwhile
+  // cannot tear the picture, and in WAL mode it is not kept waiting. Constant memory.
+  WalkEnd Walk(BaseVisitor& visitor);
   std::optional<SubjectRow> SubjectById(uint32_t id);  // with count and first/last sent
   std::optional<MessageRow> MessageById(uint32_t id);
 
@@ -169,13 +166,25 @@ class Store {
  private:
   Store() = default;
   struct Statement;
+  friend class BulkWriter;
   // The server asks the same few things again and again: each statement is compiled once
-  // and kept, keyed by its text's address, and reset when its scope ends.
+  // and kept, keyed by its text (two equal texts share one statement, wherever they live),
+  // and reset when its scope ends.
   struct CachedStatement {
     sqlite3_stmt* st = nullptr;
     bool busy = false;
   };
-  Statement Prepare(const char* sql);
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  // Brings the base from its version to schema::kVersion in one transaction.
+  bool Upgrade(const std::filesystem::path& db, std::string* error);
+  Statement Prepare(std::string_view sql);
+  std::optional<uint32_t> InsertSubject(uint32_t conference, std::string_view fitted_title);
+  std::optional<uint32_t> InsertMessage(uint32_t subject, uint32_t sent, std::string_view author,
+                                        std::string_view recipient, std::string_view body,
+                                        uint32_t flags);
   bool Exec(const char* sql);
   bool Fail(const char* what);
 
@@ -183,21 +192,42 @@ class Store {
   std::filesystem::path path_;
   std::string error_;
   bool in_transaction_ = false;
-  std::unordered_map<const char*, CachedStatement> statements_;
+  std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>> statements_;
+};
+
+// Adds many records in one write transaction, as an import or demo data do: others see none
+// of them before Commit(), and a writer that ends without Commit() leaves nothing behind.
+// Texts are 1252 bytes; descriptions and titles are cut as the store cuts them. While the
+// writer is open, the store's own operations join its transaction.
+class BulkWriter {
+ public:
+  // Begins the transaction; ok() tells whether it could.
+  explicit BulkWriter(Store& store);
+  ~BulkWriter();  // rolls back unless committed
+  BulkWriter(const BulkWriter&) = delete;
+  BulkWriter& operator=(const BulkWriter&) = delete;
+
+  bool ok() const { return open_; }
+  // The message of the last failure.
+  const std::string& LastError() const { return store_.LastError(); }
+
+  // Each returns the new record's id; none on failure (a conference or subject that does not
+  // exist, a database error). A failure leaves the transaction open for a Commit() of what
+  // was added before, or for the rollback of it all.
+  std::optional<uint32_t> AddConference(std::string_view description);
+  // Always a new subject, even when the conference has one of that title.
+  std::optional<uint32_t> AddSubject(uint32_t conference, std::string_view title);
+  std::optional<uint32_t> AddMessage(uint32_t subject, uint32_t sent, std::string_view author,
+                                     std::string_view recipient, std::string_view body,
+                                     uint32_t flags = 0);
+  bool Commit();
+
+ private:
+  Store& store_;
+  bool open_ = false;
 };
 
 // Cuts a text to a fixed field of `field` bytes (terminator included) and at its first zero.
 std::string FitField(std::string_view text, size_t field);
-
-// For code that works through Handle() with statements of its own (import, demo, dump).
-struct SqlFinalize {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using SqlStatement = std::unique_ptr<sqlite3_stmt, SqlFinalize>;
-// Null when SQL does not compile (sqlite3_errmsg tells why).
-SqlStatement PrepareSql(sqlite3* db, const char* sql);
-// Binds bytes as a BLOB that must outlive the step; never NULL, also for an empty text (the
-// columns are NOT NULL).
-int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes);
 
 }  // namespace grail
