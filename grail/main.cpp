@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "grail/commands.h"
+#include "grail/journal_commands.h"
 #ifdef GRAIL_WITH_IMPORT_MBOX
 #include "grail/import_mbox.h"
 #endif
@@ -33,10 +34,14 @@ const Subcommand kSubcommands[] = {
     {"init", grail::RunInitCommand, "create a message base"},
     {"passwd", grail::RunPasswdCommand,
      "set (from --file or standard input) or --clear the password"},
-    {"set", grail::RunSetCommand, "set a setting: set screendir \"C:\\BBS\\;C:\\BBS\\FILES\""},
+    {"set", grail::RunSetCommand,
+     "set a setting: set screendir \"C:\\BBS\\;C:\\BBS\\FILES\", set retention DAYS"},
     {"add-conference", grail::RunAddConferenceCommand, "add a conference, print its id"},
     {"post", grail::RunPostCommand, "post a message, print its id"},
     {"serve", grail::RunServeCommand, "serve the base over DDE until SIGTERM"},
+    {"history", grail::RunHistoryCommand, "list the runs in the journal, newest first"},
+    {"undo", grail::RunUndoCommand, "undo a run of the journal: undo RUN, undo --last"},
+    {"purge", grail::RunPurgeCommand, "remove the runs older than the retention now"},
 #ifdef GRAIL_WITH_IMPORT_MBOX
     {"import-mbox", grail::RunImportMboxCommand, "import mbox archives"},
 #endif

@@ -34,6 +34,44 @@ CREATE TABLE settings (
   name  TEXT PRIMARY KEY,                       -- ASCII key, e.g. 'screendir'
   value BLOB NOT NULL);
 )sql"},
+    // The journal: what every change a client made replaced, so that its run can be undone.
+    // A run is one conversation's changes (or one undo's); times are Unix seconds.
+    // journal.kind: 1 subject renamed, 2 message moved, 3 message deleted, 4 subject deleted,
+    // 5 message restored, 6 subject restored (5 and 6 are what an undo does). `target` is the
+    // subject (1, 4, 6) or the message (2, 3, 5); a deleted row is kept whole.
+    {2, R"sql(
+CREATE TABLE run (
+  id               INTEGER PRIMARY KEY AUTOINCREMENT,
+  peer             TEXT    NOT NULL,            -- who: the conversation's peer, or the undo
+  started          INTEGER NOT NULL,
+  ended            INTEGER,                     -- NULL while the conversation lasts
+  last_change      INTEGER NOT NULL,
+  undoes           INTEGER,                     -- for an undo: the run it reverted
+  renames          INTEGER NOT NULL DEFAULT 0,
+  moves            INTEGER NOT NULL DEFAULT 0,
+  message_deletes  INTEGER NOT NULL DEFAULT 0,
+  subject_deletes  INTEGER NOT NULL DEFAULT 0,
+  message_restores INTEGER NOT NULL DEFAULT 0,
+  subject_restores INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX run_by_age ON run(last_change);
+CREATE TABLE journal (
+  seq            INTEGER PRIMARY KEY AUTOINCREMENT,
+  run_id         INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+  kind           INTEGER NOT NULL CHECK (kind BETWEEN 1 AND 6),
+  target         INTEGER NOT NULL,
+  subject_before INTEGER,   -- 2: where the message was; 3, 5: the message's subject
+  subject_after  INTEGER,   -- 2: where it went
+  conference_id  INTEGER,   -- 4, 6
+  title_before   BLOB,      -- 1: the title replaced; 4, 6: the subject's title
+  title_after    BLOB,      -- 1: the new title
+  sent           INTEGER,   -- 3: the rest of the deleted message
+  flags          INTEGER,
+  author         BLOB,
+  recipient      BLOB,
+  body           BLOB);
+CREATE INDEX journal_by_run ON journal(run_id, seq);
+CREATE INDEX journal_by_target ON journal(target, run_id);
+)sql"},
 };
 
 const int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);

@@ -9,7 +9,7 @@
 namespace grail::schema {
 
 // The version this build writes and reads.
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 
 struct Step {
   int to;           // user_version after the step

@@ -4,8 +4,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +98,8 @@ class GrailServer {
  public:
   explicit GrailServer(std::unique_ptr<Store> store) : store_(std::move(store)) {}
 
+  bool EndOpenRuns() { return store_->EndOpenRuns(); }
+
   platform::dde::ServerHandlers Handlers() {
     platform::dde::ServerHandlers h;
     h.connect = [this](const ConversationInfo& c) { return OnConnect(c); };
@@ -112,6 +117,10 @@ class GrailServer {
  private:
   bool OnConnect(const ConversationInfo& c) {
     open_[c.id] = false;
+    Run& run = runs_[c.id];
+    run.peer = c.peer + (c.network ? " through share " + c.share : "") + ", conversation " +
+               std::to_string(c.id);
+    run.started = std::time(nullptr);
     Log("conversation %u opened from %s%s%s", c.id, c.peer.c_str(),
         c.network ? " through share " : "", c.network ? c.share.c_str() : "");
     return true;
@@ -119,6 +128,11 @@ class GrailServer {
 
   void OnDisconnect(const ConversationInfo& c) {
     open_.erase(c.id);
+    if (auto run = runs_.find(c.id); run != runs_.end()) {
+      if (!store_->EndRun(run->second, std::time(nullptr)))
+        Log("database: %s", store_->LastError().c_str());
+      runs_.erase(run);
+    }
     Log("conversation %u ended", c.id);
   }
 
@@ -146,7 +160,7 @@ class GrailServer {
     if (!platform::dde::SameName(format, kFormat) || !Admitted(c.id)) return false;
     std::optional<PokeKind> kind = ParsePokeItem(item);
     if (!kind) return false;
-    Change result = ApplyPoke(*store_, *kind, data);
+    Change result = ApplyPoke(*store_, *kind, data, &runs_[c.id]);
     auto id = [&](size_t at) {
       if (data.size() < at + 4) return 0u;
       auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
@@ -184,10 +198,10 @@ class GrailServer {
     }
     Change result;
     if (command->kind == CommandKind::kDeleteMessage) {
-      result = store_->DeleteMessage(command->id);
+      result = store_->DeleteMessage(command->id, &runs_[c.id]);
       Log("conversation %u: delete message %u: %s", c.id, command->id, Outcome(result));
     } else {
-      result = store_->DeleteSubject(command->id);
+      result = store_->DeleteSubject(command->id, &runs_[c.id]);
       Log("conversation %u: delete subject %u: %s%s", c.id, command->id, Outcome(result),
           result == Change::kRefused ? " (it holds messages)" : "");
     }
@@ -205,6 +219,7 @@ class GrailServer {
 
   std::unique_ptr<Store> store_;
   std::map<ConvId, bool> open_;  // conversation -> password given
+  std::map<ConvId, Run> runs_;   // conversation -> its changes in the journal
 };
 
 }  // namespace
@@ -254,6 +269,20 @@ int RunServeCommand(const QStringList& args) {
     return 1;
   }
   const std::string db = store->Path().string();
+  // The journal keeps what the retention says: pruned now and once a day while serving.
+  auto prune = [store = store.get()] {
+    std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr));
+    if (!removed)
+      Log("journal: cannot prune: %s", store->LastError().c_str());
+    else if (*removed > 0)
+      Log("journal: %llu runs older than the retention removed",
+          static_cast<unsigned long long>(*removed));
+  };
+  prune();
+  QTimer daily;
+  daily.setTimerType(Qt::VeryCoarseTimer);
+  QObject::connect(&daily, &QTimer::timeout, prune);
+  daily.start(std::chrono::hours(24));
 
   GrailServer grail(std::move(store));
   platform::dde::DdeServer server(grail.Handlers());
@@ -269,6 +298,8 @@ int RunServeCommand(const QStringList& args) {
       return 1;
     }
   }
+  // Runs of conversations a previous server did not see to their end end at their last change.
+  if (!grail.EndOpenRuns()) Log("journal: cannot end the open runs");
   if (!platform::dde::QuitOnTerminationSignals()) {
     std::fprintf(stderr, "grail serve: cannot watch for SIGTERM\n");
     return 1;

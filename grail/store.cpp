@@ -1,59 +1,10 @@
 #include "grail/store.h"
 
 #include "grail/schema.h"
+#include "grail/store_sql.h"
 #include "platform/home/platform_home.h"
 
 namespace grail {
-
-namespace {
-
-std::string ColumnBlob(sqlite3_stmt* st, int col) {
-  const void* p = sqlite3_column_blob(st, col);
-  int n = sqlite3_column_bytes(st, col);
-  if (!p || n <= 0) return {};
-  return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
-}
-
-uint32_t ColumnU32(sqlite3_stmt* st, int col) {
-  return static_cast<uint32_t>(sqlite3_column_int64(st, col));
-}
-
-std::string_view ColumnView(sqlite3_stmt* st, int col) {
-  const void* p = sqlite3_column_blob(st, col);
-  int n = sqlite3_column_bytes(st, col);
-  if (!p || n <= 0) return {};
-  return std::string_view(static_cast<const char*>(p), static_cast<size_t>(n));
-}
-
-// Binds bytes as a BLOB that must outlive the step; never NULL, also for an empty text (the
-// columns are NOT NULL).
-int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
-  return sqlite3_bind_blob(s, index, bytes.empty() ? "" : bytes.data(),
-                           static_cast<int>(bytes.size()), SQLITE_STATIC);
-}
-
-}  // namespace
-
-// A prepared statement for one scope: a kept one is reset and handed back at its end, a
-// one-off (the kept one was in use) is finalised.
-struct Store::Statement {
-  Statement(CachedStatement* kept, sqlite3_stmt* s) : slot(kept), st(s) {}
-  ~Statement() {
-    if (!st) return;
-    if (!slot) {
-      sqlite3_finalize(st);
-      return;
-    }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    slot->busy = false;
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  explicit operator bool() const { return st != nullptr; }
-  CachedStatement* slot;
-  sqlite3_stmt* st;
-};
 
 std::filesystem::path DefaultDbPath() {
   return platform::PlatformHome() / "grail.db";
@@ -213,6 +164,8 @@ bool Store::Commit() {
     return false;
   }
   in_transaction_ = false;
+  for (auto& [run, id] : pending_runs_) run->id = id;
+  pending_runs_.clear();
   return true;
 }
 
@@ -222,29 +175,8 @@ void Store::Rollback() {
   Exec("ROLLBACK");
   error_ = keep;
   in_transaction_ = false;
+  pending_runs_.clear();
 }
-
-namespace {
-
-// Joins the caller's transaction or opens one of its own, rolled back unless committed.
-class Scope {
- public:
-  explicit Scope(Store& store) : store_(store), own_(!store.InTransaction()) {
-    ok_ = !own_ || store_.Begin();
-  }
-  ~Scope() {
-    if (own_ && store_.InTransaction()) store_.Rollback();
-  }
-  bool ok() const { return ok_; }
-  bool Commit() { return !own_ || store_.Commit(); }
-
- private:
-  Store& store_;
-  bool own_;
-  bool ok_ = false;
-};
-
-}  // namespace
 
 std::optional<uint32_t> Store::AddConference(std::string_view description) {
   Scope scope(*this);
@@ -561,10 +493,43 @@ std::optional<MessageRow> Store::MessageById(uint32_t id) {
   return row;
 }
 
-Change Store::RenameSubject(uint32_t subject, std::string_view title) {
+Change Store::RenameSubject(uint32_t subject, std::string_view title, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
   const std::string fitted = FitField(title, kTitleField);
+  if (run) {
+    std::string before;
+    {
+      Statement st(Prepare("SELECT title FROM subject WHERE id = ?1"));
+      if (!st) return Change::kFailed;
+      sqlite3_bind_int64(st.st, 1, subject);
+      int rc = sqlite3_step(st.st);
+      if (rc == SQLITE_DONE) return Change::kNotFound;
+      if (rc != SQLITE_ROW) {
+        Fail("cannot read the subject");
+        return Change::kFailed;
+      }
+      before = ColumnBlob(st.st, 0);
+    }
+    if (before != fitted) {
+      std::optional<uint64_t> journal = Journal(run, Kind::kRename);
+      if (!journal) return Change::kFailed;
+      if (*journal != 0) {
+        Statement st(
+            Prepare("INSERT INTO journal(run_id, kind, target, title_before, title_after) "
+                    "VALUES (?1, 1, ?2, ?3, ?4)"));
+        if (!st) return Change::kFailed;
+        sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
+        sqlite3_bind_int64(st.st, 2, subject);
+        BindBytes(st.st, 3, before);
+        BindBytes(st.st, 4, fitted);
+        if (sqlite3_step(st.st) != SQLITE_DONE) {
+          Fail("cannot journal the new title");
+          return Change::kFailed;
+        }
+      }
+    }
+  }
   Statement st(Prepare("UPDATE subject SET title = ?2 WHERE id = ?1"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, subject);
@@ -577,13 +542,31 @@ Change Store::RenameSubject(uint32_t subject, std::string_view title) {
   return scope.Commit() ? Change::kDone : Change::kFailed;
 }
 
-Change Store::MoveMessage(uint32_t message, uint32_t subject) {
+Change Store::MoveMessage(uint32_t message, uint32_t subject, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
   std::optional<MessageRow> m = MessageById(message);
   std::optional<SubjectRow> s = SubjectById(subject);
   if (!m || !s) return Change::kNotFound;
   if (m->conference_id != s->conference_id) return Change::kRefused;
+  if (run && m->subject_id != subject) {
+    std::optional<uint64_t> journal = Journal(run, Kind::kMove);
+    if (!journal) return Change::kFailed;
+    if (*journal != 0) {
+      Statement st(
+          Prepare("INSERT INTO journal(run_id, kind, target, subject_before, subject_after) "
+                  "VALUES (?1, 2, ?2, ?3, ?4)"));
+      if (!st) return Change::kFailed;
+      sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
+      sqlite3_bind_int64(st.st, 2, message);
+      sqlite3_bind_int64(st.st, 3, m->subject_id);
+      sqlite3_bind_int64(st.st, 4, subject);
+      if (sqlite3_step(st.st) != SQLITE_DONE) {
+        Fail("cannot journal the move");
+        return Change::kFailed;
+      }
+    }
+  }
   Statement st(Prepare("UPDATE message SET subject_id = ?2 WHERE id = ?1"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, message);
@@ -595,9 +578,28 @@ Change Store::MoveMessage(uint32_t message, uint32_t subject) {
   return scope.Commit() ? Change::kDone : Change::kFailed;
 }
 
-Change Store::DeleteMessage(uint32_t message) {
+Change Store::DeleteMessage(uint32_t message, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
+  if (run) {
+    std::optional<uint64_t> journal = Journal(run, Kind::kMessageDelete);
+    if (!journal) return Change::kFailed;
+    if (*journal != 0) {
+      // The whole row, copied inside the base: the body never passes through here.
+      Statement st(
+          Prepare("INSERT INTO journal(run_id, kind, target, subject_before, sent, flags, "
+                  "author, recipient, body) SELECT ?1, 3, id, subject_id, sent, flags, author, "
+                  "recipient, body FROM message WHERE id = ?2"));
+      if (!st) return Change::kFailed;
+      sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
+      sqlite3_bind_int64(st.st, 2, message);
+      if (sqlite3_step(st.st) != SQLITE_DONE) {
+        Fail("cannot journal the deletion");
+        return Change::kFailed;
+      }
+      if (sqlite3_changes(db_) == 0) return Change::kNotFound;
+    }
+  }
   Statement st(Prepare("DELETE FROM message WHERE id = ?1"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, message);
@@ -609,7 +611,7 @@ Change Store::DeleteMessage(uint32_t message) {
   return scope.Commit() ? Change::kDone : Change::kFailed;
 }
 
-Change Store::DeleteSubject(uint32_t subject) {
+Change Store::DeleteSubject(uint32_t subject, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
   {
@@ -620,6 +622,22 @@ Change Store::DeleteSubject(uint32_t subject) {
   }
   // The check and the delete run in one write transaction, so a message posted meanwhile
   // either is seen here or waits until the subject is gone and then finds no subject.
+  if (run) {
+    std::optional<uint64_t> journal = Journal(run, Kind::kSubjectDelete);
+    if (!journal) return Change::kFailed;
+    if (*journal != 0) {
+      Statement st(
+          Prepare("INSERT INTO journal(run_id, kind, target, conference_id, title_before) "
+                  "SELECT ?1, 4, id, conference_id, title FROM subject WHERE id = ?2"));
+      if (!st) return Change::kFailed;
+      sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
+      sqlite3_bind_int64(st.st, 2, subject);
+      if (sqlite3_step(st.st) != SQLITE_DONE) {
+        Fail("cannot journal the deletion");
+        return Change::kFailed;
+      }
+    }
+  }
   Statement st(
       Prepare("DELETE FROM subject WHERE id = ?1 AND NOT EXISTS "
               "(SELECT 1 FROM message WHERE subject_id = ?1)"));

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,40 @@ struct MessageRow {
   std::string author;     // 1252 bytes
   std::string recipient;  // 1252 bytes
   uint32_t body_size = 0;
+};
+
+// One series of changes kept together in the journal: a client's conversation, or one undo.
+// The caller keeps it for as long as the series lasts and hands it to every change; the
+// store makes the run's record at its first journaled change (in that change's transaction).
+struct Run {
+  std::string peer;     // who, for the history ("local, conversation 7")
+  int64_t started = 0;  // Unix time
+  uint64_t undoes = 0;  // for an undo: the run it reverts
+  uint64_t id = 0;      // 0 until its first change is committed
+  enum class Journal { kUndecided, kOn, kOff } journal = Journal::kUndecided;
+};
+
+// A run as the history shows it.
+struct RunRow {
+  uint64_t id = 0;
+  std::string peer;
+  int64_t started = 0;
+  std::optional<int64_t> ended;  // none while the conversation lasts
+  uint64_t undoes = 0;           // 0: not an undo
+  uint64_t renames = 0, moves = 0, message_deletes = 0, subject_deletes = 0;
+  uint64_t message_restores = 0, subject_restores = 0;
+};
+
+// Days the journal keeps a run after its last change, unless the 'retention' setting says
+// otherwise; 0 keeps no journal at all.
+inline constexpr uint32_t kDefaultRetentionDays = 30;
+
+struct UndoResult {
+  bool ok = false;
+  std::string message;  // why not, for the user
+  uint64_t undone = 0;  // the run that was undone
+  uint64_t run = 0;     // the undo's own run (0 when the journal is off)
+  size_t changes = 0;
 };
 
 // Outcome of a changing operation on one record.
@@ -155,13 +190,38 @@ class Store {
   std::optional<SubjectRow> SubjectById(uint32_t id);  // with count and first/last sent
   std::optional<MessageRow> MessageById(uint32_t id);
 
-  // Changes; each in its own transaction unless one is open.
-  Change RenameSubject(uint32_t subject, std::string_view title);
+  // Changes; each in its own transaction unless one is open. With a RUN, and the journal on
+  // (see Retention()), the change records in the same transaction what it replaced: the old
+  // title, the old subject, the whole deleted row. A change that changes nothing (a title
+  // set to itself, a move to where the message is) is not journaled.
+  Change RenameSubject(uint32_t subject, std::string_view title, Run* run = nullptr);
   // Moves a message into `subject`; refused unless that subject is in the same conference.
-  Change MoveMessage(uint32_t message, uint32_t subject);
-  Change DeleteMessage(uint32_t message);
+  Change MoveMessage(uint32_t message, uint32_t subject, Run* run = nullptr);
+  Change DeleteMessage(uint32_t message, Run* run = nullptr);
   // Refused while the subject still holds messages.
-  Change DeleteSubject(uint32_t subject);
+  Change DeleteSubject(uint32_t subject, Run* run = nullptr);
+
+  // The journal. Retention in days ('retention' setting; kDefaultRetentionDays when unset,
+  // 0: no journal); none when it cannot be read.
+  std::optional<uint32_t> Retention();
+  bool SetRetention(uint32_t days);
+  // Stamps the end of RUN (when it made a record at all).
+  bool EndRun(const Run& run, int64_t now);
+  // Ends every run that has no end (their server stopped without ending them) at its last
+  // change.
+  bool EndOpenRuns();
+  // Removes the runs whose last change lies more than the retention before NOW (every run
+  // when the retention is 0); the number removed, none on failure.
+  std::optional<uint64_t> PruneJournal(int64_t now);
+  // The runs, newest first.
+  std::optional<std::vector<RunRow>> Runs();
+  // Reverts run WHICH (0: the newest) in one transaction, itself journaled as run AS: deleted
+  // subjects and messages come back with their ids and contents, moved messages go back,
+  // titles return, newest change first. Each row must still be as the run left it; when it
+  // is not (a later run changed it, or a change outside the journal), nothing is changed and
+  // the message names the later run. PROGRESS, when given, hears (done, total) now and then.
+  UndoResult Undo(uint64_t which, Run& as,
+                  const std::function<void(size_t done, size_t total)>& progress = {});
 
  private:
   Store() = default;
@@ -187,11 +247,29 @@ class Store {
                                         uint32_t flags);
   bool Exec(const char* sql);
   bool Fail(const char* what);
+  // The journal's side of a change (journal.cpp).
+  enum class Kind {
+    kRename = 1,
+    kMove,
+    kMessageDelete,
+    kSubjectDelete,
+    kMessageRestore,
+    kSubjectRestore
+  };
+  // The id of RUN's record, made or counted for one change of KIND; 0 when RUN is null or the
+  // journal is off for it; none on failure.
+  std::optional<uint64_t> Journal(Run* run, Kind kind);
+  std::optional<uint32_t> RetentionOrDefault(bool* failed);
+  Change RestoreMessage(uint64_t journal_seq, Run* run);
+  Change RestoreSubject(uint32_t subject, uint32_t conference, std::string_view title, Run* run);
+  std::string LaterRunTouching(uint64_t after, uint64_t skip, bool subject, uint32_t id);
 
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;
   std::string error_;
   bool in_transaction_ = false;
+  // Runs whose record was made in the open transaction: they get their id at its commit.
+  std::vector<std::pair<Run*, uint64_t>> pending_runs_;
   std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>> statements_;
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+// What the parts of grail::Store share inside it (store.cpp, journal.cpp); nothing else
+// includes this.
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+
+#include "grail/store.h"
+
+namespace grail {
+
+inline std::string ColumnBlob(sqlite3_stmt* st, int col) {
+  const void* p = sqlite3_column_blob(st, col);
+  int n = sqlite3_column_bytes(st, col);
+  if (!p || n <= 0) return {};
+  return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
+}
+
+inline uint32_t ColumnU32(sqlite3_stmt* st, int col) {
+  return static_cast<uint32_t>(sqlite3_column_int64(st, col));
+}
+
+inline std::string_view ColumnView(sqlite3_stmt* st, int col) {
+  const void* p = sqlite3_column_blob(st, col);
+  int n = sqlite3_column_bytes(st, col);
+  if (!p || n <= 0) return {};
+  return std::string_view(static_cast<const char*>(p), static_cast<size_t>(n));
+}
+
+// Binds bytes as a BLOB that must outlive the step; never NULL, also for an empty text (the
+// columns are NOT NULL).
+inline int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
+  return sqlite3_bind_blob(s, index, bytes.empty() ? "" : bytes.data(),
+                           static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
+// A prepared statement for one scope: a kept one is reset and handed back at its end, a
+// one-off (the kept one was in use) is finalised.
+struct Store::Statement {
+  Statement(CachedStatement* kept, sqlite3_stmt* s) : slot(kept), st(s) {}
+  ~Statement() {
+    if (!st) return;
+    if (!slot) {
+      sqlite3_finalize(st);
+      return;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    slot->busy = false;
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  explicit operator bool() const { return st != nullptr; }
+  CachedStatement* slot;
+  sqlite3_stmt* st;
+};
+
+// Joins the caller's transaction or opens one of its own, rolled back unless committed.
+class Scope {
+ public:
+  explicit Scope(Store& store) : store_(store), own_(!store.InTransaction()) {
+    ok_ = !own_ || store_.Begin();
+  }
+  ~Scope() {
+    if (own_ && store_.InTransaction()) store_.Rollback();
+  }
+  bool ok() const { return ok_; }
+  bool Commit() { return !own_ || store_.Commit(); }
+
+ private:
+  Store& store_;
+  bool own_;
+  bool ok_ = false;
+};
+
+}  // namespace grail
