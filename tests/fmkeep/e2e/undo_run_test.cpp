@@ -19,8 +19,9 @@ std::string Everything(const std::filesystem::path& db) {
   zeltest::SqlFile sql(db);
   return sql.Query("SELECT id, hex(description) FROM conference ORDER BY id") + "\n" +
          sql.Query("SELECT id, conference_id, hex(title) FROM subject ORDER BY id") + "\n" +
-         sql.Query("SELECT id, subject_id, sent, hex(author), hex(recipient), hex(body), flags "
-                   "FROM message ORDER BY id");
+         sql.Query(
+             "SELECT id, subject_id, sent, hex(author), hex(recipient), hex(body), flags "
+             "FROM message ORDER BY id");
 }
 
 class UndoRun : public E2eTest {};
