@@ -195,8 +195,8 @@ int RunPurgeCommand(const QStringList& args) {
   if (!days) return Fail("purge", store->LastError());
   std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr));
   if (!removed) return Fail("purge", store->LastError());
-  std::printf("%llu runs removed from the journal (retention: %u days)\n",
-              static_cast<unsigned long long>(*removed), *days);
+  std::printf("%s removed from the journal (retention: %u days)\n",
+              Count(*removed, "run", "runs").c_str(), *days);
   return 0;
 }
 

@@ -275,8 +275,8 @@ int RunServeCommand(const QStringList& args) {
     if (!removed)
       Log("journal: cannot prune: %s", store->LastError().c_str());
     else if (*removed > 0)
-      Log("journal: %llu runs older than the retention removed",
-          static_cast<unsigned long long>(*removed));
+      Log("journal: %llu run%s older than the retention removed",
+          static_cast<unsigned long long>(*removed), *removed == 1 ? "" : "s");
   };
   prune();
   QTimer daily;

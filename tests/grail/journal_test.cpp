@@ -276,6 +276,40 @@ TEST_F(JournalTest, RetentionZeroKeepsNoJournal) {
   }
 }
 
+// Runs whose last change lies further back than the retention go on grail purge and when the
+// server starts; newer ones stay.
+TEST_F(JournalTest, OldRunsArePruned) {
+  Conversation([](GrailClient& c) { Rename(c, 3, "One"); });
+  Conversation([](GrailClient& c) { Rename(c, 3, "Two"); });
+  Conversation([](GrailClient& c) { Rename(c, 3, "Three"); });
+  zeltest::SqlFile sql(db_);
+  auto age = [&](int run, int days) {
+    ASSERT_EQ(sql.Exec("UPDATE run SET last_change = strftime('%s', 'now') - " +
+                       std::to_string(days) + " * 86400 WHERE id = " + std::to_string(run)),
+              "");
+  };
+  age(1, 31);
+  age(2, 29);
+  GrailRun purge = Grail({"purge"});
+  ASSERT_EQ(purge.status, 0) << purge.err;
+  EXPECT_EQ(purge.out, "1 run removed from the journal (retention: 30 days)\n");
+  EXPECT_EQ(sql.Query("SELECT id FROM run ORDER BY id"), "2;3;");
+  EXPECT_EQ(sql.Query("SELECT DISTINCT run_id FROM journal ORDER BY run_id"), "2;3;");
+  // A shorter retention counts from the next prune: here the server's start.
+  ASSERT_EQ(Grail({"set", "retention", "100"}).status, 0);
+  ASSERT_EQ(sql.Exec("UPDATE settings SET value = CAST('10' AS BLOB) WHERE name = 'retention'"),
+            "");
+  ASSERT_TRUE(server_.Stop());
+  StartServer();
+  EXPECT_NE(server_.Log().find("journal: 1 run older than the retention removed"),
+            std::string::npos)
+      << server_.Log();
+  EXPECT_EQ(sql.Query("SELECT id FROM run ORDER BY id"), "3;");
+  // The runs that are left still undo.
+  ASSERT_EQ(Grail({"undo", "3"}).status, 0);
+  EXPECT_EQ(sql.Query("SELECT hex(title) FROM subject WHERE id = 3"), "54776F;");  // "Two"
+}
+
 TEST_F(JournalTest, UndoOfWhatIsNotThereIsAnErrorAndChangesNothing) {
   const std::string before = Snapshot();
   GrailRun r = Grail({"undo", "--last"});
