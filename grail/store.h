@@ -135,8 +135,10 @@ enum class WalkEnd {
 
 class Store {
  public:
-  // Opens or creates the base at `db`; a new file gets the schema. On failure returns null
-  // and, when `error` is given, a message for the user.
+  // Opens or creates the base at `db`; a new file gets the schema, a base of an earlier
+  // layout version is upgraded in place (in one transaction), and one of a later version is
+  // refused and left untouched. On failure returns null and, when `error` is given, a message
+  // for the user.
   static std::unique_ptr<Store> Open(const std::filesystem::path& db, std::string* error);
   ~Store();
   Store(const Store&) = delete;
