@@ -8,3 +8,4 @@
 #include "platform/dosfs/module_file.h"
 #include "platform/dosfs/temp_file.h"
 #include "platform/dosfs/windows_dir.h"
+#include "platform/dosfs/windows_version.h"

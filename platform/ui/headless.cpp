@@ -42,6 +42,12 @@ bool EnsureDisplayPlatform() {
   return true;
 }
 
+void EnsureUnattendedPlatform() {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ProvideRuntimeDir();
+  g_fallback = true;
+}
+
 bool IsHeadlessFallback() {
   return g_fallback;
 }

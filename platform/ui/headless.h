@@ -16,7 +16,13 @@ namespace platform::ui {
 // Returns true when it selected the fallback (now or in an earlier call).
 bool EnsureDisplayPlatform();
 
-// True after EnsureDisplayPlatform() selected the offscreen fallback in this process.
+// For a program asked to run without a user (an installer's --silent): selects the offscreen
+// platform whatever the display, and the unattended mode with it. Call before the
+// QApplication is built.
+void EnsureUnattendedPlatform();
+
+// True after EnsureDisplayPlatform() selected the offscreen fallback in this process, or
+// EnsureUnattendedPlatform() was called.
 bool IsHeadlessFallback();
 
 }  // namespace platform::ui

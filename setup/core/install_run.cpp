@@ -1,0 +1,104 @@
+#include "setup/core/install_run.h"
+
+#include <filesystem>
+
+#include "platform/dosfs/dos_file.h"
+#include "platform/dosfs/dos_path.h"
+#include "platform/dosfs/drive_info.h"
+#include "platform/ui/message_box_flags.h"
+#include "platform/ver/ver.h"
+#include "setup/core/backdrop_geometry.h"
+#include "setup/core/setup_texts.h"
+
+namespace setup {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+
+bool HasEnoughSpace(const SetupScript& script) {
+  if (script.DestPath.empty()) return false;
+  const int drive = static_cast<unsigned char>(script.DestPath[0]) - 64;
+  const std::int32_t free = platform::GetDiskFreeBytes(drive);
+  return static_cast<std::int64_t>(free) >= static_cast<std::int64_t>(script.MinDiskFree);
+}
+
+bool CheckFreeSpace(const SetupScript& script, bool german, const TInstallPorts& ports) {
+  if (HasEnoughSpace(script)) return true;
+  if (ports.report)
+    ports.report(ui::MB_ICONSTOP,
+                 NoSpaceText(script.DestPath.substr(0, 2), script.MinDiskFree, german),
+                 ui::MB_OK | ui::MB_ICONSTOP);
+  return false;
+}
+
+std::optional<std::string> TargetDirectory(const FileEntry& e, const SetupScript& script,
+                                           const TSetupPaths& paths) {
+  switch (e.DestCode) {
+    case '0':
+      return script.DestPath;
+    case 'S':
+    case 's':
+      return paths.SystemDir;
+    case 'W':
+    case 'w':
+      return paths.WindowsDir;
+    default:
+      break;
+  }
+  if (e.DestCode >= '1' && e.DestCode <= '9') {
+    const std::size_t k = static_cast<std::size_t>(e.DestCode - '1');
+    if (k < script.SubDirs.size()) return script.SubDirs[k].Path;
+  }
+  return std::nullopt;
+}
+
+InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
+                            const TInstallPorts& ports) {
+  InstallOutcome out;
+  platform::MakeDosDirectory(script.DestPath);
+  for (SubDirEntry& sub : script.SubDirs) {
+    sub.Path = script.DestPath + "\\" + sub.Path;
+    platform::MakeDosDirectory(sub.Path);
+  }
+
+  const std::optional<fs::path> windows = platform::ToHostPath(paths.WindowsDir);
+  const std::optional<fs::path> system = platform::ToHostPath(paths.SystemDir);
+  for (const FileEntry& e : script.Files) {
+    if (ports.bar_text) ports.bar_text(BarText(e.Description));
+    const std::optional<std::string> target = TargetDirectory(e, script, paths);
+    const std::optional<fs::path> target_host =
+        target ? platform::ToHostPath(*target) : std::nullopt;
+    const std::optional<fs::path> source =
+        platform::ToHostPath(paths.SourceDir + "\\" + e.SourceName);
+    if (!target_host || !source || !windows || !system) {
+      // Nowhere to put it (an unknown destination code) or nothing to read: not installed.
+      out.failed.push_back(e.DestName);
+    } else {
+      const platform::ver::FindFileResult found =
+          platform::ver::FindFile(e.Shared ? platform::ver::VFFF_ISSHAREDFILE : 0, e.DestName,
+                                  *windows, *system, *target_host);
+      if (found.flags == platform::ver::VFF_FILEINUSE) {
+        if (ports.report)
+          ports.report(ui::MB_ICONSTOP, FileInUseText(e.DestName, german),
+                       ui::MB_OK | ui::MB_ICONSTOP);
+        out.end = InstallEnd::kFileInUse;
+        out.in_use = e.DestName;
+        return out;
+      }
+      const platform::ver::InstallFileResult r = platform::ver::InstallFile(
+          platform::ver::VIFF_FORCEINSTALL, source->filename().string(), e.DestName,
+          source->parent_path(), found.dest_dir, found.cur_dir);
+      if ((r.flags & platform::ver::VIF_TEMPFILE) && !r.temp_name.empty()) {
+        std::error_code ec;
+        fs::remove(found.dest_dir / r.temp_name, ec);
+      }
+      if (!r.installed()) out.failed.push_back(e.DestName);
+    }
+    ++out.handled;
+    if (ports.done) ports.done(out.handled);
+    if (ports.pump) ports.pump();
+  }
+  return out;
+}
+
+}  // namespace setup

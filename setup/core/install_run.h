@@ -1,0 +1,57 @@
+#pragma once
+// The installation run: the free-space check, the directories, and every file of the script
+// through the platform's version-aware install (expanding SZDD files). The run reaches the
+// user only through the ports it is given, so that the window around it stays out of the
+// way.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "setup/core/progman_link.h"
+#include "setup/core/setup_paths.h"
+#include "setup/core/setup_script.h"
+
+namespace setup {
+
+struct TInstallPorts {
+  ReportFn report;                                   // a beep and a message box
+  std::function<void()> pump;                        // processes pending window messages
+  std::function<void(const std::string&)> bar_text;  // the bar's text (with its dots)
+  std::function<void(std::size_t done)> done;        // files handled so far
+};
+
+// The free-space check: the free bytes of the destination path's drive (its first character),
+// as a signed 32-bit count (-1 for a drive that does not exist), against the script's minimum.
+bool HasEnoughSpace(const SetupScript& script);
+// The check with its report (stop beep and box) when it fails.
+bool CheckFreeSpace(const SetupScript& script, bool german, const TInstallPorts& ports);
+
+// The directory (DOS path) that ENTRY's destination code names: the destination path for "0",
+// the system or Windows directory for "S"/"W" (either case), the full path of the k-th
+// subdirectory for a digit k. Empty for any other code or a digit that names no subdirectory.
+std::optional<std::string> TargetDirectory(const FileEntry& entry, const SetupScript& script,
+                                           const TSetupPaths& paths);
+
+enum class InstallEnd {
+  kDone,       // every entry was handled (some may have failed: see failed)
+  kFileInUse,  // stopped at a file in use; later entries were not handled
+};
+
+struct InstallOutcome {
+  InstallEnd end = InstallEnd::kDone;
+  std::size_t handled = 0;          // entries handled
+  std::vector<std::string> failed;  // destination names of entries not installed
+  std::string in_use;               // with kFileInUse: the file's destination name
+
+  bool Complete() const { return end == InstallEnd::kDone && failed.empty(); }
+};
+
+// Makes the destination directory and the subdirectories (rewriting each SubDirEntry as its
+// full path), then installs every file in order, reporting a file in use and stopping there.
+InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
+                            const TInstallPorts& ports);
+
+}  // namespace setup

@@ -1,0 +1,79 @@
+// setup: the script-driven installer. It reads SETUP.INF beside itself and installs what the
+// script lists; with --silent every dialog takes its default and nobody is asked.
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dosfs/module_file.h"
+#include "platform/ui/app_style.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/single_instance.h"
+#include "setup/core/ctl3d.h"
+#include "setup/resources/init_setup_resources.h"
+#include "setup/ui/setup_win.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: setup [--silent]\n"
+    "Installs the files that SETUP.INF beside the program lists.\n"
+    "\n"
+    "  --silent  take every dialog with its default button (the notice's OK, the\n"
+    "            destination and group of the script, the closing box's OK), print each\n"
+    "            message box on standard error and take its default; never wait for a\n"
+    "            person. Without a display setup runs this way by itself.\n"
+    "  --help    show this text\n"
+    "\n"
+    "Exit status: 0 when every file was installed, 1 otherwise (cancelled, a file missing\n"
+    "on the medium, not enough space, a file in use, a file that could not be installed),\n"
+    "2 for a wrong command line.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool silent = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--silent") == 0) {
+      silent = true;
+      continue;
+    }
+    std::fprintf(stderr, "setup: unknown argument '%s'\n\n%s", argv[i], kUsage);
+    return 2;
+  }
+  if (silent)
+    platform::ui::EnsureUnattendedPlatform();
+  else
+    silent = platform::ui::EnsureDisplayPlatform();  // nobody to answer without a display
+
+  QApplication qt(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  platform::ui::ApplyAppStyle();
+  InitSetupResources();
+  platform::ui::ResourceError error;
+  if (!platform::ui::LoadAppResources(QStringLiteral("setup"), &error)) {
+    std::fprintf(stderr, "setup: %s\n", error.ToString().toLocal8Bit().constData());
+    return 1;
+  }
+
+  // A second installer ends at once, showing nothing.
+  platform::ui::SingleInstance instance("setup");
+  if (instance.Acquire(false) == platform::ui::SingleInstance::Claim::AnotherRuns) return 1;
+
+  // Systems before 3.12 would need the 3-D controls library, which does not exist here: the
+  // installer would end without showing anything. This platform is 3.95.
+  if (setup::NeedsCtl3d()) return 1;
+
+  setup::TSetupWin win(
+      {.module_path = platform::GetModuleFileName().value_or(std::string()), .silent = silent});
+  QObject::connect(&win, &setup::TSetupWin::Ended, &qt,
+                   [](int status) { QApplication::exit(status); });
+  win.Start();
+  if (!win.HasEnded()) QApplication::exec();
+  return win.ExitStatus();
+}

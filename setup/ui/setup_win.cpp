@@ -1,0 +1,279 @@
+#include "setup/ui/setup_win.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "platform/codepage/codepage.h"
+#include "platform/dosfs/dos_path.h"
+#include "platform/ui/beep.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/program_title.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/shell_execute.h"
+#include "platform/ui/wait_cursor.h"
+#include "setup/core/setup_texts.h"
+#include "setup/ui/setup_dialogs.h"
+#include "setup/ui/setup_messages.h"
+
+namespace setup {
+
+namespace ui = platform::ui;
+
+namespace {
+
+QString Display(const std::string& ansi) {
+  return QString::fromStdString(platform::Cp1252ToUtf8(ansi));
+}
+
+QColor ColourOf(const TRgb& c) {
+  return QColor(c.Red, c.Green, c.Blue);
+}
+
+// The lettering as one block: the top line and, when there is one, the bottom line.
+QStringList Lines(const SetupScript& s) {
+  QStringList lines{Display(s.TopLine)};
+  if (!s.BottomLine.empty()) lines << Display(s.BottomLine);
+  return lines;
+}
+
+template <class Dialog>
+void Drop(Dialog*& dlg) {
+  if (!dlg) return;
+  dlg->Destroy();
+  dlg->deleteLater();
+  dlg = nullptr;
+}
+
+constexpr int kShowNormal = 1;
+
+}  // namespace
+
+TSetupWin::TSetupWin(TSetupOptions options)
+    : QWidget(nullptr), ResponseTable(this), setup_options_(std::move(options)) {
+  setObjectName(QStringLiteral("TSetupWin"));
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setWindowTitle(QStringLiteral("Setup"));
+  setWindowIcon(ui::AppResources().LoadIcon(1));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  OnMessage(UM_CANCELREQUESTED, [this](ui::MsgParam, ui::MsgParam) { CancelRequested(); });
+  OnMessage(UM_NOTICEACCEPTED, [this](ui::MsgParam, ui::MsgParam) {
+    if (state_ == State::Notice) OpenOptions();
+  });
+  OnMessage(UM_OPTIONSACCEPTED, [this](ui::MsgParam, ui::MsgParam) {
+    if (state_ == State::Options) Install();
+  });
+}
+
+TSetupWin::~TSetupWin() {
+  if (link_) link_->Close();
+}
+
+void TSetupWin::Pump() {
+  QCoreApplication::processEvents();
+}
+
+void TSetupWin::Report(unsigned beep, const std::string& text, unsigned flags) {
+  ui::MessageBeep(beep);
+  QWidget* owner = QApplication::activeModalWidget();
+  ui::MessageBox(owner ? owner : this, text, script_.Title, flags);
+}
+
+void TSetupWin::Start() {
+  state_ = State::Loading;
+  std::optional<ui::WaitCursor> wait(std::in_place);
+  const std::optional<TSetupPaths> paths = MakeSetupPaths(setup_options_.module_path);
+  if (!paths) {
+    // Without its own directory the installer has no script to read.
+    ui::MessageBeep(ui::MB_ICONSTOP);
+    ui::MessageBox(
+        this, SetupText(TSetupText::kMissingFile, ReadSetupLanguage() == SetupLanguage::German),
+        SetupText(TSetupText::kDefaultTitle, false), ui::MB_OK | ui::MB_ICONSTOP);
+    End(1);
+    return;
+  }
+  paths_ = *paths;
+  const std::string script_file =
+      platform::ToHostPath(paths_.ScriptPath).value_or(std::filesystem::path()).string();
+  script_.Title = ReadScriptTitle(script_file);
+  setWindowTitle(Display(script_.Title));
+  german_ = ReadSetupLanguage() == SetupLanguage::German;
+  ui::SetUiLanguage(german_ ? ui::UiLanguage::German : ui::UiLanguage::English);
+
+  wait_ = new TInitWaitDlg(this, script_.Title, german_, paths_.SourceRemovable);
+  wait_->Create();
+
+  link_ = std::make_unique<TProgmanLink>(
+      [this](unsigned beep, const std::string& text, unsigned flags) { Report(beep, text, flags); },
+      german_);
+  link_->Open();
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+
+  const ScriptLoad load =
+      LoadSetupScript(script_file, paths_, german_ ? SetupLanguage::German : SetupLanguage::English,
+                      script_, &TSetupWin::Pump);
+  BuildBackdrop();
+  Drop(wait_);
+  wait.reset();
+  if (!load.ok) {
+    Report(ui::MB_ICONSTOP, SetupText(TSetupText::kMissingFile, german_),
+           ui::MB_OK | ui::MB_ICONSTOP);
+    End(1);
+    return;
+  }
+  showFullScreen();
+  if (!script_.Notice.empty())
+    OpenNotice();
+  else
+    OpenOptions();
+}
+
+void TSetupWin::BuildBackdrop() {
+  palette_ = MakeGradientPalette(script_.BackColour);
+  const int w = width(), h = height();
+  font_ = QFont(Display(script_.FontName));
+  font_.setBold(script_.FontBold);
+  font_.setItalic(script_.FontItalic);
+  const QStringList lines = Lines(script_);
+  const int height = FitFontHeight(
+      StartFontHeight(h), LetteringWidthLimit(w, script_.MaxLineWidth), h,
+      [&](int px) {
+        QFont f = font_;
+        f.setPixelSize(px < 1 ? 1 : px);
+        const QFontMetrics fm(f);
+        TextExtent e;
+        for (const QString& line : lines) e.width = std::max(e.width, fm.horizontalAdvance(line));
+        e.height = fm.height() * static_cast<int>(lines.size());
+        return e;
+      },
+      &TSetupWin::Pump);
+  font_.setPixelSize(height < 1 ? 1 : height);
+  update();
+}
+
+void TSetupWin::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect client = rect();
+  const int band = BandHeight(client.height());
+  for (int k = 0; k < kPaletteSize; ++k)
+    p.fillRect(QRect(0, k * band, client.width(), band),
+               ColourOf(palette_[static_cast<std::size_t>(kPaletteSize - 1 - k)]));
+  p.setFont(font_);
+  p.setBackgroundMode(Qt::TransparentMode);
+  const int single = Qt::TextSingleLine;
+  const QString top = Display(script_.TopLine);
+  p.setPen(ColourOf(script_.ShadowColour));
+  p.drawText(client.adjusted(10, 10, 10, 10), Qt::AlignLeft | Qt::AlignTop | single, top);
+  p.setPen(ColourOf(script_.TextColour));
+  p.drawText(client, Qt::AlignLeft | Qt::AlignTop | single, top);
+  if (!script_.BottomLine.empty()) {
+    const QString bottom = Display(script_.BottomLine);
+    p.setPen(Qt::black);
+    p.drawText(client.adjusted(0, 0, -10, -10), Qt::AlignRight | Qt::AlignBottom | single, bottom);
+    p.setPen(ColourOf(script_.TextColour));
+    p.drawText(client, Qt::AlignRight | Qt::AlignBottom | single, bottom);
+  }
+}
+
+void TSetupWin::closeEvent(QCloseEvent* event) {
+  // The window manager's close is a cancel, asked like one; the run itself cannot be stopped.
+  event->ignore();
+  if (state_ == State::Notice || state_ == State::Options) PostMessage(UM_CANCELREQUESTED);
+}
+
+void TSetupWin::OpenNotice() {
+  state_ = State::Notice;
+  start_ = new TStartDlg(this, script_, german_);
+  start_->Create();
+  if (setup_options_.silent) PostMessage(UM_NOTICEACCEPTED);
+}
+
+void TSetupWin::OpenOptions() {
+  Drop(start_);
+  state_ = State::Options;
+  options_ = new TOptionsDlg(this, script_, link_ ? link_->Groups() : std::vector<std::string>{},
+                             paths_.WindowsDrive, german_);
+  options_->Create();
+  if (setup_options_.silent) {
+    options_->TakeChoices();
+    PostMessage(UM_OPTIONSACCEPTED);
+  }
+}
+
+void TSetupWin::CancelRequested() {
+  if (state_ != State::Notice && state_ != State::Options) return;
+  ui::MessageBeep(ui::MB_ICONQUESTION);
+  QWidget* asker = state_ == State::Notice ? static_cast<QWidget*>(start_) : options_;
+  const int answer =
+      ui::MessageBox(asker ? asker : this, SetupText(TSetupText::kCancelQuestion, german_),
+                     script_.Title, ui::MB_YESNO | ui::MB_ICONQUESTION);
+  if (answer == ui::IDYES) End(1);
+}
+
+void TSetupWin::Install() {
+  Drop(options_);
+  state_ = State::Installing;
+  for (int i = 0; i < 10; ++i) Pump();
+  const TInstallPorts ports{.report = [this](unsigned beep, const std::string& text,
+                                             unsigned flags) { Report(beep, text, flags); },
+                            .pump = &TSetupWin::Pump,
+                            .bar_text =
+                                [this](const std::string& text) {
+                                  if (progress_) progress_->SetBarText(text);
+                                },
+                            .done =
+                                [this](std::size_t done) {
+                                  if (progress_) progress_->SetDone(done);
+                                }};
+  if (!CheckFreeSpace(script_, german_, ports)) {
+    End(1);
+    return;
+  }
+  progress_ = new TProgressDlg(this, script_, german_);
+  progress_->Create();
+  outcome_ = InstallFiles(script_, paths_, german_, ports);
+  if (outcome_.end == InstallEnd::kFileInUse) {
+    Drop(progress_);
+    End(1);
+    return;
+  }
+  if (script_.AddToGroup && link_ && link_->LinkUp()) {
+    link_->SendGroupCommands(
+        script_.Group, script_.Files,
+        [this](const FileEntry& e) { return TargetDirectory(e, script_, paths_); },
+        &TSetupWin::Pump);
+  }
+  Drop(progress_);
+  // Files that did not get in are named before the end, never passed over as done.
+  if (!outcome_.failed.empty())
+    Report(ui::MB_ICONSTOP, FilesFailedText(outcome_.failed, german_), ui::MB_OK | ui::MB_ICONSTOP);
+  state_ = State::Finished;
+  if (!script_.EndText.empty() && !setup_options_.silent) {
+    TTheEndDlg end(this, script_, german_);
+    end.Execute();
+  }
+  if (!script_.Initialize.empty())
+    ui::ShellExecute(this, nullptr, (script_.DestPath + "\\" + script_.Initialize).c_str(), "", "",
+                     kShowNormal);
+  End(outcome_.Complete() ? 0 : 1);
+}
+
+void TSetupWin::End(int status) {
+  if (state_ == State::Ended) return;
+  Drop(wait_);
+  Drop(start_);
+  Drop(options_);
+  Drop(progress_);
+  if (link_) link_->Close();
+  exit_status_ = status;
+  state_ = State::Ended;
+  hide();
+  emit Ended(status);
+}
+
+}  // namespace setup

@@ -1,0 +1,281 @@
+// The installer's whole chain on the offscreen platform, with a user scripted through its
+// dialogs: the notice, the options with the picker, the run, the closing box; the cancel
+// question; the stops; Program Manager there and not there.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QtTest/QTest>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/message_box_flags.h"
+#include "platform/ui/shell_execute.h"
+#include "platform/ver/ver.h"
+#include "setup/ui/directory_picker.h"
+#include "setup/ui/setup_dialogs.h"
+#include "tests/setup/core/scripted_progman.h"
+#include "tests/setup/ui/setup_ui_fixture.h"
+
+namespace setuptest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+using State = setup::TSetupWin::State;
+
+class ChainTest : public SetupWinTest {
+ public:
+  // A medium with fmkeep-like files: a program (marked for the group), a help file and a
+  // plain text; a notice and an end text.
+  void MakeMedium(const std::string& extra_setup = "", const std::string& end = "Done.") {
+    prog_ = PutOnMedium("ZELPROG", zeltest::ReadFile("/bin/true"), true);
+    help_ = PutOnMedium("ZEL.HLP", std::string(3000, 'h'), true);
+    WriteScript("[Setup]\r\nTitle=ZEL Test Setup\r\n" + extra_setup +
+                "[Defaults]\r\nDestDir(w/o drive)=ZEL\r\nDestGroup=ZEL Forumkeeper\r\n"
+                "[Text]\r\nEngCopyright=Please read.\r\nGerCopyright=Bitte lesen.\r\nEngEnd=" +
+                end +
+                "\r\n"
+                "[Files]\r\n" +
+                prog_ + "=Program,Programm,0,0,1\r\n" + help_ + "=Help,Hilfe,0,0,0\r\n");
+  }
+  std::string prog_, help_;
+};
+
+TEST_F(ChainTest, AScriptedUserPicksANewDirectoryAndInstalls) {
+  MakeMedium();
+  fs::create_directories(DriveC() / "APPS");
+  ScriptedProgman progman;
+  progman.groups_reply = "Main\r\nZEL Forumkeeper\r\n";
+  ASSERT_TRUE(progman.Start());
+
+  auto win = MakeWin();
+  win->Start();
+  ASSERT_EQ(win->GetState(), State::Notice);
+  EXPECT_EQ(win->windowTitle(), "ZEL Test Setup");
+  ASSERT_TRUE(win->StartDialog());
+  EXPECT_EQ(win->StartDialog()->GetItemText(200), "Please read.");
+  ASSERT_TRUE(Until([&] { return win->Link()->GroupsArrived(); }));
+  Click(*win->StartDialog(), ui::IDOK);
+  ASSERT_TRUE(Until([&] { return win->GetState() == State::Options; }));
+  setup::TOptionsDlg* options = win->OptionsDialog();
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->GetItemText(201), "C:\\ZEL");
+  EXPECT_TRUE(options->IsButtonChecked(300));
+  EXPECT_EQ(options->GetComboBox(301)->GetText(), "ZEL Forumkeeper");
+  EXPECT_EQ(options->GetCount(301), 2);
+
+  // The picker opens at the root of the Windows drive, whatever the destination is.
+  std::string first_dir;
+  WhenModal<setup::TDirectoryPicker>([&](setup::TDirectoryPicker& picker) {
+    first_dir = picker.CurrentDirectory();
+    const std::vector<std::string> rows = picker.DirectoryRows();
+    const auto apps = std::find(rows.begin(), rows.end(), "APPS");
+    ASSERT_NE(apps, rows.end());
+    ASSERT_TRUE(picker.OpenDirectoryRow(static_cast<int>(apps - rows.begin())));
+    WhenModal<setup::TNewDirDlg>([](setup::TNewDirDlg& ask) {
+      QLineEdit* name = ask.GetEdit(100);
+      ASSERT_TRUE(name);
+      QTest::keyClicks(name, "FMKEEPER9");  // one more than the eight it takes
+      EXPECT_EQ(name->text(), "FMKEEPER");
+      Click(ask, ui::IDOK);
+    });
+    WhenModal<setup::TDirectoryPicker>(
+        [](setup::TDirectoryPicker& again) { Click(again, ui::IDOK); },
+        [](setup::TDirectoryPicker& p) { return p.CurrentDirectory() == "C:\\APPS\\FMKEEPER"; });
+    Click(picker, 100);
+  });
+  Click(*options, 202);
+  EXPECT_EQ(first_dir, "C:\\");
+  EXPECT_TRUE(fs::is_directory(DriveC() / "APPS/FMKEEPER"));
+  EXPECT_EQ(options->GetItemText(201), "C:\\APPS\\FMKEEPER");
+
+  bool end_shown = false;
+  WhenModal<setup::TTheEndDlg>([&](setup::TTheEndDlg& end) {
+    end_shown = true;
+    EXPECT_EQ(end.GetItemText(200), "Done.");
+    Click(end, ui::IDOK);
+  });
+  Click(*options, ui::IDOK);
+  ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+  EXPECT_TRUE(end_shown);
+  EXPECT_EQ(win->ExitStatus(), 0);
+  EXPECT_EQ(zeltest::ReadFile(DriveC() / "APPS/FMKEEPER/ZELPROG"), zeltest::ReadFile("/bin/true"));
+  EXPECT_EQ(zeltest::ReadFile(DriveC() / "APPS/FMKEEPER/ZEL.HLP"), std::string(3000, 'h'));
+  ASSERT_TRUE(Until([&] { return progman.executes.size() >= 3; }));
+  EXPECT_EQ(progman.executes,
+            (std::vector<std::string>{"[CreateGroup(ZEL Forumkeeper)]\r\n",
+                                      "[ShowGroup(ZEL Forumkeeper,1)]\r\n",
+                                      "[AddItem(C:\\APPS\\FMKEEPER\\ZELPROG,Program)]\r\n"}));
+  EXPECT_TRUE(rec_.Boxes().empty());
+}
+
+TEST_F(ChainTest, WithoutProgramManagerItSaysSoOnceAndInstallsTheRest) {
+  MakeMedium();
+  rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
+  auto win = MakeWin(true);
+  win->Start();
+  ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+  EXPECT_EQ(win->ExitStatus(), 0);
+  EXPECT_TRUE(fs::exists(DriveC() / "ZEL/ZELPROG"));
+  ASSERT_EQ(rec_.Boxes().size(), 1u);
+  EXPECT_EQ(rec_.Boxes()[0].caption, "ZEL Test Setup");
+  EXPECT_EQ(rec_.Boxes()[0].flags, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  EXPECT_EQ(rec_.Sequence(),
+            (std::vector<ui::Recorder::Kind>{ui::Recorder::Kind::Beep, ui::Recorder::Kind::Box}));
+}
+
+TEST_F(ChainTest, CancelAnsweredNoKeepsTheDialogAndYesEnds) {
+  MakeMedium();
+  rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
+  rec_.Answer(ui::IDNO, "cancel Setup");
+  rec_.Answer(ui::IDNO, "cancel Setup");
+  rec_.Answer(ui::IDYES, "cancel Setup");
+  auto win = MakeWin();
+  win->Start();
+  ASSERT_EQ(win->GetState(), State::Notice);
+  setup::TStartDlg* start = win->StartDialog();
+  Click(*start, ui::IDCANCEL);
+  ASSERT_TRUE(Until([&] { return rec_.Boxes().size() == 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(win->GetState(), State::Notice);
+  EXPECT_EQ(win->StartDialog(), start);
+  EXPECT_TRUE(start->isVisible());
+  EXPECT_EQ(start->GetItemText(200), "Please read.");
+  EXPECT_EQ(rec_.Boxes()[1].text, "Do you really wish\rto cancel Setup?");
+  EXPECT_EQ(rec_.Boxes()[1].flags, ui::MB_YESNO | ui::MB_ICONQUESTION);
+
+  Click(*start, ui::IDOK);
+  ASSERT_TRUE(Until([&] { return win->GetState() == State::Options; }));
+  setup::TOptionsDlg* options = win->OptionsDialog();
+  Click(*options, ui::IDCANCEL);
+  ASSERT_TRUE(Until([&] { return rec_.Boxes().size() == 3; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(win->GetState(), State::Options);
+  EXPECT_EQ(options->GetItemText(201), "C:\\ZEL");
+  EXPECT_EQ(options->GetComboBox(301)->GetText(), "ZEL Forumkeeper");
+  Click(*options, ui::IDCANCEL);
+  ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+  EXPECT_EQ(win->ExitStatus(), 1);
+  EXPECT_FALSE(fs::exists(DriveC() / "ZEL"));  // nothing made before the run
+}
+
+TEST_F(ChainTest, AMissingFileEndsBeforeAnything) {
+  MakeMedium();
+  fs::remove(Medium() / help_);
+  rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
+  rec_.Answer(ui::IDOK, "Missing File");
+  auto win = MakeWin();
+  win->Start();
+  EXPECT_TRUE(win->HasEnded());
+  EXPECT_EQ(win->ExitStatus(), 1);
+  ASSERT_EQ(rec_.Boxes().size(), 2u);
+  EXPECT_EQ(rec_.Boxes()[1].text, "Missing File,\r\ncan't proceed!");
+  EXPECT_EQ(rec_.Boxes()[1].flags, ui::MB_OK | ui::MB_ICONSTOP);
+  EXPECT_EQ(rec_.Beeps().back().beep, ui::MB_ICONSTOP);
+  EXPECT_FALSE(fs::exists(DriveC() / "ZEL"));
+}
+
+TEST_F(ChainTest, AFileThatFailsIsNamedBeforeTheEndAndTheRunIsNotASuccess) {
+  MakeMedium();
+  fs::create_directories(DriveC() / "ZEL/ZEL.HLP");  // a directory where the file must go
+  rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
+  rec_.Answer(ui::IDOK, "ZEL.HLP");
+  std::size_t boxes_before_end = 0;
+  WhenModal<setup::TTheEndDlg>([&](setup::TTheEndDlg& end) {
+    boxes_before_end = rec_.Boxes().size();
+    Click(end, ui::IDOK);
+  });
+  auto win = MakeWin();
+  win->Start();
+  Click(*win->StartDialog(), ui::IDOK);
+  ASSERT_TRUE(Until([&] { return win->GetState() == State::Options; }));
+  Click(*win->OptionsDialog(), ui::IDOK);
+  ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+  EXPECT_EQ(win->ExitStatus(), 1);
+  EXPECT_EQ(boxes_before_end, 2u);
+  ASSERT_EQ(rec_.Boxes().size(), 2u);
+  EXPECT_EQ(rec_.Boxes()[1].text,
+            "These files could not be installed:\r\nZEL.HLP\r\nThe installation is not complete.");
+  EXPECT_EQ(rec_.Boxes()[1].flags, ui::MB_OK | ui::MB_ICONSTOP);
+  EXPECT_TRUE(fs::exists(DriveC() / "ZEL/ZELPROG"));
+  EXPECT_EQ(win->Outcome().failed, (std::vector<std::string>{"ZEL.HLP"}));
+}
+
+TEST_F(ChainTest, AFileInUseStopsWithoutGroupCommands) {
+  const std::string sleeper = zeltest::ReadFile("/bin/sleep");
+  const std::string one = PutOnMedium("ONE.TXT", "one", true);
+  const std::string busy = PutOnMedium("BUSY", sleeper, true);
+  WriteScript(
+      "[Defaults]\r\nDestDir(w/o drive)=ZEL\r\nDestGroup=ZEL\r\n[Text]\r\nEngEnd=End\r\n"
+      "[Files]\r\n" +
+      one + "=One,Eins,0,0,1\r\n" + busy + "=Busy,Belegt,0,0,1\r\n");
+  const fs::path running = DriveC() / "ZEL/BUSY";
+  ASSERT_TRUE(zeltest::WriteFile(running, sleeper));
+  ::chmod(running.c_str(), 0755);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(running.c_str(), "BUSY", "60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_TRUE(Until([&] { return platform::ver::IsFileInUse(running); }));
+  ScriptedProgman progman;
+  ASSERT_TRUE(progman.Start());
+  rec_.Answer(ui::IDOK, "is in use");
+  auto win = MakeWin(true);
+  win->Start();
+  ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(win->ExitStatus(), 1);
+  EXPECT_EQ(zeltest::ReadFile(DriveC() / "ZEL/ONE.TXT"), "one");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(progman.executes.empty());
+  ASSERT_EQ(rec_.Boxes().size(), 1u);
+  EXPECT_EQ(rec_.Boxes()[0].text,
+            "The File BUSY is in use!\rPlease close all Applications and try again.");
+}
+
+TEST_F(ChainTest, TheInitializeFileIsOpenedAtTheEnd) {
+  const std::string readme = PutOnMedium("README.TXT", "read me", true);
+  WriteScript(
+      "[Setup]\r\nInitialize=README.TXT\r\n[Defaults]\r\nDestDir(w/o drive)=ZEL\r\n"
+      "[Files]\r\n" +
+      readme + "=Read me,Lies mich,0,0,0\r\n");
+  std::vector<QUrl> opened;
+  ui::SetShellOpenHook([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
+  auto win = MakeWin(true);
+  win->Start();
+  ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+  ui::SetShellOpenHook(nullptr);
+  EXPECT_EQ(win->ExitStatus(), 0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].toLocalFile().toStdString(), (DriveC() / "ZEL/README.TXT").string());
+}
+
+TEST_F(ChainTest, GermanTextsFollowWinIni) {
+  MakeMedium();
+  SetLanguage("deu");
+  rec_.Answer(ui::IDOK, "DDE-Verbindung kann nicht gestartet werden!");
+  auto win = MakeWin();
+  win->Start();
+  ASSERT_EQ(win->GetState(), State::Notice);
+  EXPECT_TRUE(win->German());
+  EXPECT_EQ(win->StartDialog()->GetItemText(100), "ACHTUNG !!!");
+  EXPECT_EQ(win->StartDialog()->GetItemText(2), "&Abbrechen");
+  Click(*win->StartDialog(), ui::IDOK);
+  ASSERT_TRUE(Until([&] { return win->GetState() == State::Options; }));
+  EXPECT_EQ(win->OptionsDialog()->GetItemText(202), QString::fromUtf8("&Wählen..."));
+  EXPECT_EQ(win->OptionsDialog()->GetItemText(300),
+            QString::fromUtf8("Programm &einfügen in Gruppe:"));
+  EXPECT_EQ(win->Script().Files.at(0).Description, "Programm");
+}
+
+}  // namespace
+}  // namespace setuptest
