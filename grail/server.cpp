@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QTimer>
 #include <chrono>
 #include <cstdarg>
@@ -16,6 +17,7 @@
 #include "grail/commands.h"
 #include "grail/db_option.h"
 #include "grail/item.h"
+#include "grail/password_check.h"
 #include "grail/reply.h"
 #include "grail/store.h"
 #include "platform/dde/dde_server.h"
@@ -94,10 +96,23 @@ std::optional<Listen> ParseListen(const std::string& text) {
   return out;
 }
 
+// True when ADDRESS (as given to --network; empty: loopback) lets other computers in. One that
+// is no address at all is left to the share's own error.
+bool ReachesOtherComputers(const std::string& address) {
+  QHostAddress host;
+  return !address.empty() && host.setAddress(QString::fromStdString(address)) && !host.isLoopback();
+}
+
 class GrailServer {
  public:
+  // Wrong passwords a conversation may send; the last one ends it.
+  static constexpr int kMaxWrongPasswords = 3;
+  // Refusals logged per conversation; the rest are counted in the line that ends it.
+  static constexpr int kLoggedRefusals = 5;
+
   explicit GrailServer(std::unique_ptr<Store> store) : store_(std::move(store)) {}
 
+  void SetServer(platform::dde::DdeServer* server) { server_ = server; }
   bool EndOpenRuns() { return store_->EndOpenRuns(); }
 
   platform::dde::ServerHandlers Handlers() {
@@ -108,38 +123,73 @@ class GrailServer {
                        const std::string& format) { return OnRequest(c, item, format); };
     h.poke = [this](const ConversationInfo& c, const std::string& item, const std::string& format,
                     const std::string& data) { return OnPoke(c, item, format, data); };
-    h.execute = [this](const ConversationInfo& c, const std::string& command) {
-      return OnExecute(c, command);
+    h.execute_async = [this](const ConversationInfo& c, const std::string& command,
+                             platform::dde::ServerHandlers::ExecuteReply reply) {
+      OnExecute(c, command, std::move(reply));
     };
+    h.log = [](const std::string& text) { Log("%s", text.c_str()); };
     return h;
   }
 
  private:
+  struct Conversation {
+    bool admitted = false;  // sent the password
+    int wrong_passwords = 0;
+    int refusals = 0;
+    Run run;  // its changes in the journal
+  };
+
   bool OnConnect(const ConversationInfo& c) {
-    open_[c.id] = false;
-    Run& run = runs_[c.id];
-    run.peer = c.peer + (c.network ? " through share " + c.share : "") + ", conversation " +
-               std::to_string(c.id);
-    run.started = std::time(nullptr);
+    Conversation& conversation = conversations_[c.id];
+    conversation = Conversation{};
+    conversation.run.peer = c.peer + (c.network ? " through share " + c.share : "") +
+                            ", conversation " + std::to_string(c.id);
+    conversation.run.started = std::time(nullptr);
     Log("conversation %u opened from %s%s%s", c.id, c.peer.c_str(),
         c.network ? " through share " : "", c.network ? c.share.c_str() : "");
     return true;
   }
 
   void OnDisconnect(const ConversationInfo& c) {
-    open_.erase(c.id);
-    if (auto run = runs_.find(c.id); run != runs_.end()) {
-      if (!store_->EndRun(run->second, std::time(nullptr)))
+    auto it = conversations_.find(c.id);
+    int untold = 0;
+    if (it != conversations_.end()) {
+      if (!store_->EndRun(it->second.run, std::time(nullptr)))
         Log("database: %s", store_->LastError().c_str());
-      runs_.erase(run);
+      untold = it->second.refusals - kLoggedRefusals;
+      conversations_.erase(it);
     }
-    Log("conversation %u ended", c.id);
+    if (untold > 0)
+      Log("conversation %u ended (%d more refusals not logged)", c.id, untold);
+    else
+      Log("conversation %u ended", c.id);
+  }
+
+  // The journal run of conversation ID; null (nothing journaled) for one that is not open.
+  Run* RunOf(ConvId id) {
+    auto it = conversations_.find(id);
+    return it == conversations_.end() ? nullptr : &it->second.run;
+  }
+
+  // Logs a refusal of conversation ID, the first few of each conversation; true when logged.
+  bool Refused(ConvId id, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    auto it = conversations_.find(id);
+    if (it != conversations_.end() && ++it->second.refusals > kLoggedRefusals) return false;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    Log("conversation %u: %s", id, line);
+    if (it != conversations_.end() && it->second.refusals == kLoggedRefusals)
+      Log("conversation %u: further refusals are counted when it ends", id);
+    return true;
   }
 
   // With a password set, only a conversation that sent it may go on.
   bool Admitted(ConvId id) {
-    auto it = open_.find(id);
-    if (it != open_.end() && it->second) return true;
+    auto it = conversations_.find(id);
+    if (it != conversations_.end() && it->second.admitted) return true;
     // A base that cannot tell whether it has a password admits nobody.
     bool failed = false;
     bool has_password = store_->PasswordHash(&failed).has_value();
@@ -155,71 +205,104 @@ class GrailServer {
     return Answer(*store_, *parsed);
   }
 
+  // Logs the outcome of a change: every one that was done, the refused ones as refusals.
+  void Changed(ConvId id, Change result, const char* what, const char* why = "") {
+    bool told = true;
+    if (result == Change::kDone)
+      Log("conversation %u: %s: %s", id, what, Outcome(result));
+    else
+      told = Refused(id, "%s: %s%s", what, Outcome(result), why);
+    if (told && result == Change::kFailed) Log("database: %s", store_->LastError().c_str());
+  }
+
   bool OnPoke(const ConversationInfo& c, const std::string& item, const std::string& format,
               const std::string& data) {
     if (!platform::dde::SameName(format, kFormat) || !Admitted(c.id)) return false;
     std::optional<PokeKind> kind = ParsePokeItem(item);
     if (!kind) return false;
-    Change result = ApplyPoke(*store_, *kind, data, &runs_[c.id]);
+    Change result = ApplyPoke(*store_, *kind, data, RunOf(c.id));
     auto id = [&](size_t at) {
       if (data.size() < at + 4) return 0u;
       auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
       return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
     };
+    char what[96];
     if (*kind == PokeKind::kSubject)
-      Log("conversation %u: rename subject %u: %s", c.id, id(0), Outcome(result));
+      std::snprintf(what, sizeof what, "rename subject %u", id(0));
     else
-      Log("conversation %u: move message %u to subject %u: %s", c.id, id(0), id(4),
-          Outcome(result));
-    if (result == Change::kFailed) Log("database: %s", store_->LastError().c_str());
+      std::snprintf(what, sizeof what, "move message %u to subject %u", id(0), id(4));
+    Changed(c.id, result, what);
     return result == Change::kDone;
   }
 
-  bool OnExecute(const ConversationInfo& c, const std::string& text) {
+  void OnExecute(const ConversationInfo& c, const std::string& text,
+                 platform::dde::ServerHandlers::ExecuteReply reply) {
     // The layer has taken the terminating zero off; ParseCommand wants the CF_TEXT bytes.
     std::string data = text;
     data.push_back('\0');
     std::optional<Command> command = ParseCommand(data);
     sodium_memzero(data.data(), data.size());
     if (!command) {
-      Log("conversation %u: unknown command refused", c.id);
-      return false;
+      Refused(c.id, "unknown command refused");
+      return reply(false);
     }
-    if (command->kind == CommandKind::kPassword) {
-      bool ok = CheckPassword(command->password);
-      sodium_memzero(command->password.data(), command->password.size());
-      open_[c.id] = ok;
-      Log("conversation %u: password %s", c.id, ok ? "accepted" : "refused");
-      return ok;
-    }
+    if (command->kind == CommandKind::kPassword) return CheckPassword(c, command->password, reply);
     if (!Admitted(c.id)) {
-      Log("conversation %u: command refused (no password given)", c.id);
-      return false;
+      Refused(c.id, "command refused (no password given)");
+      return reply(false);
     }
     Change result;
+    char what[64];
     if (command->kind == CommandKind::kDeleteMessage) {
-      result = store_->DeleteMessage(command->id, &runs_[c.id]);
-      Log("conversation %u: delete message %u: %s", c.id, command->id, Outcome(result));
+      result = store_->DeleteMessage(command->id, RunOf(c.id));
+      std::snprintf(what, sizeof what, "delete message %u", command->id);
+      Changed(c.id, result, what);
     } else {
-      result = store_->DeleteSubject(command->id, &runs_[c.id]);
-      Log("conversation %u: delete subject %u: %s%s", c.id, command->id, Outcome(result),
-          result == Change::kRefused ? " (it holds messages)" : "");
+      result = store_->DeleteSubject(command->id, RunOf(c.id));
+      std::snprintf(what, sizeof what, "delete subject %u", command->id);
+      Changed(c.id, result, what, result == Change::kRefused ? " (it holds messages)" : "");
     }
-    if (result == Change::kFailed) Log("database: %s", store_->LastError().c_str());
-    return result == Change::kDone;
+    reply(result == Change::kDone);
   }
 
-  bool CheckPassword(const std::string& password) {
+  // Answers the password command of C through REPLY once the worker has checked it.
+  void CheckPassword(const ConversationInfo& c, std::string& password,
+                     const platform::dde::ServerHandlers::ExecuteReply& reply) {
     bool failed = false;
     std::optional<std::string> hash = store_->PasswordHash(&failed);
-    if (failed) return false;
-    if (!hash) return true;  // no password set: nothing to check
-    return crypto_pwhash_str_verify(hash->c_str(), password.data(), password.size()) == 0;
+    if (failed || !hash) {
+      sodium_memzero(password.data(), password.size());
+      // No password set: nothing to check. A base that cannot say admits nobody.
+      return PasswordResult(c.id, !failed, reply);
+    }
+    const ConvId id = c.id;
+    checks_.Check(
+        c.address, std::move(*hash), password, [this, id] { return conversations_.count(id) > 0; },
+        [this, id, reply](bool ok) { PasswordResult(id, ok, reply); });
+  }
+
+  void PasswordResult(ConvId id, bool ok,
+                      const platform::dde::ServerHandlers::ExecuteReply& reply) {
+    auto it = conversations_.find(id);
+    if (it == conversations_.end()) return;
+    it->second.admitted = ok;
+    if (ok) {
+      Log("conversation %u: password accepted", id);
+      return reply(true);
+    }
+    const int wrong = ++it->second.wrong_passwords;
+    Refused(id, "password refused");
+    reply(false);
+    if (wrong >= kMaxWrongPasswords && server_) {
+      Log("conversation %u: ended after %d wrong passwords", id, wrong);
+      server_->Disconnect(id);
+    }
   }
 
   std::unique_ptr<Store> store_;
-  std::map<ConvId, bool> open_;  // conversation -> password given
-  std::map<ConvId, Run> runs_;   // conversation -> its changes in the journal
+  platform::dde::DdeServer* server_ = nullptr;
+  std::map<ConvId, Conversation> conversations_;
+  PasswordCheck checks_;
 };
 
 }  // namespace
@@ -241,12 +324,17 @@ int RunServeCommand(const QStringList& args) {
   }
   QCommandLineParser parser;
   parser.addOption(DbOption());
+  QCommandLineOption allow_no_password(QStringList{"allow-no-password"},
+                                       "serve the network without a password set");
+  parser.addOption(allow_no_password);
   if (!parser.parse(QStringList{"grail serve"} + rest)) {
     std::fprintf(stderr, "grail serve: %s\n", parser.errorText().toLocal8Bit().constData());
     return 2;
   }
   if (!parser.positionalArguments().isEmpty()) {
-    std::fprintf(stderr, "usage: grail serve [--db FILE] [--network [ADDR][:PORT]]\n");
+    std::fprintf(stderr,
+                 "usage: grail serve [--db FILE] [--network [ADDR][:PORT]] "
+                 "[--allow-no-password]\n");
     return 2;
   }
   std::optional<Listen> listen;
@@ -269,6 +357,26 @@ int RunServeCommand(const QStringList& args) {
     return 1;
   }
   const std::string db = store->Path().string();
+  // Every message and the password hash are in there: the owner's alone.
+  if (!store->MakePrivate()) Log("warning: %s", store->LastError().c_str());
+  bool open_share = false;  // the network reaches the share and no password guards it
+  if (listen && ReachesOtherComputers(listen->address)) {
+    bool failed = false;
+    bool has_password = store->PasswordHash(&failed).has_value();
+    if (failed) {
+      std::fprintf(stderr, "grail serve: %s\n", store->LastError().c_str());
+      return 1;
+    }
+    if (!has_password && !parser.isSet(allow_no_password)) {
+      std::fprintf(stderr,
+                   "grail serve: no password is set, so every computer that reaches %s could "
+                   "read and change the base.\nSet one with 'grail passwd' first, or give "
+                   "--allow-no-password if that is meant.\n",
+                   listen->address.c_str());
+      return 1;
+    }
+    open_share = !has_password;
+  }
   // The journal keeps what the retention says: pruned now and once a day while serving.
   auto prune = [store = store.get()] {
     std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr));
@@ -286,6 +394,7 @@ int RunServeCommand(const QStringList& args) {
 
   GrailServer grail(std::move(store));
   platform::dde::DdeServer server(grail.Handlers());
+  grail.SetServer(&server);
   if (!server.RegisterService(kService, {kTopic})) {
     std::fprintf(stderr, "grail serve: cannot serve %s: %s\n", kService,
                  server.LastError().c_str());
@@ -310,6 +419,10 @@ int RunServeCommand(const QStringList& args) {
         server.ListeningPort());
   else
     Log("serving %s on service %s, topic %s", db.c_str(), kService, kTopic);
+  if (open_share)
+    Log("warning: no password is set: every peer that reaches %s port %u may read and change "
+        "the base",
+        listen->address.c_str(), server.ListeningPort());
   int rc = QCoreApplication::exec();
   server.DisconnectAll();
   Log("stopped");

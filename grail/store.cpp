@@ -1,5 +1,12 @@
 #include "grail/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "grail/schema.h"
 #include "grail/store_sql.h"
 #include "platform/home/platform_home.h"
@@ -24,6 +31,13 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& db, std::string*
   };
   std::unique_ptr<Store> store(new Store());
   store->path_ = db;
+  // The base holds every message and the password hash: a new one is the owner's alone.
+  // Where it cannot be made, SQLite's open below says why.
+  int fd = ::open(db.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
   int rc =
       sqlite3_open_v2(db.c_str(), &store->db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -53,6 +67,23 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& db, std::string*
   std::string error_out;
   if (version < schema::kVersion && !store->Upgrade(db, &error_out)) return fail(error_out);
   return store;
+}
+
+bool Store::MakePrivate() {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string file = path_.string() + suffix;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      if (errno == ENOENT && *suffix) continue;
+      error_ = "cannot look at " + file + ": " + std::strerror(errno);
+      return false;
+    }
+    if ((st.st_mode & 07777) != 0600 && ::chmod(file.c_str(), 0600) != 0) {
+      error_ = "cannot make " + file + " private (mode 0600): " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
 }
 
 Store::~Store() {

@@ -135,11 +135,14 @@ enum class WalkEnd {
 
 class Store {
  public:
-  // Opens or creates the base at `db`; a new file gets the schema, a base of an earlier
-  // layout version is upgraded in place (in one transaction), and one of a later version is
-  // refused and left untouched. On failure returns null and, when `error` is given, a message
-  // for the user.
+  // Opens or creates the base at `db`; a new file gets the schema and mode 0600 (SQLite gives
+  // its -wal and -shm files the mode of the base), a base of an earlier layout version is
+  // upgraded in place (in one transaction), and one of a later version is refused and left
+  // untouched. On failure returns null and, when `error` is given, a message for the user.
   static std::unique_ptr<Store> Open(const std::filesystem::path& db, std::string* error);
+  // Makes the base and its -wal, -shm and -journal files, those that are there, readable and
+  // writable by their owner only (0600). False, with LastError(), when one cannot be changed.
+  bool MakePrivate();
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;

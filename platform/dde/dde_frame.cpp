@@ -4,6 +4,10 @@ namespace platform::dde::wire {
 
 namespace {
 
+// A decoder that has handed out every frame keeps at most this much buffer for the next: room
+// for the 64 KB replies that come one after another, not for a rare large frame.
+constexpr std::size_t kKeptCapacity = 256 * 1024;
+
 void PutU16(std::string& out, std::uint16_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
   out.push_back(static_cast<char>(v >> 8));
@@ -310,6 +314,12 @@ Decoder::Status Decoder::Next(Message* msg, std::string* error) {
     buffer_.clear();
     offset_ = 0;
     return Status::kError;
+  }
+  if (offset_ == buffer_.size()) {
+    // All taken: a buffer that grew for a large frame is given back, not kept per stream.
+    buffer_.clear();
+    offset_ = 0;
+    if (buffer_.capacity() > kKeptCapacity) buffer_.shrink_to_fit();
   }
   return Status::kMessage;
 }

@@ -84,6 +84,8 @@ class Decoder {
 
   // Bytes of an incomplete frame still buffered: a stream that ends with this not 0 was cut.
   std::size_t Pending() const { return buffer_.size() - offset_; }
+  // Memory the buffer holds (at least Pending()): what a server counts against its limits.
+  std::size_t Held() const { return buffer_.capacity(); }
 
  private:
   std::string buffer_;

@@ -1,5 +1,6 @@
 #include "platform/dde/dde_server.h"
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <QHostAddress>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +21,7 @@
 #include <set>
 
 #include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_listen.h"
 #include "platform/dde/dde_runtime.h"
 #include "platform/dde/dde_socket.h"
 
@@ -31,6 +34,11 @@ using wire::Type;
 
 // A client that connects and never says hello is dropped after this.
 constexpr int kHelloTimeoutMs = 10000;
+// Bytes taken from a socket at a time, and what Qt may buffer for it: a conversation that is
+// not being read leaves the rest in the system, not in this process.
+constexpr qint64 kReadChunk = 16 * 1024;
+// The quiet time between two lines of one kind in the log (see ServerHandlers::log).
+constexpr int kNoteWindowMs = 60000;
 
 ConvId NextConvId() {
   static ConvId next = 0;
@@ -43,13 +51,12 @@ std::set<DdeServer::Impl*>& LiveServers() {
   return servers;
 }
 
-// Local clients must be this user: the runtime directory keeps others out, and this keeps
-// out whatever got past it.
-bool PeerIsThisUser(qintptr fd) {
+// The user id of a local peer; none when the system cannot tell.
+std::optional<uid_t> PeerUid(int fd) {
   struct ucred cred {};
   socklen_t len = sizeof cred;
-  if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.uid == ::geteuid();
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
+  return cred.uid;
 }
 
 const std::string* FindTopic(const std::vector<std::string>& topics, const std::string& topic) {
@@ -67,27 +74,58 @@ class DdeServer::Impl : public QObject {
   struct Service {
     std::string name;
     std::vector<std::string> topics;
-    QLocalServer* listener = nullptr;
-    std::filesystem::path path;
+    LocalListener* listener = nullptr;
   };
   struct Share {
     std::string share;
     std::string service;
     std::string topic;
   };
+  // What the connections of one peer hold, or of all (connections: the network ones).
+  struct Use {
+    int connections = 0;
+    std::size_t held = 0;
+  };
+  struct Tally {
+    bool open = false;  // a line of this kind was told within the window
+    int untold = 0;
+    std::string last;
+  };
 
-  explicit Impl(ServerHandlers h) : handlers(std::move(h)) { LiveServers().insert(this); }
+  Impl(ServerHandlers h, ServerLimits l) : handlers(std::move(h)), limits(l) {
+    LiveServers().insert(this);
+  }
   ~Impl() override;
 
-  void Accept(QIODevice* dev, bool network, const std::string& service, std::string peer);
+  void Accept(int fd, bool network, const std::string& service);
   void EndAll(bool notify);
+  // Tells the program's log, a kind at a time (see ServerHandlers::log).
+  void Note(const std::string& kind, const std::string& text);
+  // Whether a conversation of peer KEY may read more into a partial frame.
+  bool MayGrow(const std::string& key) const {
+    return total.held <= limits.held_bytes && Peer(key).held <= limits.held_bytes_per_peer;
+  }
+  Use Peer(const std::string& key) const {
+    auto it = peers.find(key);
+    return it == peers.end() ? Use{} : it->second;
+  }
+  // Adds DELTA held bytes to KEY's and the total; when bytes were given back, the
+  // conversations that wait for room read again.
+  void AddHeld(const std::string& key, std::ptrdiff_t delta);
+  void Forget(ServerConnection* c, const std::string& key, bool network);
 
   ServerHandlers handlers;
+  ServerLimits limits;
   std::map<std::string, Service> services;  // by folded name
   std::map<std::string, Share> shares;      // by folded share name
-  QTcpServer* tcp = nullptr;
+  TcpListener* tcp = nullptr;
   std::set<ServerConnection*> connections;   // every open connection
   std::map<ConvId, ServerConnection*> live;  // accepted conversations
+  std::map<std::string, Use> peers;          // by peer key
+  Use total;
+  std::set<ServerConnection*> waiting_for_room;
+  std::map<std::string, Tally> tallies;
+  bool ending_all = false;
   std::string last_error;
 };
 
@@ -96,12 +134,14 @@ class ServerConnection : public QObject {
   enum class State { kHello, kLive, kDead };
 
   ServerConnection(DdeServer::Impl* server, QIODevice* dev, bool network, std::string service,
-                   std::string peer)
-      : server_(server), dev_(dev), local_service_(std::move(service)) {
+                   std::string peer, std::string address, std::string key)
+      : server_(server), dev_(dev), local_service_(std::move(service)), key_(std::move(key)) {
     dev_->setParent(this);
     info_.network = network;
     info_.peer = std::move(peer);
-    connect(dev_, &QIODevice::readyRead, this, [this] { OnReadyRead(); });
+    info_.address = std::move(address);
+    connect(dev_, &QIODevice::readyRead, this, [this] { Pump(); });
+    connect(dev_, &QIODevice::bytesWritten, this, [this] { OnBytesWritten(); });
     if (auto* local = qobject_cast<QLocalSocket*>(dev_))
       connect(local, &QLocalSocket::disconnected, this, [this] { Drain(); });
     else if (auto* tcp = qobject_cast<QTcpSocket*>(dev_))
@@ -109,9 +149,10 @@ class ServerConnection : public QObject {
     QTimer::singleShot(kHelloTimeoutMs, this, [this] {
       if (state_ == State::kHello) End(false, false);
     });
+    frame_timer_.setSingleShot(true);
+    connect(&frame_timer_, &QTimer::timeout, this, [this] { OnFrameTimeout(); });
     // Bytes may have come with the connection.
-    QMetaObject::invokeMethod(
-        this, [this] { OnReadyRead(); }, Qt::QueuedConnection);
+    PumpLater();
   }
 
   const ConversationInfo& info() const { return info_; }
@@ -123,6 +164,7 @@ class ServerConnection : public QObject {
               static_cast<qint64>(frame.size());
     // Out now, not when the read handler returns: the next handler may take long.
     FlushSocket(dev_);
+    if (!pumping_) Account();
     return ok;
   }
 
@@ -132,35 +174,120 @@ class ServerConnection : public QObject {
     bool was_live = state_ == State::kLive;
     if (send_terminate && was_live) Send(wire::Encode(wire::MakeTerminate()));
     state_ = State::kDead;
+    frame_timer_.stop();
     dev_->disconnect(this);
-    AbortSocket(dev_);
-    server_->connections.erase(this);
+    server_->AddHeld(key_, -static_cast<std::ptrdiff_t>(held_));
+    held_ = 0;
+    server_->Forget(this, key_, info_.network);
     if (was_live) server_->live.erase(info_.id);
+    // At the end of the program the last frames are waited for; otherwise nobody waits.
+    if (server_->ending_all)
+      AbortSocket(dev_);
+    else
+      CloseSocketSoon(dev_, server_);
     deleteLater();
     if (notify && was_live && server_->handlers.disconnect) server_->handlers.disconnect(info_);
   }
 
+  // The answer of an execute handed to execute_async.
+  void Answered(std::uint32_t txid, bool ok) {
+    if (state_ != State::kLive || !awaiting_ || txid != awaiting_txid_) return;
+    awaiting_ = false;
+    Send(wire::Encode(ok ? wire::MakeAck(txid) : wire::MakeNack(txid)));
+    if (!pumping_) PumpLater();
+  }
+
+  // There is room again (see DdeServer::Impl::AddHeld).
+  void PumpLater() {
+    QMetaObject::invokeMethod(
+        this, [this] { Pump(); }, Qt::QueuedConnection);
+  }
+
  private:
   void Drain() {
-    OnReadyRead();
+    draining_ = true;
+    Pump();
     End(false, true);  // a cut frame or a plain close: the client is gone either way
   }
 
-  void OnReadyRead() {
-    if (state_ == State::kDead) return;
-    QByteArray bytes = dev_->readAll();
-    decoder_.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    Message msg;
-    std::string error;
-    while (state_ != State::kDead) {
+  // Takes the frames of this conversation one at a time while nothing holds it back: an
+  // execute still to be answered, too many answers not yet sent, or no room for a partial
+  // frame to grow.
+  void Pump() {
+    if (state_ == State::kDead || pumping_) return;
+    pumping_ = true;
+    for (;;) {
+      if (state_ == State::kDead || awaiting_) break;
+      if (!draining_ &&
+          static_cast<std::size_t>(dev_->bytesToWrite()) > server_->limits.unsent_bytes) {
+        output_full_ = true;
+        break;
+      }
+      Message msg;
+      std::string error;
       auto status = decoder_.Next(&msg, &error);
-      if (status == wire::Decoder::Status::kNeedMore) return;
-      if (status == wire::Decoder::Status::kError) return End(false, true);
-      if (state_ == State::kHello)
-        Hello(msg);
-      else
-        Handle(msg);
+      if (status == wire::Decoder::Status::kError) {
+        End(false, true);
+        break;
+      }
+      if (status == wire::Decoder::Status::kMessage) {
+        ++frames_;
+        if (state_ == State::kHello)
+          Hello(msg);
+        else
+          Handle(msg);
+        continue;
+      }
+      if (decoder_.Pending() > 0 && !server_->MayGrow(key_)) {
+        server_->waiting_for_room.insert(this);
+        break;
+      }
+      QByteArray bytes = dev_->read(kReadChunk);
+      if (bytes.isEmpty()) break;
+      decoder_.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      Account();
     }
+    pumping_ = false;
+    if (state_ == State::kDead) return;
+    Account();
+    // Only a frame the client is sending counts against the time-out, not one that waits
+    // for us.
+    bool partial = decoder_.Pending() > 0 && !awaiting_ && !output_full_;
+    if (!partial) {
+      frame_timer_.stop();
+    } else if (!frame_timer_.isActive() || frames_ != frames_at_timer_) {
+      frames_at_timer_ = frames_;
+      frame_timer_.start(server_->limits.frame_timeout_ms);
+    }
+  }
+
+  void OnBytesWritten() {
+    if (state_ == State::kDead) return;
+    Account();
+    if (output_full_ &&
+        static_cast<std::size_t>(dev_->bytesToWrite()) <= server_->limits.unsent_bytes / 2) {
+      output_full_ = false;
+      Pump();
+    }
+  }
+
+  void OnFrameTimeout() {
+    if (state_ == State::kDead) return;
+    server_->Note("frame-timeout",
+                  "ended the conversation of " + info_.peer + ": a frame stayed incomplete for " +
+                      std::to_string(server_->limits.frame_timeout_ms / 1000) + " s");
+    End(false, true);
+  }
+
+  // Brings what this connection holds up to date in its peer's and the server's sums.
+  void Account() {
+    if (state_ == State::kDead) return;
+    std::size_t now = decoder_.Held() + static_cast<std::size_t>(dev_->bytesToWrite()) +
+                      static_cast<std::size_t>(dev_->bytesAvailable());
+    if (now == held_) return;
+    std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(now) - static_cast<std::ptrdiff_t>(held_);
+    held_ = now;
+    server_->AddHeld(key_, delta);
   }
 
   void Hello(const Message& msg) {
@@ -222,6 +349,16 @@ class ServerConnection : public QObject {
       }
       case Type::kExecute: {
         if (!msg.data.empty() && msg.data.back() == '\0') msg.data.pop_back();
+        if (h.execute_async) {
+          awaiting_ = true;
+          awaiting_txid_ = msg.txid;
+          QPointer<ServerConnection> self(this);
+          std::uint32_t txid = msg.txid;
+          h.execute_async(info_, msg.data, [self, txid](bool accepted) {
+            if (self) self->Answered(txid, accepted);
+          });
+          return;
+        }
         bool ok = h.execute && h.execute(info_, msg.data);
         if (state_ != State::kLive) return;
         Send(wire::Encode(ok ? wire::MakeAck(msg.txid) : wire::MakeNack(msg.txid)));
@@ -237,24 +374,137 @@ class ServerConnection : public QObject {
   DdeServer::Impl* server_;
   QIODevice* dev_;
   std::string local_service_;
+  std::string key_;  // the peer, for the limits
   ConversationInfo info_;
   State state_ = State::kHello;
   wire::Decoder decoder_;
+  QTimer frame_timer_;
+  std::uint64_t frames_ = 0;
+  std::uint64_t frames_at_timer_ = 0;
+  std::size_t held_ = 0;
+  bool pumping_ = false;
+  bool draining_ = false;
+  bool output_full_ = false;
+  bool awaiting_ = false;
+  std::uint32_t awaiting_txid_ = 0;
 };
 
 DdeServer::Impl::~Impl() {
   LiveServers().erase(this);
+  ending_all = true;
   EndAll(false);
-  for (auto& [name, svc] : services) {
-    svc.listener->close();
-    std::error_code ec;
-    std::filesystem::remove(svc.path, ec);
+  for (auto& [name, svc] : services) delete svc.listener;  // closes, removes the socket file
+}
+
+void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
+  std::string peer, address, key;
+  if (network) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ::close(fd);
+      return;
+    }
+    QHostAddress host(reinterpret_cast<sockaddr*>(&addr));
+    quint16 port = addr.ss_family == AF_INET6
+                       ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                       : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+    address = host.toString().toStdString();
+    peer = address + ":" + std::to_string(port);
+    key = "address " + address;
+  } else {
+    // Local clients must be this user: the runtime directory keeps others out, and this
+    // keeps out whatever got past it.
+    std::optional<uid_t> uid = PeerUid(fd);
+    if (!uid || *uid != ::geteuid()) {
+      ::close(fd);
+      return;
+    }
+    peer = address = "local";
+    key = "user " + std::to_string(*uid);
+  }
+  const Use use = Peer(key);
+  std::string over, kind;
+  if (network && total.connections >= limits.conversations) {
+    over = std::to_string(limits.conversations) + " network conversations in all";
+    kind = "refused all";
+  } else if (use.connections >= limits.conversations_per_peer) {
+    over = std::to_string(limits.conversations_per_peer) + " conversations of this peer";
+    kind = "refused peer";
+  } else if (use.held > limits.held_bytes_per_peer) {
+    over = std::to_string(limits.held_bytes_per_peer) + " bytes held for this peer";
+    kind = "refused held";
+  }
+  if (!over.empty()) {
+    const std::string refused = wire::Encode(wire::MakeConnectRefused());
+    [[maybe_unused]] ssize_t n =
+        ::send(fd, refused.data(), refused.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::close(fd);
+    Note(kind, "refused a conversation of " + peer + ": over " + over);
+    return;
+  }
+  QIODevice* dev = nullptr;
+  if (network) {
+    auto* sock = new QTcpSocket;
+    sock->setReadBufferSize(kReadChunk);
+    if (!sock->setSocketDescriptor(fd)) {
+      delete sock;
+      ::close(fd);
+      return;
+    }
+    dev = sock;
+  } else {
+    auto* sock = new QLocalSocket;
+    sock->setReadBufferSize(kReadChunk);
+    if (!sock->setSocketDescriptor(fd)) {
+      delete sock;
+      ::close(fd);
+      return;
+    }
+    dev = sock;
+  }
+  if (network) ++total.connections;
+  ++peers[key].connections;
+  connections.insert(new ServerConnection(this, dev, network, service, peer, address, key));
+}
+
+void DdeServer::Impl::AddHeld(const std::string& key, std::ptrdiff_t delta) {
+  if (delta == 0) return;
+  Use& use = peers[key];
+  use.held = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(use.held) + delta);
+  total.held = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(total.held) + delta);
+  if (delta < 0 && !waiting_for_room.empty()) {
+    auto waiting = std::move(waiting_for_room);
+    waiting_for_room.clear();
+    for (ServerConnection* c : waiting) c->PumpLater();
   }
 }
 
-void DdeServer::Impl::Accept(QIODevice* dev, bool network, const std::string& service,
-                             std::string peer) {
-  connections.insert(new ServerConnection(this, dev, network, service, std::move(peer)));
+void DdeServer::Impl::Forget(ServerConnection* c, const std::string& key, bool network) {
+  connections.erase(c);
+  waiting_for_room.erase(c);
+  if (network) --total.connections;
+  auto it = peers.find(key);
+  if (it != peers.end() && --it->second.connections <= 0 && it->second.held == 0) peers.erase(it);
+}
+
+void DdeServer::Impl::Note(const std::string& kind, const std::string& text) {
+  if (!handlers.log) return;
+  Tally& t = tallies[kind];
+  if (t.open) {
+    ++t.untold;
+    t.last = text;
+    return;
+  }
+  handlers.log(text);
+  t.open = true;
+  QTimer::singleShot(kNoteWindowMs, this, [this, kind] {
+    Tally& t = tallies[kind];
+    if (t.untold > 0 && handlers.log)
+      handlers.log(t.last + " (and " + std::to_string(t.untold) +
+                   " more like it in the last minute)");
+    tallies.erase(kind);
+  });
 }
 
 void DdeServer::Impl::EndAll(bool notify) {
@@ -262,8 +512,8 @@ void DdeServer::Impl::EndAll(bool notify) {
   for (ServerConnection* c : all) c->End(true, notify);
 }
 
-DdeServer::DdeServer(ServerHandlers handlers)
-    : impl_(std::make_unique<Impl>(std::move(handlers))) {}
+DdeServer::DdeServer(ServerHandlers handlers, ServerLimits limits)
+    : impl_(std::make_unique<Impl>(std::move(handlers), limits)) {}
 
 DdeServer::~DdeServer() = default;
 
@@ -303,26 +553,16 @@ bool DdeServer::RegisterService(const std::string& service,
     }
     QLocalServer::removeServer(qpath);  // left by a server that died
   }
-  auto* listener = new QLocalServer(&s);
-  if (!listener->listen(qpath)) {
-    s.last_error =
-        "cannot listen on " + path->string() + ": " + listener->errorString().toStdString();
+  std::string name = service;
+  auto* listener = new LocalListener(
+      [&s, name](int fd) { s.Accept(fd, false, name); },
+      [&s](const std::string& kind, const std::string& text) { s.Note(kind, text); }, &s);
+  if (!listener->Listen(*path, &error)) {
+    s.last_error = error;
     delete listener;
     return false;
   }
-  ::chmod(path->c_str(), 0600);
-  std::string name = service;
-  QObject::connect(listener, &QLocalServer::newConnection, &s, [&s, listener, name] {
-    while (QLocalSocket* sock = listener->nextPendingConnection()) {
-      if (!PeerIsThisUser(sock->socketDescriptor())) {
-        sock->abort();
-        sock->deleteLater();
-        continue;
-      }
-      s.Accept(sock, false, name, "local");
-    }
-  });
-  s.services[key] = Impl::Service{service, topics, listener, *path};
+  s.services[key] = Impl::Service{service, topics, listener};
   return true;
 }
 
@@ -354,21 +594,16 @@ bool DdeServer::PublishShare(const std::string& share, const std::string& servic
       s.last_error = "bad address " + address;
       return false;
     }
-    auto* tcp = new QTcpServer(&s);
+    auto* tcp = new TcpListener(
+        [&s](int fd) { s.Accept(fd, true, {}); },
+        [&s](const std::string& kind, const std::string& text) { s.Note(kind, text); }, &s);
     std::uint16_t p = port ? port : NetworkPort();
-    if (!tcp->listen(addr, p)) {
+    if (!tcp->Listen(addr, p)) {
       s.last_error =
           "cannot listen on port " + std::to_string(p) + ": " + tcp->errorString().toStdString();
       delete tcp;
       return false;
     }
-    QObject::connect(tcp, &QTcpServer::newConnection, &s, [&s, tcp] {
-      while (QTcpSocket* sock = tcp->nextPendingConnection()) {
-        std::string peer =
-            sock->peerAddress().toString().toStdString() + ":" + std::to_string(sock->peerPort());
-        s.Accept(sock, true, {}, peer);
-      }
-    });
     s.tcp = tcp;
   }
   s.shares[FoldName(share)] = Impl::Share{share, svc->second.name, mapped_topic};
@@ -394,7 +629,9 @@ bool DdeServer::Disconnect(ConvId conv) {
 }
 
 void DdeServer::DisconnectAll() {
+  impl_->ending_all = true;
   impl_->EndAll(true);
+  impl_->ending_all = false;
 }
 
 std::vector<ConversationInfo> DdeServer::Conversations() const {
@@ -430,7 +667,11 @@ bool QuitOnTerminationSignals() {
     char buf[16];
     [[maybe_unused]] ssize_t n = ::read(g_signal_pipe[1], buf, sizeof buf);
     auto servers = LiveServers();
-    for (DdeServer::Impl* s : servers) s->EndAll(true);
+    for (DdeServer::Impl* s : servers) {
+      s->ending_all = true;
+      s->EndAll(true);
+      s->ending_all = false;
+    }
     QCoreApplication::quit();
   });
   struct sigaction sa {};

@@ -11,6 +11,7 @@
 // Names (service, topic, item, format) match without regard to case. Texts are code page 1252
 // bytes. Formats are passed by name; the predefined text format is named "CF_TEXT".
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,28 @@ struct ConversationInfo {
   bool network = false;  // reached through a network share
   std::string share;     // the share name, for a network conversation
   std::string peer;      // peer address ("local", or host:port)
+  std::string address;   // the peer without its port ("local" for this machine)
+};
+
+// What one conversation, one peer and the server may hold. A peer is a user id for local
+// conversations (only this user's are accepted), an IP address for network ones. Counts take
+// every open connection, also one that has not said hello yet; held bytes are the partial
+// frames read and the answers not yet sent.
+struct ServerLimits {
+  // Over either count a new connection is refused (CONNECT_REFUSED) and closed. The count in
+  // all takes the network connections: local ones (all of one user) have the per-peer count,
+  // so that a flood from the network never locks this machine's own clients out.
+  int conversations = 128;
+  int conversations_per_peer = 32;
+  // A peer holding more than this gets no new conversation, and no conversation reads more
+  // into a partial frame while its peer or the server as a whole is over its amount.
+  std::size_t held_bytes = 32u << 20;
+  std::size_t held_bytes_per_peer = 8u << 20;
+  // A conversation is not read while its answers not yet sent exceed this, and is read again
+  // when they are down to half of it.
+  std::size_t unsent_bytes = 128u << 10;
+  // A frame must be whole this long after its first byte came, or the conversation ends.
+  int frame_timeout_ms = 20000;
 };
 
 struct ServerHandlers {
@@ -63,11 +86,23 @@ struct ServerHandlers {
   // Accept (true) or refuse COMMAND (the bytes sent, one terminating zero removed). Missing:
   // every execute is refused.
   std::function<bool(const ConversationInfo& conv, const std::string& command)> execute;
+  // Like execute, but the answer may come later: the handler calls REPLY once, at once or
+  // afterwards (on the server's thread). Until then the conversation's next messages wait, so
+  // its answers keep their order; other conversations go on. A reply after the conversation
+  // ended does nothing. When set, execute is not used.
+  using ExecuteReply = std::function<void(bool accepted)>;
+  std::function<void(const ConversationInfo& conv, const std::string& command, ExecuteReply reply)>
+      execute_async;
+  // What the layer did of its own accord that belongs in the program's log: a listener that
+  // could not accept and waits, a connection refused over a limit, a conversation ended for a
+  // frame that stayed incomplete. Each kind is told at once, then at most once a minute with
+  // the count of those not told. Missing: not told.
+  std::function<void(const std::string& text)> log;
 };
 
 class DdeServer {
  public:
-  explicit DdeServer(ServerHandlers handlers);
+  explicit DdeServer(ServerHandlers handlers, ServerLimits limits = {});
   // Ends every conversation with a disconnect notice and stops listening.
   ~DdeServer();
   DdeServer(const DdeServer&) = delete;

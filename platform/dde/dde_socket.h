@@ -3,6 +3,7 @@
 // and server hold it: a QIODevice. Shared by both ends.
 
 class QIODevice;
+class QObject;
 
 namespace platform::dde {
 
@@ -13,5 +14,9 @@ void FlushSocket(QIODevice* dev, int wait_ms = 0);
 // Drops the connection of DEV at once, after giving what it has buffered a brief chance to
 // leave.
 void AbortSocket(QIODevice* dev);
+
+// Closes the connection of DEV without waiting: what it has buffered may leave for the same
+// brief time, then it is dropped. DEV becomes a child of KEEPER until then and deletes itself.
+void CloseSocketSoon(QIODevice* dev, QObject* keeper);
 
 }  // namespace platform::dde

@@ -4,11 +4,14 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/grail/grail_fixture.h"
@@ -197,6 +200,132 @@ TEST_F(ServeTest, BrokenBaseGivesNoDataAndAdmitsNobody) {
   EXPECT_FALSE(client.Request("settings screendir"));
   EXPECT_FALSE(client.Execute("[password(x)]"));
   EXPECT_NE(server_.Log().find("database:"), std::string::npos) << server_.Log();
+}
+
+// The mode bits of FILE; -1 when it is not there.
+int Mode(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// The base holds every message and the password hash: it and its -wal and -shm are the
+// owner's alone, when made and when an existing base is served.
+TEST_F(ServeTest, BaseFilesAreTheOwnersAlone) {
+  const std::filesystem::path fresh = home_.path() / "fresh.db";
+  zeltest::GrailRun run = zeltest::RunGrail({"init", "--db", fresh.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Mode(fresh), 0600);
+  // The fixture holds the base open, so its -wal and -shm are there; made readable to all.
+  const std::filesystem::path wal = db_.string() + "-wal", shm = db_.string() + "-shm";
+  for (const auto& f : {db_, wal, shm}) ASSERT_EQ(::chmod(f.c_str(), 0644), 0) << f;
+  StartServer();
+  for (const auto& f : {db_, wal, shm}) EXPECT_EQ(Mode(f), 0600) << f;
+  // A change while served keeps them so.
+  GrailClient client;
+  Connect(client);
+  EXPECT_TRUE(client.Execute("[delete(message,1)]"));
+  for (const auto& f : {db_, wal, shm}) EXPECT_EQ(Mode(f), 0600) << f;
+}
+
+// Made and served under a umask that lets everyone read, a new base and the -wal and -shm
+// the server makes for it are still the owner's alone.
+TEST_F(ServeTest, NewBaseIsPrivateUnderAPermissiveUmask) {
+  const std::filesystem::path fresh = home_.path() / "open.db";
+  const mode_t old = ::umask(0);
+  zeltest::GrailRun run = zeltest::RunGrail({"init", "--db", fresh.string()});
+  EXPECT_EQ(Mode(fresh), 0600);
+  const std::filesystem::path wal = fresh.string() + "-wal", shm = fresh.string() + "-shm";
+  std::error_code ec;
+  std::filesystem::remove(wal, ec);
+  std::filesystem::remove(shm, ec);
+  const bool started = run.status == 0 && server_.Start(fresh);
+  ::umask(old);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(started) << server_.Log();
+  GrailClient client;
+  Connect(client);
+  EXPECT_TRUE(client.Request("conference id,description"));
+  ASSERT_TRUE(std::filesystem::exists(wal));
+  ASSERT_TRUE(std::filesystem::exists(shm));
+  for (const auto& f : {fresh, wal, shm}) EXPECT_EQ(Mode(f), 0600) << f;
+}
+
+// Runs `grail ARGS` to its end, killed after 20 s (a server that serves instead of refusing).
+zeltest::GrailRun RunBounded(const std::vector<std::string>& args) {
+  zeltest::GrailRun run;
+  const std::filesystem::path err = std::filesystem::path(std::getenv("PLATFORM_HOME")) / "err";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    FILE* f = std::freopen(err.c_str(), "w", stderr);
+    if (!f) ::_exit(127);
+    std::vector<std::string> all{zeltest::GrailProgram().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  for (int waited = 0; waited < 20000; waited += 10) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+      run.err = zeltest::ReadFile(err);
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  run.err = "still running after 20 s: " + zeltest::ReadFile(err);
+  return run;
+}
+
+// A share that other computers reach, with no password set, is refused unless it is meant.
+TEST_F(ServeTest, OpenNetworkShareNeedsAPasswordOrConsent) {
+  const std::string port = std::to_string(zeltest::FreeTcpPort());
+  for (const std::string& address :
+       std::vector<std::string>{"0.0.0.0", "::", "[::]:" + port, "192.0.2.1:" + port}) {
+    zeltest::GrailRun run = RunBounded({"serve", "--db", db_.string(), "--network", address});
+    EXPECT_EQ(run.status, 1) << address << ": " << run.err;
+    EXPECT_NE(run.err.find("no password is set"), std::string::npos) << address << ": " << run.err;
+    EXPECT_NE(run.err.find("grail passwd"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--allow-no-password"), std::string::npos) << run.err;
+  }
+  // With the option, or with a password, it goes on (and here fails only because this
+  // machine has no such address).
+  zeltest::GrailRun run = RunBounded(
+      {"serve", "--db", db_.string(), "--network", "192.0.2.1:" + port, "--allow-no-password"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("cannot publish share"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("no password is set,"), std::string::npos) << run.err;
+  run = zeltest::RunGrail({"passwd", "--db", db_.string()}, "pw\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = RunBounded({"serve", "--db", db_.string(), "--network", "192.0.2.1:" + port});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("cannot publish share"), std::string::npos) << run.err;
+  // Loopback needs neither.
+  ASSERT_EQ(zeltest::RunGrail({"passwd", "--db", db_.string(), "--clear"}).status, 0);
+  StartServer(/*network=*/true);
+  GrailClient net;
+  ASSERT_TRUE(net.Connect("localhost")) << server_.Log();
+  EXPECT_TRUE(net.Request("conference id,description"));
+  EXPECT_EQ(server_.Log().find("warning"), std::string::npos) << server_.Log();
+}
+
+// An open share that is meant is served, with a warning in the log.
+TEST_F(ServeTest, OpenNetworkShareByConsentIsServedWithAWarning) {
+  zeltest::GrailStart how;
+  how.network = true;
+  how.address = "0.0.0.0";
+  how.extra_args = {"--allow-no-password"};
+  ASSERT_TRUE(server_.Start(db_, how)) << server_.Log();
+  GrailClient net;
+  ASSERT_TRUE(net.Connect("localhost")) << server_.Log();
+  EXPECT_TRUE(net.Request("conference id,description"));
+  EXPECT_NE(server_.Log().find("warning: no password is set: every peer that reaches 0.0.0.0"),
+            std::string::npos)
+      << server_.Log();
 }
 
 }  // namespace

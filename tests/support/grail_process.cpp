@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,13 @@ GrailProcess::~GrailProcess() {
 }
 
 bool GrailProcess::Start(const std::filesystem::path& db, bool network) {
+  GrailStart how;
+  how.network = network;
+  return Start(db, how);
+}
+
+bool GrailProcess::Start(const std::filesystem::path& db, const GrailStart& how) {
+  const bool network = how.network;
   if (Running()) return false;
   const std::filesystem::path home = platform::PlatformHome();
   log_ = home / "grail-serve.log";
@@ -124,8 +132,9 @@ bool GrailProcess::Start(const std::filesystem::path& db, bool network) {
                                              platform::PlatformSettingsFile().string()))
       return false;
     args.push_back("--network");
-    args.push_back("127.0.0.1:" + port);
+    args.push_back(how.address + ":" + port);
   }
+  args.insert(args.end(), how.extra_args.begin(), how.extra_args.end());
   int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (log < 0) return false;
   pid_t pid = ::fork();
@@ -134,6 +143,11 @@ bool GrailProcess::Start(const std::filesystem::path& db, bool network) {
     ::dup2(devnull, 0);
     ::dup2(devnull, 1);
     ::dup2(log, 2);
+    if (how.max_descriptors > 0) {
+      rlimit limit{static_cast<rlim_t>(how.max_descriptors),
+                   static_cast<rlim_t>(how.max_descriptors)};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
     std::vector<char*> argv = Argv(args);
     ::execv(argv[0], argv.data());
     ::_exit(127);

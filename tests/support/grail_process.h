@@ -27,6 +27,14 @@ GrailRun RunGrail(const std::vector<std::string>& args, const std::string& input
 // A TCP port on 127.0.0.1 that nobody listens on at the moment; 0 when none could be found.
 uint16_t FreeTcpPort();
 
+// How a GrailProcess starts, beyond the base.
+struct GrailStart {
+  bool network = false;                 // as Start's NETWORK
+  std::string address = "127.0.0.1";    // where the share listens, with NETWORK
+  std::vector<std::string> extra_args;  // after the others, e.g. {"--allow-no-password"}
+  int max_descriptors = 0;              // RLIMIT_NOFILE of the server when not 0
+};
+
 class GrailProcess {
  public:
   GrailProcess() = default;
@@ -39,6 +47,7 @@ class GrailProcess {
   // into the home's platform.ini, so the clients of this home find it. Waits up to 20 s until
   // the server says it serves. False when it does not start (Log() may tell why).
   bool Start(const std::filesystem::path& db, bool network = false);
+  bool Start(const std::filesystem::path& db, const GrailStart& how);
 
   // SIGTERM, then waits up to 20 s (then SIGKILL). True when the server exited with status 0.
   bool Stop();

@@ -42,7 +42,9 @@ ScriptedGrail::ScriptedGrail()
                  if (hang_up)
                    QTimer::singleShot(0, [this, id = conv.id] { server_.Disconnect(id); });
                  return done;
-               }}) {}
+               },
+           .execute_async = {},
+           .log = {}}) {}
 
 bool ScriptedGrail::Start() {
   return server_.RegisterService("GRAIL", {"GRAIL"});

@@ -16,7 +16,9 @@ ScriptedProgman::ScriptedProgman()
                    [this](const platform::dde::ConversationInfo&, const std::string& command) {
                      executes.push_back(command);
                      return true;
-                   }}) {}
+                   },
+               .execute_async = {},
+               .log = {}}) {}
 
 bool ScriptedProgman::Start() {
   return server_.RegisterService("PROGMAN", {"PROGMAN"});
