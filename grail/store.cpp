@@ -88,7 +88,7 @@ bool Store::MakePrivate() {
 
 Store::~Store() {
   if (in_transaction_) Rollback();
-  for (auto& [sql, kept] : statements_) sqlite3_finalize(kept.st);
+  statements_.Clear();
   if (db_) sqlite3_close_v2(db_);
 }
 
@@ -137,25 +137,7 @@ bool Store::Upgrade(const std::filesystem::path& db, std::string* error) {
 }
 
 Store::Statement Store::Prepare(std::string_view sql) {
-  auto found = statements_.find(sql);
-  if (found == statements_.end())
-    found = statements_.emplace(std::string(sql), CachedStatement{}).first;
-  CachedStatement& kept = found->second;
-  if (kept.st && !kept.busy) {
-    kept.busy = true;
-    return Statement(&kept, kept.st);
-  }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                         kept.st ? 0 : SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-    error_ = sqlite3_errmsg(db_);
-    sqlite3_finalize(st);
-    return Statement(nullptr, nullptr);
-  }
-  if (kept.st) return Statement(nullptr, st);
-  kept.st = st;
-  kept.busy = true;
-  return Statement(&kept, st);
+  return statements_.Prepare(db_, sql, &error_);
 }
 
 bool Store::Exec(const char* sql) {

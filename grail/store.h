@@ -36,8 +36,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "grail/statement_cache.h"
 
 namespace grail {
 
@@ -230,19 +231,10 @@ class Store {
 
  private:
   Store() = default;
-  struct Statement;
   friend class BulkWriter;
   // The server asks the same few things again and again: each statement is compiled once
-  // and kept, keyed by its text (two equal texts share one statement, wherever they live),
-  // and reset when its scope ends.
-  struct CachedStatement {
-    sqlite3_stmt* st = nullptr;
-    bool busy = false;
-  };
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
+  // and kept, found by its text (see statement_cache.h), and reset when its scope ends.
+  using Statement = StatementCache::Lease;
   // Brings the base from its version to schema::kVersion in one transaction.
   bool Upgrade(const std::filesystem::path& db, std::string* error);
   Statement Prepare(std::string_view sql);
@@ -275,7 +267,7 @@ class Store {
   bool in_transaction_ = false;
   // Runs whose record was made in the open transaction: they get their id at its commit.
   std::vector<std::pair<Run*, uint64_t>> pending_runs_;
-  std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>> statements_;
+  StatementCache statements_;
 };
 
 // Adds many records in one write transaction, as an import or demo data do: others see none

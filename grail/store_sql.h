@@ -36,27 +36,6 @@ inline int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
                            static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
 
-// A prepared statement for one scope: a kept one is reset and handed back at its end, a
-// one-off (the kept one was in use) is finalised.
-struct Store::Statement {
-  Statement(CachedStatement* kept, sqlite3_stmt* s) : slot(kept), st(s) {}
-  ~Statement() {
-    if (!st) return;
-    if (!slot) {
-      sqlite3_finalize(st);
-      return;
-    }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    slot->busy = false;
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  explicit operator bool() const { return st != nullptr; }
-  CachedStatement* slot;
-  sqlite3_stmt* st;
-};
-
 // Joins the caller's transaction or opens one of its own, rolled back unless committed.
 class Scope {
  public:
