@@ -41,15 +41,15 @@ int Failure(const std::string& text) {
   return 1;
 }
 
-// Parses ARGS for subcommand NAME; false (after a message) on bad usage.
-bool ParseArgs(QCommandLineParser& parser, const char* name, const QStringList& args) {
+// Parses ARGS for subcommand NAME, described by DESCRIPTION for --help. A status to end with
+// (2 after a message on bad usage, 0 after the help text), or nothing when the command goes on.
+std::optional<int> ParseArgs(QCommandLineParser& parser, const char* name, const char* description,
+                             const QStringList& args) {
+  parser.setApplicationDescription(QString::fromUtf8(description));
+  parser.addHelpOption();
   parser.addOption(DbOption());
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  if (!parser.parse(QStringList{QStringLiteral("grail ") + name} + args)) {
-    std::fprintf(stderr, "grail %s: %s\n", name, parser.errorText().toLocal8Bit().constData());
-    return false;
-  }
-  return true;
+  return ParseWithHelp(parser, QString::fromUtf8(name), args);
 }
 
 // Reads all of a file, or standard input for an empty name.
@@ -86,7 +86,9 @@ std::optional<QByteArray> ReadPasswordFromTerminal() {
 
 int RunInitCommand(const QStringList& args) {
   QCommandLineParser parser;
-  if (!ParseArgs(parser, "init", args)) return 2;
+  if (std::optional<int> status = ParseArgs(
+          parser, "init", "Creates the message base; an existing base is left as it is.", args))
+    return *status;
   if (!parser.positionalArguments().isEmpty()) return Usage("init takes no arguments");
   const std::filesystem::path db = DbPath(parser);
   std::error_code ec;
@@ -104,7 +106,12 @@ int RunPasswdCommand(const QStringList& args) {
   QCommandLineOption clear(QStringList{"clear"}, "remove the password");
   parser.addOption(file);
   parser.addOption(clear);
-  if (!ParseArgs(parser, "passwd", args)) return 2;
+  if (std::optional<int> status =
+          ParseArgs(parser, "passwd",
+                    "Sets the password from the first line of FILE or standard input (a prompt "
+                    "without echo on a terminal), storing only its hash; --clear removes it.",
+                    args))
+    return *status;
   if (!parser.positionalArguments().isEmpty())
     return Usage(
         "passwd reads the password from --file or standard input, never from the "
@@ -147,7 +154,13 @@ int RunSetCommand(const QStringList& args) {
   QCommandLineParser parser;
   parser.addPositionalArgument("name", "setting: screendir, retention");
   parser.addPositionalArgument("value", "its value");
-  if (!ParseArgs(parser, "set", args)) return 2;
+  if (std::optional<int> status =
+          ParseArgs(parser, "set",
+                    "Sets a setting of the base: screendir, the directories separated by \";\" "
+                    "(the first is the BBS directory); retention, the days the journal keeps a "
+                    "run (0: no journal).",
+                    args))
+    return *status;
   const QStringList pos = parser.positionalArguments();
   if (pos.size() != 2)
     return Usage(
@@ -183,7 +196,10 @@ int RunSetCommand(const QStringList& args) {
 int RunAddConferenceCommand(const QStringList& args) {
   QCommandLineParser parser;
   parser.addPositionalArgument("description", "the conference's description");
-  if (!ParseArgs(parser, "add-conference", args)) return 2;
+  if (std::optional<int> status =
+          ParseArgs(parser, "add-conference",
+                    "Adds a conference (at most 60 characters) and prints its id.", args))
+    return *status;
   const QStringList pos = parser.positionalArguments();
   if (pos.size() != 1) return Usage("usage: grail add-conference DESCRIPTION");
   std::string description = Cp1252(pos[0]);
@@ -234,7 +250,12 @@ int RunPostCommand(const QStringList& args) {
   QCommandLineOption body(QStringList{"body"}, "message text (else standard input)", "B");
   for (const auto* o : {&conference, &title, &sent, &date, &author, &recipient, &body})
     parser.addOption(*o);
-  if (!ParseArgs(parser, "post", args)) return 2;
+  if (std::optional<int> status =
+          ParseArgs(parser, "post",
+                    "Posts a message into the subject titled exactly T (made when missing) and "
+                    "prints its id; the text comes from --body or standard input.",
+                    args))
+    return *status;
   if (!parser.positionalArguments().isEmpty()) return Usage("post takes only options");
   if (!parser.isSet(conference) || !parser.isSet(title))
     return Usage(

@@ -12,6 +12,7 @@
 
 #include "grail/commands.h"
 #include "grail/journal_commands.h"
+#include "zel_version.h"
 #ifdef GRAIL_WITH_IMPORT_MBOX
 #include "grail/import_mbox.h"
 #endif
@@ -35,7 +36,7 @@ const Subcommand kSubcommands[] = {
     {"passwd", grail::RunPasswdCommand,
      "set (from --file or standard input) or --clear the password"},
     {"set", grail::RunSetCommand,
-     "set a setting: set screendir \"C:\\BBS\\;C:\\BBS\\FILES\", set retention DAYS"},
+     "set a setting: screendir \"C:\\BBS\\;C:\\FILES\", retention DAYS"},
     {"add-conference", grail::RunAddConferenceCommand, "add a conference, print its id"},
     {"post", grail::RunPostCommand, "post a message, print its id"},
     {"serve", grail::RunServeCommand, "serve the base over DDE until SIGTERM"},
@@ -56,7 +57,9 @@ const Subcommand kSubcommands[] = {
 void PrintUsage(FILE* to) {
   std::fprintf(to, "usage: grail <subcommand> [--db FILE] [arguments]\n\nsubcommands:\n");
   for (const Subcommand& s : kSubcommands) std::fprintf(to, "  %-15s %s\n", s.name, s.summary);
-  std::fprintf(to, "\nFILE defaults to grail.db in the platform home.\n");
+  std::fprintf(to,
+               "\nFILE defaults to grail.db in the platform home. Each subcommand answers\n"
+               "--help; grail --version shows the version. See grail(1).\n");
 }
 
 }  // namespace
@@ -73,6 +76,10 @@ int main(int argc, char** argv) {
   const QString name = args.takeFirst();
   if (name == "--help" || name == "-h" || name == "help") {
     PrintUsage(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    PrintZelVersion("grail");
     return 0;
   }
   for (const Subcommand& s : kSubcommands) {

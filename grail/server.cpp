@@ -1,14 +1,21 @@
 // grail serve: the message base over DDE, service GRAIL, topic GRAIL, and optionally the
 // network share GRAIL$.
 #include <sodium.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -43,6 +50,28 @@ void Log(const char* format, ...) {
   va_end(args);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+// Tells a service manager that started grail with Type=notify (systemd's grail.service) how
+// the server stands: "READY=1" once clients can connect, "STOPPING=1" when it ends. One
+// datagram to the socket named by $NOTIFY_SOCKET, a path or "@" for the abstract namespace.
+// Without the variable nothing is sent; a manager that does not listen is no failure of ours.
+void NotifyServiceManager(const char* state) {
+  const char* name = std::getenv("NOTIFY_SOCKET");
+  if (!name || (name[0] != '/' && name[0] != '@')) return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t length = std::strlen(name);
+  if (length >= sizeof address.sun_path) return;
+  std::memcpy(address.sun_path, name, length);
+  if (name[0] == '@') address.sun_path[0] = '\0';
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length);
+  if (::sendto(fd, state, std::strlen(state), MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&address), size) < 0)
+    Log("cannot tell the service manager %s: %s", state, std::strerror(errno));
+  ::close(fd);
 }
 
 const char* Outcome(Change c) {
@@ -323,14 +352,21 @@ int RunServeCommand(const QStringList& args) {
     }
   }
   QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Serves the message base over DDE (service GRAIL, topic GRAIL) in the foreground until "
+      "SIGTERM, SIGINT or SIGHUP.");
+  parser.addHelpOption();
   parser.addOption(DbOption());
   QCommandLineOption allow_no_password(QStringList{"allow-no-password"},
                                        "serve the network without a password set");
   parser.addOption(allow_no_password);
-  if (!parser.parse(QStringList{"grail serve"} + rest)) {
-    std::fprintf(stderr, "grail serve: %s\n", parser.errorText().toLocal8Bit().constData());
-    return 2;
-  }
+  // Taken above; here only for the help text.
+  parser.addOption(QCommandLineOption(
+      "network",
+      "Also publish the share GRAIL$ over network DDE, on loopback and the platform's port "
+      "unless ADDR or PORT say otherwise.",
+      "[ADDR][:PORT]"));
+  if (std::optional<int> status = ParseWithHelp(parser, "serve", rest)) return *status;
   if (!parser.positionalArguments().isEmpty()) {
     std::fprintf(stderr,
                  "usage: grail serve [--db FILE] [--network [ADDR][:PORT]] "
@@ -423,7 +459,9 @@ int RunServeCommand(const QStringList& args) {
     Log("warning: no password is set: every peer that reaches %s port %u may read and change "
         "the base",
         listen->address.c_str(), server.ListeningPort());
+  NotifyServiceManager("READY=1");
   int rc = QCoreApplication::exec();
+  NotifyServiceManager("STOPPING=1");
   server.DisconnectAll();
   Log("stopped");
   return rc;

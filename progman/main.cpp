@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "progman/commands.h"
+#include "zel_version.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ void PrintUsage(FILE* to) {
                "                                  until SIGTERM (or Ctrl+C)\n"
                "       progman remove-group NAME  remove a group, its items and menu files\n"
                "                                  (while no progman runs)\n"
+               "       progman --help|--version\n"
                "\n"
                "Clients execute [CreateGroup(name)], [ShowGroup(name,1)] and\n"
                "[AddItem(cmdline[,title])] and request \"Groups\" (text). Groups become\n"
@@ -26,7 +28,7 @@ void PrintUsage(FILE* to) {
                "$XDG_CONFIG_HOME/menus/applications-merged (defaults ~/.local/share and\n"
                "~/.config); the groups are kept in $XDG_DATA_HOME/zel-progman/groups.json.\n"
                "A command line's DOS path is mapped through the drive table of the platform\n"
-               "home ($PLATFORM_HOME, see `drives`).\n");
+               "home ($PLATFORM_HOME, see `drives`). See progman(1).\n");
 }
 
 }  // namespace
@@ -40,6 +42,10 @@ int main(int argc, char** argv) {
     const QString& first = args.first();
     if (first == "--help" || first == "-h" || first == "help") {
       PrintUsage(stdout);
+      return 0;
+    }
+    if (first == "--version") {
+      PrintZelVersion("progman");
       return 0;
     }
     if (first == "remove-group") {

@@ -69,7 +69,8 @@ bool TCuratorApp::SetUpPathsAndLanguage() {
 }
 
 bool TCuratorApp::SetUpPathsAndLanguage(const std::string& module_dos_path) {
-  const std::optional<TPathTable> table = MakePathTable(module_dos_path);
+  std::optional<TPathTable> table = MakePathTable(module_dos_path);
+  if (table) PlaceFilesOfInstalledProgram(*table);
   if (!table || !ApplyPathTable(*table, program_)) {
     program_.UseGerman = SystemWantsGerman();
     ui::MessageBeep(ui::MB_ICONSTOP);

@@ -8,6 +8,11 @@ namespace fmkeep {
 void SetUpHelpSearch(const TProgramState& program) {
   std::vector<std::filesystem::path> dirs;
   if (!program.ProgramDir.empty()) dirs.emplace_back(program.ProgramDir);
+  // An installed program's help file lies in the tree's data directory.
+  if (!program.HelpPath.empty()) {
+    const std::filesystem::path help_dir = std::filesystem::path(program.HelpPath).parent_path();
+    if (help_dir != std::filesystem::path(program.ProgramDir)) dirs.push_back(help_dir);
+  }
   if (const auto windows = platform::GetWindowsDirectory()) {
     if (const auto host = platform::ToHostPath(*windows)) dirs.push_back(*host);
   }

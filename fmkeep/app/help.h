@@ -13,8 +13,9 @@ namespace fmkeep {
 
 inline constexpr char kHelpFileName[] = "FMKEEP.HLP";
 
-// Sets the directories searched for the bare name: PROGRAM.ProgramDir, then the host path of
-// the Windows directory. Call once the paths are fixed.
+// Sets the directories searched for the bare name: PROGRAM.ProgramDir, the directory of
+// PROGRAM.HelpPath when it is another (an installed program's), then the host path of the
+// Windows directory. Call once the paths are fixed.
 void SetUpHelpSearch(const TProgramState& program);
 
 // COMMAND and DATA as platform::ui::WinHelp takes them (HELP_CONTENTS, HELP_CONTEXT, ...);

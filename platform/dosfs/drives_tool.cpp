@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dosfs/drive_table.h"
+#include "zel_version.h"
 
 namespace fs = std::filesystem;
 using platform::Drive;
@@ -31,8 +32,10 @@ void PrintUsage(std::FILE* out) {
                "Usage: drives list\n"
                "       drives set X: DIR [fixed|removable|network]\n"
                "       drives unset X:\n"
+               "       drives --help|--version\n"
                "Shows or changes which host directory each DOS drive letter stands for.\n"
-               "The table is kept in %s\n",
+               "The table is kept in %s\n"
+               "See drives(1).\n",
                platform::DriveTableFile().c_str());
 }
 
@@ -147,6 +150,10 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "-h" || command == "--help" || command == "help") {
     PrintUsage(stdout);
+    return kOk;
+  }
+  if (command == "--version") {
+    PrintZelVersion("drives");
     return kOk;
   }
   if (command == "list") {

@@ -4,13 +4,18 @@
 #include <string>
 
 #include "platform/lz/lz.h"
+#include "zel_version.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: szdd compress IN OUT   compress IN to OUT (OUT a directory: DOS-style name in it)\n"
-    "       szdd expand IN OUT     expand IN to OUT (OUT a directory: expanded name in it)\n"
-    "       szdd name IN           print the name IN expands to\n";
+    "usage: szdd compress IN OUT   compress IN to OUT (OUT a directory: under the\n"
+    "                              DOS-style name in it)\n"
+    "       szdd expand IN OUT     expand IN to OUT (OUT a directory: under the\n"
+    "                              expanded name in it)\n"
+    "       szdd name IN           print the name IN expands to\n"
+    "       szdd --help|--version\n"
+    "See szdd(1).\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -28,6 +33,10 @@ int Report(const platform::lz::LzResult& r) {
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    PrintZelVersion("szdd");
     return 0;
   }
   if (argc < 2) return Usage();

@@ -99,6 +99,16 @@ void TSetupWin::Start() {
   paths_ = *paths;
   const std::string script_file =
       platform::ToHostPath(paths_.ScriptPath).value_or(std::filesystem::path()).string();
+  // Without its script the installer would install nothing and call that done.
+  std::error_code ec;
+  if (script_file.empty() || !std::filesystem::is_regular_file(script_file, ec)) {
+    ui::MessageBeep(ui::MB_ICONSTOP);
+    ui::MessageBox(
+        this, SetupText(TSetupText::kMissingFile, ReadSetupLanguage() == SetupLanguage::German),
+        SetupText(TSetupText::kDefaultTitle, false), ui::MB_OK | ui::MB_ICONSTOP);
+    End(1);
+    return;
+  }
   script_.Title = ReadScriptTitle(script_file);
   setWindowTitle(Display(script_.Title));
   german_ = ReadSetupLanguage() == SetupLanguage::German;

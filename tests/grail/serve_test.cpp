@@ -2,9 +2,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,10 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "tests/grail/grail_fixture.h"
@@ -49,6 +55,63 @@ TEST_F(ServeTest, SigtermExitsWithZero) {
   EXPECT_TRUE(server_.Stop()) << server_.Log();
   EXPECT_TRUE(a.WaitForDisconnect(10000));
   EXPECT_NE(server_.Log().find("conversation 1 ended"), std::string::npos) << server_.Log();
+}
+
+// The next datagram on FD within TIMEOUT_MS, or nothing.
+std::optional<std::string> ReceiveDatagram(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) != 1) return std::nullopt;
+  char buffer[256];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+  if (n < 0) return std::nullopt;
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// Run by a service manager as a Type=notify service, grail says READY=1 once clients can
+// connect and STOPPING=1 when SIGTERM ends it, to the socket $NOTIFY_SOCKET names: a path, or
+// "@" and a name in the abstract namespace.
+TEST_F(ServeTest, TellsTheServiceManagerWhenReadyAndWhenStopping) {
+  const std::string path = (home_.path() / "notify").string();
+  const std::string abstract = "@zel-grail-notify-" + std::to_string(::getpid());
+  for (const std::string& name : {path, abstract}) {
+    SCOPED_TRACE(name);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.data(), name.size());
+    if (name[0] == '@') address.sun_path[0] = '\0';
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())),
+              0)
+        << std::strerror(errno);
+    ::setenv("NOTIFY_SOCKET", name.c_str(), 1);
+    zeltest::GrailProcess server;
+    const bool started = server.Start(db_);
+    ::unsetenv("NOTIFY_SOCKET");
+    ASSERT_TRUE(started) << server.Log();
+    EXPECT_EQ(ReceiveDatagram(fd, 20000), "READY=1");
+    GrailClient client;
+    EXPECT_TRUE(client.Connect()) << server.Log();
+    EXPECT_TRUE(server.Stop()) << server.Log();
+    EXPECT_EQ(ReceiveDatagram(fd, 20000), "STOPPING=1");
+    EXPECT_EQ(ReceiveDatagram(fd, 0), std::nullopt) << "one datagram each";
+    ::close(fd);
+  }
+}
+
+// Without $NOTIFY_SOCKET (started by hand or by a test) nothing is sent anywhere and the
+// server serves as ever; a socket nobody listens on costs a log line, not the server.
+TEST_F(ServeTest, AServiceManagerThatDoesNotListenIsNoFailure) {
+  ::setenv("NOTIFY_SOCKET", (home_.path() / "nobody").c_str(), 1);
+  const bool started = server_.Start(db_);
+  ::unsetenv("NOTIFY_SOCKET");
+  ASSERT_TRUE(started) << server_.Log();
+  GrailClient client;
+  Connect(client);
+  EXPECT_TRUE(server_.Stop()) << server_.Log();
+  EXPECT_NE(server_.Log().find("cannot tell the service manager READY=1"), std::string::npos)
+      << server_.Log();
 }
 
 TEST_F(ServeTest, NetworkShare) {
