@@ -1,15 +1,3 @@
-# Adds every direct child folder of DIR that has a CMakeLists.txt.
-function(zel_add_children dir)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
-       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
-      add_subdirectory(${dir}/${child})
-    endif()
-  endforeach()
-endfunction()
-
 # zel_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One GoogleTest program; every test case runs as its own ctest entry, in its own process,
 # with its own platform home (see tests/support/temp_home.h) and the offscreen Qt platform.

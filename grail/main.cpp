@@ -11,17 +11,11 @@
 #include <cstring>
 
 #include "grail/commands.h"
+#include "grail/demo.h"
+#include "grail/dump.h"
+#include "grail/import_mbox.h"
 #include "grail/journal_commands.h"
 #include "zel_version.h"
-#ifdef GRAIL_WITH_IMPORT_MBOX
-#include "grail/import_mbox.h"
-#endif
-#ifdef GRAIL_WITH_DEMO
-#include "grail/demo.h"
-#endif
-#ifdef GRAIL_WITH_DUMP
-#include "grail/dump.h"
-#endif
 
 namespace {
 
@@ -43,15 +37,9 @@ const Subcommand kSubcommands[] = {
     {"history", grail::RunHistoryCommand, "list the runs in the journal, newest first"},
     {"undo", grail::RunUndoCommand, "undo a run of the journal: undo RUN, undo --last"},
     {"purge", grail::RunPurgeCommand, "remove the runs older than the retention now"},
-#ifdef GRAIL_WITH_IMPORT_MBOX
     {"import-mbox", grail::RunImportMboxCommand, "import mbox archives"},
-#endif
-#ifdef GRAIL_WITH_DEMO
     {"demo", grail::RunDemoCommand, "fill a base with demo data"},
-#endif
-#ifdef GRAIL_WITH_DUMP
     {"dump", grail::RunDumpCommand, "dump a base"},
-#endif
 };
 
 void PrintUsage(FILE* to) {

@@ -19,25 +19,30 @@ auto BenchHost::Timed(Send send) {
   return result;
 }
 
-std::optional<std::string> BenchHost::GrailRequest(const std::string& item) {
-  if (recording) log.push_back({Transaction::kRequest, item, {}});
-  return Timed([&] { return client_.Request(item); });
+fmkeep::TGrailReply BenchHost::GrailRequest(std::string_view item) {
+  const std::string name(item);
+  if (recording) log.push_back({Transaction::kRequest, name, {}});
+  std::optional<std::string> bytes = Timed([&] { return client_.Request(name); });
+  fmkeep::TGrailReply reply;
+  if (bytes)
+    reply.data = std::move(*bytes);
+  else
+    reply.failure = fmkeep::TGrailFailure::kRefused;
+  return reply;
 }
 
-bool BenchHost::GrailExecute(const std::string& command) {
-  if (recording) log.push_back({Transaction::kExecute, command, {}});
-  return Timed([&] { return client_.Execute(command); });
+fmkeep::TGrailResult BenchHost::GrailExecute(std::string_view command) {
+  const std::string text(command);
+  if (recording) log.push_back({Transaction::kExecute, text, {}});
+  if (Timed([&] { return client_.Execute(text); })) return {};
+  return {fmkeep::TGrailFailure::kRefused};
 }
 
-bool BenchHost::GrailPoke(const std::string& item, const std::string& bytes) {
-  if (recording) log.push_back({Transaction::kPoke, item, bytes});
-  return Timed([&] { return client_.Poke(item, bytes); });
-}
-
-std::vector<std::uint32_t> BenchHost::ConferenceRowIds() const {
-  std::vector<std::uint32_t> ids;
-  for (const fmkeep::TConference& c : model_.ConferenceList) ids.push_back(c.Id);
-  return ids;
+fmkeep::TGrailResult BenchHost::GrailPoke(std::string_view item, std::string_view bytes) {
+  const std::string name(item), data(bytes);
+  if (recording) log.push_back({Transaction::kPoke, name, data});
+  if (Timed([&] { return client_.Poke(name, data); })) return {};
+  return {fmkeep::TGrailFailure::kRefused};
 }
 
 std::uint32_t Replay(grailtest::GrailClient& client, const std::vector<Transaction>& log) {

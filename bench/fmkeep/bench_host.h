@@ -12,9 +12,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "fmkeep/main/run_host.h"
+#include "fmkeep/runs/run_host.h"
 #include "tests/grail/grail_client.h"
 
 namespace fmkbench {
@@ -26,17 +27,24 @@ struct Transaction {
   std::string bytes;  // poke data
 };
 
-class BenchHost : public fmkeep::TRunHost {
+class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmkeep::TUserPort {
  public:
-  BenchHost() : model_(*this) {}
+  BenchHost() : TRunHost(model_), model_(*this, *this, program), main(model_.View) {
+    model_.OnFailure = [this] { quit_ = true; };
+  }
 
   bool Connect() { return client_.Connect(); }
 
-  std::optional<std::string> GrailRequest(const std::string& item) override;
-  bool GrailExecute(const std::string& command) override;
-  bool GrailPoke(const std::string& item, const std::string& bytes) override;
-  fmkeep::TModel& Model() override { return model_; }
+  // ---- TGrailPort ----
+  fmkeep::TGrailReply GrailRequest(std::string_view item) override;
+  fmkeep::TGrailResult GrailExecute(std::string_view command) override;
+  fmkeep::TGrailResult GrailPoke(std::string_view item, std::string_view bytes) override;
 
+  // ---- TUserPort ----
+  int MessageBox(unsigned, const std::string&, unsigned, bool) override {
+    ++boxes;
+    return 1;
+  }
   bool OpenProgress(bool) override {
     if (progress_open_) return false;
     progress_open_ = true;
@@ -44,25 +52,9 @@ class BenchHost : public fmkeep::TRunHost {
   }
   void ShowProgress(const std::string&, const std::string&, const std::string&) override {}
   void CloseProgress() override { progress_open_ = false; }
-  void Beep(unsigned) override {}
-  int MessageBox(const std::string&, unsigned, bool) override {
-    ++boxes;
-    return 1;
-  }
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
-  void RequestQuit() override { quit_ = true; }
   bool QuitRequested() const override { return quit_; }
-  void FillConferenceList() override {}
-  fmkeep::TMainWindowState& MainWindow() override { return main; }
-  fmkeep::TProgramState& Program() override { return program; }
-
-  void ShowSelectionCount() override {}
-  void ShowConferenceSettings() override {}
-  void ShowSubjects() override {}
-  void ShowSubjectTotals() override {}
-  std::vector<std::uint32_t> ConferenceRowIds() const override;
-  QWidget* DialogOwner() override { return nullptr; }
   void EndProgram(int) override { quit_ = true; }
 
   // Every transaction since the last clear, in the order sent.
@@ -73,7 +65,6 @@ class BenchHost : public fmkeep::TRunHost {
   // Transactions that got no data or were refused.
   std::uint32_t failures = 0;
   int boxes = 0;
-  fmkeep::TMainWindowState main;
   fmkeep::TProgramState program;
 
  private:
@@ -86,6 +77,9 @@ class BenchHost : public fmkeep::TRunHost {
   fmkeep::TModel model_;
   bool progress_open_ = false;
   bool quit_ = false;
+
+ public:
+  fmkeep::TViewState& main;  // the model's
 };
 
 // Sends LOG again through CLIENT, with no model work between the transactions. Returns the

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/fmkeep/bench_host.h"
-#include "fmkeep/main/runs.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/runs/runs.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
 
@@ -81,17 +81,17 @@ bool RunModel(const std::filesystem::path& base, const std::filesystem::path& db
   host.log.clear();
   host.link_time = {};
   host.failures = 0;
-  fmkeep::ResetRunCounters();
+  fmkeep::TRunCounters counters;
 
   Clock::time_point start = Clock::now();
-  fmkeep::RunPacking(host, true);
+  fmkeep::RunPacking(host, counters, true);
   result.packing = Seconds(Clock::now() - start);
   const std::vector<Transaction> packing_log(host.log.begin(), host.log.end());
   start = Clock::now();
-  fmkeep::RunDeletion(host, true);
+  fmkeep::RunDeletion(host, counters, true);
   result.deletion = Seconds(Clock::now() - start);
   result.link = Seconds(host.link_time);
-  result.counters = fmkeep::RunCounters();
+  result.counters = counters;
   result.sent = Count(host.log);
   result.packing_items = CountByItem(packing_log);
   result.deletion_items =

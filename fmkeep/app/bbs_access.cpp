@@ -1,11 +1,11 @@
 #include "fmkeep/app/bbs_access.h"
 
-#include "fmkeep/app/app_texts.h"
 #include "fmkeep/app/curator_app.h"
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/ini_settings.h"
 #include "fmkeep/app/main_window_hooks.h"
 #include "fmkeep/app/remap_dlg.h"
+#include "fmkeep/model/texts.h"
 #include "platform/dosfs/dos_file.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"
@@ -44,9 +44,9 @@ void RemapDrives(std::string& path, const std::string& ini_host_path) {
 
 namespace {
 
-void Warn(TCuratorApp& app, TAppText text) {
+void Warn(TCuratorApp& app, TText text) {
   ui::MessageBeep(ui::MB_ICONEXCLAMATION);
-  ui::MessageBox(app.DialogOwner(), AppText(text, app.Program().UseGerman),
+  ui::MessageBox(app.DialogOwner(), Text(text, app.Program().UseGerman),
                  ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 
@@ -66,7 +66,7 @@ bool CheckBbsAccess(TCuratorApp& app) {
   RemapDrives(program.BbsDir, program.IniPath);
   if (CanWriteDir(program.BbsDir)) return true;
 
-  Warn(app, TAppText::kBbsCheckRemap);
+  Warn(app, TText::kBbsCheckRemap);
   {
     TRemapDlg dialog(app.DialogOwner(), program);
     dialog.Execute();  // OK or Cancel: the map as it now stands is tried either way
@@ -74,10 +74,10 @@ bool CheckBbsAccess(TCuratorApp& app) {
   RemapDrives(program.BbsDir, program.IniPath);
   if (CanWriteDir(program.BbsDir)) return true;
 
-  Warn(app, TAppText::kBbsCheckConfig);
+  Warn(app, TText::kBbsCheckConfig);
   if (TMainWindowHooks* hooks = app.Hooks()) hooks->CloseMainWindow();
   // A window that was never shown does not end the program by closing.
-  app.RequestQuit(kExitFailure);
+  app.EndProgram(kExitFailure);
   return false;
 }
 

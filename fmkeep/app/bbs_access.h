@@ -25,7 +25,7 @@ void TranslateDrives(std::string& path, std::string_view map);
 // TranslateDrives with [Settings] DriveMap of INI_HOST_PATH, read now.
 void RemapDrives(std::string& path, const std::string& ini_host_path);
 
-// Start-up step 6.1 on APP.Program(): sets BbsDir and checks it as described above. On the
+// The BBS directory check on APP.Program(): sets BbsDir and checks it as described above. On the
 // final failure it shows its warning, closes the main window (TMainWindowHooks::
 // CloseMainWindow), requests the end of the program (kExitFailure) and returns false.
 bool CheckBbsAccess(TCuratorApp& app);

@@ -4,11 +4,11 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "fmkeep/app/app_texts.h"
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/help.h"
 #include "fmkeep/app/language.h"
 #include "fmkeep/app/main_window_hooks.h"
+#include "fmkeep/model/texts.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
 #include "platform/dosfs/module_file.h"
@@ -74,9 +74,9 @@ bool TCuratorApp::SetUpPathsAndLanguage(const std::string& module_dos_path) {
   if (!table || !ApplyPathTable(*table, program_)) {
     program_.UseGerman = SystemWantsGerman();
     ui::MessageBeep(ui::MB_ICONSTOP);
-    ui::MessageBox(DialogOwner(), AppText(TAppText::kNoProgramPath, program_.UseGerman),
+    ui::MessageBox(DialogOwner(), Text(TText::kNoProgramPath, program_.UseGerman),
                    ui::MB_OK | ui::MB_ICONSTOP);
-    RequestQuit(kExitFailure);
+    EndProgram(kExitFailure);
     return false;
   }
   paths_ = *table;
@@ -95,11 +95,10 @@ bool TCuratorApp::EvaluateCommandLine() {
   program_.AutoExecute = command_line_.AutoExecute;
   if (command_line_.Valid()) return true;
   WipeSecret(command_line_.Password);
-  const TAppText text =
-      command_line_.ServerTooLong ? TAppText::kServerTooLong : TAppText::kPasswordTooLong;
+  const TText text = command_line_.ServerTooLong ? TText::kServerTooLong : TText::kPasswordTooLong;
   ui::MessageBeep(ui::MB_ICONSTOP);
-  ui::MessageBox(DialogOwner(), AppText(text, program_.UseGerman), ui::MB_OK | ui::MB_ICONSTOP);
-  RequestQuit(kExitFailure);
+  ui::MessageBox(DialogOwner(), Text(text, program_.UseGerman), ui::MB_OK | ui::MB_ICONSTOP);
+  EndProgram(kExitFailure);
   return false;
 }
 
@@ -115,14 +114,14 @@ QWidget* TCuratorApp::DialogOwner() const {
 bool TCuratorApp::ShowMainWindow() {
   // Without a display nobody would see the window: say why a user is needed, and end.
   if (ui::IsHeadlessFallback()) {
-    TAppText why = TAppText::kNeedUserNoDisplay;
+    TText why = TText::kNeedUserNoDisplay;
     if (UnattendedStart()) {
-      why = program_.AutoExecute ? TAppText::kNeedUserUnattended : TAppText::kNeedUserChanged;
+      why = program_.AutoExecute ? TText::kNeedUserUnattended : TText::kNeedUserChanged;
     }
-    const std::string text = Cp1252ToUtf8(AppText(why, program_.UseGerman));
+    const std::string text = Cp1252ToUtf8(Text(why, program_.UseGerman));
     std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
     std::fflush(stderr);
-    RequestQuit(kExitUserNeeded);
+    EndProgram(kExitUserNeeded);
     return false;
   }
   if (!frame_) return false;
@@ -130,7 +129,7 @@ bool TCuratorApp::ShowMainWindow() {
   return true;
 }
 
-void TCuratorApp::RequestQuit(int status) {
+void TCuratorApp::EndProgram(int status) {
   if (!quit_requested_ || exit_status_ == kExitDone) exit_status_ = status;
   quit_requested_ = true;
   if (QCoreApplication::instance()) QCoreApplication::exit(exit_status_);
@@ -140,7 +139,7 @@ int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
               const MainWindowFactory& make_main_window) {
   ui::EnsureDisplayPlatform();
   QApplication qt(argc, argv);
-  // A frame that was never shown ends the program through RequestQuit, not by being closed.
+  // A frame that was never shown ends the program through EndProgram, not by being closed.
   QApplication::setQuitOnLastWindowClosed(true);
   ui::ApplyAppStyle();
   InitFmkeepResources();
@@ -164,7 +163,7 @@ int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
   {
     std::unique_ptr<QWidget> frame = make_main_window ? make_main_window(app) : nullptr;
     if (!frame) {
-      app.RequestQuit(kExitFailure);
+      app.EndProgram(kExitFailure);
     } else if (!app.QuitRequested()) {
       if (!app.MainFrame()) app.SetMainWindow(frame.get(), app.Hooks());
       QApplication::exec();

@@ -22,8 +22,11 @@
 // (SetUpPathsAndLanguage), calls SetMainWindow, evaluates the command line (EvaluateCommandLine),
 // opens the link (Link().OpenLink) and posts itself UM_STARTLINK, whose handler calls
 // Link().GrailStartRequest(). If the end was requested meanwhile, RunFmkeep returns at once;
-// otherwise it runs the event loop. At the end the window is destroyed (which disconnects
-// Grail), DDE is uninitialised, and the exit status (exit_status.h) is returned.
+// otherwise it runs the event loop. Grail's reply to that first request (the screen
+// directories) continues the start-up through TMainWindowHooks::ContinueStartUp: the BBS
+// directory check (bbs_access.h), the update of the records from Grail, then either the
+// unattended run (EXECUTE) or ShowMainWindow. At the end the window is destroyed (which
+// disconnects Grail), DDE is uninitialised, and the exit status (exit_status.h) is returned.
 
 #include <QPointer>
 #include <QWidget>
@@ -34,7 +37,8 @@
 #include "fmkeep/app/command_line.h"
 #include "fmkeep/app/grail_link.h"
 #include "fmkeep/app/paths.h"
-#include "fmkeep/model/model_host.h"
+#include "fmkeep/app/qt_user.h"
+#include "fmkeep/model/program_state.h"
 #include "platform/dde/dde.h"
 
 namespace fmkeep {
@@ -73,6 +77,9 @@ class TCuratorApp {
   // The DOS paths behind Program()'s host paths (valid after SetUpPathsAndLanguage).
   const TPathTable& Paths() const { return paths_; }
   GrailLink& Link() { return link_; }
+  // The user port over platform/ui: boxes owned by the main dialog, the progress dialog, the
+  // wait cursor. The link's messages and the model's go through it.
+  TUserPort& User() { return user_; }
 
   // Construction of the main dialog: the path table from the program's module name, the
   // help search path, and UseGerman (WIN.INI, then [Settings] Language). False when the
@@ -86,7 +93,7 @@ class TCuratorApp {
   // ARGV that are still there (command_line.h).
   void ReadCommandLine(int argc, char** argv, const TPasswordArguments* taken = nullptr);
   TCommandLine& CommandLine() { return command_line_; }
-  // Set-up step 9: AutoExecute from EXECUTE. A server name or password over its limit is
+  // The command-line check: AutoExecute from EXECUTE. A server name or password over its limit is
   // reported (stop beep and box) and ends the program; false then.
   bool EvaluateCommandLine();
   // Whether EXECUTE was given (AutoExecute may be cleared later by the reconciliation).
@@ -101,7 +108,7 @@ class TCuratorApp {
   // The main dialog, owner of the application's boxes (null when there is none).
   QWidget* DialogOwner() const;
 
-  // Start-up step 6.4. Shows FRAME normally; an unattended start whose conferences changed
+  // The end of the start-up: shows FRAME normally; an unattended start whose conferences changed
   // shows it too, so that the user checks them. Only in the no-display fallback, where nobody
   // would see it, it prints to stderr why a user is needed (no EXECUTE, or the conferences
   // changed and need checking) and ends the program with kExitUserNeeded. Returns whether the
@@ -109,10 +116,10 @@ class TCuratorApp {
   bool ShowMainWindow();
 
   // ---- the end ----
-  // Asks the message loop to end the program with STATUS, without the close check. The first
-  // failure's status is kept: a later kExitDone does not hide an earlier failure. Works before
-  // the loop runs too (RunFmkeep then does not start it).
-  void RequestQuit(int status);
+  // Asks the message loop to end the program with STATUS (exit_status.h), without the close
+  // check. The first failure's status is kept: a later kExitDone does not hide an earlier
+  // failure. Works before the loop runs too (RunFmkeep then does not start it).
+  void EndProgram(int status);
   bool QuitRequested() const { return quit_requested_; }
   void SetExitStatus(int status) { exit_status_ = status; }
   int ExitStatus() const { return exit_status_; }
@@ -122,6 +129,8 @@ class TCuratorApp {
   TPathTable paths_;
   TCommandLine command_line_;
   platform::DWORD dde_inst_ = 0;
+  TQtUser user_{program_, [this] { return DialogOwner(); },
+                [this](int status) { EndProgram(status); }, [this] { return QuitRequested(); }};
   GrailLink link_;
   QPointer<QWidget> frame_;
   TMainWindowHooks* hooks_ = nullptr;

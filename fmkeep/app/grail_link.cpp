@@ -4,12 +4,11 @@
 
 #include <new>
 
-#include "fmkeep/app/app_texts.h"
 #include "fmkeep/app/command_line.h"
 #include "fmkeep/app/curator_app.h"
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/main_window_hooks.h"
-#include "platform/ui/beep.h"
+#include "fmkeep/model/texts.h"
 #include "platform/ui/message_box.h"
 
 namespace fmkeep {
@@ -47,9 +46,8 @@ bool GrailLink::German() const {
 }
 
 void GrailLink::Fail(unsigned beep_and_icon, std::string_view text) {
-  ui::MessageBeep(beep_and_icon);
-  ui::MessageBox(app_.DialogOwner(), text, ui::MB_OK | beep_and_icon);
-  app_.RequestQuit(kExitFailure);
+  app_.User().MessageBox(beep_and_icon, std::string(text), ui::MB_OK | beep_and_icon, true);
+  app_.EndProgram(kExitFailure);
 }
 
 bool GrailLink::OpenLink(const std::string& server, std::string& password) {
@@ -69,7 +67,7 @@ bool GrailLink::ConnectGrail(const std::string& server, std::string& password) {
   item_ = DdeCreateStringHandle(inst, kStartItem, CP_WINANSI);
   if (!service_ || !topic_ || !item_) {
     WipeSecret(password);
-    Fail(ui::MB_ICONSTOP, AppText(TAppText::kStringsFailed, German()));
+    Fail(ui::MB_ICONSTOP, Text(TText::kStringsFailed, German()));
     return false;
   }
 
@@ -77,7 +75,7 @@ bool GrailLink::ConnectGrail(const std::string& server, std::string& password) {
   conv_ = DdeConnect(inst, service_, topic_, nullptr);
   if (!conv_) {
     WipeSecret(password);
-    Fail(ui::MB_ICONSTOP, AppText(TAppText::kGrailMustRun, German()));
+    Fail(ui::MB_ICONSTOP, Text(TText::kGrailMustRun, German()));
     return false;
   }
 
@@ -102,52 +100,88 @@ void GrailLink::GrailStartRequest() {
   }
 }
 
-std::optional<std::string> GrailLink::GrailRequest(std::string_view item) {
-  if (!conv_) return std::nullopt;
+TGrailReply GrailLink::GrailRequest(std::string_view item) {
+  TGrailReply reply;
+  if (!conv_) {
+    reply.failure = TGrailFailure::kNoLink;
+    return reply;
+  }
   const std::string name(item);
   const HSZ hsz = DdeCreateStringHandle(app_.DdeInstance(), name.c_str(), CP_WINANSI);
-  if (!hsz) return std::nullopt;
+  if (!hsz) {
+    reply.failure = TGrailFailure::kNoMemory;
+    return reply;
+  }
   const HDDEDATA data =
       DdeClientTransaction(nullptr, 0, conv_, hsz, format_, XTYP_REQUEST, kGrailTimeoutMs, nullptr);
-  std::optional<std::string> bytes = CopyData(data);
-  if (data) DdeFreeDataHandle(data);
-  if (!data) TakeNotices();
+  if (data) {
+    std::optional<std::string> bytes = CopyData(data);
+    DdeFreeDataHandle(data);
+    if (bytes)
+      reply.data = std::move(*bytes);
+    else
+      reply.failure = TGrailFailure::kNoMemory;
+  } else {
+    reply.failure = FailureOfLast();
+  }
   if (strcasecmp(name.c_str(), kConferenceItem) == 0) {
     if (item_) DdeFreeStringHandle(app_.DdeInstance(), item_);
     item_ = hsz;
   } else {
     DdeFreeStringHandle(app_.DdeInstance(), hsz);
   }
-  return bytes;
+  return reply;
 }
 
-bool GrailLink::GrailExecute(std::string_view command) {
-  if (!conv_) return false;
+TGrailResult GrailLink::GrailExecute(std::string_view command) {
+  if (!conv_) return {TGrailFailure::kNoLink};
   std::string text;
   try {
     text.reserve(command.size() + 1);
     text.assign(command);
   } catch (const std::bad_alloc&) {
-    return false;
+    return {TGrailFailure::kNoMemory};
   }
   // With its terminating zero: c_str() holds it.
   const bool ack = DdeClientTransaction(text.c_str(), static_cast<DWORD>(text.size() + 1), conv_, 0,
                                         CF_TEXT, XTYP_EXECUTE, kGrailTimeoutMs, nullptr) != 0;
   WipeSecret(text);  // it may have been the password command
-  if (!ack) TakeNotices();
-  return ack;
+  if (!ack) return {FailureOfLast()};
+  return {};
 }
 
-bool GrailLink::GrailPoke(std::string_view item, std::string_view bytes) {
-  if (!conv_) return false;
+TGrailResult GrailLink::GrailPoke(std::string_view item, std::string_view bytes) {
+  if (!conv_) return {TGrailFailure::kNoLink};
   const std::string name(item);
   const HSZ hsz = DdeCreateStringHandle(app_.DdeInstance(), name.c_str(), CP_WINANSI);
-  if (!hsz) return false;
+  if (!hsz) return {TGrailFailure::kNoMemory};
   const bool ack = DdeClientTransaction(bytes.data(), static_cast<DWORD>(bytes.size()), conv_, hsz,
                                         format_, XTYP_POKE, kGrailTimeoutMs, nullptr) != 0;
   DdeFreeStringHandle(app_.DdeInstance(), hsz);
-  if (!ack) TakeNotices();
-  return ack;
+  if (!ack) return {FailureOfLast()};
+  return {};
+}
+
+TGrailFailure GrailLink::FailureOfLast() {
+  const UINT error = app_.DdeInstance() ? DdeGetLastError(app_.DdeInstance()) : DMLERR_NO_ERROR;
+  TakeNotices();
+  if (!conv_) return TGrailFailure::kLinkLost;
+  switch (error) {
+    case DMLERR_ADVACKTIMEOUT:
+    case DMLERR_DATAACKTIMEOUT:
+    case DMLERR_EXECACKTIMEOUT:
+    case DMLERR_POKEACKTIMEOUT:
+    case DMLERR_UNADVACKTIMEOUT:
+      return TGrailFailure::kTimedOut;
+    case DMLERR_LOW_MEMORY:
+    case DMLERR_MEMORY_ERROR:
+      return TGrailFailure::kNoMemory;
+    case DMLERR_SERVER_DIED:
+    case DMLERR_NO_CONV_ESTABLISHED:
+      return TGrailFailure::kLinkLost;
+    default:
+      return TGrailFailure::kRefused;
+  }
 }
 
 void GrailLink::TakeNotices() {
@@ -172,12 +206,12 @@ void GrailLink::DisconnectGrail() {
 
 void GrailLink::OnGrailReply(HDDEDATA data) {
   if (!data) {
-    Fail(ui::MB_ICONASTERISK, AppText(TAppText::kNoGrailData, German()));
+    Fail(ui::MB_ICONASTERISK, Text(TText::kNoGrailData, German()));
     return;
   }
   const std::optional<std::string> block = CopyData(data);
   if (!block) {
-    Fail(ui::MB_ICONEXCLAMATION, AppText(TAppText::kNoMemoryLink, German()));
+    Fail(ui::MB_ICONEXCLAMATION, Text(TText::kNoMemoryLink, German()));
     return;
   }
   if (link_state_ == LinkReady) return;  // not awaited: dropped
@@ -191,17 +225,16 @@ void GrailLink::OnGrailReply(HDDEDATA data) {
 }
 
 void GrailLink::OnGrailDisconnect() {
-  const TAppText text =
-      link_state_ == LinkAwaitNetwork ? TAppText::kGrailMustRun : TAppText::kGrailShutDown;
+  const TText text = link_state_ == LinkAwaitNetwork ? TText::kGrailMustRun : TText::kGrailShutDown;
   conv_ = 0;
   if (app_.QuitRequested()) return;  // ending already: the notice adds nothing
-  Fail(ui::MB_ICONSTOP, AppText(text, German()));
+  Fail(ui::MB_ICONSTOP, Text(text, German()));
 }
 
 void GrailLink::OnGrailError() {
   conv_ = 0;
   if (app_.QuitRequested()) return;
-  Fail(ui::MB_ICONASTERISK, AppText(TAppText::kLinkDisturbed, German()));
+  Fail(ui::MB_ICONASTERISK, Text(TText::kLinkDisturbed, German()));
 }
 
 HDDEDATA GrailLink::Dispatch(UINT type, HCONV conv, HDDEDATA data) {

@@ -3,17 +3,18 @@
 // computer), the password command, the asynchronous start request and its reply, the
 // synchronous request / execute / poke of the update and the runs, and the failure messages.
 //
-// Every failure message is a beep of the box's kind, then a box owned by the main dialog
-// (TMainWindowHooks::DialogOwner) with the program title as caption and one OK button, in the
-// language of TProgramState::UseGerman at that moment; then the program ends
-// (TCuratorApp::RequestQuit(kExitFailure)). Notices reach the link through
-// TCuratorApp::CallBack.
+// Every failure message goes through the application's user port: a beep of the box's kind,
+// then a box owned by the main dialog (TMainWindowHooks::DialogOwner) with the program title
+// as caption and one OK button, in the language of TProgramState::UseGerman at that moment;
+// then the program ends (TCuratorApp::EndProgram(kExitFailure)). Notices reach the link
+// through TCuratorApp::CallBack.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "fmkeep/model/grail_port.h"
 #include "platform/dde/dde.h"
 
 namespace fmkeep {
@@ -32,16 +33,16 @@ enum TLinkState : std::uint16_t {
   LinkAwaitNetwork = 2,  // start request over network DDE pending
 };
 
-class GrailLink {
+class GrailLink : public TGrailPort {
  public:
   // APP: the DDE instance, the program state (language, ScreenDirs), the main window hooks
   // and the end of the program.
   explicit GrailLink(TCuratorApp& app);
-  ~GrailLink();  // DisconnectGrail
+  ~GrailLink() override;  // DisconnectGrail
   GrailLink(const GrailLink&) = delete;
   GrailLink& operator=(const GrailLink&) = delete;
 
-  // Start-up steps 10 and 11: ConnectGrail(server, password) and LinkState to LinkAwaitLocal
+  // Opening the link: ConnectGrail(server, password) and LinkState to LinkAwaitLocal
   // (no server) or LinkAwaitNetwork. False when the connection failed (reported; the end of
   // the program is requested).
   bool OpenLink(const std::string& server, std::string& password);
@@ -58,16 +59,17 @@ class GrailLink {
   // without data.
   void GrailStartRequest();
 
-  // Synchronous transactions on the conversation, time-out kGrailTimeoutMs. Nothing (none /
-  // false) without a conversation, on refusal, time-out, lost partner or lack of memory; no
-  // message of their own. A failed one takes the DDE notices at once: when Grail ended or
-  // broke the conversation, its message is given and the end of the program requested
-  // (QuitRequested) before the call returns, so that a run stops at its next transaction.
-  // GrailRequest's bytes are the reply exactly as Grail sent it. The item kConferenceItem keeps its
-  // string handle as ItemHandle until the next one.
-  std::optional<std::string> GrailRequest(std::string_view item);
-  bool GrailExecute(std::string_view command);  // sent as CF_TEXT with its terminating zero
-  bool GrailPoke(std::string_view item, std::string_view bytes);
+  // TGrailPort: synchronous transactions on the conversation, time-out kGrailTimeoutMs. They
+  // fail with kNoLink without a conversation, and otherwise say why (refusal, time-out, lost
+  // partner, lack of memory); no message of their own. A failed one takes the DDE notices at
+  // once: when Grail ended or broke the conversation, its message is given and the end of the
+  // program requested (QuitRequested) before the call returns, and the result is kLinkLost,
+  // so that a run stops at its next transaction. A request's bytes are the reply exactly as
+  // Grail sent it. The item kConferenceItem keeps its string handle as ItemHandle until the
+  // next one. An execute is sent as CF_TEXT with its terminating zero.
+  TGrailReply GrailRequest(std::string_view item) override;
+  TGrailResult GrailExecute(std::string_view command) override;
+  TGrailResult GrailPoke(std::string_view item, std::string_view bytes) override;
 
   // Ends the conversation (if any) and releases the string handles. Safe to call twice.
   void DisconnectGrail();
@@ -94,6 +96,8 @@ class GrailLink {
  private:
   void Fail(unsigned beep_and_icon, std::string_view text);
   void TakeNotices();
+  // Why the transaction just sent failed; takes the notices.
+  TGrailFailure FailureOfLast();
   bool German() const;
 
   TCuratorApp& app_;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fmkeep/model/model_host.h"
+#include "fmkeep/model/program_state.h"
 
 class QWidget;
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fmkeep/app/app_texts.h"
 #include "fmkeep/model/texts.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
@@ -98,7 +97,7 @@ bool TIniSettings::WritePreferences(bool update_always, bool pack_subjects,
 
 std::string IniNotSavedText(const TIniSettings& ini, bool german) {
   const int error = ini.LastError() ? ini.LastError() : EIO;
-  return FormatText(AppText(TAppText::kIniNotSaved, german),
+  return FormatText(Text(TText::kIniNotSaved, german),
                     platform::Utf8ToCp1252(ini.File() + ": " + std::strerror(error)));
 }
 

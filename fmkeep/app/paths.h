@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "fmkeep/model/model_host.h"
+#include "fmkeep/model/program_state.h"
 
 namespace fmkeep {
 

@@ -2,6 +2,7 @@
 
 #include "fmkeep/app/help.h"
 #include "fmkeep/app/ini_settings.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/help_viewer.h"
@@ -18,7 +19,7 @@ constexpr int kDrives = 26;
 }  // namespace
 
 TRemapDlg::TRemapDlg(QWidget* parent, const TProgramState& program)
-    : TDialog(parent, ResId(QStringLiteral("REMAP"))), program_(program) {
+    : TDialog(parent, ResId(DialogName("REMAP", program.UseGerman))), program_(program) {
   OnCommand(kHelp, [this] { CmHelp(); });
 }
 
@@ -29,11 +30,6 @@ int TRemapDlg::Execute() {
 }
 
 void TRemapDlg::SetupWindow() {
-  if (program_.UseGerman) {
-    SetItemText(IDOK, QStringLiteral("OK"));
-    SetItemText(IDCANCEL, QStringLiteral("Abbrechen"));
-    SetItemText(kHelp, QStringLiteral("&Hilfe"));
-  }
   const std::string map = TIniSettings(program_.IniPath).DriveMap();
   for (int n = 0; n < kDrives; ++n) {
     const int id = kFirstList + n;

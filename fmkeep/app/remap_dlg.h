@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "fmkeep/model/model_host.h"
+#include "fmkeep/model/program_state.h"
 #include "platform/ui/dialog.h"
 
 namespace fmkeep {

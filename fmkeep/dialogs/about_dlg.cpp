@@ -2,6 +2,7 @@
 
 #include "fmkeep/dialogs/dib_control.h"
 #include "fmkeep/dialogs/scroll_text.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/center.h"
 #include "platform/ui/resources.h"
@@ -51,7 +52,8 @@ QString TAboutDlg::CreditsText(bool german) {
       .join("\r\n");
 }
 
-TAboutDlg::TAboutDlg(QWidget* parent, bool german) : TDialog(parent, "ABOUT"), german_(german) {
+TAboutDlg::TAboutDlg(QWidget* parent, bool german)
+    : TDialog(parent, DialogName("ABOUT", german)), german_(german) {
   BindControl(kLogo, [](QWidget* p, const ui::ControlTemplate&) -> QWidget* {
     return new TDIBControl(p, kLogo, "ZOVEVOR", 1, true);
   });
@@ -80,7 +82,6 @@ TScrollText* TAboutDlg::Credits() const {
 }
 
 void TAboutDlg::SetupWindow() {
-  setWindowTitle(german_ ? "Info über ZEL Forumkeeper" : "About ZEL Forumkeeper");
   ShowControl(kCredits, false);
   ui::CenterOnScreen(this);
   sound_ = ui::AppResources().LoadData("WAV", "ABOUT");

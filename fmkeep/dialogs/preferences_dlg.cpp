@@ -2,6 +2,8 @@
 
 #include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/response_dlg.h"
+#include "fmkeep/model/texts.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/center.h"
@@ -19,7 +21,9 @@ int SignedNumber(const QString& text) {
 }
 
 TPreferencesDlg::TPreferencesDlg(QWidget* parent, TProgramState& program, TResponseList& responses)
-    : TDialog(parent, "PREFERENCES"), program_(program), responses_(responses) {
+    : TDialog(parent, DialogName("PREFERENCES", program.UseGerman)),
+      program_(program),
+      responses_(responses) {
   OnScroll(kDaysSpin, [this](ui::ScrollCode code, int) { Spin(code); });
   OnNotify(kDaysEdit, ui::Notify::Change, [this] { DaysChanged(); });
   for (ui::Notify code :
@@ -31,30 +35,6 @@ TPreferencesDlg::TPreferencesDlg(QWidget* parent, TProgramState& program, TRespo
 }
 
 void TPreferencesDlg::SetupWindow() {
-  if (program_.UseGerman) {
-    setWindowTitle("ZEL Forumkeeper - Vorgaben");
-    static const struct {
-      int id;
-      const char* text;
-    } kGerman[] = {
-        {100, "Datenbank Aktualisierung"},
-        {101, "&Immer"},
-        {102, "Bei &Bedarf"},
-        {200, "Konferenz Einstellungen"},
-        {201, "Themen &zusammenfassen"},
-        {211, "Lösche Nachrichten älter als"},
-        {214, "Tage."},
-        {300, "Antwort-Markierungen"},
-        {311, "Hinzu&fügen..."},
-        {312, "&Entfernen"},
-        {1, "OK"},
-        {2, "Abbrechen"},
-        {998, "&Hilfe"},
-    };
-    for (const auto& t : kGerman) SetItemText(t.id, QString::fromUtf8(t.text));
-  } else {
-    setWindowTitle("ZEL Forumkeeper - Preferences");
-  }
   LimitText(kDaysEdit, 3);
   SetScrollRange(kDaysSpin, 0, kMaxSpin);
   CheckRadioButton(kAlways, kAsRequired, program_.UpdateAlways ? kAlways : kAsRequired);
@@ -127,10 +107,8 @@ void TPreferencesDlg::CmOk() {
     const std::string& file = ini.File();  // a host path, UTF-8
     ui::MessageBeep(ui::MB_ICONEXCLAMATION);
     ui::MessageBox(this,
-                   platform::Utf8ToCp1252(
-                       program_.UseGerman
-                           ? "Die Vorgaben konnten nicht in\r\n" + file + "\r\ngespeichert werden !"
-                           : "The preferences could not be saved in\r\n" + file + " !"),
+                   FormatText(Text(TText::kPreferencesNotSaved, program_.UseGerman),
+                              platform::Utf8ToCp1252(file)),
                    ui::MB_OK | ui::MB_ICONEXCLAMATION);
   }
   EndDialog(ui::IDOK);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "fmkeep/model/model_host.h"
+#include "fmkeep/model/program_state.h"
 #include "fmkeep/model/records.h"
 #include "platform/ui/dialog.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/ui/center.h"
 #include "platform/ui/help_viewer.h"
 
@@ -10,7 +11,7 @@ namespace fmkeep {
 namespace ui = platform::ui;
 
 TResponseDlg::TResponseDlg(QWidget* parent, char* buffer, bool german, std::string help_path)
-    : TDialog(parent, "ADDRESPONSE"),
+    : TDialog(parent, DialogName("ADDRESPONSE", german)),
       buffer_(buffer),
       german_(german),
       help_path_(std::move(help_path)) {
@@ -18,15 +19,6 @@ TResponseDlg::TResponseDlg(QWidget* parent, char* buffer, bool german, std::stri
 }
 
 void TResponseDlg::SetupWindow() {
-  if (german_) {
-    setWindowTitle("ZEL Forumkeeper - Antwort-Markierung hinzufügen");
-    SetItemText(100, "Neue Antwort-Markierung");
-    SetItemText(ui::IDOK, "OK");
-    SetItemText(ui::IDCANCEL, "Abbrechen");
-    SetItemText(kHelp, "&Hilfe");
-  } else {
-    setWindowTitle("ZEL Forumkeeper - Add Response-Marker");
-  }
   LimitText(kEdit, static_cast<int>(kBufferSize - 1));
   SetItemText(kEdit, "");
   ui::CenterOnScreen(this);

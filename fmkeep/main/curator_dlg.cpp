@@ -10,9 +10,10 @@
 
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/ini_settings.h"
+#include "fmkeep/app/progress_dlg.h"
 #include "fmkeep/main/main_texts.h"
-#include "fmkeep/main/progress_dlg.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/frame_window.h"
@@ -21,10 +22,6 @@
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/program_title.h"
 #include "platform/ui/spin_scroll.h"
-
-#ifdef FMKEEP_HAVE_RUNS
-#include "fmkeep/main/runs.h"
-#endif
 
 namespace fmkeep {
 
@@ -48,11 +45,17 @@ int ParseDays(const QString& text) {
 
 TCuratorDlg::TCuratorDlg(TCuratorServices& services)
     : TDialog(nullptr, "MAIN"),
+      TRunHost(model_),
       services_(services),
-      model_(*this),
+      model_(services.Grail(), services.User(), services.Program()),
       check_pen_(QColor(255, 0, 0), 1, Qt::SolidLine) {
+  // The window shows what the model holds; a failure the model reported ends the program.
+  model_.OnListsChanged = [this] { FillConferenceList(); };
+  model_.OnSubjectsChanged = [this] { ShowSubjects(); };
+  model_.OnSettingsChanged = [this] { ShowConferenceSettings(); };
+  model_.OnFailure = [this] { services_.EndProgram(kExitFailure); };
   Program().AutoExecute = false;
-  if (!services_.SetUpPathsAndLanguage()) services_.RequestQuit(true);
+  if (!services_.SetUpPathsAndLanguage()) services_.EndProgram(kExitFailure);
 
   // Enter and Escape do not close the main window.
   OnCommand(ui::IDOK, [] {});
@@ -65,14 +68,12 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
   OnCommand(main_id::CmHelpSearch, [this] { CmHelpSearch(); });
   OnCommand(kSelectAll, [this] { CmSelectAll(); });
   OnCommand(kRemoveSelection, [this] { CmRemoveSelection(); });
-#ifdef FMKEEP_HAVE_RUNS
   OnCommand(main_id::CmStatistics, [this] { RunCommand(&fmkeep::CmStatistics); });
   OnCommand(main_id::CmPackSubjects, [this] { RunCommand(&fmkeep::CmPackSubjects); });
   OnCommand(main_id::CmDeleteMessages, [this] { RunCommand(&fmkeep::CmDeleteMessages); });
   OnCommand(main_id::CmPackAndDelete, [this] { RunCommand(&fmkeep::CmPackAndDelete); });
   OnCommand(main_id::CmPreferences, [this] { RunCommand(&fmkeep::CmPreferences); });
   OnCommand(main_id::CmAbout, [this] { RunCommand(&fmkeep::CmAbout); });
-#endif
 
   // Buttons report their clicks as commands of their id.
   OnCommand(kSortById, [this] { FillConferenceList(); });
@@ -95,10 +96,6 @@ TCuratorDlg::~TCuratorDlg() {
 
 bool TCuratorDlg::German() const {
   return services_.Program().UseGerman;
-}
-
-TProgramState& TCuratorDlg::Program() {
-  return services_.Program();
 }
 
 ui::ListBox* TCuratorDlg::ConferenceListBox() const {
@@ -177,9 +174,7 @@ void TCuratorDlg::OnContinueStartUp() {
   model_.UpdateDatabase();
   if (services_.QuitRequested()) return;
   if (Program().AutoExecute) {
-#ifdef FMKEEP_HAVE_RUNS
-    fmkeep::CmPackAndDelete(*this);
-#endif
+    fmkeep::PackAndDelete(*this);
     EndProgram(kExitDone);
     return;
   }
@@ -196,10 +191,10 @@ bool TCuratorDlg::CanClose() {
   // A program ending through the message loop asks nothing and writes nothing.
   if (services_.QuitRequested()) return true;
   TProgramState& program = Program();
-  if (state_.Modified) {
-    Beep(MB_ICONQUESTION);
+  if (model_.View.Modified) {
     const std::string text = platform::Utf8ToCp1252(SaveQuestionText(German()).toStdString());
-    const int answer = MessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION, true);
+    const int answer =
+        User().MessageBox(MB_ICONQUESTION, text, MB_YESNOCANCEL | MB_ICONQUESTION, true);
     if (answer == IDCANCEL) return false;
     // A failed save has said why; the window stays open so that nothing is lost.
     if (answer == IDYES && !model_.SaveSettings()) return false;
@@ -219,8 +214,7 @@ bool TCuratorDlg::CanClose() {
   written = ini.WriteSortOrder(IsButtonChecked(kSortByName)) && written;
   // The window closes all the same: only its place and the sort order are lost.
   if (!written) {
-    Beep(MB_ICONSTOP);
-    MessageBox(IniNotSavedText(ini, German()), MB_OK | MB_ICONSTOP, true);
+    User().MessageBox(MB_ICONSTOP, IniNotSavedText(ini, German()), MB_OK | MB_ICONSTOP, true);
   }
   return true;
 }
@@ -241,8 +235,7 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
   const TIniSettings ini(program.IniPath);
   // The start-up's write stays quiet: the close, which writes the file too, reports it.
   if (!ini.WriteLanguage(german) && !force) {
-    Beep(MB_ICONSTOP);
-    MessageBox(IniNotSavedText(ini, german), MB_OK | MB_ICONSTOP, true);
+    User().MessageBox(MB_ICONSTOP, IniNotSavedText(ini, german), MB_OK | MB_ICONSTOP, true);
   }
   ShowSelectionCount();
   ShowSubjects();
@@ -250,9 +243,7 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
 }
 
 void TCuratorDlg::SetLabels() {
-  const bool german = German();
-  for (const TLabel& label : MainLabels())
-    SetItemText(label.id, QString::fromUtf8(german ? label.german : label.english));
+  for (const TLabel& label : MainLabels(German())) SetItemText(label.id, label.text);
 }
 
 // ---------------------------------------------------------------- conference list
@@ -281,14 +272,15 @@ void TCuratorDlg::FillConferenceList() {
                 : QStringLiteral("%1 - %2").arg(c.Id, 5, 10, QLatin1Char('0')).arg(description);
     list->AddString(text, c.Id);
   }
-  if (state_.CurrentId != kNoId) {
-    const int row = list->FindItemData(state_.CurrentId);
-    TConference* conference = row >= 0 ? model_.ConferenceList.Find(state_.CurrentId) : nullptr;
-    TConfSetting* setting = row >= 0 ? model_.SettingList.Find(state_.CurrentId) : nullptr;
+  if (model_.View.CurrentId != kNoId) {
+    const int row = list->FindItemData(model_.View.CurrentId);
+    TConference* conference =
+        row >= 0 ? model_.ConferenceList.Find(model_.View.CurrentId) : nullptr;
+    TConfSetting* setting = row >= 0 ? model_.SettingList.Find(model_.View.CurrentId) : nullptr;
     if (row >= 0 && conference && setting) {
       list->SetSelIndex(row);
-      state_.CurrentConference = conference;
-      state_.CurrentSetting = setting;
+      model_.View.CurrentConference = conference;
+      model_.View.CurrentSetting = setting;
     } else {
       list->SetSelIndex(-1);
       ClearCurrent();
@@ -309,9 +301,9 @@ std::vector<std::uint32_t> TCuratorDlg::ConferenceRowIds() const {
 }
 
 void TCuratorDlg::ClearCurrent() {
-  state_.CurrentId = kNoId;
-  state_.CurrentConference = nullptr;
-  state_.CurrentSetting = nullptr;
+  model_.View.CurrentId = kNoId;
+  model_.View.CurrentConference = nullptr;
+  model_.View.CurrentSetting = nullptr;
 }
 
 void TCuratorDlg::SetCurrentFromCursor() {
@@ -321,18 +313,18 @@ void TCuratorDlg::SetCurrentFromCursor() {
     ClearCurrent();
     return;
   }
-  state_.CurrentId = static_cast<std::uint32_t>(list->GetItemData(row));
-  state_.CurrentConference = model_.ConferenceList.Find(state_.CurrentId);
-  state_.CurrentSetting = model_.SettingList.Find(state_.CurrentId);
-  if (!state_.CurrentConference || !state_.CurrentSetting) ClearCurrent();
+  model_.View.CurrentId = static_cast<std::uint32_t>(list->GetItemData(row));
+  model_.View.CurrentConference = model_.ConferenceList.Find(model_.View.CurrentId);
+  model_.View.CurrentSetting = model_.SettingList.Find(model_.View.CurrentId);
+  if (!model_.View.CurrentConference || !model_.View.CurrentSetting) ClearCurrent();
 }
 
 void TCuratorDlg::OnConferenceSelChange() {
-  const TMainWindowState before = state_;
+  const TViewState before = model_.View;
   SetCurrentFromCursor();
-  if (before.CurrentId != state_.CurrentId ||
-      before.CurrentConference != state_.CurrentConference ||
-      before.CurrentSetting != state_.CurrentSetting) {
+  if (before.CurrentId != model_.View.CurrentId ||
+      before.CurrentConference != model_.View.CurrentConference ||
+      before.CurrentSetting != model_.View.CurrentSetting) {
     ShowConferenceSettings();
     ShowSubjects();
   }
@@ -349,14 +341,14 @@ void TCuratorDlg::OnConferenceDblClick() {
     if (setting) setting->Selected = setting->Selected ? 0 : 1;
     TConference* conference = model_.ConferenceList.Find(id);
     if (setting && conference) {
-      state_.CurrentId = id;
-      state_.CurrentConference = conference;
-      state_.CurrentSetting = setting;
+      model_.View.CurrentId = id;
+      model_.View.CurrentConference = conference;
+      model_.View.CurrentSetting = setting;
     }
   }
   ShowSelectionCount();
   if (list) list->Redraw();
-  state_.Modified = true;
+  model_.View.Modified = true;
 }
 
 void TCuratorDlg::DrawConferenceRow(const ui::DrawItemInfo& info) const {
@@ -410,34 +402,35 @@ void TCuratorDlg::ShowSelectionCount() {
   model_.SettingList.ForEach([&selected](const TConfSetting& s) {
     if (s.Selected) ++selected;
   });
-  state_.SelectedCount = selected;
-  SetItemText(kSelectionStatus, SelectionStatusText(German(), selected, state_.ConferenceCount));
+  model_.View.SelectedCount = selected;
+  SetItemText(kSelectionStatus,
+              SelectionStatusText(German(), selected, model_.View.ConferenceCount));
 }
 
 void TCuratorDlg::CmSelectAll() {
   model_.SettingList.ForEach([](TConfSetting& s) { s.Selected = 1; });
   ShowSelectionCount();
   if (ui::ListBox* list = ConferenceListBox()) list->Redraw();
-  state_.Modified = true;
+  model_.View.Modified = true;
 }
 
 void TCuratorDlg::CmRemoveSelection() {
   model_.SettingList.ForEach([](TConfSetting& s) { s.Selected = 0; });
   ShowSelectionCount();
   if (ui::ListBox* list = ConferenceListBox()) list->Redraw();
-  state_.Modified = true;
+  model_.View.Modified = true;
 }
 
 // ---------------------------------------------------------------- settings panel
 
 void TCuratorDlg::ShowConferenceSettings() {
   ui::WaitCursor wait;
-  const bool on = state_.CurrentSetting != nullptr;
+  const bool on = model_.View.CurrentSetting != nullptr;
   for (int id : {kSettingsGroup, kPack, kDaysLabel, kDays, kDaysSpin, kDaysUnit})
     EnableControl(id, on);
   if (on) {
-    CheckButton(kPack, state_.CurrentSetting->Pack != 0);
-    const std::uint16_t days = state_.CurrentSetting->MaxAgeDays;
+    CheckButton(kPack, model_.View.CurrentSetting->Pack != 0);
+    const std::uint16_t days = model_.View.CurrentSetting->MaxAgeDays;
     SetItemText(kDays, QString::number(days));
     SetScrollPos(kDaysSpin, days);
   } else {
@@ -447,18 +440,18 @@ void TCuratorDlg::ShowConferenceSettings() {
 }
 
 void TCuratorDlg::OnPackClicked() {
-  if (!state_.CurrentSetting) return;
-  state_.CurrentSetting->Pack = IsButtonChecked(kPack) ? 1 : 0;
-  state_.Modified = true;
+  if (!model_.View.CurrentSetting) return;
+  model_.View.CurrentSetting->Pack = IsButtonChecked(kPack) ? 1 : 0;
+  model_.View.Modified = true;
 }
 
 void TCuratorDlg::OnDaysChanged() {
   const int v = ParseDays(GetItemText(kDays));
   SetScrollPos(kDaysSpin, v);
   const auto days = static_cast<std::uint16_t>(v);
-  if (state_.CurrentSetting && days != state_.CurrentSetting->MaxAgeDays) {
-    state_.CurrentSetting->MaxAgeDays = days;
-    state_.Modified = true;
+  if (model_.View.CurrentSetting && days != model_.View.CurrentSetting->MaxAgeDays) {
+    model_.View.CurrentSetting->MaxAgeDays = days;
+    model_.View.Modified = true;
   }
 }
 
@@ -473,8 +466,9 @@ void TCuratorDlg::OnDaysSpin(ui::ScrollCode code) {
     return;
   SetItemText(kDays, QString::number(static_cast<unsigned>(v)));
   SetScrollPos(kDaysSpin, v);
-  if (state_.CurrentSetting) state_.CurrentSetting->MaxAgeDays = static_cast<std::uint16_t>(v);
-  state_.Modified = true;
+  if (model_.View.CurrentSetting)
+    model_.View.CurrentSetting->MaxAgeDays = static_cast<std::uint16_t>(v);
+  model_.View.Modified = true;
 }
 
 // ---------------------------------------------------------------- subjects
@@ -485,11 +479,11 @@ void TCuratorDlg::ShowSubjects() {
   SetItemText(kSubjectCount, SubjectsLabel(German()));
   if (list) list->ClearList();
   for (int id : {kTotals, kOldest, kNewest}) SetItemText(id, QString());
-  const bool on = state_.CurrentConference != nullptr;
+  const bool on = model_.View.CurrentConference != nullptr;
   for (int id : {kSubjectGroup, kSubjectCount, kSubjectList, kOldestLabel, kNewestLabel})
     EnableControl(id, on);
   if (!on || !list) return;
-  for (const TSubject& s : state_.CurrentConference->GetSubjects())
+  for (const TSubject& s : model_.View.CurrentConference->GetSubjects())
     list->AddString(FromAnsi(s.TitleText()), s.Id);
   if (Program().UpdateAlways) list->SetSel(-1, true);
   ShowSubjectTotals();
@@ -506,9 +500,9 @@ void TCuratorDlg::ShowSubjectTotals() {
   std::uint32_t total = 0;
   std::uint32_t oldest = 0xFFFFFFFF;
   std::uint32_t newest = 0;
-  TConference* conference = state_.CurrentConference;
+  TConference* conference = model_.View.CurrentConference;
   if (s > 0 && conference) {
-    const bool opened = !conference->AllMessagesLoaded() && OpenProgress(true);
+    const bool opened = !conference->AllMessagesLoaded() && User().OpenProgress(true);
     for (int row : rows) {
       TSubject* subject =
           conference->FindSubject(static_cast<std::uint32_t>(list->GetItemData(row)));
@@ -520,7 +514,7 @@ void TCuratorDlg::ShowSubjectTotals() {
       }
     }
     if (opened) {
-      CloseProgress();
+      User().CloseProgress();
       list->setFocus();
     }
   }
@@ -555,58 +549,5 @@ void TCuratorDlg::CmHelpSearch() {
 }
 
 // ---------------------------------------------------------------- hosts
-
-std::optional<std::string> TCuratorDlg::GrailRequest(const std::string& item) {
-  return services_.GrailRequest(item);
-}
-
-bool TCuratorDlg::GrailExecute(const std::string& command) {
-  return services_.GrailExecute(command);
-}
-
-bool TCuratorDlg::GrailPoke(const std::string& item, const std::string& bytes) {
-  return services_.GrailPoke(item, bytes);
-}
-
-bool TCuratorDlg::OpenProgress(bool owned_by_main) {
-  return fmkeep::OpenProgress(owned_by_main ? DialogOwner() : nullptr);
-}
-
-void TCuratorDlg::ShowProgress(const std::string& title, const std::string& conference,
-                               const std::string& subject) {
-  fmkeep::ShowProgress(title, conference, subject, German());
-}
-
-void TCuratorDlg::CloseProgress() {
-  fmkeep::CloseProgress();
-}
-
-void TCuratorDlg::Beep(unsigned kind) {
-  ui::MessageBeep(kind);
-}
-
-int TCuratorDlg::MessageBox(const std::string& text, unsigned flags, bool owned_by_main) {
-  return ui::MessageBox(owned_by_main ? DialogOwner() : nullptr, text, flags);
-}
-
-void TCuratorDlg::BeginWaitCursor() {
-  wait_cursors_.push_back(std::make_unique<ui::WaitCursor>());
-}
-
-void TCuratorDlg::EndWaitCursor() {
-  if (!wait_cursors_.empty()) wait_cursors_.pop_back();
-}
-
-void TCuratorDlg::RequestQuit() {
-  services_.RequestQuit(true);
-}
-
-bool TCuratorDlg::QuitRequested() const {
-  return services_.QuitRequested();
-}
-
-void TCuratorDlg::EndProgram(int status) {
-  services_.EndProgram(status);
-}
 
 }  // namespace fmkeep

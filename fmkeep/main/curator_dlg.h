@@ -13,8 +13,8 @@
 
 #include "fmkeep/app/grail_link.h"
 #include "fmkeep/app/main_window_hooks.h"
-#include "fmkeep/main/run_host.h"
 #include "fmkeep/model/model.h"
+#include "fmkeep/runs/run_host.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/wait_cursor.h"
 
@@ -81,28 +81,28 @@ class TCuratorServices {
   // Construction: the paths and the start language. False when the program's own path cannot
   // be had.
   virtual bool SetUpPathsAndLanguage() = 0;
-  // Set-up step 2: FRAME is raised on a second start; HOOKS continue the start-up.
+  // Registers the main window: FRAME is raised on a second start; HOOKS continue the start-up.
   virtual void SetMainWindow(QWidget* frame, TMainWindowHooks* hooks) = 0;
-  // Set-up step 9; false after its message (the end is requested).
+  // The command-line check (AutoExecute from EXECUTE); false after its message (the end is
+  // requested).
   virtual bool EvaluateCommandLine() = 0;
-  // Set-up steps 10 and 11; false after its message (the end is requested).
+  // Opens the link to Grail (local or over the network, with the password); false after its
+  // message (the end is requested).
   virtual bool OpenLink() = 0;
   virtual TLinkState LinkState() const = 0;
   // Starts the asynchronous first request; the reply continues through ContinueStartUp.
   virtual void GrailStartRequest() = 0;
-  virtual std::optional<std::string> GrailRequest(const std::string& item) = 0;
-  virtual bool GrailExecute(const std::string& command) = 0;
-  virtual bool GrailPoke(const std::string& item, const std::string& bytes) = 0;
-  // Start-up step 6.1; false when it failed and has closed the main window.
+  // The model's ports: Grail (the link) and the user (boxes, progress, wait cursor).
+  virtual TGrailPort& Grail() = 0;
+  virtual TUserPort& User() = 0;
+  // The BBS directory check; false when it failed and has closed the main window.
   virtual bool CheckBbsAccess() = 0;
-  // Start-up step 6.4: shows the frame normally (or ends a run that would need a user).
+  // The end of the start-up: shows the frame normally (or ends a run that would need a user).
   virtual void ShowMainWindow() = 0;
 
-  // The end of the program through the message loop, without the close check. FAILURE picks
-  // the exit status.
-  virtual void RequestQuit(bool failure) = 0;
-  // The end of an unattended run with STATUS (kExitDone, kExitDoneInPart); an earlier
-  // failure keeps its status.
+  // The end of the program through the message loop with STATUS (exit_status.h: kExitDone,
+  // kExitDoneInPart, kExitFailure, ...), without the close check; an earlier failure keeps its
+  // status.
   virtual void EndProgram(int status) = 0;
   virtual bool QuitRequested() const = 0;
 };
@@ -133,37 +133,19 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   void SetLanguage(bool german, bool force = false);
 
   // ---- display ----
-  void FillConferenceList() override;
-  void ShowSelectionCount() override;
-  void ShowConferenceSettings() override;
-  void ShowSubjects() override;
-  void ShowSubjectTotals() override;
-  std::vector<std::uint32_t> ConferenceRowIds() const override;
-
-  // ---- TModelHost ----
-  std::optional<std::string> GrailRequest(const std::string& item) override;
-  bool OpenProgress(bool owned_by_main) override;
-  void ShowProgress(const std::string& title, const std::string& conference,
-                    const std::string& subject) override;
-  void CloseProgress() override;
-  void Beep(unsigned kind) override;
-  int MessageBox(const std::string& text, unsigned flags, bool owned_by_main) override;
-  void BeginWaitCursor() override;
-  void EndWaitCursor() override;
-  void RequestQuit() override;
-  bool QuitRequested() const override;
-  TMainWindowState& MainWindow() override { return state_; }
-  TProgramState& Program() override;
+  void FillConferenceList();
+  void ShowSelectionCount();
+  void ShowConferenceSettings();
+  void ShowSubjects();
+  void ShowSubjectTotals();
+  // The conference ids of the rows of the conference list, in row order (by id or by name).
+  std::vector<std::uint32_t> ConferenceRowIds() const;
 
   // ---- TRunHost ----
-  bool GrailExecute(const std::string& command) override;
-  bool GrailPoke(const std::string& item, const std::string& bytes) override;
-  TModel& Model() override { return model_; }
   QWidget* DialogOwner() override;
-  void EndProgram(int status) override;
 
   // ---- state ----
-  bool Modified() const { return state_.Modified; }
+  bool Modified() const { return model_.View.Modified; }
   const QPen& CheckPen() const { return check_pen_; }
   platform::ui::ListBox* ConferenceListBox() const;
   platform::ui::ListBox* SubjectListBox() const;
@@ -194,9 +176,7 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
 
   TCuratorServices& services_;
   TModel model_;
-  TMainWindowState state_;
   QPen check_pen_;
-  std::vector<std::unique_ptr<platform::ui::WaitCursor>> wait_cursors_;
   bool started_ = false;
 };
 

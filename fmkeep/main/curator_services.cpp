@@ -15,10 +15,6 @@ bool TAppServices::CheckBbsAccess() {
   return fmkeep::CheckBbsAccess(app_);
 }
 
-void TAppServices::RequestQuit(bool failure) {
-  app_.RequestQuit(failure ? kExitFailure : kExitDone);
-}
-
 std::unique_ptr<QWidget> MakeMainWindow(TCuratorServices& services) {
   auto* dlg = new TCuratorDlg(services);
   auto frame = std::make_unique<platform::ui::TFrameWindow>(

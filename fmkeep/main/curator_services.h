@@ -19,19 +19,11 @@ class TAppServices : public TCuratorServices {
   bool OpenLink() override;
   TLinkState LinkState() const override { return app_.Link().LinkState(); }
   void GrailStartRequest() override { app_.Link().GrailStartRequest(); }
-  std::optional<std::string> GrailRequest(const std::string& item) override {
-    return app_.Link().GrailRequest(item);
-  }
-  bool GrailExecute(const std::string& command) override {
-    return app_.Link().GrailExecute(command);
-  }
-  bool GrailPoke(const std::string& item, const std::string& bytes) override {
-    return app_.Link().GrailPoke(item, bytes);
-  }
+  TGrailPort& Grail() override { return app_.Link(); }
+  TUserPort& User() override { return app_.User(); }
   bool CheckBbsAccess() override;
   void ShowMainWindow() override { app_.ShowMainWindow(); }
-  void RequestQuit(bool failure) override;
-  void EndProgram(int status) override { app_.RequestQuit(status); }
+  void EndProgram(int status) override { app_.EndProgram(status); }
   bool QuitRequested() const override { return app_.QuitRequested(); }
 
  private:

@@ -1,57 +1,55 @@
 #include "fmkeep/main/main_texts.h"
 
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/texts.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
+#include "platform/codepage/codepage.h"
+#include "platform/ui/resources.h"
 
 namespace fmkeep {
 namespace {
 
-constexpr TLabel kLabels[] = {
-    {100, "Conferences", "Konferenzen"},
-    {101, "Sort by &ID", "Sortiere nach &ID"},
-    {102, "Sort by &Name", "nach &Name"},
-    {131, "Select &all", "&Alle auswählen"},
-    {132, "&Remove selection", "Auswahl auf&heben"},
-    {200, "Conference Settings", "Konferenz Einstellungen"},
-    {201, "&Pack Subjects", "Themen &zusammenfassen"},
-    {211, "Delete Messages older than", "Lösche Nachrichten älter als"},
-    {214, "Days.", "Tage."},
-    {300, "Messages of Conference", "Nachrichten der Konferenz"},
-    {301, "Subjects:", "Themen:"},
-    {321, "Oldest:", "Älteste:"},
-    {331, "Newest:", "Neueste:"},
-};
+// A text of the table as the QString the window shows.
+QString Shown(const std::string& cp1252) {
+  return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
+}
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
+std::string S(std::uint32_t n) {
+  return std::to_string(n);
 }
 
 }  // namespace
 
-std::span<const TLabel> MainLabels() {
-  return kLabels;
+std::vector<TLabel> MainLabels(bool german) {
+  std::vector<TLabel> labels;
+  const platform::ui::DialogTemplate* main =
+      platform::ui::AppResources().FindDialog(DialogName("MAIN", german));
+  if (!main) return labels;
+  for (const platform::ui::ControlTemplate& c : main->controls)
+    if (!c.text.isEmpty()) labels.push_back({c.id, c.text});
+  return labels;
 }
 
 QString SelectionStatusText(bool german, std::uint32_t selected, std::uint32_t total) {
-  return (german ? U("%1 von %2 Konferenz(en) ausgewählt.") : U("%1 of %2 Conference(s) selected."))
-      .arg(selected)
-      .arg(total);
+  return Shown(FormatText(Text(TText::kSelectionStatus, german), {S(selected), S(total)}));
 }
 
 QString SubjectsLabel(bool german) {
-  return german ? U("Themen:") : U("Subjects:");
+  for (const TLabel& label : MainLabels(german))
+    if (label.id == 301) return label.text;
+  return QString();
 }
 
 QString SubjectCountText(bool german, std::uint32_t subjects) {
-  if (german) return subjects == 1 ? U("1 Thema:") : U("%1 Themen:").arg(subjects);
-  return U("%1 Subject(s):").arg(subjects);
+  return Shown(
+      FormatText(Text(subjects == 1 ? TText::kSubjectCountOne : TText::kSubjectCountMany, german),
+                 S(subjects)));
 }
 
 QString MessageTotalsText(bool german, std::uint32_t messages, std::uint32_t selected_subjects) {
-  if (german) {
-    if (selected_subjects == 1) return U("%1 Nachricht(en) im gewählten Thema.").arg(messages);
-    return U("%1 Nachricht(en) in %2 gewählten Themen.").arg(messages).arg(selected_subjects);
-  }
-  return U("%1 Message(s) in %2 selected Subject(s).").arg(messages).arg(selected_subjects);
+  return Shown(FormatText(
+      Text(selected_subjects == 1 ? TText::kMessageTotalsOne : TText::kMessageTotalsMany, german),
+      {S(messages), S(selected_subjects)}));
 }
 
 QString MessageDateText(bool german, std::uint32_t sent, std::int32_t today) {
@@ -59,20 +57,16 @@ QString MessageDateText(bool german, std::uint32_t sent, std::int32_t today) {
   const TDate date = DayNumberToDate(day);
   // The age wraps as the 16-bit number it always was (a message from the future).
   const unsigned age = static_cast<std::uint16_t>(today - day);
-  auto two = [](std::int32_t v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-  if (german) {
-    return U("%1.%2.%3   -   %4 Tag(e) alt")
-        .arg(two(date.Day), two(date.Month), QString::number(date.Year))
-        .arg(age);
-  }
-  return U("%1/%2/%3   -   %4 day(s) old")
-      .arg(two(date.Month), two(date.Day), QString::number(date.Year))
-      .arg(age);
+  auto two = [](std::int32_t v) {
+    return QString::number(v).rightJustified(2, QLatin1Char('0')).toStdString();
+  };
+  return Shown(
+      FormatText(Text(TText::kMessageDate, german),
+                 {two(date.Day), two(date.Month), std::to_string(date.Year), std::to_string(age)}));
 }
 
 QString SaveQuestionText(bool german) {
-  return german ? U("Möchten Sie die aktuelle Konfiguration speichern ?")
-                : U("Do you wish to save the current configuration ?");
+  return Shown(Text(TText::kSaveQuestion, german));
 }
 
 }  // namespace fmkeep

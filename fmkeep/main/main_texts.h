@@ -3,18 +3,18 @@
 
 #include <QString>
 #include <cstdint>
-#include <span>
+#include <vector>
 
 namespace fmkeep {
 
 struct TLabel {
   int id;
-  const char* english;
-  const char* german;
+  QString text;
 };
 
-// The labels SetLanguage sets: 100, 101, 102, 131, 132, 200, 201, 211, 214, 300, 301, 321, 331.
-std::span<const TLabel> MainLabels();
+// The labels SetLanguage sets, from the resource script's MAIN or MAIN_DE: every control that
+// has a text there.
+std::vector<TLabel> MainLabels(bool german);
 
 // Status line 121.
 QString SelectionStatusText(bool german, std::uint32_t selected, std::uint32_t total);

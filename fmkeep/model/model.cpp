@@ -9,66 +9,80 @@
 
 namespace fmkeep {
 
-TModel::TModel(TModelHost& host) : host_(host) {}
+TModel::TModel(TGrailPort& grail, TUserPort& user, TProgramState& program)
+    : grail_(grail), user_(user), program_(program) {}
 
 TModel::~TModel() = default;
 
 bool TModel::German() const {
-  return host_.Program().UseGerman;
+  return program_.UseGerman;
 }
 
 bool TModel::WarnOnDemand() const {
-  return !host_.Program().AutoExecute;
+  return !program_.AutoExecute;
 }
 
 void TModel::ShowBox(unsigned icon, const std::string& text, bool owned_by_main) {
-  host_.Beep(icon);
-  host_.MessageBox(text, MB_OK | icon, owned_by_main);
+  user_.MessageBox(icon, text, MB_OK | icon, owned_by_main);
+}
+
+void TModel::Fail() {
+  if (failed_) return;
+  failed_ = true;
+  if (OnFailure) OnFailure();
 }
 
 void TModel::NoMemory(bool owned_by_main) {
   ShowBox(MB_ICONSTOP, Text(TText::kNoMemory, German()), owned_by_main);
-  host_.RequestQuit();
+  Fail();
+}
+
+TGrailReply TModel::Request(const std::string& item) {
+  TGrailReply reply = grail_.GrailRequest(item);
+  if (reply.LinkGone()) link_gone_ = true;
+  return reply;
+}
+
+void TModel::ListsChanged() {
+  if (OnListsChanged) OnListsChanged();
 }
 
 void TModel::UpdateDatabase() {
-  TMainWindowState& main = host_.MainWindow();
   // The records these point to are about to be destroyed.
-  main.CurrentId = kNoId;
-  main.CurrentConference = nullptr;
-  main.CurrentSetting = nullptr;
+  View.CurrentId = kNoId;
+  View.CurrentConference = nullptr;
+  View.CurrentSetting = nullptr;
 
-  const bool opened = host_.OpenProgress(true);
-  const bool complete = UpdateConferences(!host_.Program().AutoExecute);
-  if (!host_.QuitRequested()) LoadSettings();
+  const bool opened = user_.OpenProgress(true);
+  const bool complete = UpdateConferences(!program_.AutoExecute);
+  if (!Stopped()) LoadSettings();
   // Reconciling against a missing or partial conference list would drop (and save the loss
   // of) every setting whose conference did not arrive.
-  if (complete && !host_.QuitRequested()) ReconcileSettings();
-  if (host_.Program().UpdateAlways && !host_.QuitRequested()) LoadEverything();
-  if (opened) host_.CloseProgress();
-  host_.FillConferenceList();
+  if (complete && !Stopped()) ReconcileSettings();
+  if (program_.UpdateAlways && !Stopped()) LoadEverything();
+  if (opened) user_.CloseProgress();
+  ListsChanged();
 }
 
 bool TModel::UpdateConferences(bool warn) {
-  TWaitCursor wait(host_);
-  const bool opened = host_.OpenProgress(true);
-  host_.ShowProgress(Text(TText::kUpdatingConferences, German()), "", "");
+  TWaitCursor wait(user_);
+  const bool opened = user_.OpenProgress(true);
+  user_.ShowProgress(Text(TText::kUpdatingConferences, German()), "", "");
   ConferenceList.Flush();
 
   bool result = false;
-  TMainWindowState& main = host_.MainWindow();
-  const std::optional<std::string> reply = host_.GrailRequest("conference id,description");
-  if (!reply) {
-    main.ConferenceCount = 0;
+  const TGrailReply reply = Request("conference id,description");
+  if (!reply.Ok()) {
+    View.ConferenceCount = 0;
     // Unattended, a run over no conferences would end as if it had been done. (A lost link
     // has given its own message.)
-    if (host_.Program().AutoExecute && !host_.QuitRequested()) {
+    if (program_.AutoExecute && !Stopped()) {
       ShowBox(MB_ICONSTOP, Text(TText::kNoConferenceList, German()), true);
-      host_.RequestQuit();
+      Fail();
     }
   } else {
-    const TReply<TConferenceRecord> parsed = ParseConferenceReply(*reply);
-    main.ConferenceCount = parsed.Count;
+    const TReply<TConferenceRecord> parsed = ParseConferenceReply(reply.data);
+    View.ConferenceCount = parsed.Count;
     bool added_all = true;
     for (const TConferenceRecord& record : parsed.Records) {
       std::unique_ptr<TConference> conference(new (std::nothrow)
@@ -85,21 +99,20 @@ bool TModel::UpdateConferences(bool warn) {
       result = !parsed.Short;
     }
   }
-  if (opened) host_.CloseProgress();
+  if (opened) user_.CloseProgress();
   return result;
 }
 
 void TModel::LoadSubjects(TConference& conference, bool warn) {
-  TWaitCursor wait(host_);
-  const bool opened = host_.OpenProgress(false);
-  host_.ShowProgress(Text(TText::kUpdatingSubjects, German()),
+  TWaitCursor wait(user_);
+  const bool opened = user_.OpenProgress(false);
+  user_.ShowProgress(Text(TText::kUpdatingSubjects, German()),
                      std::string(conference.DescriptionText()), "");
   conference.Subjects.Flush();
 
-  const std::optional<std::string> reply =
-      host_.GrailRequest("subject id,title confid==" + std::to_string(conference.Id));
-  if (reply) {
-    const TReply<TSubjectRecord> parsed = ParseSubjectReply(*reply);
+  const TGrailReply reply = Request("subject id,title confid==" + std::to_string(conference.Id));
+  if (reply.Ok()) {
+    const TReply<TSubjectRecord> parsed = ParseSubjectReply(reply.data);
     bool added_all = true;
     for (const TSubjectRecord& record : parsed.Records) {
       const TSubject* same = conference.Subjects.FirstThat(
@@ -119,22 +132,21 @@ void TModel::LoadSubjects(TConference& conference, bool warn) {
         ShowBox(MB_ICONEXCLAMATION, Text(TText::kMoreSubjects, German()), false);
     }
   }
-  if (opened) host_.CloseProgress();
+  if (opened) user_.CloseProgress();
 }
 
 void TModel::LoadMessages(TSubject& subject, bool warn) {
-  TWaitCursor wait(host_);
-  const bool opened = host_.OpenProgress(true);
-  host_.ShowProgress(
+  TWaitCursor wait(user_);
+  const bool opened = user_.OpenProgress(true);
+  user_.ShowProgress(
       Text(TText::kUpdatingMessages, German()),
       subject.Conference ? std::string(subject.Conference->DescriptionText()) : std::string(),
       std::string(subject.TitleText()));
   subject.Messages.Flush();
 
-  const std::optional<std::string> reply =
-      host_.GrailRequest("message id,sent subjectid==" + std::to_string(subject.Id));
-  if (reply) {
-    const TReply<TMessageRecord> parsed = ParseMessageReply(*reply);
+  const TGrailReply reply = Request("message id,sent subjectid==" + std::to_string(subject.Id));
+  if (reply.Ok()) {
+    const TReply<TMessageRecord> parsed = ParseMessageReply(reply.data);
     bool added_all = true;
     for (const TMessageRecord& record : parsed.Records) {
       std::unique_ptr<TMessage> message(new (std::nothrow)
@@ -153,34 +165,34 @@ void TModel::LoadMessages(TSubject& subject, bool warn) {
         ShowBox(MB_ICONEXCLAMATION, Text(TText::kMoreMessages, German()), true);
     }
   }
-  if (opened) host_.CloseProgress();
+  if (opened) user_.CloseProgress();
 }
 
 void TModel::LoadEverything() {
-  const bool opened = host_.OpenProgress(true);
+  const bool opened = user_.OpenProgress(true);
   for (TConference& conference : ConferenceList) {
-    if (host_.QuitRequested()) break;
+    if (Stopped()) break;
     for (TSubject& subject : conference.GetSubjects()) {
-      if (host_.QuitRequested()) break;
+      if (Stopped()) break;
       subject.MessageCount();
     }
   }
-  if (opened) host_.CloseProgress();
-  host_.FillConferenceList();
+  if (opened) user_.CloseProgress();
+  ListsChanged();
 }
 
 bool TModel::ReconcileSettings() {
   bool modified = false;
   bool added = false;
   {
-    TWaitCursor wait(host_);
+    TWaitCursor wait(user_);
     const std::uint32_t stale = SettingList.RemoveIf([this](const TConfSetting& s) {
       const TConference* c = ConferenceList.Find(s.ConferenceId);
       return !c || c->DescriptionText() != s.DescriptionText();
     });
     modified = stale > 0;
 
-    const TProgramState& program = host_.Program();
+    const TProgramState& program = program_;
     for (const TConference& conference : ConferenceList) {
       if (SettingList.Find(conference.Id)) continue;
       std::unique_ptr<TConfSetting> setting(new (std::nothrow) TConfSetting(
@@ -194,7 +206,7 @@ bool TModel::ReconcileSettings() {
   }
   if (!modified && !added) return false;
 
-  host_.Program().AutoExecute = false;
+  program_.AutoExecute = false;
   SaveSettings();
   ShowBox(MB_ICONEXCLAMATION,
           Text(modified ? TText::kConferencesModified : TText::kConferencesAdded, German()), true);

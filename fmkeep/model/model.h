@@ -2,13 +2,19 @@
 // The message-base model: the program's lists, their update from Grail, the reconciliation
 // of the settings with the conferences, FMKEEP.CFG and the response markers.
 //
-// All user contact goes through the TModelHost; every text it is given is 1252 bytes.
+// The model talks to Grail through its TGrailPort and to the user through its TUserPort, and
+// holds no widgets and no DDE. The main window reads its lists and its View, and is told
+// through OnListsChanged when the lists were replaced, through OnSubjectsChanged and
+// OnSettingsChanged when a run changed them. Every text is 1252 bytes.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "fmkeep/model/model_host.h"
+#include "fmkeep/model/grail_port.h"
+#include "fmkeep/model/program_state.h"
 #include "fmkeep/model/records.h"
+#include "fmkeep/model/user_port.h"
 
 namespace fmkeep {
 
@@ -20,9 +26,20 @@ enum class TLoadSettingsResult {
   kNoMemory,    // the memory message was shown; the program ends
 };
 
+// What the main window shows of the model: its current conference and the counts of its
+// last update. The model clears the pointers before it destroys the records they point to.
+struct TViewState {
+  std::uint32_t CurrentId = 0xFFFFFFFF;  // none
+  TConference* CurrentConference = nullptr;
+  TConfSetting* CurrentSetting = nullptr;
+  std::uint32_t ConferenceCount = 0;  // Grail's count in its last conference reply
+  std::uint32_t SelectedCount = 0;
+  bool Modified = false;
+};
+
 class TModel : public TLoader {
  public:
-  explicit TModel(TModelHost& host);
+  TModel(TGrailPort& grail, TUserPort& user, TProgramState& program);
   ~TModel() override;
   TModel(const TModel&) = delete;
   TModel& operator=(const TModel&) = delete;
@@ -67,9 +84,36 @@ class TModel : public TLoader {
   static constexpr int kBackupNames = 100;
   std::string BackupPath(int number) const;
 
+  // True once a failure was reported that ends the program (no memory, FMKEEP.CFG damaged
+  // or unreadable, no conference list for an unattended run); OnFailure was called then.
+  bool Failed() const { return failed_; }
+  // True when nothing more should be done: Failed(), or the link to Grail is gone.
+  bool Stopped() const { return failed_ || link_gone_; }
+
+  TProgramState& Program() { return program_; }
+  const TProgramState& Program() const { return program_; }
+  TUserPort& User() { return user_; }
+  TGrailPort& Grail() { return grail_; }
+
   TConferenceList ConferenceList;
   TSettingList SettingList;
   TResponseList ResponseList;
+  TViewState View;
+
+  // Called after the conference list or the lists below it were replaced by an update.
+  std::function<void()> OnListsChanged;
+  // Called after a run changed the subjects (packed, deleted, new defaults) or the settings
+  // of the conferences (new defaults): the main window shows them anew.
+  std::function<void()> OnSubjectsChanged;
+  std::function<void()> OnSettingsChanged;
+  void SubjectsChanged() {
+    if (OnSubjectsChanged) OnSubjectsChanged();
+  }
+  void SettingsChanged() {
+    if (OnSettingsChanged) OnSettingsChanged();
+  }
+  // Called once, when the model reports a failure that ends the program.
+  std::function<void()> OnFailure;
 
  private:
   struct TSetAside {
@@ -82,8 +126,17 @@ class TModel : public TLoader {
   bool German() const;
   void ShowBox(unsigned icon, const std::string& text, bool owned_by_main);
   void NoMemory(bool owned_by_main);
+  // Marks the failure that ends the program and tells OnFailure.
+  void Fail();
+  // A request through the port; notes when the link is gone.
+  TGrailReply Request(const std::string& item);
+  void ListsChanged();
 
-  TModelHost& host_;
+  TGrailPort& grail_;
+  TUserPort& user_;
+  TProgramState& program_;
+  bool failed_ = false;
+  bool link_gone_ = false;
 };
 
 }  // namespace fmkeep

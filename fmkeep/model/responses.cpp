@@ -35,7 +35,7 @@ void TModel::LoadResponses() {
     ShowBox(MB_ICONEXCLAMATION, Text(TText::kNoMemoryFunction, German()), true);
     return;
   }
-  const std::string& ini = host_.Program().IniPath;
+  const std::string& ini = program_.IniPath;
   const int length =
       platform::GetPrivateProfileString(kSection, nullptr, "", names.get(), kKeyListSize, ini);
   if (length <= 0) return;
@@ -66,7 +66,7 @@ bool TModel::SaveResponses() {
     lines += '\0';
   }
   lines += '\0';
-  const std::string& ini = host_.Program().IniPath;
+  const std::string& ini = program_.IniPath;
   // One replacement of the whole section: the file never holds half a list.
   if (platform::WritePrivateProfileSection(kSection, ResponseList.Empty() ? nullptr : lines.c_str(),
                                            ini))

@@ -6,81 +6,203 @@ namespace fmkeep {
 
 namespace {
 
-TTextPair PairOf(TText id) {
-  switch (id) {
-    case TText::kNoConferenceList:
-      return {"Grail did not send the list of conferences.\r\nThe maintenance run cannot be done.",
-              "Grail hat die Liste der Konferenzen nicht gesendet.\r\nDer Wartungslauf kann "
-              "nicht ausgeführt werden."};
-    case TText::kNoMemory:
-      return {"The Memory of your System is too low !",
-              "Der Speicher Ihres Systems ist erschöpft !"};
-    case TText::kNoMemoryFunction:
-      return {"Not enough memory\r\nfor this function!",
-              "Nicht genügend Speicher\r\nfür diese Funktion verfügbar!"};
-    case TText::kMoreConferences:
-      return {"Possible your System contains\r\nmore Conferences than shown !",
-              "Eventuell enthält Ihr System\r\nmehr Konferenzen als angezeigt werden !"};
-    case TText::kMoreSubjects:
-      return {"Possible the Conference contains\r\nmore Subjects than shown !",
-              "Eventuell enthält die Konferenz\r\nmehr Themen als angezeigt werden !"};
-    case TText::kMoreMessages:
-      return {"Possible the Subject contains\r\nmore Messages than shown !",
-              "Eventuell enthält das Thema\r\nmehr Nachrichten als angezeigt werden !"};
-    case TText::kUpdatingConferences:
-      return {"Updating Conferences...", "Aktualisiere Konferenzen..."};
-    case TText::kUpdatingSubjects:
-      return {"Updating Subjects...", "Aktualisiere Themen..."};
-    case TText::kUpdatingMessages:
-      return {"Updating Messages...", "Aktualisiere Nachrichten..."};
-    case TText::kConferencesModified:
-      return {"The Conferences have been modified !\r\nPlease check your settings !",
-              "Die Konferenzen wurden modifiziert !\r\nBitte überprüfen Sie Ihre Einstellungen."};
-    case TText::kConferencesAdded:
-      return {"New Conferences have been added !\r\nPlease check your settings !",
-              "Es wurden neue Konferenzen erstellt !\r\nBitte überprüfen Sie Ihre Einstellungen."};
-    case TText::kSettingsDamaged:
-      return {
-          "The settings file FMKEEP.CFG was damaged and has been kept as %s.\r\n"
-          "The program ends; the next start makes new settings.",
-          "Die Einstellungsdatei FMKEEP.CFG war beschädigt und wurde als %s "
-          "aufbewahrt.\r\nDas Programm wird beendet; der nächste Start legt neue "
-          "Einstellungen an."};
-    case TText::kSettingsDamagedKept:
-      return {
-          "The settings file FMKEEP.CFG is damaged and could not be renamed to a backup file "
-          "(FMKEEP.BAK, FMKEEP.B01 to FMKEEP.B99):\r\n%s\r\nThe program ends.",
-          "Die Einstellungsdatei FMKEEP.CFG ist beschädigt und konnte nicht in eine "
-          "Sicherungsdatei (FMKEEP.BAK, FMKEEP.B01 bis FMKEEP.B99) umbenannt werden:\r\n%s\r\n"
-          "Das Programm wird beendet."};
-    case TText::kSettingsUnreadable:
-      return {"The settings file could not be read:\r\n%s\r\nThe program ends.",
-              "Die Einstellungsdatei konnte nicht gelesen werden:\r\n%s\r\nDas Programm wird "
-              "beendet."};
-    case TText::kSettingsNotSaved:
-      return {"The settings file could not be saved:\r\n%s",
-              "Die Einstellungsdatei konnte nicht gespeichert werden:\r\n%s"};
-    case TText::kResponsesNotSaved:
-      return {"The response markers could not be saved in\r\n%s",
-              "Die Antwort-Markierungen konnten nicht gespeichert werden in\r\n%s"};
-  }
-  return {"", ""};
-}
+using enum TText;
+
+constexpr TTextEntry kTable[] = {
+    // ---- the model
+    {kNoMemory, "The Memory of your System is too low !",
+     "Der Speicher Ihres Systems ist erschöpft !"},
+    {kNoMemoryFunction, "Not enough memory\r\nfor this function!",
+     "Nicht genügend Speicher\r\nfür diese Funktion verfügbar!"},
+    {kMoreConferences, "Possible your System contains\r\nmore Conferences than shown !",
+     "Eventuell enthält Ihr System\r\nmehr Konferenzen als angezeigt werden !"},
+    {kMoreSubjects, "Possible the Conference contains\r\nmore Subjects than shown !",
+     "Eventuell enthält die Konferenz\r\nmehr Themen als angezeigt werden !"},
+    {kMoreMessages, "Possible the Subject contains\r\nmore Messages than shown !",
+     "Eventuell enthält das Thema\r\nmehr Nachrichten als angezeigt werden !"},
+    {kUpdatingConferences, "Updating Conferences...", "Aktualisiere Konferenzen..."},
+    {kUpdatingSubjects, "Updating Subjects...", "Aktualisiere Themen..."},
+    {kUpdatingMessages, "Updating Messages...", "Aktualisiere Nachrichten..."},
+    {kConferencesModified, "The Conferences have been modified !\r\nPlease check your settings !",
+     "Die Konferenzen wurden modifiziert !\r\nBitte überprüfen Sie Ihre Einstellungen."},
+    {kConferencesAdded, "New Conferences have been added !\r\nPlease check your settings !",
+     "Es wurden neue Konferenzen erstellt !\r\nBitte überprüfen Sie Ihre Einstellungen."},
+    {kSettingsDamaged,
+     "The settings file FMKEEP.CFG was damaged and has been kept as %1.\r\n"
+     "The program ends; the next start makes new settings.",
+     "Die Einstellungsdatei FMKEEP.CFG war beschädigt und wurde als %1 aufbewahrt.\r\n"
+     "Das Programm wird beendet; der nächste Start legt neue Einstellungen an."},
+    {kSettingsDamagedKept,
+     "The settings file FMKEEP.CFG is damaged and could not be renamed to a backup file "
+     "(FMKEEP.BAK, FMKEEP.B01 to FMKEEP.B99):\r\n%1\r\nThe program ends.",
+     "Die Einstellungsdatei FMKEEP.CFG ist beschädigt und konnte nicht in eine "
+     "Sicherungsdatei (FMKEEP.BAK, FMKEEP.B01 bis FMKEEP.B99) umbenannt werden:\r\n%1\r\n"
+     "Das Programm wird beendet."},
+    {kSettingsUnreadable, "The settings file could not be read:\r\n%1\r\nThe program ends.",
+     "Die Einstellungsdatei konnte nicht gelesen werden:\r\n%1\r\nDas Programm wird beendet."},
+    {kSettingsNotSaved, "The settings file could not be saved:\r\n%1",
+     "Die Einstellungsdatei konnte nicht gespeichert werden:\r\n%1"},
+    {kResponsesNotSaved, "The response markers could not be saved in\r\n%1",
+     "Die Antwort-Markierungen konnten nicht gespeichert werden in\r\n%1"},
+    {kNoConferenceList,
+     "Grail did not send the list of conferences.\r\nThe maintenance run cannot be done.",
+     "Grail hat die Liste der Konferenzen nicht gesendet.\r\nDer Wartungslauf kann nicht "
+     "ausgeführt werden."},
+
+    // ---- the application and the link
+    {kStringsFailed, "Creation of strings failed.", "Erstellung der Strings schlug fehl."},
+    {kGrailMustRun, "Grail must be running!", "Grail muss laufen!"},
+    {kNoGrailData, "No Grail-Data received.\r\nPlease specify the Grail-Password!",
+     "Keine Grail-Daten empfangen.\r\nBitte geben Sie das Grail-Kennwort an!"},
+    {kNoMemoryLink, "Not enough Memory for\r\nGrail Connection!",
+     "Speicher reicht nicht\r\nfür Grail Verbindung!"},
+    {kLinkDisturbed, "Connection to Grail is disturbed!", "Verbindung zu Grail ist gestört!"},
+    {kGrailShutDown, "Grail was shut down !", "Grail wurde beendet !"},
+    {kBbsCheckRemap, "Can't access BBS-Directories.\r\nPlease check Drive-Remapping!",
+     "Auf die BBS-Verzeichnisse kann nicht zugegriffen werden.\r\nBitte prüfen Sie das "
+     "Drive-Remapping!"},
+    {kBbsCheckConfig,
+     "Can't access BBS-Directories.\r\nPlease check your BBS/Network configuration!",
+     "Auf die BBS-Verzeichnisse kann nicht zugegriffen werden.\r\nBitte prüfen Sie Ihre "
+     "BBS/Netzwerk Konfiguration!"},
+    {kServerTooLong,
+     "The server name on the command line is too long.\r\nIt may hold at most 93 characters.",
+     "Der Servername in der Befehlszeile ist zu lang.\r\nEr darf höchstens 93 Zeichen lang "
+     "sein."},
+    {kPasswordTooLong,
+     "The password on the command line is too long.\r\nIt may hold at most 89 characters.",
+     "Das Kennwort in der Befehlszeile ist zu lang.\r\nEs darf höchstens 89 Zeichen lang sein."},
+    {kNoProgramPath, "The program directory cannot be reached through the drive table.",
+     "Das Programmverzeichnis ist über die Laufwerkstabelle nicht erreichbar."},
+    {kNeedUserChanged,
+     "The conferences changed and need checking: start the program with a display and check "
+     "them.",
+     "Die Konferenzen haben sich geändert und müssen geprüft werden: Starten Sie das Programm "
+     "mit Bildschirm und prüfen Sie sie."},
+    {kNeedUserNoDisplay,
+     "No display and no EXECUTE on the command line: nothing to do without a user.",
+     "Kein Bildschirm und kein EXECUTE in der Befehlszeile: ohne Benutzer gibt es nichts zu "
+     "tun."},
+    {kNeedUserUnattended, "The unattended run cannot go on without a user.",
+     "Der unbeaufsichtigte Lauf kann ohne Benutzer nicht fortgesetzt werden."},
+    {kIniNotSaved, "The settings could not be saved in FMKEEP.INI:\r\n%1",
+     "Die Einstellungen konnten nicht in FMKEEP.INI gespeichert werden:\r\n%1"},
+
+    // ---- the runs
+    {kCreatingStatistics, "Creating Statistics...", "Erstelle Statistik..."},
+    {kSearchingMarkers, "Searching Response-Markers...", "Suche Antwort-Markierungen..."},
+    {kRemovingMarker, "Removing Response-Marker...", "Entferne Antwort-Markierung..."},
+    {kSearchingEqualSubjects, "Searching equal Subjects...", "Suche gleiche Themen..."},
+    {kPackingSubjects, "Packing Subjects...", "Themen werden zusammengefasst..."},
+    {kDeletingOldMessages, "Deleting old Messages...", "Alte Nachrichten werden gelöscht..."},
+    {kCountingOldMessages, "Counting old Messages...", "Alte Nachrichten werden gezählt..."},
+    {kSearchingEmptySubjects, "Searching empty Subjects...", "Suche leere Themen..."},
+    {kRemovingEmptySubjects, "Removing empty Subjects...", "Leere Themen werden gelöscht..."},
+    {kApplyPreferences, "Apply Preferences\r\nto all Conferences ?",
+     "Sollen alle Konferenzen auf\r\ndie Vorgabewerte gesetzt werden ?"},
+    {kStatistics,
+     "Your System contains %1 Conferences\r\nwith %2 Messages in %3 Subjects.\r\n\r\n"
+     "At this time %4 Subjects would be removed by packing,\r\nand %5 old Messages would be "
+     "deleted.",
+     "Ihr System enthält %1 Konferenzen mit\r\ninsgesamt %2 Nachrichten in %3 Themen.\r\n\r\n"
+     "Zur Zeit würden %4 Themen durch Zusammenfassen entfernt,\r\nund %5 alte Nachrichten "
+     "würden gelöscht."},
+
+    // ---- the report of a run
+    {kSubjectOne, "subject", "Thema"},
+    {kSubjectMany, "subjects", "Themen"},
+    {kMessageOne, "message", "Nachricht"},
+    {kMessageMany, "messages", "Nachrichten"},
+    {kEmptySubjectOne, "empty subject", "leeres Thema"},
+    {kEmptySubjectMany, "empty subjects", "leere Themen"},
+    {kConferenceOne, "conference", "Konferenz"},
+    {kConferenceMany, "conferences", "Konferenzen"},
+    {kCommandOne, "command", "Befehl"},
+    {kCommandMany, "commands", "Befehle"},
+    {kRenamed, " renamed, ", " umbenannt, "},
+    {kMoved, " moved, ", " verschoben, "},
+    {kAnd, " and ", " und "},
+    {kDeletedIn, " deleted, in ", " gelöscht, in "},
+    {kRefusedOf, " (Grail refused %1 of these commands)", " (Grail lehnte %1 dieser Befehle ab)"},
+    {kRefusedBesides, "; Grail refused ", "; von Grail abgelehnt: "},
+    {kReportProgram, "ZEL Forumkeeper: ", "ZEL Forumkeeper: "},
+    {kReportDone, "maintenance run done: ", "Wartungslauf erledigt: "},
+    {kReportDoneInPart, "maintenance run done in part: ", "Wartungslauf nur zum Teil erledigt: "},
+    {kReportCutOff,
+     "maintenance run cut off, the program ends on the failure reported above; confirmed by "
+     "Grail before: ",
+     "Wartungslauf abgebrochen, das Programm endet mit dem oben gemeldeten Fehler; vorher von "
+     "Grail bestätigt: "},
+    {kReportNotStarted,
+     "maintenance run not started, the program ends on the failure reported above; nothing "
+     "changed",
+     "Wartungslauf nicht begonnen, das Programm endet mit dem oben gemeldeten Fehler; nichts "
+     "geändert"},
+    {kReportCancelled, "maintenance run cancelled at the confirmation, nothing changed",
+     "Wartungslauf bei der Bestätigung abgebrochen, nichts geändert"},
+
+    // ---- the progress dialog
+    {kProgressConference, "Conference:", "Konferenz:"},
+    {kProgressSubject, "Subject:", "Thema:"},
+
+    // ---- the confirmation
+    {kConfirmSystem, "Your system contains %1 Conferences.", "Ihr System enthält %1 Konferenzen."},
+    {kConfirmSelectedOne, "From these, 1 shall be modified !",
+     "Von diesen soll 1 modifiziert werden !"},
+    {kConfirmSelectedMany, "From these, %1 shall be modified !",
+     "Von diesen sollen %1 modifiziert werden !"},
+
+    // ---- the preferences
+    {kPreferencesNotSaved, "The preferences could not be saved in\r\n%1 !",
+     "Die Vorgaben konnten nicht in\r\n%1\r\ngespeichert werden !"},
+
+    // ---- the main window
+    {kSelectionStatus, "%1 of %2 Conference(s) selected.", "%1 von %2 Konferenz(en) ausgewählt."},
+    {kSubjectCountOne, "1 Subject(s):", "1 Thema:"},
+    {kSubjectCountMany, "%1 Subject(s):", "%1 Themen:"},
+    {kMessageTotalsOne, "%1 Message(s) in 1 selected Subject(s).",
+     "%1 Nachricht(en) im gewählten Thema."},
+    {kMessageTotalsMany, "%1 Message(s) in %2 selected Subject(s).",
+     "%1 Nachricht(en) in %2 gewählten Themen."},
+    {kMessageDate, "%2/%1/%3   -   %4 day(s) old", "%1.%2.%3   -   %4 Tag(e) alt"},
+    {kSaveQuestion, "Do you wish to save the current configuration ?",
+     "Möchten Sie die aktuelle Konfiguration speichern ?"},
+};
+
+static_assert(std::size(kTable) == static_cast<std::size_t>(TText::kCount),
+              "one entry for every text id");
 
 }  // namespace
 
-std::string Text(TText id, bool german) {
-  return TextOf(PairOf(id), german);
+std::span<const TTextEntry> TextTable() {
+  return kTable;
 }
 
-std::string TextOf(const TTextPair& pair, bool german) {
-  return german ? platform::Utf8ToCp1252(pair.german) : std::string(pair.english);
+std::string Text(TText id, bool german) {
+  const auto index = static_cast<std::size_t>(id);
+  if (index >= std::size(kTable) || kTable[index].id != id) return std::string();
+  const TTextEntry& entry = kTable[index];
+  return german ? platform::Utf8ToCp1252(entry.german) : platform::Utf8ToCp1252(entry.english);
 }
 
 std::string FormatText(const std::string& format, const std::string& arg) {
-  std::string out = format;
-  const std::size_t at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, arg);
+  return FormatText(format, std::vector<std::string>{arg});
+}
+
+std::string FormatText(const std::string& format, const std::vector<std::string>& args) {
+  std::string out;
+  out.reserve(format.size());
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9') {
+      const auto n = static_cast<std::size_t>(format[i + 1] - '1');
+      if (n < args.size()) {
+        out += args[n];
+        ++i;
+        continue;
+      }
+    }
+    out += format[i];
+  }
   return out;
 }
 

@@ -88,27 +88,32 @@ TEST_F(GrailLinkTest, RequestsExecutesAndPokesOnTheConversation) {
   ASSERT_TRUE(Open(""));
   const platform::HSZ start_item = Link().ItemHandle();
 
-  const auto conferences = Link().GrailRequest(fmkeep::kConferenceItem);
-  ASSERT_TRUE(conferences);
-  ASSERT_EQ(conferences->size(), 4u + 65u);
+  const fmkeep::TGrailReply conferences = Link().GrailRequest(fmkeep::kConferenceItem);
+  ASSERT_TRUE(conferences.Ok());
+  ASSERT_EQ(conferences.data.size(), 4u + 65u);
   std::uint32_t count = 0;
-  std::memcpy(&count, conferences->data(), 4);
+  std::memcpy(&count, conferences.data.data(), 4);
   EXPECT_EQ(count, 1u);
-  EXPECT_EQ(std::string(conferences->data() + 8), "Allgemeines");
+  EXPECT_EQ(std::string(conferences.data.data() + 8), "Allgemeines");
   // The conference list's item handle stays as ItemHandle.
   EXPECT_NE(Link().ItemHandle(), start_item);
   EXPECT_NE(Link().ItemHandle(), 0u);
 
-  EXPECT_FALSE(Link().GrailRequest("no such item"));
-  EXPECT_FALSE(Link().GrailRequest("subject all id==999"));
-  EXPECT_FALSE(Link().GrailExecute("[delete(subject,999)]"));  // refused by Grail
-  EXPECT_FALSE(Link().GrailPoke("subject", "too short"));
+  // Refusals say so, and leave the link as it was.
+  using fmkeep::TGrailFailure;
+  EXPECT_EQ(Link().GrailRequest("no such item").failure, TGrailFailure::kRefused);
+  EXPECT_EQ(Link().GrailRequest("subject all id==999").failure, TGrailFailure::kRefused);
+  EXPECT_EQ(Link().GrailExecute("[delete(subject,999)]").failure, TGrailFailure::kRefused);
+  EXPECT_EQ(Link().GrailPoke("subject", "too short").failure, TGrailFailure::kRefused);
   EXPECT_TRUE(recorder_.Events().empty());
+  EXPECT_TRUE(Link().GrailRequest(fmkeep::kConferenceItem).Ok());
 
   Link().DisconnectGrail();
   EXPECT_EQ(Link().GrailConv(), 0u);
   EXPECT_EQ(Link().ItemHandle(), 0u);
-  EXPECT_FALSE(Link().GrailRequest(fmkeep::kConferenceItem));
+  EXPECT_EQ(Link().GrailRequest(fmkeep::kConferenceItem).failure, TGrailFailure::kNoLink);
+  EXPECT_EQ(Link().GrailExecute("[delete(message,1)]").failure, TGrailFailure::kNoLink);
+  EXPECT_EQ(Link().GrailPoke("subject", "x").failure, TGrailFailure::kNoLink);
 }
 
 TEST_F(GrailLinkTest, GrailMissing) {
@@ -165,9 +170,9 @@ void GrailLinkTest::EndingCase(bool network, bool after_reply, const std::string
   Pump([&] { return false; });
   ExpectOneBox(text, ui::MB_ICONSTOP);
   EXPECT_EQ(Link().GrailConv(), 0u);
-  // From now on every transaction yields nothing, without a message.
-  EXPECT_FALSE(Link().GrailRequest(fmkeep::kConferenceItem));
-  EXPECT_FALSE(Link().GrailExecute("[delete(message,1)]"));
+  // From now on every transaction fails for want of a link, without a message.
+  EXPECT_EQ(Link().GrailRequest(fmkeep::kConferenceItem).failure, fmkeep::TGrailFailure::kNoLink);
+  EXPECT_EQ(Link().GrailExecute("[delete(message,1)]").failure, fmkeep::TGrailFailure::kNoLink);
   EXPECT_EQ(recorder_.Boxes().size(), 1u);
 }
 
@@ -192,7 +197,7 @@ TEST_F(GrailLinkTest, ReplyInLinkReadyIsDropped) {
   app_->Program().ScreenDirs = "kept";
   Link().GrailStartRequest();  // a second reply, not awaited
   // The synchronous request behind it is answered after it, so the reply has come by then.
-  ASSERT_TRUE(Link().GrailRequest(fmkeep::kStartItem));
+  ASSERT_TRUE(Link().GrailRequest(fmkeep::kStartItem).Ok());
   PumpFor(300);
   EXPECT_EQ(app_->Program().ScreenDirs, "kept");
   EXPECT_EQ(hooks_.continued, 1);
@@ -244,12 +249,12 @@ TEST_F(AppTest, WindowShownOnlyWhenAUserIsThere) {
 }
 
 TEST_F(AppTest, TheFirstFailureStatusIsKept) {
-  app_->RequestQuit(fmkeep::kExitUserNeeded);
+  app_->EndProgram(fmkeep::kExitUserNeeded);
   EXPECT_TRUE(app_->QuitRequested());
   // A later success does not hide it, and the first reason to end is the one reported.
-  app_->RequestQuit(fmkeep::kExitDone);
+  app_->EndProgram(fmkeep::kExitDone);
   EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitUserNeeded);
-  app_->RequestQuit(fmkeep::kExitFailure);
+  app_->EndProgram(fmkeep::kExitFailure);
   EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitUserNeeded);
 }
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "fmkeep/model/model_host.h"
+#include "fmkeep/model/program_state.h"
 #include "platform/ui/response_table.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/temp_home.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "fmkeep/model/records.h"
-#include "fmkeep/model/settings_file.h"
+#include "fmkeep/model/fmkeep_cfg.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QtTest/QTest>
 
-#include "fmkeep/main/progress_dlg.h"
+#include "fmkeep/app/progress_dlg.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
 #include "platform/dde/dde.h"
@@ -41,7 +41,7 @@ bool DdeServices::OpenLink() {
           }
         } else if (type == dde::XTYP_DISCONNECT) {
           conv_ = 0;
-          RequestQuit(true);
+          EndProgram(fmkeep::kExitFailure);
         }
         return 0;
       },
@@ -50,7 +50,7 @@ bool DdeServices::OpenLink() {
   format_ = dde::RegisterClipboardFormat("Grail");
   conv_ = dde::DdeConnect(inst_, name, name);
   dde::DdeFreeStringHandle(inst_, name);
-  if (!conv_) RequestQuit(true);
+  if (!conv_) EndProgram(fmkeep::kExitFailure);
   state_ = fmkeep::LinkAwaitLocal;
   return conv_ != 0;
 }
@@ -63,30 +63,46 @@ void DdeServices::GrailStartRequest() {
   dde::DdeFreeStringHandle(inst_, item);
 }
 
-std::optional<std::string> DdeServices::GrailRequest(const std::string& item) {
-  const dde::HSZ hsz = dde::DdeCreateStringHandle(inst_, item.c_str(), dde::CP_WINANSI);
+fmkeep::TGrailReply DdeServices::GrailRequest(std::string_view item) {
+  fmkeep::TGrailReply reply;
+  if (!conv_) {
+    reply.failure = fmkeep::TGrailFailure::kNoLink;
+    return reply;
+  }
+  const std::string name(item);
+  const dde::HSZ hsz = dde::DdeCreateStringHandle(inst_, name.c_str(), dde::CP_WINANSI);
   const dde::HDDEDATA data =
       dde::DdeClientTransaction(nullptr, 0, conv_, hsz, format_, dde::XTYP_REQUEST, 60000, nullptr);
   dde::DdeFreeStringHandle(inst_, hsz);
-  if (!data) return std::nullopt;
-  std::string bytes(dde::DdeGetDataSize(data), '\0');
-  dde::DdeGetData(data, bytes.data(), static_cast<dde::DWORD>(bytes.size()), 0);
+  if (!data) {
+    reply.failure = fmkeep::TGrailFailure::kRefused;
+    return reply;
+  }
+  reply.data.assign(dde::DdeGetDataSize(data), '\0');
+  dde::DdeGetData(data, reply.data.data(), static_cast<dde::DWORD>(reply.data.size()), 0);
   dde::DdeFreeDataHandle(data);
-  return bytes;
+  return reply;
 }
 
-bool DdeServices::GrailExecute(const std::string& command) {
-  return dde::DdeClientTransaction(command.c_str(), static_cast<dde::DWORD>(command.size() + 1),
-                                   conv_, 0, dde::CF_TEXT, dde::XTYP_EXECUTE, 60000, nullptr) != 0;
+fmkeep::TGrailResult DdeServices::GrailExecute(std::string_view command) {
+  if (!conv_) return {fmkeep::TGrailFailure::kNoLink};
+  const std::string text(command);
+  if (dde::DdeClientTransaction(text.c_str(), static_cast<dde::DWORD>(text.size() + 1), conv_, 0,
+                                dde::CF_TEXT, dde::XTYP_EXECUTE, 60000, nullptr) != 0)
+    return {};
+  return {fmkeep::TGrailFailure::kRefused};
 }
 
-bool DdeServices::GrailPoke(const std::string& item, const std::string& bytes) {
-  const dde::HSZ hsz = dde::DdeCreateStringHandle(inst_, item.c_str(), dde::CP_WINANSI);
+fmkeep::TGrailResult DdeServices::GrailPoke(std::string_view item, std::string_view bytes) {
+  if (!conv_) return {fmkeep::TGrailFailure::kNoLink};
+  const std::string name(item);
+  const dde::HSZ hsz = dde::DdeCreateStringHandle(inst_, name.c_str(), dde::CP_WINANSI);
   const bool ok =
       dde::DdeClientTransaction(bytes.data(), static_cast<dde::DWORD>(bytes.size()), conv_, hsz,
                                 format_, dde::XTYP_POKE, 60000, nullptr) != 0;
   dde::DdeFreeStringHandle(inst_, hsz);
-  return ok;
+  if (ok) return {};
+  return {fmkeep::TGrailFailure::kRefused};
 }
 
 std::string Grail(const std::filesystem::path& db, std::vector<std::string> args) {

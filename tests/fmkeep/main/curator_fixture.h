@@ -9,8 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fmkeep/app/exit_status.h"
+#include "fmkeep/app/qt_user.h"
 #include "fmkeep/main/curator_dlg.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/recorder.h"
@@ -20,8 +23,9 @@
 namespace fmtest {
 
 // TCuratorServices over the DDE layer to the local Grail, as the application provides them;
-// the BBS directory check passes.
-class DdeServices : public fmkeep::TCuratorServices {
+// the BBS directory check passes. The model's Grail port is a conversation of its own; its
+// user port is the program's, over the platform's boxes (a ui::Recorder answers them).
+class DdeServices : public fmkeep::TCuratorServices, public fmkeep::TGrailPort {
  public:
   DdeServices();
   ~DdeServices() override;
@@ -39,18 +43,19 @@ class DdeServices : public fmkeep::TCuratorServices {
   bool OpenLink() override;
   fmkeep::TLinkState LinkState() const override { return state_; }
   void GrailStartRequest() override;
-  std::optional<std::string> GrailRequest(const std::string& item) override;
-  bool GrailExecute(const std::string& command) override;
-  bool GrailPoke(const std::string& item, const std::string& bytes) override;
+  fmkeep::TGrailPort& Grail() override { return *this; }
+  fmkeep::TUserPort& User() override { return user_; }
+  fmkeep::TGrailReply GrailRequest(std::string_view item) override;
+  fmkeep::TGrailResult GrailExecute(std::string_view command) override;
+  fmkeep::TGrailResult GrailPoke(std::string_view item, std::string_view bytes) override;
   bool CheckBbsAccess() override { return true; }
   void ShowMainWindow() override;
-  void RequestQuit(bool failure) override {
-    quit_ = true;
-    failure_ = failure_ || failure;
-  }
   void EndProgram(int status) override {
     quit_ = true;
-    end_status_ = status;
+    if (status == fmkeep::kExitFailure)
+      failure_ = true;
+    else
+      end_status_ = status;
   }
   bool QuitRequested() const override { return quit_; }
   bool Failed() const { return failure_; }
@@ -62,6 +67,9 @@ class DdeServices : public fmkeep::TCuratorServices {
   fmkeep::TProgramState program_;
   QWidget* frame_ = nullptr;
   fmkeep::TMainWindowHooks* hooks_ = nullptr;
+  fmkeep::TQtUser user_{program_, [this] { return hooks_ ? hooks_->DialogOwner() : nullptr; },
+                        [this](int status) { EndProgram(status); },
+                        [this] { return QuitRequested(); }};
   fmkeep::TLinkState state_ = fmkeep::LinkReady;
   std::uint32_t inst_ = 0;
   std::uint32_t conv_ = 0;

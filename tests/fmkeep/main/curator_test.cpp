@@ -14,7 +14,7 @@
 
 #include "curator_fixture.h"
 #include "fmkeep/model/dates.h"
-#include "fmkeep/model/settings_file.h"
+#include "fmkeep/model/fmkeep_cfg.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/edit.h"
@@ -111,7 +111,7 @@ TEST_F(CuratorWindowTest, DoubleClickAndSpaceToggleTheMark) {
   ClickRow(RowOf(general), /*dbl=*/true);
   EXPECT_EQ(Setting(general)->Selected, 1);
   EXPECT_TRUE(Dlg().Modified());
-  EXPECT_EQ(Dlg().MainWindow().CurrentId, general);
+  EXPECT_EQ(Dlg().Model().View.CurrentId, general);
   EXPECT_EQ(Text(kSelectionStatus), "1 of 3 Conference(s) selected.");
   // The space bar toggles the row at the cursor, back and forth.
   Select(chat);
@@ -134,7 +134,7 @@ TEST_F(CuratorWindowTest, ASpaceOnAnEmptyListStillCountsAsAChange) {
   EXPECT_TRUE(rec_.Boxes().empty()) << "nothing new, nothing said";
   Dlg().ConferenceListBox()->setFocus();
   Press(Qt::Key_Space);
-  EXPECT_EQ(Dlg().MainWindow().CurrentId, fmkeep::kNoId);
+  EXPECT_EQ(Dlg().Model().View.CurrentId, fmkeep::kNoId);
   EXPECT_TRUE(Dlg().Modified());
   EXPECT_EQ(Text(kSelectionStatus), "0 of 0 Conference(s) selected.");
 }

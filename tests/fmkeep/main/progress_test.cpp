@@ -9,8 +9,8 @@
 #include <QtTest/QTest>
 #include <vector>
 
-#include "fmkeep/main/dyn_icon.h"
-#include "fmkeep/main/progress_dlg.h"
+#include "fmkeep/app/dyn_icon.h"
+#include "fmkeep/app/progress_dlg.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wait_cursor.h"

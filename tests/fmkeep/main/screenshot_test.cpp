@@ -6,8 +6,8 @@
 #include <QtTest/QTest>
 
 #include "curator_fixture.h"
+#include "fmkeep/app/progress_dlg.h"
 #include "fmkeep/app/remap_dlg.h"
-#include "fmkeep/main/progress_dlg.h"
 #include "platform/ui/owner_draw_list.h"
 #include "tests/support/modal_dialog.h"
 

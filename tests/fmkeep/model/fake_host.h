@@ -1,6 +1,6 @@
 #pragma once
-// A TModelHost for tests: Grail answers from a table of item -> reply bytes (a missing item
-// gives no data), and every box, beep, progress text, wait cursor and quit request is logged.
+// The model's two ports for tests (FakeHost) and the fixture of a model on them in a private
+// home, with reply builders for the three lists.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fmkeep/model/model.h"
@@ -27,13 +28,37 @@ struct Progress {
   std::string title, conference, subject;
 };
 
-class FakeHost : public fmkeep::TModelHost {
+// The model's two ports for tests: Grail answers from a table of item -> reply bytes (a
+// missing item: refused, no data), and every box with its beep, progress text and wait cursor
+// is logged.
+class FakeHost : public fmkeep::TGrailPort, public fmkeep::TUserPort {
  public:
-  std::optional<std::string> GrailRequest(const std::string& item) override {
-    requests.push_back(item);
-    const auto it = replies.find(item);
-    if (it == replies.end()) return std::nullopt;
-    return it->second;
+  // ---- TGrailPort ----
+  fmkeep::TGrailReply GrailRequest(std::string_view item) override {
+    requests.emplace_back(item);
+    fmkeep::TGrailReply reply;
+    const auto it = replies.find(std::string(item));
+    if (it == replies.end())
+      reply.failure = fmkeep::TGrailFailure::kRefused;
+    else
+      reply.data = it->second;
+    return reply;
+  }
+  fmkeep::TGrailResult GrailPoke(std::string_view, std::string_view) override {
+    ADD_FAILURE() << "the model pokes nothing";
+    return {fmkeep::TGrailFailure::kRefused};
+  }
+  fmkeep::TGrailResult GrailExecute(std::string_view) override {
+    ADD_FAILURE() << "the model executes nothing";
+    return {fmkeep::TGrailFailure::kRefused};
+  }
+
+  // ---- TUserPort ----
+  int MessageBox(unsigned beep, const std::string& text, unsigned flags,
+                 bool owned_by_main) override {
+    beeps.push_back(beep);
+    boxes.push_back({text, flags, owned_by_main, probe ? probe() : std::string()});
+    return box_answer;
   }
   bool OpenProgress(bool) override {
     if (progress_open) return false;
@@ -50,21 +75,14 @@ class FakeHost : public fmkeep::TModelHost {
     EXPECT_TRUE(progress_open) << "progress closed twice";
     progress_open = false;
   }
-  void Beep(unsigned kind) override { beeps.push_back(kind); }
-  int MessageBox(const std::string& text, unsigned flags, bool owned_by_main) override {
-    boxes.push_back({text, flags, owned_by_main, probe ? probe() : std::string()});
-    return box_answer;
-  }
   void BeginWaitCursor() override { ++wait_depth; }
   void EndWaitCursor() override {
     EXPECT_GT(wait_depth, 0);
     --wait_depth;
   }
-  void RequestQuit() override { quit = true; }
-  bool QuitRequested() const override { return quit; }
-  void FillConferenceList() override { ++fills; }
-  fmkeep::TMainWindowState& MainWindow() override { return main; }
-  fmkeep::TProgramState& Program() override { return program; }
+  // The model reports a failure through OnFailure; ending the program is the caller's.
+  void EndProgram(int) override { ADD_FAILURE() << "the model ends no program"; }
+  bool QuitRequested() const override { return false; }
 
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;
@@ -87,9 +105,6 @@ class FakeHost : public fmkeep::TModelHost {
   bool progress_open = false;
   int progress_opens = 0;
   int wait_depth = 0;
-  bool quit = false;
-  int fills = 0;
-  fmkeep::TMainWindowState main;
   fmkeep::TProgramState program;
 };
 
@@ -154,12 +169,14 @@ inline std::string MessageItem(std::uint32_t subject) {
   return "message id,sent subjectid==" + std::to_string(subject);
 }
 
-// A private home with FMKEEP.CFG and FMKEEP.INI paths, a fake host and the model on it.
+// A private home with FMKEEP.CFG and FMKEEP.INI paths, the fake ports and the model on them.
+// FILLS counts the model's OnListsChanged calls.
 class FmkeepModel : public ::testing::Test {
  protected:
   FmkeepModel() {
     host.program.ConfigPath = (home.path() / "FMKEEP.CFG").string();
     host.program.IniPath = (home.path() / "FMKEEP.INI").string();
+    model.OnListsChanged = [this] { ++fills; };
   }
   void TearDown() override {
     EXPECT_EQ(host.wait_depth, 0) << "wait cursor left on";
@@ -171,7 +188,8 @@ class FmkeepModel : public ::testing::Test {
 
   zeltest::TempHome home;
   FakeHost host;
-  fmkeep::TModel model{host};
+  fmkeep::TModel model{host, host, host.program};
+  int fills = 0;
 };
 
 }  // namespace fmkeep_test

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "fake_host.h"
-#include "fmkeep/model/settings_file.h"
+#include "fmkeep/model/fmkeep_cfg.h"
 #include "platform/codepage/codepage.h"
 
 namespace {
@@ -267,9 +267,9 @@ TEST_P(ConferenceUpdate, ReplacesTheList) {
   const ConferenceUpdateCase& c = GetParam();
   ASSERT_TRUE(model.ConferenceList.Add(std::make_unique<TConference>(99, "Old")));
   if (c.reply) host.replies[kConferenceItem] = *c.reply;
-  host.main.ConferenceCount = 1234;
+  model.View.ConferenceCount = 1234;
   EXPECT_EQ(model.UpdateConferences(true), c.result);
-  EXPECT_EQ(host.main.ConferenceCount, c.conference_count);
+  EXPECT_EQ(model.View.ConferenceCount, c.conference_count);
   std::vector<std::uint32_t> ids;
   for (const TConference& conf : model.ConferenceList) ids.push_back(conf.Id);
   EXPECT_EQ(ids, c.ids);
@@ -343,14 +343,14 @@ TEST_P(Reconcile, UpdateKeepsSettingsInStepWithTheConferences) {
   }
   const ino_t before = Inode(Cfg());
   host.replies[kConferenceItem] = ConferenceReply(c.conferences);
-  host.main.Modified = true;
+  model.View.Modified = true;
 
   model.UpdateDatabase();
 
   EXPECT_EQ(Rows(model.SettingList), c.settings);
-  EXPECT_FALSE(host.main.Modified);
-  EXPECT_GE(host.fills, 1);
-  EXPECT_FALSE(host.quit);
+  EXPECT_FALSE(model.View.Modified);
+  EXPECT_GE(fills, 1);
+  EXPECT_FALSE(model.Failed());
   if (!c.box) {
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(Inode(Cfg()), before) << "saved although nothing changed";
@@ -412,7 +412,7 @@ TEST_F(FmkeepModel, ReconcileWhoseSaveFailsLeavesTheListModified) {
   ASSERT_EQ(host.boxes.size(), 2u);
   EXPECT_EQ(host.boxes[0].text.rfind("The settings file could not be saved:\r\n", 0), 0u);
   EXPECT_EQ(host.boxes[1].text, kAdded);
-  EXPECT_TRUE(host.main.Modified) << "the close check must offer to save again";
+  EXPECT_TRUE(model.View.Modified) << "the close check must offer to save again";
   EXPECT_EQ(model.SettingList.Count(), 1u);
 }
 
@@ -444,7 +444,7 @@ TEST_P(FailedUpdate, KeepsTheStoredSettings) {
   EXPECT_EQ(Rows(model.SettingList),
             (std::vector<SettingRow>{{1, "A", 1, 5, 1}, {2, "B", 0, 6, 0}}));
   EXPECT_TRUE(host.boxes.empty());
-  EXPECT_GE(host.fills, 1);
+  EXPECT_GE(fills, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Model, FailedUpdate,
@@ -458,20 +458,20 @@ TEST_F(FmkeepModel, UnsavedChangesAreReplacedByTheFile) {
   host.replies[kConferenceItem] = ConferenceReply({{1, "A"}});
   model.UpdateDatabase();
   model.SettingList.At(0).MaxAgeDays = 100;
-  host.main.Modified = true;
+  model.View.Modified = true;
   model.UpdateDatabase();
   EXPECT_EQ(model.SettingList.At(0).MaxAgeDays, 7);
-  EXPECT_FALSE(host.main.Modified);
+  EXPECT_FALSE(model.View.Modified);
 }
 
 TEST_F(FmkeepModel, UpdateClearsTheCurrentConference) {
-  host.main.CurrentId = 5;
-  host.main.CurrentConference = reinterpret_cast<TConference*>(&host);
-  host.main.CurrentSetting = reinterpret_cast<TConfSetting*>(&host);
+  model.View.CurrentId = 5;
+  model.View.CurrentConference = reinterpret_cast<TConference*>(&host);
+  model.View.CurrentSetting = reinterpret_cast<TConfSetting*>(&host);
   model.UpdateDatabase();
-  EXPECT_EQ(host.main.CurrentId, kNoId);
-  EXPECT_EQ(host.main.CurrentConference, nullptr);
-  EXPECT_EQ(host.main.CurrentSetting, nullptr);
+  EXPECT_EQ(model.View.CurrentId, kNoId);
+  EXPECT_EQ(model.View.CurrentConference, nullptr);
+  EXPECT_EQ(model.View.CurrentSetting, nullptr);
 }
 
 TEST_F(FmkeepModel, UpdateAlwaysLoadsEverythingUnderOneProgressDialog) {

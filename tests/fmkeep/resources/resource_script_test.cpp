@@ -36,7 +36,8 @@ TEST(ResourceScript, LoadsFromTheProgramAndFromTheSourceTree) {
     ResourceError error;
     const auto module = ResourceModule::Load(path, &error);
     ASSERT_TRUE(module) << error.ToString().toStdString();
-    EXPECT_EQ(module->DialogCount(), 7) << path.toStdString();
+    // Seven dialogs; all but the progress window with a German twin.
+    EXPECT_EQ(module->DialogCount(), 13) << path.toStdString();
     EXPECT_EQ(module->MenuCount(), 2) << path.toStdString();
   }
 }

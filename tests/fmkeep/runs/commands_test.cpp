@@ -7,12 +7,12 @@
 
 #include "fmkeep/dialogs/preferences_dlg.h"
 #include "fmkeep/dialogs/response_dlg.h"
-#include "fmkeep/main/confirm_dlg.h"
-#include "fmkeep/main/runs.h"
+#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/recorder.h"
-#include "tests/support/modal_dialog.h"
 #include "tests/fmkeep/runs/run_host.h"
+#include "tests/support/modal_dialog.h"
 
 namespace runstest {
 
@@ -21,17 +21,6 @@ namespace {
 
 namespace ui = platform::ui;
 using Kind = ui::Recorder::Kind;
-
-TEST(StatisticsTextTest, ShowsBothLinesWhateverTheNumbers) {
-  EXPECT_EQ(fmkeep::StatisticsText(false, 3, 4000000000u, 1456, 12, 4294967295u),
-            "Your System contains 3 Conferences\r\nwith 4000000000 Messages in 1456 Subjects."
-            "\r\n\r\nAt this time 12 Subjects would be removed by packing,\r\nand 4294967295 old "
-            "Messages would be deleted.");
-  EXPECT_EQ(fmkeep::StatisticsText(true, 1008, 8191000, 1456000, 0, 123456),
-            "Ihr System enth\xE4lt 1008 Konferenzen mit\r\ninsgesamt 8191000 Nachrichten in "
-            "1456000 Themen.\r\n\r\nZur Zeit w\xFCrden 0 Themen durch Zusammenfassen entfernt,"
-            "\r\nund 123456 alte Nachrichten w\xFCrden gel\xF6scht.");
-}
 
 class CommandsTest : public RunsTest {
  protected:
@@ -139,22 +128,6 @@ TEST_F(CommandsTest, TheUnattendedRunConfirmsItselfReportsAndEndsTheProgram) {
   EXPECT_EQ(executes("[delete(subject,"), 2);
 }
 
-TEST(RunCountersTextTest, CountsEveryKindAndTheRefusals) {
-  fmkeep::TRunCounters c;
-  c.Renames = 2;
-  c.Moves = 1;
-  c.MessageDeletes = 4000000000u;
-  c.SubjectDeletes = 1;
-  c.ConferencesTouched = 3;
-  c.Refused = 1;
-  EXPECT_EQ(fmkeep::RunCountersText(c),
-            "2 subjects renamed, 1 message moved, 4000000000 messages and 1 empty subject "
-            "deleted, in 3 conferences (Grail refused 1 of these commands)");
-  EXPECT_EQ(fmkeep::RunCountersText({}),
-            "0 subjects renamed, 0 messages moved, 0 messages and 0 empty subjects deleted, in "
-            "0 conferences (Grail refused 0 of these commands)");
-}
-
 TEST_F(CommandsTest, CancellingTheUnattendedRunSkipsTheRunsAndStillEnds) {
   Build();
   host.program.AutoExecute = true;
@@ -191,6 +164,7 @@ TEST_F(PreferencesCommandTest, ChangedDefaultsAskWhetherToApplyThem) {
       QTest::keyClick(&d, Qt::Key_Return);
     });
     host.main.Modified = false;
+    const int subject_shows = host.subject_shows, settings_shows = host.settings_shows;
     fmkeep::CmPreferences(host);
     EXPECT_EQ(host.program.Days, 45);
     ASSERT_EQ(rec.Boxes().size(), 1u);
@@ -202,6 +176,9 @@ TEST_F(PreferencesCommandTest, ChangedDefaultsAskWhetherToApplyThem) {
     EXPECT_EQ(Setting(2).MaxAgeDays, applied ? 45 : 365);
     EXPECT_EQ(Setting(1).Pack, applied ? 0 : 1) << "PackSubjects is off";
     EXPECT_EQ(host.main.Modified, applied);
+    // The main window shows the new defaults through the model's notices.
+    EXPECT_EQ(host.subject_shows, subject_shows + applied);
+    EXPECT_EQ(host.settings_shows, settings_shows + applied);
     host.program.Days = 90;
   }
 }

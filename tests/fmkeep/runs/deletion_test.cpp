@@ -7,8 +7,8 @@
 #include <QProcessEnvironment>
 #include <cstdlib>
 
-#include "fmkeep/main/runs.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"
 
@@ -76,7 +76,7 @@ TEST_F(RunsTest, DeletesAtTheCutOffEdgesOn2March) {
     Setting(conferences[i]).MaxAgeDays = static_cast<std::uint16_t>(edges[i].days);
 
   platform::ui::Recorder rec;
-  EXPECT_EQ(RunDeletion(host, true), dropped.size());
+  EXPECT_EQ(RunDeletion(host, counters, true), dropped.size());
   std::vector<std::string> deleted;
   for (std::uint32_t m : dropped) deleted.push_back("[delete(message," + std::to_string(m) + ")]");
   std::vector<std::string> message_deletes;
@@ -100,7 +100,7 @@ TEST_F(RunsTest, CountingReadsEveryMessageAndChangesNothing) {
   LoadConferences(true, 30);
   const std::string before = Dump();
   host.program.UseGerman = true;
-  EXPECT_EQ(RunDeletion(host, false), 3u);
+  EXPECT_EQ(RunDeletion(host, counters, false), 3u);
   EXPECT_EQ(Dump(), before);
   EXPECT_TRUE(host.executes.empty());
   EXPECT_EQ(host.RequestsOf("subject id,title"), 1) << "no subject list read again";
@@ -125,18 +125,18 @@ TEST_F(RunsTest, EmptySubjectsGoOnlyAfterADeletionAndOnlyWhenTheirMessagesWereRe
   Setting(a).MaxAgeDays = 65000;
 
   // Nothing old: the empty subjects stay.
-  EXPECT_EQ(RunDeletion(host, true), 0u);
+  EXPECT_EQ(RunDeletion(host, counters, true), 0u);
   EXPECT_TRUE(host.executes.empty());
 
   // One old message in the first conference: empty subjects go in both, except the one whose
   // messages could not be read.
   Setting(a).MaxAgeDays = 1;
-  EXPECT_EQ(RunDeletion(host, true), 1u);
+  EXPECT_EQ(RunDeletion(host, counters, true), 1u);
   EXPECT_EQ(host.executes,
             (std::vector<std::string>{"[delete(message,1)]", "[delete(subject,1)]",
                                       "[delete(subject,2)]", "[delete(subject,3)]"}));
   EXPECT_EQ(Dump(), "2/4 'Unreadable'\n2/5 'Fresh' 5\n");
-  EXPECT_EQ(fmkeep::RunCounters().ConferencesTouched, 2u);
+  EXPECT_EQ(counters.ConferencesTouched, 2u);
 }
 
 TEST_F(RunsTest, UpdateAlwaysEndsTheEmptySubjectRemovalWithACompleteLoad) {
@@ -146,7 +146,7 @@ TEST_F(RunsTest, UpdateAlwaysEndsTheEmptySubjectRemovalWithACompleteLoad) {
   LoadConferences(false, 30);
   host.program.UpdateAlways = true;
   const int fills = host.fills;
-  EXPECT_EQ(RunDeletion(host, true), 1u);
+  EXPECT_EQ(RunDeletion(host, counters, true), 1u);
   EXPECT_EQ(host.fills, fills + 1);
   EXPECT_EQ(Dump(), "");
 }

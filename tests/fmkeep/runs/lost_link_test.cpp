@@ -11,8 +11,8 @@
 
 #include "fmkeep/app/curator_app.h"
 #include "fmkeep/app/exit_status.h"
-#include "fmkeep/main/confirm_dlg.h"
-#include "fmkeep/main/runs.h"
+#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"
 #include "tests/fmkeep/runs/scripted_grail.h"
@@ -29,27 +29,33 @@ using zeltest::OnModal;
 // whose notices, messages, end of the program and exit status are the program's.
 class LinkRunHost : public GrailRunHost {
  public:
-  std::optional<std::string> GrailRequest(const std::string& item) override {
-    requests.push_back(item);
+  LinkRunHost() {
+    Model().OnFailure = [this] { app.EndProgram(fmkeep::kExitFailure); };
+  }
+  fmkeep::TGrailReply GrailRequest(std::string_view item) override {
+    requests.emplace_back(item);
     return app.Link().GrailRequest(item);
   }
-  bool GrailExecute(const std::string& command) override {
-    executes.push_back(command);
-    return app.Link().GrailExecute(command);
+  fmkeep::TGrailResult GrailExecute(std::string_view command) override {
+    executes.emplace_back(command);
+    fmkeep::TGrailResult result = app.Link().GrailExecute(command);
+    failures.push_back(result.failure);
+    return result;
   }
-  bool GrailPoke(const std::string& item, const std::string& bytes) override {
-    pokes.push_back({item, bytes});
+  fmkeep::TGrailResult GrailPoke(std::string_view item, std::string_view bytes) override {
+    pokes.push_back({std::string(item), std::string(bytes)});
     return app.Link().GrailPoke(item, bytes);
   }
-  void RequestQuit() override { app.RequestQuit(fmkeep::kExitFailure); }
   bool QuitRequested() const override { return app.QuitRequested(); }
   void EndProgram(int status) override {
     ended = true;
     end_status = status;
-    app.RequestQuit(status);
+    app.EndProgram(status);
   }
 
   fmkeep::TCuratorApp app;
+  // Why each execute failed (kNone: done), in order.
+  std::vector<fmkeep::TGrailFailure> failures;
 };
 
 constexpr int kOldMessages = 12;
@@ -57,7 +63,6 @@ constexpr int kOldMessages = 12;
 class LostLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fmkeep::ResetRunCounters();
     host.program.IniPath = (home.path() / "FMKEEP.INI").string();
     host.program.ConfigPath = (home.path() / "FMKEEP.CFG").string();
     // Two conferences of old messages, one subject each (Sent is long past every limit).
@@ -99,9 +104,12 @@ class LostLinkTest : public ::testing::Test {
       };
     OnModal<fmkeep::TConfirmDlg>(on_confirm);
     ::testing::internal::CaptureStderr();
-    fmkeep::CmPackAndDelete(host);
+    counters = fmkeep::PackAndDelete(host);
     return ::testing::internal::GetCapturedStderr();
   }
+
+  // What Grail confirmed of the last Run().
+  fmkeep::TRunCounters counters;
 
   // Message deletions the base carried out.
   std::uint32_t Deleted() const {
@@ -149,8 +157,12 @@ TEST_P(LostMidRun, StopsAtTheNextTransactionAndReportsOnlyWhatGrailConfirmed) {
   // breached command was not carried out, the one before the hang-up was.
   const std::uint32_t done = loss.raw ? kAt : kAt + 1;
   EXPECT_EQ(Deleted(), done);
-  EXPECT_EQ(fmkeep::RunCounters().MessageDeletes, done);
-  EXPECT_EQ(fmkeep::RunCounters().Refused, 0u);
+  EXPECT_EQ(counters.MessageDeletes, done);
+  EXPECT_EQ(counters.Refused, 0u);
+  // The link says why: the breached command met the loss; the hang-up came after the last one.
+  ASSERT_FALSE(host.failures.empty());
+  EXPECT_EQ(host.failures.back(),
+            loss.raw ? fmkeep::TGrailFailure::kLinkLost : fmkeep::TGrailFailure::kNone);
   // Nothing after the transaction that met the loss: no further command, no subject list.
   EXPECT_EQ(DeleteCommandsSent(), static_cast<std::size_t>(kAt + 1)) << "the run went on";
   EXPECT_EQ(host.executes.size(), static_cast<std::size_t>(kAt + 1));

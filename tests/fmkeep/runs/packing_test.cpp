@@ -2,7 +2,7 @@
 // one title merged into the first, the empty ones removed, counting that changes nothing.
 #include <gtest/gtest.h>
 
-#include "fmkeep/main/runs.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"
 #include "tests/fmkeep/runs/scripted_grail.h"
@@ -11,30 +11,6 @@ namespace runstest {
 namespace {
 
 using fmkeep::RunPacking;
-
-TEST(MarkerTest, PatchesOnlyTheNamedBytesOfRecordsLongEnough) {
-  std::string subject(70, '\x7F');
-  ASSERT_TRUE(fmkeep::PatchSubjectTitle(subject, "Foo"));
-  EXPECT_EQ(subject.size(), 70u);
-  EXPECT_EQ(subject.substr(0, 8), std::string(8, '\x7F'));
-  EXPECT_EQ(subject.substr(8, 4), std::string("Foo\0", 4));
-  EXPECT_EQ(subject.substr(12), std::string(58, '\x7F')) << "bytes after the zero are kept";
-
-  std::string long_title(49, 'a');
-  ASSERT_TRUE(fmkeep::PatchSubjectTitle(long_title, std::string(45, 'T')));
-  EXPECT_EQ(long_title.substr(8, 40), std::string(40, 'T'));
-  EXPECT_EQ(long_title[48], '\0');
-
-  std::string message(8, '\x7F');
-  ASSERT_TRUE(fmkeep::PatchMessageSubject(message, 0x04030201));
-  EXPECT_EQ(message, std::string("\x7F\x7F\x7F\x7F\x01\x02\x03\x04", 8));
-
-  std::string short_subject(48, 'a'), short_message(7, 'a');
-  EXPECT_FALSE(fmkeep::PatchSubjectTitle(short_subject, "x"));
-  EXPECT_FALSE(fmkeep::PatchMessageSubject(short_message, 1));
-  EXPECT_EQ(short_subject, std::string(48, 'a'));
-  EXPECT_EQ(short_message, std::string(7, 'a'));
-}
 
 // A conference with the title cases of the marker pass, markers Re: and AW:.
 class PackingTest : public RunsTest {
@@ -55,7 +31,7 @@ class PackingTest : public RunsTest {
 TEST_F(PackingTest, StripsMarkersMergesIntoTheFirstSubjectAndRemovesTheEmptyOnes) {
   platform::ui::Recorder rec;
   const int opens = host.progress_opens;
-  EXPECT_EQ(RunPacking(host, true), 2u) << "Re: Foo into Foo, AW: into Re:";
+  EXPECT_EQ(RunPacking(host, counters, true), 2u) << "Re: Foo into Foo, AW: into Re:";
   EXPECT_EQ(Dump(),
             "1/1 'Foo' 1 2\n"
             "1/3 'Re: Foo' 3\n"
@@ -64,9 +40,9 @@ TEST_F(PackingTest, StripsMarkersMergesIntoTheFirstSubjectAndRemovesTheEmptyOnes
             "1/6 '   Foo' 6\n"
             "1/7 '' 7 8\n"
             "1/9 '\tBar' 9\n");
-  EXPECT_EQ(fmkeep::RunCounters().Renames, 5u);
-  EXPECT_EQ(fmkeep::RunCounters().Moves, 2u);
-  EXPECT_EQ(fmkeep::RunCounters().SubjectDeletes, 2u);
+  EXPECT_EQ(counters.Renames, 5u);
+  EXPECT_EQ(counters.Moves, 2u);
+  EXPECT_EQ(counters.SubjectDeletes, 2u);
   EXPECT_EQ(host.executes,
             (std::vector<std::string>{"[delete(subject,2)]", "[delete(subject,8)]"}));
   for (const Poke& p : host.pokes) EXPECT_EQ(p.bytes.size(), p.item == "subject" ? 64u : 96u);
@@ -75,7 +51,7 @@ TEST_F(PackingTest, StripsMarkersMergesIntoTheFirstSubjectAndRemovesTheEmptyOnes
   EXPECT_TRUE(rec.Boxes().empty());
 
   // What the first run left with a marker goes in the second.
-  EXPECT_EQ(RunPacking(host, true), 1u);
+  EXPECT_EQ(RunPacking(host, counters, true), 1u);
   EXPECT_EQ(Dump(),
             "1/1 'Foo' 1 2 3\n"
             "1/4 'RE: Foo' 4\n"
@@ -88,7 +64,7 @@ TEST_F(PackingTest, StripsMarkersMergesIntoTheFirstSubjectAndRemovesTheEmptyOnes
 TEST_F(PackingTest, ProgressTextsNameTheStepsAndTheSubjects) {
   host.program.UseGerman = true;
   host.progress.clear();
-  RunPacking(host, true);
+  RunPacking(host, counters, true);
   std::vector<std::string> renamed;
   for (const Progress& p : host.progress) {
     if (p.title == "Entferne Antwort-Markierung...") renamed.push_back(p.subject);
@@ -107,7 +83,8 @@ TEST_F(PackingTest, ProgressTextsNameTheStepsAndTheSubjects) {
 
 TEST_F(PackingTest, CountingChangesNothingAndCountsOnlyTitlesAlreadyEqual) {
   const std::string before = Dump();
-  EXPECT_EQ(RunPacking(host, false), 0u) << "Re: Foo differs from Foo until it is renamed";
+  EXPECT_EQ(RunPacking(host, counters, false), 0u)
+      << "Re: Foo differs from Foo until it is renamed";
   EXPECT_EQ(Dump(), before);
   EXPECT_TRUE(host.pokes.empty());
   EXPECT_TRUE(host.executes.empty());
@@ -121,7 +98,7 @@ TEST_F(PackingTest, CountingCountsSubjectsWithAnEarlierEqualTitle) {
   RenameOnGrail(5, "Foo");
   host.Model().ResponseList.Flush();
   const std::string before = Dump();
-  EXPECT_EQ(RunPacking(host, false), 2u);
+  EXPECT_EQ(RunPacking(host, counters, false), 2u);
   EXPECT_EQ(Dump(), before);
   EXPECT_TRUE(host.pokes.empty());
   EXPECT_TRUE(host.executes.empty());
@@ -131,7 +108,7 @@ TEST_F(PackingTest, ARecordTooShortOrMissingIsLeftAlone) {
   host.scripted["subject all id==2"] = std::string(48, 'x');
   host.scripted["subject all id==3"] = std::nullopt;
   host.scripted["message all id==2"] = std::string(7, 'x');
-  RunPacking(host, true);
+  RunPacking(host, counters, true);
   for (const Poke& p : host.pokes) {
     EXPECT_EQ(p.bytes.size(), p.item == "subject" ? 64u : 96u) << "nothing short was poked";
   }
@@ -145,7 +122,7 @@ TEST_F(PackingTest, ARecordIsPokedBackWithTheLengthItCameWith) {
   std::string record = *side.Request("subject all id==2");
   record += "tail";
   host.scripted["subject all id==2"] = record;
-  RunPacking(host, true);
+  RunPacking(host, counters, true);
   ASSERT_FALSE(host.pokes.empty());
   const Poke& p = host.pokes.front();
   EXPECT_EQ(p.item, "subject");
@@ -174,7 +151,7 @@ TEST_P(MarkerOrderTest, TheFirstMarkerInListOrderDecides) {
   Serve();
   LoadConferences();
   AddMarkers(GetParam().oldest_first);
-  RunPacking(host, true);
+  RunPacking(host, counters, true);
   EXPECT_EQ(Dump(), std::string("1/1 '") + GetParam().title_after + "' 1\n");
 }
 
@@ -200,7 +177,7 @@ TEST_F(RunsTest, OnlySelectedConferencesWithPackSetArePackedButAllSelectedLoseEm
   AddMarkers({"Re:"});
   Setting(unpacked).Pack = 0;
   Setting(unselected).Selected = 0;
-  EXPECT_EQ(RunPacking(host, true), 1u);
+  EXPECT_EQ(RunPacking(host, counters, true), 1u);
   EXPECT_EQ(Dump(),
             "1/1 'Foo' 1 2\n"
             "2/3 'Foo' 3\n"
@@ -208,7 +185,7 @@ TEST_F(RunsTest, OnlySelectedConferencesWithPackSetArePackedButAllSelectedLoseEm
             "3/5 'Foo' 5\n"
             "3/6 'Re: Foo' 6\n"
             "3/8 'Empty'\n");
-  EXPECT_EQ(fmkeep::RunCounters().ConferencesTouched, 2u);
+  EXPECT_EQ(counters.ConferencesTouched, 2u);
 }
 
 TEST_F(RunsTest, NoMergeNoEmptySubjectRemoval) {
@@ -218,7 +195,7 @@ TEST_F(RunsTest, NoMergeNoEmptySubjectRemoval) {
   Serve();
   DeleteOnGrail(m);
   LoadConferences();
-  EXPECT_EQ(RunPacking(host, true), 0u);
+  EXPECT_EQ(RunPacking(host, counters, true), 0u);
   EXPECT_TRUE(host.executes.empty());
   EXPECT_EQ(Dump(), "1/1 'Foo' 1\n1/2 'Empty'\n");
 }
@@ -238,19 +215,19 @@ TEST_F(ReplyOrderTest, ALaterSubjectMayPointToAnotherLaterOneAndTheNextRunFinish
   // Subjects 5, 3, 4 of one title, in this order: 3 -> 5 and 4 -> 3.
   scripted.AddConference(1, "Unordnung", {5, 3, 4}, "Foo", Sent(2020, 1, 1));
   ServeScripted();
-  EXPECT_EQ(RunPacking(host, true), 2u);
+  EXPECT_EQ(RunPacking(host, counters, true), 2u);
   // The message of 4 waits in 3; 4, now empty, is gone.
   EXPECT_EQ(scripted.Dump(), "1/3 'Foo' 4\n1/5 'Foo' 3 5\n");
   EXPECT_EQ(host.executes, std::vector<std::string>{"[delete(subject,4)]"});
-  EXPECT_EQ(RunPacking(host, true), 1u);
+  EXPECT_EQ(RunPacking(host, counters, true), 1u);
   EXPECT_EQ(scripted.Dump(), "1/5 'Foo' 3 4 5\n");
-  EXPECT_EQ(RunPacking(host, true), 0u) << "done";
+  EXPECT_EQ(RunPacking(host, counters, true), 0u) << "done";
 }
 
 TEST_F(ReplyOrderTest, TheSubjectFirstInTheReplyKeepsItsMessages) {
   scripted.AddConference(1, "Zehn", {10, 7}, "Foo", Sent(2020, 1, 1));
   ServeScripted();
-  EXPECT_EQ(RunPacking(host, true), 1u);
+  EXPECT_EQ(RunPacking(host, counters, true), 1u);
   EXPECT_EQ(scripted.Dump(), "1/10 'Foo' 7 10\n");
   ASSERT_EQ(host.pokes.size(), 1u);
   EXPECT_EQ(host.pokes[0].item, "message");

@@ -4,28 +4,40 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "fmkeep/main/runs.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/runs/runs.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"
 
 namespace runstest {
 
-std::optional<std::string> GrailRunHost::GrailRequest(const std::string& item) {
-  requests.push_back(item);
-  if (auto it = scripted.find(item); it != scripted.end()) return it->second;
-  return client.Request(item);
+fmkeep::TGrailReply GrailRunHost::GrailRequest(std::string_view item) {
+  const std::string name(item);
+  requests.push_back(name);
+  std::optional<std::string> bytes;
+  if (auto it = scripted.find(name); it != scripted.end())
+    bytes = it->second;
+  else
+    bytes = client.Request(name);
+  fmkeep::TGrailReply reply;
+  if (bytes)
+    reply.data = std::move(*bytes);
+  else
+    reply.failure = fmkeep::TGrailFailure::kRefused;
+  return reply;
 }
 
-bool GrailRunHost::GrailExecute(const std::string& command) {
-  executes.push_back(command);
-  return client.Execute(command);
+fmkeep::TGrailResult GrailRunHost::GrailExecute(std::string_view command) {
+  executes.emplace_back(command);
+  if (client.Execute(std::string(command))) return {};
+  return {fmkeep::TGrailFailure::kRefused};
 }
 
-bool GrailRunHost::GrailPoke(const std::string& item, const std::string& bytes) {
-  pokes.push_back({item, bytes});
-  return client.Poke(item, bytes);
+fmkeep::TGrailResult GrailRunHost::GrailPoke(std::string_view item, std::string_view bytes) {
+  pokes.push_back({std::string(item), std::string(bytes)});
+  if (client.Poke(std::string(item), std::string(bytes))) return {};
+  return {fmkeep::TGrailFailure::kRefused};
 }
 
 bool GrailRunHost::OpenProgress(bool) {
@@ -46,19 +58,9 @@ void GrailRunHost::CloseProgress() {
   progress_open = false;
 }
 
-void GrailRunHost::Beep(unsigned kind) {
-  platform::ui::MessageBeep(kind);
-}
-
-int GrailRunHost::MessageBox(const std::string& text, unsigned flags, bool) {
+int GrailRunHost::MessageBox(unsigned beep, const std::string& text, unsigned flags, bool) {
+  platform::ui::MessageBeep(beep);
   return platform::ui::MessageBox(nullptr, text, flags);
-}
-
-std::vector<std::uint32_t> GrailRunHost::ConferenceRowIds() const {
-  std::vector<std::uint32_t> ids;
-  for (const fmkeep::TConference& c : const_cast<GrailRunHost*>(this)->model_.ConferenceList)
-    ids.push_back(c.Id);
-  return ids;
 }
 
 int GrailRunHost::RequestsOf(const std::string& prefix) const {
@@ -74,7 +76,6 @@ std::vector<std::string> GrailRunHost::ProgressTitles() const {
 }
 
 void RunsTest::SetUp() {
-  fmkeep::ResetRunCounters();
   db = home.path() / "grail.db";
   const zeltest::GrailRun init = zeltest::RunGrail({"init", "--db", db.string()});
   ASSERT_EQ(init.status, 0) << init.err;

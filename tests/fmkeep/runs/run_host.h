@@ -11,9 +11,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "fmkeep/main/run_host.h"
+#include "fmkeep/model/maintenance.h"
+#include "fmkeep/runs/run_host.h"
 #include "tests/grail/grail_client.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
@@ -29,37 +31,36 @@ struct Progress {
   std::string title, conference, subject;
 };
 
-class GrailRunHost : public fmkeep::TRunHost {
+// The run host with the model's two ports: Grail through the test's own DDE client, the user
+// through the platform's boxes and beeps (answered by a ui::Recorder) with progress texts and
+// wait cursor logged.
+class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmkeep::TUserPort {
  public:
-  GrailRunHost() : model_(*this) {}
+  GrailRunHost() : TRunHost(model_), model_(*this, *this, program), main(model_.View) {
+    // As the main window does: a failure the model reports ends the program.
+    model_.OnFailure = [this] { quit = true; };
+    model_.OnListsChanged = [this] { ++fills; };
+    model_.OnSubjectsChanged = [this] { ++subject_shows; };
+    model_.OnSettingsChanged = [this] { ++settings_shows; };
+  }
 
   bool Connect() { return client.Connect(); }
 
-  std::optional<std::string> GrailRequest(const std::string& item) override;
-  bool GrailExecute(const std::string& command) override;
-  bool GrailPoke(const std::string& item, const std::string& bytes) override;
-  fmkeep::TModel& Model() override { return model_; }
+  // ---- TGrailPort ----
+  fmkeep::TGrailReply GrailRequest(std::string_view item) override;
+  fmkeep::TGrailResult GrailExecute(std::string_view command) override;
+  fmkeep::TGrailResult GrailPoke(std::string_view item, std::string_view bytes) override;
 
+  // ---- TUserPort ----
+  int MessageBox(unsigned beep, const std::string& text, unsigned flags,
+                 bool owned_by_main) override;
   bool OpenProgress(bool owned_by_main) override;
   void ShowProgress(const std::string& title, const std::string& conference,
                     const std::string& subject) override;
   void CloseProgress() override;
-  void Beep(unsigned kind) override;
-  int MessageBox(const std::string& text, unsigned flags, bool owned_by_main) override;
   void BeginWaitCursor() override { ++wait_depth; }
   void EndWaitCursor() override { --wait_depth; }
-  void RequestQuit() override { quit = true; }
   bool QuitRequested() const override { return quit; }
-  void FillConferenceList() override { ++fills; }
-  fmkeep::TMainWindowState& MainWindow() override { return main; }
-  fmkeep::TProgramState& Program() override { return program; }
-
-  void ShowSelectionCount() override { ++selection_shows; }
-  void ShowConferenceSettings() override { ++settings_shows; }
-  void ShowSubjects() override { ++subject_shows; }
-  void ShowSubjectTotals() override { ++total_shows; }
-  std::vector<std::uint32_t> ConferenceRowIds() const override;
-  QWidget* DialogOwner() override { return nullptr; }
   void EndProgram(int status) override {
     ended = true;
     end_status = status;
@@ -73,7 +74,7 @@ class GrailRunHost : public fmkeep::TRunHost {
   std::map<std::string, std::optional<std::string>> scripted;
   std::vector<std::string> requests;
   std::vector<std::string> executes;
-  std::vector<Poke> pokes;
+  std::vector<runstest::Poke> pokes;
   std::vector<Progress> progress;
   bool progress_open = false;
   int progress_opens = 0;
@@ -81,18 +82,23 @@ class GrailRunHost : public fmkeep::TRunHost {
   bool quit = false;
   bool ended = false;
   int end_status = -1;
-  int fills = 0, selection_shows = 0, settings_shows = 0, subject_shows = 0, total_shows = 0;
-  fmkeep::TMainWindowState main;
+  int fills = 0, settings_shows = 0, subject_shows = 0;
   fmkeep::TProgramState program;
 
  private:
   fmkeep::TModel model_;
+
+ public:
+  fmkeep::TViewState& main;  // the model's
 };
 
 // A private home, a message base built with grail's admin commands, the server on it and the
 // host connected to it.
 class RunsTest : public ::testing::Test {
  protected:
+  // What Grail confirmed of the runs the test starts.
+  fmkeep::TRunCounters counters;
+
   void SetUp() override;
   void TearDown() override;
 

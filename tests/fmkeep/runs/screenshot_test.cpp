@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QtTest/QTest>
 
-#include "fmkeep/main/confirm_dlg.h"
+#include "fmkeep/runs/confirm_dlg.h"
 #include "platform/ui/recorder.h"
 #include "tests/support/modal_dialog.h"
 
@@ -50,12 +50,12 @@ TEST_P(ConfirmScreenshotTest, Save) {
   EXPECT_TRUE(saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ConfirmScreenshotTest,
-    ::testing::Values(Shot{"confirm_en", false, false, 0}, Shot{"confirm_de", true, false, 0},
-                      Shot{"confirm_countdown_en", false, true, 3},
-                      Shot{"confirm_countdown_de", true, true, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ConfirmScreenshotTest,
+                         ::testing::Values(Shot{"confirm_en", false, false, 0},
+                                           Shot{"confirm_de", true, false, 0},
+                                           Shot{"confirm_countdown_en", false, true, 3},
+                                           Shot{"confirm_countdown_de", true, true, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace runstest

@@ -1,4 +1,4 @@
-#include "fmkeep/main/dyn_icon.h"
+#include "fmkeep/app/dyn_icon.h"
 
 namespace fmkeep {
 

@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <string>
 
-#include "fmkeep/main/runs.h"
+#include "fmkeep/model/texts.h"
+#include "fmkeep/runs/runs.h"
 
 namespace fmkeep {
 
 // Counts one command of kind WHAT sent for a subject or message of CONFERENCE_ID; ACCEPTED is
 // what Grail answered. A command left unanswered because the program is ending meanwhile
 // (Grail gone) is counted as neither done nor refused.
-void CountCommand(TRunHost& host, std::uint32_t TRunCounters::*what, std::uint32_t conference_id,
-                  bool accepted);
+inline void CountCommand(TRunHost& host, TRunCounters& counters, std::uint32_t TRunCounters::*what,
+                         std::uint32_t conference_id, bool accepted) {
+  counters.Count(what, conference_id, accepted, host.QuitRequested());
+}
 
 // Whether a run must stop before its next transaction: the program is ending (Grail shut
 // down or the link broke, or another failure was reported).
@@ -20,14 +23,9 @@ inline bool RunStopped(TRunHost& host) {
   return host.QuitRequested();
 }
 
-// EN or DE by the language flag of the moment.
-inline std::string Pick(TRunHost& host, const char* en, const char* de) {
-  return host.Program().UseGerman ? de : en;
-}
-
-// "%lu" of N.
-inline std::string Decimal(std::uint32_t n) {
-  return std::to_string(static_cast<unsigned long>(n));
+// The text ID in the language of the moment.
+inline std::string Pick(TRunHost& host, TText id) {
+  return Text(id, host.Program().UseGerman);
 }
 
 }  // namespace fmkeep

@@ -1,4 +1,5 @@
 #pragma once
+// The writer is fmkeep_cfg.cpp, which also holds TModel::LoadSettings and SaveSettings.
 // FMKEEP.CFG bytes: ':' and the stream version 0x00000101, the count N (32-bit, of which the
 // low 16 bits are read), then N tagged object records of class "TConfSetting", version 1:
 // 02 '[' len=12 "TConfSetting" version ConferenceId Description[61] Pack MaxAgeDays Selected ']'.

@@ -1,3 +1,8 @@
+// FMKEEP.CFG: the bytes of the file (EncodeSettings, DecodeSettings) and the model's reading
+// and writing of it (LoadSettings, SaveSettings, the backup of a damaged file). Nothing else
+// writes the file.
+#include "fmkeep/model/fmkeep_cfg.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -5,15 +10,99 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "fmkeep/model/model.h"
-#include "fmkeep/model/settings_file.h"
+#include "fmkeep/model/replies.h"
 #include "fmkeep/model/texts.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/atomic_file.h"
 
 namespace fmkeep {
+
+// ---------------------------------------------------------------- the bytes
+
+namespace {
+
+constexpr char kClassName[] = "TConfSetting";
+constexpr std::uint32_t kClassNameLength = 12;
+constexpr std::uint32_t kStreamVersion = 0x00000101;
+constexpr std::uint32_t kClassVersion = 1;
+constexpr char kTagObject = 0x02;
+
+std::uint16_t ReadU16(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+}  // namespace
+
+std::string EncodeSettings(const TSettingList& settings) {
+  std::string out(kSettingsHeaderSize + kSettingRecordSize * settings.Count(), '\0');
+  out[0] = ':';
+  WriteU32(out, 1, kStreamVersion);
+  WriteU32(out, 5, settings.Count());
+  std::size_t at = kSettingsHeaderSize;
+  for (const TConfSetting& s : settings) {
+    out[at] = kTagObject;
+    out[at + 1] = '[';
+    WriteU32(out, at + 2, kClassNameLength);
+    std::memcpy(&out[at + 6], kClassName, kClassNameLength);
+    WriteU32(out, at + 18, kClassVersion);
+    WriteU32(out, at + 22, s.ConferenceId);
+    std::memcpy(&out[at + 26], s.Description, kDescriptionSize);
+    WriteU16(out, at + 87, s.Pack);
+    WriteU16(out, at + 89, s.MaxAgeDays);
+    WriteU16(out, at + 91, s.Selected);
+    out[at + 93] = ']';
+    at += kSettingRecordSize;
+  }
+  return out;
+}
+
+TDecodedSettings DecodeSettings(std::string_view bytes) {
+  TDecodedSettings result;
+  if (bytes.empty()) return result;
+  if (bytes.size() < kSettingsHeaderSize || bytes[0] != ':' ||
+      ReadU32(bytes, 1) != kStreamVersion) {
+    result.status = TDecodedSettings::kDamaged;
+    return result;
+  }
+  const std::uint16_t n = static_cast<std::uint16_t>(ReadU32(bytes, 5) & 0xFFFF);
+  std::size_t at = kSettingsHeaderSize;
+  for (std::uint16_t i = 0; i < n; ++i, at += kSettingRecordSize) {
+    if (bytes.size() - at < kSettingRecordSize || bytes[at] != kTagObject || bytes[at + 1] != '[' ||
+        ReadU32(bytes, at + 2) != kClassNameLength ||
+        bytes.substr(at + 6, kClassNameLength) != kClassName ||
+        ReadU32(bytes, at + 18) != kClassVersion || bytes[at + 93] != ']') {
+      result.status = TDecodedSettings::kDamaged;
+      result.settings.clear();
+      return result;
+    }
+    std::unique_ptr<TConfSetting> s(new (std::nothrow) TConfSetting());
+    if (!s) {
+      result.status = TDecodedSettings::kNoMemory;
+      result.settings.clear();
+      return result;
+    }
+    s->ConferenceId = ReadU32(bytes, at + 22);
+    s->SetDescription(FieldText(bytes.data() + at + 26, kDescriptionSize));
+    s->Pack = ReadU16(bytes, at + 87);
+    s->MaxAgeDays = ReadU16(bytes, at + 89);
+    s->Selected = ReadU16(bytes, at + 91);
+    try {
+      result.settings.push_back(std::move(s));
+    } catch (const std::bad_alloc&) {
+      result.status = TDecodedSettings::kNoMemory;
+      result.settings.clear();
+      return result;
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- the file
 
 namespace {
 
@@ -61,7 +150,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string TModel::BackupPath(int number) const {
-  const std::string& path = host_.Program().ConfigPath;
+  const std::string& path = program_.ConfigPath;
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
   const bool has_extension =
@@ -79,7 +168,7 @@ std::string TModel::BackupPath(int number) const {
 }
 
 TModel::TSetAside TModel::SetAsideDamagedSettings() {
-  const std::string& path = host_.Program().ConfigPath;
+  const std::string& path = program_.ConfigPath;
   const std::set<std::string> taken = NamesBeside(path);
   TSetAside result;
   for (int number = 0; number < kBackupNames; ++number) {
@@ -96,7 +185,7 @@ TModel::TSetAside TModel::SetAsideDamagedSettings() {
 }
 
 TLoadSettingsResult TModel::LoadSettings() {
-  const std::string path = host_.Program().ConfigPath;
+  const std::string path = program_.ConfigPath;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
     return TLoadSettingsResult::kNoFile;
@@ -104,7 +193,7 @@ TLoadSettingsResult TModel::LoadSettings() {
   int error = 0;
   TDecodedSettings decoded;
   {
-    TWaitCursor wait(host_);
+    TWaitCursor wait(user_);
     platform::FileBytes read = platform::ReadFileBytes(path);
     if (read.status == platform::FileBytes::kOk)
       decoded = DecodeSettings(read.bytes);
@@ -114,7 +203,7 @@ TLoadSettingsResult TModel::LoadSettings() {
   if (error != 0) {
     ShowBox(MB_ICONSTOP,
             FormatText(Text(TText::kSettingsUnreadable, German()), Reason(path, error)), true);
-    host_.RequestQuit();
+    Fail();
     return TLoadSettingsResult::kUnreadable;
   }
   switch (decoded.status) {
@@ -132,7 +221,7 @@ TLoadSettingsResult TModel::LoadSettings() {
                            Reason(aside.backup, aside.error)),
                 true);
       }
-      host_.RequestQuit();
+      Fail();
       return TLoadSettingsResult::kDamaged;
     }
     case TDecodedSettings::kNoMemory:
@@ -143,7 +232,7 @@ TLoadSettingsResult TModel::LoadSettings() {
   }
 
   {
-    TWaitCursor wait(host_);
+    TWaitCursor wait(user_);
     SettingList.Flush();
     for (std::unique_ptr<TConfSetting>& setting : decoded.settings) {
       if (!SettingList.Add(std::move(setting))) {
@@ -151,27 +240,27 @@ TLoadSettingsResult TModel::LoadSettings() {
         return TLoadSettingsResult::kNoMemory;
       }
     }
-    host_.MainWindow().Modified = false;
+    View.Modified = false;
   }
   return TLoadSettingsResult::kLoaded;
 }
 
 bool TModel::SaveSettings() {
-  const std::string path = host_.Program().ConfigPath;
+  const std::string path = program_.ConfigPath;
   int error = 0;
   bool ok;
   {
-    TWaitCursor wait(host_);
+    TWaitCursor wait(user_);
     ok = platform::ReplaceFileAtomically(path, EncodeSettings(SettingList), &error);
   }
   if (!ok) {
     // The list in memory is now unsaved, whoever changed it: the close check offers again.
-    host_.MainWindow().Modified = true;
+    View.Modified = true;
     ShowBox(MB_ICONSTOP, FormatText(Text(TText::kSettingsNotSaved, German()), Reason(path, error)),
             true);
     return false;
   }
-  host_.MainWindow().Modified = false;
+  View.Modified = false;
   return true;
 }
 

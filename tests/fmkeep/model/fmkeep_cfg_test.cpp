@@ -1,6 +1,6 @@
 // FMKEEP.CFG: exact bytes, loading, damaged files and failing saves.
 
-#include "fmkeep/model/settings_file.h"
+#include "fmkeep/model/fmkeep_cfg.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -41,10 +41,10 @@ std::string Header(std::uint32_t count) {
 }
 
 TEST_F(FmkeepModel, EmptyListSavesNineBytes) {
-  host.main.Modified = true;
+  model.View.Modified = true;
   ASSERT_TRUE(model.SaveSettings());
   EXPECT_EQ(zeltest::ReadFile(Cfg()), std::string("\x3A\x01\x01\x00\x00\x00\x00\x00\x00", 9));
-  EXPECT_FALSE(host.main.Modified);
+  EXPECT_FALSE(model.View.Modified);
   EXPECT_EQ(host.wait_depth, 0);
 }
 
@@ -64,13 +64,13 @@ TEST_F(FmkeepModel, OneSettingSavesTheDocumentedRecord) {
 TEST_F(FmkeepModel, SavedSettingsLoadBackInAnyOrder) {
   const std::string bytes = Header(3) + Record(9, "Nine") + Record(2, "Two") + Record(5, "Five");
   ASSERT_TRUE(zeltest::WriteFile(Cfg(), bytes));
-  host.main.Modified = true;
+  model.View.Modified = true;
   ASSERT_EQ(model.LoadSettings(), TLoadSettingsResult::kLoaded);
   std::vector<std::uint32_t> ids;
   for (const TConfSetting& s : model.SettingList) ids.push_back(s.ConferenceId);
   EXPECT_EQ(ids, (std::vector<std::uint32_t>{2, 5, 9}));
   EXPECT_EQ(model.SettingList.Find(5)->DescriptionText(), "Five");
-  EXPECT_FALSE(host.main.Modified);
+  EXPECT_FALSE(model.View.Modified);
   EXPECT_TRUE(host.boxes.empty());
 
   ASSERT_TRUE(model.SaveSettings());
@@ -113,7 +113,7 @@ TEST_P(OddFile, LoadsWithoutMessage) {
     EXPECT_EQ(model.SettingList.At(0).DescriptionText(), GetParam().first_description);
   }
   EXPECT_TRUE(host.boxes.empty());
-  EXPECT_FALSE(host.quit);
+  EXPECT_FALSE(model.Failed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FmkeepModel, MissingFileLeavesEverythingAsItWas) {
   AddSetting(model.SettingList, 77, "in memory");
-  host.main.Modified = true;
+  model.View.Modified = true;
   EXPECT_EQ(model.LoadSettings(), TLoadSettingsResult::kNoFile);
   EXPECT_EQ(model.SettingList.Count(), 1u);
-  EXPECT_TRUE(host.main.Modified);
+  EXPECT_TRUE(model.View.Modified);
   EXPECT_EQ(host.wait_depth, 0);
 }
 
@@ -167,7 +167,7 @@ TEST_P(Damaged, FileIsSetAsideAndTheProgramEnds) {
   EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{DamagedText(kept)});
   EXPECT_EQ(host.boxes[0].flags, MB_OK | MB_ICONSTOP);
   EXPECT_EQ(host.beeps, std::vector<unsigned>{MB_ICONSTOP});
-  EXPECT_TRUE(host.quit);
+  EXPECT_TRUE(model.Failed());
   EXPECT_FALSE(std::filesystem::exists(Cfg()));
   EXPECT_EQ(zeltest::ReadFile(kept), bytes);
   EXPECT_EQ(zeltest::ReadFile(Bak()), "an older backup");
@@ -176,7 +176,7 @@ TEST_P(Damaged, FileIsSetAsideAndTheProgramEnds) {
   FakeHost next;
   next.program = host.program;
   next.replies[kConferenceItem] = ConferenceReply({{1, "One"}});
-  TModel again(next);
+  TModel again(next, next, next.program);
   again.UpdateDatabase();
   EXPECT_EQ(next.BoxTexts(),
             std::vector<std::string>{
@@ -223,7 +223,7 @@ TEST_F(FmkeepModel, TwoIncidentsInARowKeepBothBackups) {
   FakeHost between;
   between.program = host.program;
   between.replies = host.replies;
-  TModel fresh(between);
+  TModel fresh(between, between, between.program);
   fresh.UpdateDatabase();
   ASSERT_EQ(zeltest::ReadFile(Cfg()), Header(1) + Record(1, "One"));
   ASSERT_TRUE(zeltest::WriteFile(Cfg(), second));
@@ -232,7 +232,7 @@ TEST_F(FmkeepModel, TwoIncidentsInARowKeepBothBackups) {
   last.program = host.program;
   last.program.UseGerman = true;
   last.replies = host.replies;
-  TModel again(last);
+  TModel again(last, last, last.program);
   again.UpdateDatabase();
   const std::filesystem::path b01 = home.path() / "FMKEEP.B01";
   EXPECT_EQ(last.BoxTexts(),
@@ -309,7 +309,7 @@ TEST_F(FmkeepModel, DamagedFileStaysWhenEveryBackupNameIsTaken) {
           "Sicherungsdatei (FMKEEP.BAK, FMKEEP.B01 bis FMKEEP.B99) umbenannt werden:\r\n" +
           (home.path() / "FMKEEP.B99").string() + ": File exists\r\nDas Programm wird beendet."));
   EXPECT_EQ(host.boxes[0].flags, MB_OK | MB_ICONSTOP);
-  EXPECT_TRUE(host.quit);
+  EXPECT_TRUE(model.Failed());
   EXPECT_EQ(zeltest::ReadFile(Cfg()), bytes);
   EXPECT_EQ(zeltest::ReadFile(home.path() / "FMKEEP.B99"), "FMKEEP.B99");
 }
@@ -319,7 +319,7 @@ TEST_F(FmkeepModel, UnreadableFileEndsTheProgramAndIsKept) {
   EXPECT_EQ(model.LoadSettings(), TLoadSettingsResult::kUnreadable);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].text.rfind("The settings file could not be read:\r\n", 0), 0u);
-  EXPECT_TRUE(host.quit);
+  EXPECT_TRUE(model.Failed());
   EXPECT_TRUE(std::filesystem::is_directory(Cfg()));
 }
 
@@ -338,9 +338,9 @@ TEST_F(FmkeepModel, SaveIntoAPathUnderAFileFails) {
   ASSERT_TRUE(zeltest::WriteFile(home.path() / "plain", "a file, not a directory"));
   host.program.ConfigPath = (home.path() / "plain" / "FMKEEP.CFG").string();
   AddSetting(model.SettingList, 1, "One");
-  host.main.Modified = true;
+  model.View.Modified = true;
   EXPECT_FALSE(model.SaveSettings());
-  EXPECT_TRUE(host.main.Modified);
+  EXPECT_TRUE(model.View.Modified);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].text, "The settings file could not be saved:\r\n" +
                                     host.program.ConfigPath + ": Not a directory");
@@ -353,7 +353,7 @@ TEST_F(FmkeepModel, SaveThatCannotWriteKeepsTheOldFile) {
   const std::string old = Header(0);
   ASSERT_TRUE(zeltest::WriteFile(Cfg(), old));
   AddSetting(model.SettingList, 1, "One");
-  host.main.Modified = true;
+  model.View.Modified = true;
   host.program.UseGerman = true;
   // A file size limit stops the write after 50 bytes, for root as for anyone.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -366,7 +366,7 @@ TEST_F(FmkeepModel, SaveThatCannotWriteKeepsTheOldFile) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
 
   EXPECT_FALSE(saved);
-  EXPECT_TRUE(host.main.Modified);
+  EXPECT_TRUE(model.View.Modified);
   EXPECT_EQ(zeltest::ReadFile(Cfg()), old);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(

@@ -1,9 +1,10 @@
-#include "fmkeep/main/progress_dlg.h"
+#include "fmkeep/app/progress_dlg.h"
 
 #include <QPointer>
 #include <new>
 
-#include "fmkeep/main/dyn_icon.h"
+#include "fmkeep/app/dyn_icon.h"
+#include "fmkeep/model/texts.h"
 #include "platform/ui/center.h"
 
 namespace fmkeep {
@@ -85,14 +86,14 @@ void TProgressDlg::Show(const std::string& text, const std::string& conference,
                         const std::string& subject, bool german) {
   SetLine(0, text);
   if (!conference.empty()) {
-    SetLine(1, german ? "Konferenz:" : "Conference:");
+    SetLine(1, Text(TText::kProgressConference, german));
     SetLine(2, conference);
   } else {
     SetLine(1, "");
     SetLine(2, "");
   }
   if (!subject.empty()) {
-    SetLine(3, german ? "Thema:" : "Subject:");
+    SetLine(3, Text(TText::kProgressSubject, german));
     SetLine(4, subject);
   } else {
     SetLine(3, "");

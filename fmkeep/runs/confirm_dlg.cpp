@@ -1,8 +1,11 @@
-#include "fmkeep/main/confirm_dlg.h"
+#include "fmkeep/runs/confirm_dlg.h"
 
 #include <QLabel>
 #include <QPalette>
 
+#include "fmkeep/model/texts.h"
+#include "fmkeep/resources/init_fmkeep_resources.h"
+#include "platform/codepage/codepage.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/center.h"
 #include "platform/ui/icon_control.h"
@@ -15,7 +18,7 @@ namespace ui = platform::ui;
 
 TConfirmDlg::TConfirmDlg(QWidget* parent, std::uint32_t total, std::uint32_t selected,
                          bool automatic, bool german)
-    : TDialog(parent, "CONFIRM"),
+    : TDialog(parent, DialogName("CONFIRM", german)),
       total_(total),
       selected_(selected),
       automatic_(automatic),
@@ -30,22 +33,16 @@ TConfirmDlg::~TConfirmDlg() {
 }
 
 void TConfirmDlg::SetupWindow() {
-  if (german_) {
-    SetItemText(ui::IDOK, "OK");
-    SetItemText(ui::IDCANCEL, "Abbrechen");
-  }
-  const QString total = QString::number(total_);
-  const QString selected = QString::number(selected_);
-  SetItemText(kSystemLine, german_ ? QString("Ihr System enthält %1 Konferenzen.").arg(total)
-                                   : QString("Your system contains %1 Conferences.").arg(total));
-  QString line;
-  if (!german_)
-    line = QString("From these, %1 shall be modified !").arg(selected);
-  else if (selected_ == 1)
-    line = "Von diesen soll 1 modifiziert werden !";
-  else
-    line = QString("Von diesen sollen %1 modifiziert werden !").arg(selected);
-  SetItemText(kSelectionLine, line);
+  const auto shown = [](const std::string& cp1252) {
+    return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
+  };
+  SetItemText(kSystemLine,
+              shown(FormatText(Text(TText::kConfirmSystem, german_), std::to_string(total_))));
+  SetItemText(
+      kSelectionLine,
+      shown(FormatText(
+          Text(selected_ == 1 ? TText::kConfirmSelectedOne : TText::kConfirmSelectedMany, german_),
+          std::to_string(selected_))));
   for (int id : {kSystemLine, kSelectionLine}) {
     if (QWidget* w = Control(id)) {
       QPalette palette = w->palette();

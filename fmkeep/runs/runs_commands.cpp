@@ -6,33 +6,17 @@
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/dialogs/about_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"
-#include "fmkeep/main/confirm_dlg.h"
-#include "fmkeep/main/runs.h"
-#include "fmkeep/main/runs_internal.h"
+#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/runs.h"
+#include "fmkeep/runs/runs_internal.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/message_box_flags.h"
 
 namespace fmkeep {
 
-std::string StatisticsText(bool german, std::uint32_t conferences, std::uint32_t messages,
-                           std::uint32_t subjects, std::uint32_t packable, std::uint32_t old) {
-  // Built piece by piece, so no number is ever cut off.
-  if (german)
-    return "Ihr System enth\xE4lt " + Decimal(conferences) + " Konferenzen mit\r\ninsgesamt " +
-           Decimal(messages) + " Nachrichten in " + Decimal(subjects) +
-           " Themen.\r\n\r\nZur Zeit w\xFCrden " + Decimal(packable) +
-           " Themen durch Zusammenfassen entfernt,\r\nund " + Decimal(old) +
-           " alte Nachrichten w\xFCrden gel\xF6scht.";
-  return "Your System contains " + Decimal(conferences) + " Conferences\r\nwith " +
-         Decimal(messages) + " Messages in " + Decimal(subjects) +
-         " Subjects.\r\n\r\nAt this time " + Decimal(packable) +
-         " Subjects would be removed by packing,\r\nand " + Decimal(old) +
-         " old Messages would be deleted.";
-}
-
 void CmStatistics(TRunHost& host) {
-  const bool opened = host.OpenProgress(true);
-  host.ShowProgress(Pick(host, "Creating Statistics...", "Erstelle Statistik..."), "", "");
+  const bool opened = host.User().OpenProgress(true);
+  host.User().ShowProgress(Pick(host, TText::kCreatingStatistics), "", "");
   const std::uint32_t conferences = host.ConferenceList().Count();
   std::uint32_t subjects = 0;
   std::uint32_t messages = 0;
@@ -40,47 +24,53 @@ void CmStatistics(TRunHost& host) {
     subjects += conference.SubjectCount();
     messages += conference.MessageTotal();
   }
-  const std::uint32_t packable = RunPacking(host, false);
-  const std::uint32_t old = RunDeletion(host, false);
-  if (opened) host.CloseProgress();
+  // Counting sends nothing that changes Grail: these stay empty.
+  TRunCounters counted;
+  const std::uint32_t packable = RunPacking(host, counted, false);
+  const std::uint32_t old = RunDeletion(host, counted, false);
+  if (opened) host.User().CloseProgress();
   // Counts cut short by the end of the program (Grail lost, reported) would mislead.
   if (RunStopped(host)) return;
-  host.Beep(MB_ICONINFORMATION);
-  host.MessageBox(
+  host.User().MessageBox(
+      MB_ICONINFORMATION,
       StatisticsText(host.Program().UseGerman, conferences, messages, subjects, packable, old),
       MB_OK, true);
 }
 
 bool ConfirmRun(TRunHost& host) {
-  TConfirmDlg dlg(host.DialogOwner(), host.MainWindow().ConferenceCount,
-                  host.MainWindow().SelectedCount, host.Program().AutoExecute,
-                  host.Program().UseGerman);
+  TConfirmDlg dlg(host.DialogOwner(), host.View().ConferenceCount, host.View().SelectedCount,
+                  host.Program().AutoExecute, host.Program().UseGerman);
   return dlg.Execute() == platform::ui::IDOK;
 }
 
 void CmPackSubjects(TRunHost& host) {
   if (!ConfirmRun(host)) return;
-  RunPacking(host, true);
+  TRunCounters counters;
+  RunPacking(host, counters, true);
 }
 
 void CmDeleteMessages(TRunHost& host) {
   if (!ConfirmRun(host)) return;
-  RunDeletion(host, true);
+  TRunCounters counters;
+  RunDeletion(host, counters, true);
 }
 
 void CmPackAndDelete(TRunHost& host) {
+  PackAndDelete(host);
+}
+
+TRunCounters PackAndDelete(TRunHost& host) {
   const bool unattended = host.Program().AutoExecute;
-  ResetRunCounters();
+  TRunCounters counters;
   const bool confirmed = ConfirmRun(host);
   if (confirmed) {
-    RunPacking(host, true);
-    RunDeletion(host, true);
+    RunPacking(host, counters, true);
+    RunDeletion(host, counters, true);
   }
-  if (!unattended) return;
+  if (!unattended) return counters;
   // Run from cron: the log is all that tells what happened. The end of the program requested
   // meanwhile is a failure reported already (Grail gone, the link broken): the confirmation
   // that ended with it was not cancelled by anyone, and a run it cut short is not done.
-  const TRunCounters& counters = RunCounters();
   TRunOutcome outcome = TRunOutcome::kDone;
   if (!confirmed)
     outcome = RunStopped(host) ? TRunOutcome::kNotStarted : TRunOutcome::kCancelled;
@@ -93,20 +83,22 @@ void CmPackAndDelete(TRunHost& host) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   host.EndProgram(outcome == TRunOutcome::kDoneInPart ? kExitDoneInPart : kExitDone);
+  return counters;
 }
 
 void ApplyDefaults(TRunHost& host) {
-  TWaitCursor wait(host);
+  TWaitCursor wait(host.User());
   const TProgramState& program = host.Program();
-  for (std::uint32_t id : host.ConferenceRowIds()) {
-    TConfSetting* setting = host.SettingList().Find(id);
+  // Every conference of the list, the rows the user sees.
+  for (const TConference& conference : host.ConferenceList()) {
+    TConfSetting* setting = host.SettingList().Find(conference.Id);
     if (!setting) continue;
     setting->Pack = program.PackSubjects ? 1 : 0;
     setting->MaxAgeDays = program.Days;
   }
-  host.ShowSubjects();
-  host.ShowConferenceSettings();
-  host.MainWindow().Modified = true;
+  host.Model().SubjectsChanged();
+  host.Model().SettingsChanged();
+  host.View().Modified = true;
 }
 
 void CmPreferences(TRunHost& host) {
@@ -121,10 +113,8 @@ void CmPreferences(TRunHost& host) {
     return;
   }
   if (program.PackSubjects != pack_subjects || program.Days != days) {
-    host.Beep(MB_ICONQUESTION);
-    if (host.MessageBox(Pick(host, "Apply Preferences\r\nto all Conferences ?",
-                             "Sollen alle Konferenzen auf\r\ndie Vorgabewerte gesetzt werden ?"),
-                        platform::ui::MB_YESNO | MB_ICONQUESTION, true) == IDYES)
+    if (host.User().MessageBox(MB_ICONQUESTION, Pick(host, TText::kApplyPreferences),
+                               platform::ui::MB_YESNO | MB_ICONQUESTION, true) == IDYES)
       ApplyDefaults(host);
   }
   if (!update_always && program.UpdateAlways) host.Model().LoadEverything();

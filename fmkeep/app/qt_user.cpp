@@ -1,0 +1,47 @@
+#include "fmkeep/app/qt_user.h"
+
+#include "fmkeep/app/progress_dlg.h"
+#include "platform/ui/beep.h"
+#include "platform/ui/message_box.h"
+
+namespace fmkeep {
+
+namespace ui = platform::ui;
+
+TQtUser::TQtUser(const TProgramState& program, std::function<QWidget*()> owner,
+                 std::function<void(int)> end_program, std::function<bool()> quit_requested)
+    : program_(program),
+      owner_(std::move(owner)),
+      end_program_(std::move(end_program)),
+      quit_requested_(std::move(quit_requested)) {}
+
+TQtUser::~TQtUser() = default;
+
+int TQtUser::MessageBox(unsigned beep, const std::string& text, unsigned flags,
+                        bool owned_by_main) {
+  ui::MessageBeep(beep);
+  return ui::MessageBox(owned_by_main && owner_ ? owner_() : nullptr, text, flags);
+}
+
+bool TQtUser::OpenProgress(bool owned_by_main) {
+  return fmkeep::OpenProgress(owned_by_main && owner_ ? owner_() : nullptr);
+}
+
+void TQtUser::ShowProgress(const std::string& title, const std::string& conference,
+                           const std::string& subject) {
+  fmkeep::ShowProgress(title, conference, subject, program_.UseGerman);
+}
+
+void TQtUser::CloseProgress() {
+  fmkeep::CloseProgress();
+}
+
+void TQtUser::BeginWaitCursor() {
+  wait_cursors_.push_back(std::make_unique<ui::WaitCursor>());
+}
+
+void TQtUser::EndWaitCursor() {
+  if (!wait_cursors_.empty()) wait_cursors_.pop_back();
+}
+
+}  // namespace fmkeep

@@ -1,0 +1,62 @@
+#pragma once
+// The model's port to the user: message boxes with their beep, the shared progress dialog,
+// and the wait cursor. The application implements it over platform/ui; tests log what it is
+// asked. Every text is code page 1252 bytes.
+
+#include <string>
+
+namespace fmkeep {
+
+// Message box flags and results, beep kinds: the values of the old API.
+inline constexpr unsigned MB_OK = 0x0000;
+inline constexpr unsigned MB_YESNOCANCEL = 0x0003;
+inline constexpr unsigned MB_ICONSTOP = 0x0010;
+inline constexpr unsigned MB_ICONQUESTION = 0x0020;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
+inline constexpr unsigned MB_ICONINFORMATION = 0x0040;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+class TUserPort {
+ public:
+  virtual ~TUserPort() = default;
+
+  // A beep of BEEP (MB_OK or an MB_ICON value), then a box of FLAGS with the program title as
+  // caption, owned by the main window when OWNED_BY_MAIN. The result is IDYES, IDNO, IDCANCEL
+  // or 1 (OK).
+  virtual int MessageBox(unsigned beep, const std::string& text, unsigned flags,
+                         bool owned_by_main) = 0;
+
+  // The shared progress dialog. OpenProgress is true when this call opened it (only then does
+  // the caller close it); when one is open already it is used as it is.
+  virtual bool OpenProgress(bool owned_by_main) = 0;
+  virtual void ShowProgress(const std::string& title, const std::string& conference,
+                            const std::string& subject) = 0;
+  virtual void CloseProgress() = 0;
+
+  virtual void BeginWaitCursor() = 0;
+  virtual void EndWaitCursor() = 0;
+
+  // Ends the program through the message loop with STATUS (exit_status.h: kExitDone,
+  // kExitDoneInPart, kExitFailure, ...), without the close check; a failure reported before
+  // keeps its status.
+  virtual void EndProgram(int status) = 0;
+  // Whether the end of the program was requested: Grail was lost (the link said so) or a
+  // failure was reported.
+  virtual bool QuitRequested() const = 0;
+};
+
+// Shows the wait cursor for its lifetime.
+class TWaitCursor {
+ public:
+  explicit TWaitCursor(TUserPort& user) : user_(user) { user_.BeginWaitCursor(); }
+  ~TWaitCursor() { user_.EndWaitCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+ private:
+  TUserPort& user_;
+};
+
+}  // namespace fmkeep

@@ -1,0 +1,127 @@
+// The source tree keeps its layers, and the checker finds each kind of broken rule.
+#include "tests/layering/layering.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "tests/support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Join(const std::vector<layering::Violation>& v) {
+  std::string s;
+  for (const auto& line : v) s += line + "\n";
+  return s;
+}
+
+TEST(LayeringTest, TheSourceTreeKeepsItsLayers) {
+  ASSERT_TRUE(fs::exists(fs::path(ZEL_QT_WIDGETS_DIR) / "QWidget")) << ZEL_QT_WIDGETS_DIR;
+  ASSERT_TRUE(fs::exists(fs::path(ZEL_SOURCE_DIR) / "fmkeep/model/model.h"));
+  const auto violations = layering::Check(ZEL_SOURCE_DIR, ZEL_QT_WIDGETS_DIR);
+  EXPECT_TRUE(violations.empty()) << Join(violations);
+}
+
+TEST(BuildTest, EveryFolderWithACMakeListsIsBuilt) {
+  std::string left_out;
+  for (const std::string& dir : layering::UnbuiltFolders(ZEL_SOURCE_DIR)) left_out += dir + "\n";
+  EXPECT_EQ(left_out, "") << "folders no add_subdirectory() names";
+}
+
+TEST(BuildTest, EverySourceIsInASourceList) {
+  std::string left_out;
+  for (const std::string& file : layering::UnlistedSources(ZEL_SOURCE_DIR)) left_out += file + "\n";
+  EXPECT_EQ(left_out, "") << "sources no CMakeLists.txt names";
+}
+
+TEST(BuildTest, FindsASourceNobodyNames) {
+  zeltest::TempHome home;
+  const fs::path root = home.path() / "src";
+  ASSERT_TRUE(zeltest::WriteFile(root / "CMakeLists.txt", "add_executable(x tools/x.cpp)\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "a/CMakeLists.txt", "add_library(a a.cpp\n  b.cpp)\n"));
+  for (const char* file : {"tools/x.cpp", "tools/y.cpp", "a/a.cpp", "a/b.cpp", "a/old_a.cpp",
+                           "a/a.cpp.in", "a/sub/c.cpp"})
+    ASSERT_TRUE(zeltest::WriteFile(root / file, "\n"));
+  EXPECT_EQ(layering::UnlistedSources(root),
+            (std::vector<std::string>{"a/old_a.cpp", "a/sub/c.cpp", "tools/y.cpp"}));
+}
+
+TEST(BuildTest, FindsAFolderNobodyNames) {
+  zeltest::TempHome home;
+  const fs::path root = home.path() / "src";
+  ASSERT_TRUE(zeltest::WriteFile(root / "CMakeLists.txt",
+                                 "project(x)\n  add_subdirectory(a)\n"
+                                 "# add_subdirectory(c) is only a comment\n"
+                                 "if(ON)\n  add_subdirectory(b/deep EXCLUDE_FROM_ALL)\nendif()\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "a/CMakeLists.txt", "add_subdirectory(../d)\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "b/deep/CMakeLists.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "c/CMakeLists.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "d/CMakeLists.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "e/f/CMakeLists.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "build/CMakeCache.txt", "\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "build/g/CMakeLists.txt", "\n"));
+  EXPECT_EQ(layering::UnbuiltFolders(root), (std::vector<std::string>{"c", "e/f"}));
+}
+
+struct Case {
+  const char* file;
+  const char* include;  // the whole directive
+  bool broken;
+};
+
+class LayeringRuleTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LayeringRuleTest, OneFileOneInclude) {
+  const Case& c = GetParam();
+  zeltest::TempHome home;
+  const fs::path root = home.path() / "src";
+  // Every top-level folder the rules name exists, as in the real tree.
+  for (const char* dir : {"platform/ui", "platform/codepage", "fmkeep/model", "fmkeep/app",
+                          "fmkeep/runs", "fmkeep/main", "grail", "progman", "tests"})
+    fs::create_directories(root / dir);
+  ASSERT_TRUE(zeltest::WriteFile(root / c.file, std::string("// x\n") + c.include + "\n"));
+
+  const auto violations = layering::Check(root, ZEL_QT_WIDGETS_DIR);
+  if (c.broken) {
+    ASSERT_EQ(violations.size(), 1u) << Join(violations);
+    EXPECT_EQ(violations[0].rfind(std::string(c.file) + ":2: includes ", 0), 0u) << violations[0];
+  } else {
+    EXPECT_TRUE(violations.empty()) << Join(violations);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LayeringRuleTest,
+    ::testing::Values(Case{"platform/ui/a.cpp", "#include \"fmkeep/model/model.h\"", true},
+                      Case{"platform/ui/a.h", "#include \"grail/store.h\"", true},
+                      Case{"platform/ui/a.cpp", "#include \"tests/support/temp_home.h\"", true},
+                      Case{"platform/ui/a.cpp", "#include \"platform/codepage/codepage.h\"", false},
+                      Case{"platform/ui/a.cpp", "#include <QWidget>", false},
+                      Case{"fmkeep/model/a.cpp", "#include <QWidget>", true},
+                      Case{"fmkeep/model/a.cpp", "#  include <QtWidgets/QDialog>", true},
+                      Case{"fmkeep/model/a.h", "#include <QtWidgets>", true},
+                      Case{"fmkeep/model/a.cpp", "#include <QString>", false},
+                      Case{"fmkeep/model/a.cpp", "#include <string>", false},
+                      Case{"fmkeep/model/a.cpp", "#include \"fmkeep/app/grail_link.h\"", true},
+                      Case{"fmkeep/model/a.cpp", "#include \"fmkeep/runs/runs.h\"", true},
+                      Case{"fmkeep/model/a.cpp", "#include \"fmkeep/main/curator_dlg.h\"", true},
+                      Case{"fmkeep/model/a.cpp", "#include \"../app/grail_link.h\"", true},
+                      Case{"fmkeep/model/a.cpp", "#include \"platform/ui/message_box.h\"", true},
+                      Case{"fmkeep/model/a.cpp", "#include \"platform/profile/profile.h\"", false},
+                      Case{"fmkeep/model/a.cpp", "#include \"fmkeep/model/records.h\"", false},
+                      Case{"fmkeep/app/a.cpp", "#include \"fmkeep/model/model.h\"", false},
+                      Case{"fmkeep/main/a.cpp", "#include \"grail/store.h\"", true},
+                      Case{"grail/a.cpp", "#include \"fmkeep/model/model.h\"", true},
+                      Case{"progman/a.cpp", "#include \"grail/item.h\"", true},
+                      Case{"grail/a.cpp", "#include \"platform/dde/dde_server.h\"", false},
+                      Case{"tests/a.cpp", "#include \"fmkeep/main/curator_dlg.h\"", false}),
+    [](const auto& info) {
+      std::string name = std::to_string(info.index) + "_" + info.param.file;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name + (info.param.broken ? "_broken" : "_kept");
+    });
+
+}  // namespace
