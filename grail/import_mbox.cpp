@@ -142,6 +142,27 @@ class MboxSplitter {
   size_t counted_ = 0;
 };
 
+// platform::Utf8ToCp1252, byte for byte, with the ASCII runs that make up most mail copied
+// whole. A run of other bytes is converted on its own: no well-formed sequence holds an ASCII
+// byte, and a malformed one ends at it either way.
+std::string ToCp1252(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  while (p != end) {
+    const char* stop = std::find_if_not(p, end, ascii);
+    out.append(p, static_cast<size_t>(stop - p));
+    p = stop;
+    if (p == end) break;
+    stop = std::find_if(p, end, ascii);
+    out += platform::Utf8ToCp1252(std::string_view(p, static_cast<size_t>(stop - p)));
+    p = stop;
+  }
+  return out;
+}
+
 // Controls (a tab left by header folding, a stray CR) become spaces: a title is one line.
 std::string OneLine(std::string_view utf8) {
   std::string s(utf8);
@@ -152,7 +173,7 @@ std::string OneLine(std::string_view utf8) {
 
 std::string HeaderText(GMimeObject* object, const char* name) {
   const char* v = g_mime_object_get_header(object, name);
-  return v ? platform::Utf8ToCp1252(OneLine(v)) : std::string();
+  return v ? ToCp1252(OneLine(v)) : std::string();
 }
 
 // The text of a part as 1252. Undeclared (or "us-ascii") content that is valid UTF-8 is
@@ -164,7 +185,7 @@ std::string PartText(GMimeTextPart* part) {
                         g_ascii_strcasecmp(charset, "ascii") != 0;
   if (declared) {
     GString text(g_mime_text_part_get_text(part));
-    return text ? platform::Utf8ToCp1252(text.get()) : std::string();
+    return text ? ToCp1252(text.get()) : std::string();
   }
   GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
   if (!content) return {};
@@ -172,8 +193,7 @@ std::string PartText(GMimeTextPart* part) {
   if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0) return {};
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
   std::string_view raw(reinterpret_cast<const char*>(bytes->data), bytes->len);
-  if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr))
-    return platform::Utf8ToCp1252(raw);
+  if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return ToCp1252(raw);
   return std::string(raw);
 }
 
@@ -264,7 +284,7 @@ std::optional<Mail> ParseMail(std::string_view raw, GMimeParserOptions* options,
   }
   Mail mail;
   if (const char* subject = g_mime_message_get_subject(message.get()))
-    mail.title = FitField(platform::Utf8ToCp1252(OneLine(subject)), kTitleField);
+    mail.title = FitField(ToCp1252(OneLine(subject)), kTitleField);
   GMimeObject* object = GMIME_OBJECT(message.get());
   mail.author = HeaderText(object, "From");
   mail.recipient = HeaderText(object, "To");
@@ -397,8 +417,7 @@ int RunImportMboxCommand(const QStringList& args) {
     const QString description_utf8 = parser.isSet(description_option)
                                          ? parser.value(description_option)
                                          : QFileInfo(file).completeBaseName();
-    const std::string description =
-        platform::Utf8ToCp1252(OneLine(description_utf8.toUtf8().toStdString()));
+    const std::string description = ToCp1252(OneLine(description_utf8.toUtf8().toStdString()));
     const MboxImport r = ImportMbox(*store, Local(file), description, name, stderr, progress);
     if (!r.ok) {
       std::fprintf(stderr, "grail import-mbox: %s: %s\n", name.c_str(), r.error.c_str());

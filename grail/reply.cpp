@@ -1,6 +1,7 @@
 #include "grail/reply.h"
 
-#include <vector>
+#include <algorithm>
+#include <cstring>
 
 namespace grail {
 
@@ -17,22 +18,30 @@ uint32_t GetU32(std::string_view in, size_t at) {
   return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
 }
 
-void PutField(std::string& out, std::string_view text, size_t field) {
-  std::string fitted = FitField(text, field);
-  out += fitted;
-  out.append(field - fitted.size(), '\0');
+void SetU32(std::string& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// A list reply: the count of ROWS, then each row as PUT writes it in RECORD bytes. None when
-// the list could not be read.
-template <class Row, class Put>
-std::optional<std::string> ListReply(const std::optional<std::vector<Row>>& rows, size_t record,
-                                     Put put) {
-  if (!rows) return std::nullopt;
+// TEXT in a field of FIELD bytes: cut at its first zero and to FIELD - 1 bytes, zero-filled.
+void PutField(std::string& out, std::string_view text, size_t field) {
+  size_t n = std::min(text.size(), field - 1);
+  if (const void* zero = std::memchr(text.data(), '\0', n))
+    n = static_cast<size_t>(static_cast<const char*>(zero) - text.data());
+  out.append(text.data(), n);
+  out.append(field - n, '\0');
+}
+
+// A list reply, built in one buffer as the rows are read: the count, then each row as EACH
+// hands it to PUT, RECORD bytes apiece, at most LIMIT of them. None when the list could not
+// be read.
+template <class Each>
+std::optional<std::string> ListReply(size_t record, size_t limit, Each each) {
   std::string out;
-  out.reserve(4 + rows->size() * record);
-  PutU32(out, static_cast<uint32_t>(rows->size()));
-  for (const Row& r : *rows) put(out, r);
+  out.reserve(4 + limit * record);
+  out.append(4, '\0');
+  uint32_t count = 0;
+  if (!each(out, count)) return std::nullopt;
+  SetU32(out, 0, count);
   return out;
 }
 
@@ -76,23 +85,33 @@ std::optional<std::string> Answer(Store& store, const Item& item) {
       return out;
     }
     case ItemKind::kConferenceList:
-      return ListReply(store.Conferences(kMaxConferences), kConferenceRecord,
-                       [](std::string& out, const ConferenceRow& r) {
-                         PutU32(out, r.id);
-                         PutField(out, r.description, kDescriptionField);
-                       });
+      return ListReply(kConferenceRecord, kMaxConferences, [&](std::string& out, uint32_t& n) {
+        return store.EachConference(kMaxConferences, [&](uint32_t id, std::string_view text) {
+          PutU32(out, id);
+          PutField(out, text, kDescriptionField);
+          ++n;
+        });
+      });
     case ItemKind::kSubjectList:
-      return ListReply(store.Subjects(item.key, kMaxSubjects), kSubjectRecord,
-                       [](std::string& out, const SubjectRow& r) {
-                         PutU32(out, r.id);
-                         PutField(out, r.title, kTitleField);
-                       });
+      return ListReply(kSubjectRecord, kMaxSubjects, [&](std::string& out, uint32_t& n) {
+        return store.EachSubject(item.key, kMaxSubjects, [&](uint32_t id, std::string_view text) {
+          PutU32(out, id);
+          PutField(out, text, kTitleField);
+          ++n;
+        });
+      });
     case ItemKind::kMessageList:
-      return ListReply(store.Messages(item.key, kMaxMessages), kMessageRecord,
-                       [](std::string& out, const MessageRow& r) {
-                         PutU32(out, r.id);
-                         PutU32(out, r.sent);
-                       });
+      return ListReply(kMessageRecord, kMaxMessages, [&](std::string& out, uint32_t& n) {
+        return store.EachMessage(item.key, kMaxMessages, [&](uint32_t id, uint32_t sent) {
+          char record[kMessageRecord];
+          for (int i = 0; i < 4; ++i) {
+            record[i] = static_cast<char>((id >> (8 * i)) & 0xFF);
+            record[4 + i] = static_cast<char>((sent >> (8 * i)) & 0xFF);
+          }
+          out.append(record, kMessageRecord);
+          ++n;
+        });
+      });
     case ItemKind::kSubjectAll:
       if (std::optional<SubjectRow> s = store.SubjectById(item.key)) return EncodeSubjectAll(*s);
       return std::nullopt;

@@ -1,6 +1,7 @@
 // grail serve: the message base over DDE, service GRAIL, topic GRAIL, and optionally the
 // network share GRAIL$.
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -25,6 +27,7 @@
 #include "grail/db_option.h"
 #include "grail/item.h"
 #include "grail/password_check.h"
+#include "grail/readers.h"
 #include "grail/reply.h"
 #include "grail/store.h"
 #include "platform/dde/dde_server.h"
@@ -42,13 +45,14 @@ constexpr const char* kShare = "GRAIL$";
 constexpr const char* kFormat = "Grail";
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One line, written at once: the readers log from their own threads.
 void Log(const char* format, ...) {
-  std::fputs("grail: ", stderr);
+  char line[1024];
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "grail: %s\n", line);
   std::fflush(stderr);
 }
 
@@ -138,8 +142,12 @@ class GrailServer {
   static constexpr int kMaxWrongPasswords = 3;
   // Refusals logged per conversation; the rest are counted in the line that ends it.
   static constexpr int kLoggedRefusals = 5;
+  // A conversation asks alone when no other one asked within this time.
+  static constexpr int kAloneMs = 5;
 
-  explicit GrailServer(std::unique_ptr<Store> store) : store_(std::move(store)) {}
+  // READERS answers the requests on its threads; without it they are answered here.
+  GrailServer(std::unique_ptr<Store> store, std::unique_ptr<ReaderPool> readers)
+      : store_(std::move(store)), gate_(*store_), readers_(std::move(readers)) {}
 
   void SetServer(platform::dde::DdeServer* server) { server_ = server; }
   bool EndOpenRuns() { return store_->EndOpenRuns(); }
@@ -148,8 +156,11 @@ class GrailServer {
     platform::dde::ServerHandlers h;
     h.connect = [this](const ConversationInfo& c) { return OnConnect(c); };
     h.disconnect = [this](const ConversationInfo& c) { OnDisconnect(c); };
-    h.request = [this](const ConversationInfo& c, const std::string& item,
-                       const std::string& format) { return OnRequest(c, item, format); };
+    h.request_async = [this](const ConversationInfo& c, const std::string& item,
+                             const std::string& format,
+                             platform::dde::ServerHandlers::RequestReply reply) {
+      OnRequest(c, item, format, std::move(reply));
+    };
     h.poke = [this](const ConversationInfo& c, const std::string& item, const std::string& format,
                     const std::string& data) { return OnPoke(c, item, format, data); };
     h.execute_async = [this](const ConversationInfo& c, const std::string& command,
@@ -162,7 +173,7 @@ class GrailServer {
 
  private:
   struct Conversation {
-    bool admitted = false;  // sent the password
+    Admission admission;
     int wrong_passwords = 0;
     int refusals = 0;
     Run run;  // its changes in the journal
@@ -215,23 +226,71 @@ class GrailServer {
     return true;
   }
 
-  // With a password set, only a conversation that sent it may go on.
-  bool Admitted(ConvId id) {
+  // What conversation ID sent of the password.
+  Admission AdmissionOf(ConvId id) const {
     auto it = conversations_.find(id);
-    if (it != conversations_.end() && it->second.admitted) return true;
-    // A base that cannot tell whether it has a password admits nobody.
-    bool failed = false;
-    bool has_password = store_->PasswordHash(&failed).has_value();
-    if (failed) Log("database: %s", store_->LastError().c_str());
-    return !failed && !has_password;
+    return it == conversations_.end() ? Admission{} : it->second.admission;
   }
 
-  std::optional<std::string> OnRequest(const ConversationInfo& c, const std::string& item,
-                                       const std::string& format) {
-    if (!platform::dde::SameName(format, kFormat) || !Admitted(c.id)) return std::nullopt;
-    std::optional<Item> parsed = ParseItem(item);
-    if (!parsed) return std::nullopt;
-    return Answer(*store_, *parsed);
+  // The writer's gate (see Gate::Read), failures logged.
+  bool ReadGate(bool force) {
+    std::string error;
+    if (gate_.Read(force, &error)) return true;
+    Log("database: %s", error.c_str());
+    return false;
+  }
+
+  // Admission for a change, inside the transaction that will make it (opened here, BEGIN
+  // IMMEDIATE, so that the password it is judged on cannot change before the change is
+  // made). True with the transaction open; FinishChange ends it. What the journal keeps of
+  // the change is written in the same transaction, by this one writer.
+  bool AdmittedToChange(ConvId id) {
+    if (!store_->Begin()) {
+      Log("database: %s", store_->LastError().c_str());
+      return false;
+    }
+    std::string error;
+    if (ReadGate(false) && gate_.AdmitsToAsk(AdmissionOf(id), &error)) return true;
+    if (!error.empty()) Log("database: %s", error.c_str());
+    store_->Rollback();
+    return false;
+  }
+
+  Change FinishChange(Change result) {
+    if (result == Change::kDone) {
+      if (!store_->Commit()) return Change::kFailed;
+    } else {
+      store_->Rollback();
+    }
+    return result;
+  }
+
+  // True when conversation ID asks alone: no other one asked within kAloneMs and no reader
+  // is busy.
+  bool AsksAlone(ConvId id) {
+    const auto now = std::chrono::steady_clock::now();
+    if (id != last_asker_) {
+      other_asked_ = last_asked_;
+      last_asker_ = id;
+    }
+    last_asked_ = now;
+    return readers_->Idle() && now - other_asked_ > std::chrono::milliseconds(kAloneMs);
+  }
+
+  // A request is answered by a reader, on its own connection, while this thread reads on;
+  // the request of a conversation that asks alone is answered here at once (the same answer
+  // on the writer's connection, without two threads handing it on). The conversation waits
+  // for the answer, so what it sent of the password is the same until then.
+  void OnRequest(const ConversationInfo& c, const std::string& item, const std::string& format,
+                 const platform::dde::ServerHandlers::RequestReply& reply) {
+    std::optional<Item> parsed;
+    if (platform::dde::SameName(format, kFormat)) parsed = ParseItem(item);
+    if (!parsed) return reply(std::nullopt);
+    if (readers_ && !AsksAlone(c.id)) return readers_->Ask(AdmissionOf(c.id), *parsed, reply);
+    std::string error;
+    std::optional<std::string> answer = gate_.Ask(AdmissionOf(c.id), *parsed, &error);
+    if (!error.empty()) Log("database: %s", error.c_str());
+    reply(std::move(answer));
   }
 
   // Logs the outcome of a change: every one that was done, the refused ones as refusals.
@@ -246,10 +305,10 @@ class GrailServer {
 
   bool OnPoke(const ConversationInfo& c, const std::string& item, const std::string& format,
               const std::string& data) {
-    if (!platform::dde::SameName(format, kFormat) || !Admitted(c.id)) return false;
+    if (!platform::dde::SameName(format, kFormat)) return false;
     std::optional<PokeKind> kind = ParsePokeItem(item);
-    if (!kind) return false;
-    Change result = ApplyPoke(*store_, *kind, data, RunOf(c.id));
+    if (!kind || !AdmittedToChange(c.id)) return false;
+    Change result = FinishChange(ApplyPoke(*store_, *kind, data, RunOf(c.id)));
     auto id = [&](size_t at) {
       if (data.size() < at + 4) return 0u;
       auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
@@ -276,18 +335,18 @@ class GrailServer {
       return reply(false);
     }
     if (command->kind == CommandKind::kPassword) return CheckPassword(c, command->password, reply);
-    if (!Admitted(c.id)) {
+    if (!AdmittedToChange(c.id)) {
       Refused(c.id, "command refused (no password given)");
       return reply(false);
     }
     Change result;
     char what[64];
     if (command->kind == CommandKind::kDeleteMessage) {
-      result = store_->DeleteMessage(command->id, RunOf(c.id));
+      result = FinishChange(store_->DeleteMessage(command->id, RunOf(c.id)));
       std::snprintf(what, sizeof what, "delete message %u", command->id);
       Changed(c.id, result, what);
     } else {
-      result = store_->DeleteSubject(command->id, RunOf(c.id));
+      result = FinishChange(store_->DeleteSubject(command->id, RunOf(c.id)));
       std::snprintf(what, sizeof what, "delete subject %u", command->id);
       Changed(c.id, result, what, result == Change::kRefused ? " (it holds messages)" : "");
     }
@@ -297,24 +356,26 @@ class GrailServer {
   // Answers the password command of C through REPLY once the worker has checked it.
   void CheckPassword(const ConversationInfo& c, std::string& password,
                      const platform::dde::ServerHandlers::ExecuteReply& reply) {
-    bool failed = false;
-    std::optional<std::string> hash = store_->PasswordHash(&failed);
-    if (failed || !hash) {
+    const bool read = ReadGate(true);
+    if (!read || !gate_.hash()) {
       sodium_memzero(password.data(), password.size());
       // No password set: nothing to check. A base that cannot say admits nobody.
-      return PasswordResult(c.id, !failed, reply);
+      return PasswordResult(c.id, read, {}, reply);
     }
     const ConvId id = c.id;
+    std::string hash = *gate_.hash();
     checks_.Check(
-        c.address, std::move(*hash), password, [this, id] { return conversations_.count(id) > 0; },
-        [this, id, reply](bool ok) { PasswordResult(id, ok, reply); });
+        c.address, hash, password, [this, id] { return conversations_.count(id) > 0; },
+        [this, id, hash, reply](bool ok) { PasswordResult(id, ok, hash, reply); });
   }
 
-  void PasswordResult(ConvId id, bool ok,
+  // HASH: what the password was checked against; the admission holds while it is the one
+  // stored.
+  void PasswordResult(ConvId id, bool ok, const std::string& hash,
                       const platform::dde::ServerHandlers::ExecuteReply& reply) {
     auto it = conversations_.find(id);
     if (it == conversations_.end()) return;
-    it->second.admitted = ok;
+    it->second.admission = ok ? Admission{true, hash} : Admission{};
     if (ok) {
       Log("conversation %u: password accepted", id);
       return reply(true);
@@ -331,6 +392,11 @@ class GrailServer {
   std::unique_ptr<Store> store_;
   platform::dde::DdeServer* server_ = nullptr;
   std::map<ConvId, Conversation> conversations_;
+  Gate gate_;  // on the writer's connection
+  std::unique_ptr<ReaderPool> readers_;
+  ConvId last_asker_ = 0;  // the conversation that asked last, when
+  std::chrono::steady_clock::time_point last_asked_{};
+  std::chrono::steady_clock::time_point other_asked_{};  // the last request of another one
   PasswordCheck checks_;
 };
 
@@ -386,6 +452,9 @@ int RunServeCommand(const QStringList& args) {
     std::fprintf(stderr, "grail serve: libsodium cannot start\n");
     return 1;
   }
+  // The readers run side by side: no count of SQLite's memory, which takes a lock of the
+  // whole process at every allocation. Before SQLite starts, so before the base is opened.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   std::string error;
   std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
   if (!store) {
@@ -428,7 +497,33 @@ int RunServeCommand(const QStringList& args) {
   QObject::connect(&daily, &QTimer::timeout, prune);
   daily.start(std::chrono::hours(24));
 
-  GrailServer grail(std::move(store));
+  // Requests are answered on reader threads, each with its own connection to the base;
+  // ZEL_GRAIL_READERS=0 answers them on this thread (the serial server), N sets their number.
+  int threads = ReaderPool::DefaultThreads();
+  if (const char* env = std::getenv("ZEL_GRAIL_READERS"); env && *env) {
+    std::optional<uint32_t> n = ParseId(env);
+    if (std::string(env) == "0") n = 0;
+    if (!n || *n > 64) {
+      std::fprintf(stderr, "grail serve: ZEL_GRAIL_READERS takes a number from 0 to 64\n");
+      return 2;
+    }
+    threads = static_cast<int>(*n);
+  }
+  // Each reader holds a few descriptors (the base, its -wal): they take at most a quarter of
+  // what the process may open, so that the conversations keep the rest.
+  if (struct rlimit limit{};
+      ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    threads = std::min<int>(threads, static_cast<int>(limit.rlim_cur / 4 / 3));
+  std::unique_ptr<ReaderPool> readers;
+  if (threads > 0) {
+    readers = std::make_unique<ReaderPool>(
+        store->Path(), threads, [](const std::string& line) { Log("%s", line.c_str()); });
+    if (!readers->ok()) {
+      std::fprintf(stderr, "grail serve: %s\n", readers->error().c_str());
+      return 1;
+    }
+  }
+  GrailServer grail(std::move(store), std::move(readers));
   platform::dde::DdeServer server(grail.Handlers());
   grail.SetServer(&server);
   if (!server.RegisterService(kService, {kTopic})) {

@@ -405,65 +405,85 @@ std::optional<std::string> Store::PasswordHash(bool* failed) {
   return Setting("password", failed);
 }
 
+std::optional<uint32_t> Store::DataVersion() {
+  unsigned int version = 0;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+    return std::nullopt;
+  return version;
+}
+
 bool Store::SetPasswordHash(const std::optional<std::string>& hash) {
   return hash ? SetSetting("password", *hash) : RemoveSetting("password");
 }
 
-std::optional<std::vector<ConferenceRow>> Store::Conferences(size_t limit) {
-  std::vector<ConferenceRow> rows;
+bool Store::EachConference(
+    size_t limit, const std::function<void(uint32_t id, std::string_view description)>& visit) {
   Statement st(Prepare("SELECT id, description FROM conference ORDER BY id LIMIT ?1"));
-  if (!st) return std::nullopt;
+  if (!st) return false;
   sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(limit));
   int rc;
-  while ((rc = sqlite3_step(st.st)) == SQLITE_ROW)
-    rows.push_back({ColumnU32(st.st, 0), ColumnBlob(st.st, 1)});
-  if (rc != SQLITE_DONE) {
-    Fail("cannot read the conferences");
+  while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) visit(ColumnU32(st.st, 0), ColumnView(st.st, 1));
+  if (rc != SQLITE_DONE) return Fail("cannot read the conferences");
+  return true;
+}
+
+bool Store::EachSubject(uint32_t conference, size_t limit,
+                        const std::function<void(uint32_t id, std::string_view title)>& visit) {
+  Statement st(
+      Prepare("SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id LIMIT ?2"));
+  if (!st) return false;
+  sqlite3_bind_int64(st.st, 1, conference);
+  sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
+  int rc;
+  while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) visit(ColumnU32(st.st, 0), ColumnView(st.st, 1));
+  if (rc != SQLITE_DONE) return Fail("cannot read the list");
+  return true;
+}
+
+bool Store::EachMessage(uint32_t subject, size_t limit,
+                        const std::function<void(uint32_t id, uint32_t sent)>& visit) {
+  Statement st(Prepare("SELECT id, sent FROM message WHERE subject_id = ?1 ORDER BY id LIMIT ?2"));
+  if (!st) return false;
+  sqlite3_bind_int64(st.st, 1, subject);
+  sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
+  int rc;
+  while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) visit(ColumnU32(st.st, 0), ColumnU32(st.st, 1));
+  if (rc != SQLITE_DONE) return Fail("cannot read the list");
+  return true;
+}
+
+std::optional<std::vector<ConferenceRow>> Store::Conferences(size_t limit) {
+  std::vector<ConferenceRow> rows;
+  if (!EachConference(limit, [&](uint32_t id, std::string_view description) {
+        rows.push_back({id, std::string(description)});
+      }))
     return std::nullopt;
-  }
   return rows;
 }
 
 std::optional<std::vector<SubjectRow>> Store::Subjects(uint32_t conference, size_t limit) {
   std::vector<SubjectRow> rows;
-  Statement st(
-      Prepare("SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id LIMIT ?2"));
-  if (!st) return std::nullopt;
-  sqlite3_bind_int64(st.st, 1, conference);
-  sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
-  int rc;
-  while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
-    SubjectRow row;
-    row.id = ColumnU32(st.st, 0);
-    row.conference_id = conference;
-    row.title = ColumnBlob(st.st, 1);
-    rows.push_back(std::move(row));
-  }
-  if (rc != SQLITE_DONE) {
-    Fail("cannot read the list");
+  if (!EachSubject(conference, limit, [&](uint32_t id, std::string_view title) {
+        SubjectRow row;
+        row.id = id;
+        row.conference_id = conference;
+        row.title = std::string(title);
+        rows.push_back(std::move(row));
+      }))
     return std::nullopt;
-  }
   return rows;
 }
 
 std::optional<std::vector<MessageRow>> Store::Messages(uint32_t subject, size_t limit) {
   std::vector<MessageRow> rows;
-  Statement st(Prepare("SELECT id, sent FROM message WHERE subject_id = ?1 ORDER BY id LIMIT ?2"));
-  if (!st) return std::nullopt;
-  sqlite3_bind_int64(st.st, 1, subject);
-  sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(limit));
-  int rc;
-  while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
-    MessageRow row;
-    row.id = ColumnU32(st.st, 0);
-    row.subject_id = subject;
-    row.sent = ColumnU32(st.st, 1);
-    rows.push_back(std::move(row));
-  }
-  if (rc != SQLITE_DONE) {
-    Fail("cannot read the list");
+  if (!EachMessage(subject, limit, [&](uint32_t id, uint32_t sent) {
+        MessageRow row;
+        row.id = id;
+        row.subject_id = subject;
+        row.sent = sent;
+        rows.push_back(std::move(row));
+      }))
     return std::nullopt;
-  }
   return rows;
 }
 

@@ -181,6 +181,12 @@ class Store {
   // Stores `hash` (nullopt removes the password).
   bool SetPasswordHash(const std::optional<std::string>& hash);
 
+  // A number that changes whenever the base changed (through this store or any other
+  // connection), as seen by the transaction running or the last one: equal numbers before and
+  // after some work mean the base did not change in between. Asks nothing of the file. None
+  // when SQLite cannot tell: take it as changed.
+  std::optional<uint32_t> DataVersion();
+
   // Reading, ascending by id, at most `limit` rows; none when the database fails (see
   // LastError()), so a failure never looks like an empty list.
   std::optional<std::vector<ConferenceRow>> Conferences(size_t limit);
@@ -188,6 +194,16 @@ class Store {
   std::optional<std::vector<SubjectRow>> Subjects(uint32_t conference, size_t limit);
   // Id, subject and sent only.
   std::optional<std::vector<MessageRow>> Messages(uint32_t subject, size_t limit);
+
+  // The same lists row by row, nothing kept: VISIT gets each row as it is read (its texts
+  // valid during the call). False when the database fails; rows visited before then count for
+  // nothing.
+  bool EachConference(size_t limit,
+                      const std::function<void(uint32_t id, std::string_view description)>& visit);
+  bool EachSubject(uint32_t conference, size_t limit,
+                   const std::function<void(uint32_t id, std::string_view title)>& visit);
+  bool EachMessage(uint32_t subject, size_t limit,
+                   const std::function<void(uint32_t id, uint32_t sent)>& visit);
   bool ConferenceExists(uint32_t id);
   // Every conference, each followed by its subjects, each followed by its messages, all in
   // ascending id order, inside one read transaction (unless one is open): a writer meanwhile

@@ -1,31 +1,42 @@
-// A synchronous request through platform/dde against a raw Unix-socket ping-pong of the same
-// bytes (the request frame out, the data frame back), each against a server process of its
-// own. Prints "dde/raw ratio" per reply size at the end: the cost of the layer (event loops,
-// handles, copies) over the bare round trip.
+// A synchronous request through platform/dde against the floor: a plain socket ping-pong of
+// exactly the same bytes (the request frame out, the data frame back), framed before the clock
+// starts and neither encoded nor decoded while timed. Locally the layer runs over a Unix
+// socket, against a plain AF_UNIX ping-pong; as network DDE (a share on loopback) over TCP,
+// against a plain TCP loopback ping-pong. Each side has a server process of its own. Ends with
+// the ratios of the layer to its floor per reply size, from this one run: rounds of a few
+// hundred requests take turns (layer, floor, network layer, TCP floor, each round in another
+// order), so that a busy moment of the machine falls on both sides of a ratio alike; the
+// ratio is the median of the rounds' ratios. The Google Benchmark table before it gives the
+// times (medians of five interleaved repetitions unless benchmark flags are given).
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "bench/floor.h"
 #include "platform/dde/dde.h"
-#include "platform/dde/dde_frame.h"
 #include "platform/dde/dde_server.h"
+#include "platform/home/platform_home.h"
+#include "platform/profile/profile.h"
+#include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-namespace wire = platform::dde::wire;
 using namespace platform;
+
+constexpr std::size_t kSizes[] = {16, 4096, 65536};
 
 std::string Payload(std::size_t n) {
   return std::string(n, 'p');
@@ -35,34 +46,13 @@ std::string Item(std::size_t n) {
 }
 
 DWORD g_inst = 0;
-HCONV g_conv = 0;
-std::string g_raw_path;
+HCONV g_local = 0, g_network = 0;
+benchfloor::Link* g_unix_floor = nullptr;
+benchfloor::Link* g_tcp_floor = nullptr;
+// The request frame of each size, as the layer sends it.
+std::map<std::size_t, std::string> g_requests;
 
-bool ReadAll(int fd, char* buf, std::size_t n) {
-  while (n > 0) {
-    ssize_t r = ::read(fd, buf, n);
-    if (r <= 0) return false;
-    buf += r;
-    n -= static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& s) {
-  return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
-}
-
-// Reads one frame; its body into *BODY.
-bool ReadFrame(int fd, std::string* body) {
-  unsigned char len[4];
-  if (!ReadAll(fd, reinterpret_cast<char*>(len), 4)) return false;
-  std::uint32_t n = len[0] | len[1] << 8 | len[2] << 16 | std::uint32_t(len[3]) << 24;
-  if (n == 0 || n > wire::kMaxFrameLength) return false;
-  body->resize(n);
-  return ReadAll(fd, body->data(), n);
-}
-
-[[noreturn]] void RunDdeServer(int ready_fd) {
+[[noreturn]] void RunDdeServer(int ready_fd, std::uint16_t port) {
   int argc = 1;
   char name[] = "bench_dde_server";
   char* argv[] = {name, nullptr};
@@ -73,37 +63,22 @@ bool ReadFrame(int fd, std::string* body) {
     return Payload(std::stoul(item.substr(5)));
   };
   dde::DdeServer server(h);
-  char ok = server.RegisterService("BENCH", {"BENCH"}) ? 1 : 0;
+  char ok = server.RegisterService("BENCH", {"BENCH"}) &&
+                    server.PublishShare("BENCH$", "BENCH", "BENCH", "127.0.0.1", port)
+                ? 1
+                : 0;
   [[maybe_unused]] ssize_t n = ::write(ready_fd, &ok, 1);
   app.exec();
   std::_Exit(0);
 }
 
-// Answers each request frame with the data frame the DDE server would send.
-[[noreturn]] void RunRawServer(int listen_fd, int ready_fd) {
-  char ok = 1;
-  [[maybe_unused]] ssize_t n = ::write(ready_fd, &ok, 1);
-  int fd = ::accept(listen_fd, nullptr, nullptr);
-  std::string body;
-  while (fd >= 0 && ReadFrame(fd, &body)) {
-    wire::Message req;
-    std::string error;
-    if (!wire::DecodeBody(body, &req, &error)) break;
-    std::string reply =
-        wire::Encode(wire::MakeData(req.txid, req.format, Payload(std::stoul(req.item.substr(5)))));
-    if (!WriteAll(fd, reply)) break;
-  }
-  std::_Exit(0);
-}
-
-pid_t Spawn(const std::function<void(int)>& child) {
+pid_t SpawnDdeServer(std::uint16_t port) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    child(fds[1]);
-    std::_Exit(0);
+    RunDdeServer(fds[1], port);
   }
   ::close(fds[1]);
   char ok = 0;
@@ -112,13 +87,13 @@ pid_t Spawn(const std::function<void(int)>& child) {
   return pid;
 }
 
-void BM_DdeRequest(benchmark::State& state) {
+void Dde(benchmark::State& state, HCONV conv) {
   std::size_t size = static_cast<std::size_t>(state.range(0));
   HSZ item = DdeCreateStringHandle(g_inst, Item(size).c_str(), CP_WINANSI);
   std::string copy(size, '\0');
   for (auto _ : state) {
     HDDEDATA data =
-        DdeClientTransaction(nullptr, 0, g_conv, item, CF_TEXT, XTYP_REQUEST, 60000, nullptr);
+        DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 60000, nullptr);
     if (!data || DdeGetData(data, copy.data(), static_cast<DWORD>(size), 0) != size) {
       state.SkipWithError("request failed");
       break;
@@ -129,101 +104,166 @@ void BM_DdeRequest(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void BM_RawPingPong(benchmark::State& state) {
+void Floor(benchmark::State& state, benchfloor::Link* link) {
   std::size_t size = static_cast<std::size_t>(state.range(0));
-  static int fd = -1;
-  if (fd < 0) {
-    fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, g_raw_path.c_str(), sizeof addr.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      state.SkipWithError("raw connect failed");
-      return;
-    }
-  }
-  std::uint32_t txid = 0;
-  std::string body;
+  const std::string& request = g_requests[size];
+  // The reply frame: length, type, txid, format name, payload.
+  const std::size_t reply = 4 + 1 + 4 + 2 + 7 + size;
   for (auto _ : state) {
-    std::string request = wire::Encode(wire::MakeRequest(++txid, Item(size), "CF_TEXT"));
-    wire::Message reply;
-    std::string error;
-    if (!WriteAll(fd, request) || !ReadFrame(fd, &body) ||
-        !wire::DecodeBody(body, &reply, &error) || reply.data.size() != size) {
-      state.SkipWithError("raw round trip failed");
+    if (!link->RoundTrip(request) || link->Reply().size() != reply) {
+      state.SkipWithError("round trip failed");
       break;
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-BENCHMARK(BM_DdeRequest)->Arg(16)->Arg(4096)->Arg(65536);
-BENCHMARK(BM_RawPingPong)->Arg(16)->Arg(4096)->Arg(65536);
+void BM_DdeLocal(benchmark::State& state) {
+  Dde(state, g_local);
+}
+void BM_UnixFloor(benchmark::State& state) {
+  Floor(state, g_unix_floor);
+}
+void BM_DdeNetwork(benchmark::State& state) {
+  Dde(state, g_network);
+}
+void BM_TcpFloor(benchmark::State& state) {
+  Floor(state, g_tcp_floor);
+}
 
-// Keeps the real time per iteration of every run for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  void PrintRatios() const {
-    for (const char* size : {"16", "4096", "65536"}) {
-      auto dde = times_.find(std::string("BM_DdeRequest/") + size);
-      auto raw = times_.find(std::string("BM_RawPingPong/") + size);
-      if (dde == times_.end() || raw == times_.end() || raw->second <= 0) continue;
-      std::printf("dde/raw ratio (%s bytes): %.2f\n", size, dde->second / raw->second);
+BENCHMARK(BM_DdeLocal)->Arg(16)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_UnixFloor)->Arg(16)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_DdeNetwork)->Arg(16)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_TcpFloor)->Arg(16)->Arg(4096)->Arg(65536);
+
+// One request of SIZE through the layer on CONV; false when it failed.
+bool DdeOnce(HCONV conv, HSZ item, std::string& copy) {
+  HDDEDATA data =
+      DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 60000, nullptr);
+  const bool ok = data && DdeGetData(data, copy.data(), static_cast<DWORD>(copy.size()), 0) ==
+                              copy.size();
+  if (data) DdeFreeDataHandle(data);
+  return ok;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The paired rounds behind the ratio lines (see the top of this file). False when a request
+// failed.
+bool PrintRatios() {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kRounds = 41;
+  for (std::size_t size : kSizes) {
+    const int per_round = size >= 65536 ? 100 : 300;
+    HSZ item = DdeCreateStringHandle(g_inst, Item(size).c_str(), CP_WINANSI);
+    std::string copy(size, '\0');
+    const std::string& request = g_requests[size];
+    const std::size_t reply = 4 + 1 + 4 + 2 + 7 + size;
+    bool ok = true;
+    const std::function<bool()> once[4] = {
+        [&] { return DdeOnce(g_local, item, copy); },
+        [&] { return g_unix_floor->RoundTrip(request) && g_unix_floor->Reply().size() == reply; },
+        [&] { return DdeOnce(g_network, item, copy); },
+        [&] { return g_tcp_floor->RoundTrip(request) && g_tcp_floor->Reply().size() == reply; },
+    };
+    std::vector<double> local_ratio, network_ratio, times[4];
+    for (int round = 0; round < kRounds && ok; ++round) {
+      double t[4] = {0, 0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        const int which = (round + k) % 4;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < per_round && ok; ++i) ok = once[which]();
+        t[which] = std::chrono::duration<double>(Clock::now() - start).count() / per_round;
+      }
+      if (round == 0) continue;  // warming up
+      for (int k = 0; k < 4; ++k) times[k].push_back(t[k]);
+      local_ratio.push_back(t[0] / t[1]);
+      network_ratio.push_back(t[2] / t[3]);
     }
+    DdeFreeStringHandle(g_inst, item);
+    if (!ok) return false;
+    std::printf("dde/unix floor ratio (%zu bytes): %.2f  [%.1f us over %.1f us]\n", size,
+                Median(local_ratio), Median(times[0]) * 1e6, Median(times[1]) * 1e6);
+    std::printf("network dde/tcp floor ratio (%zu bytes): %.2f  [%.1f us over %.1f us]\n", size,
+                Median(network_ratio), Median(times[2]) * 1e6, Median(times[3]) * 1e6);
+    std::fflush(stdout);
   }
-
- private:
-  std::map<std::string, double> times_;
-};
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const zeltest::TempHome home;
-  g_raw_path = (home.path() / "raw.sock").string();
-
-  pid_t dde_pid = Spawn([](int ready) { RunDdeServer(ready); });
-  int listen_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, g_raw_path.c_str(), sizeof addr.sun_path - 1);
-  if (::bind(listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listen_fd, 1) != 0)
+  // The layer's server publishes its share where the clients of this home look for it.
+  const std::uint16_t port = zeltest::FreeTcpPort();
+  if (port == 0 || !WritePrivateProfileString("NetDDE", "Port", std::to_string(port).c_str(),
+                                              PlatformSettingsFile().string())) {
+    std::fprintf(stderr, "bench_dde: no port for the network share\n");
     return 1;
-  pid_t raw_pid = Spawn([listen_fd](int ready) { RunRawServer(listen_fd, ready); });
-  ::close(listen_fd);
+  }
+  // The floor servers answer each request frame, told apart by its length, with the data
+  // frame of its size.
+  std::map<std::size_t, std::string> replies;
+  for (std::size_t size : kSizes) {
+    g_requests[size] = benchfloor::RequestFrame(1, Item(size), "CF_TEXT");
+    replies[g_requests[size].size()] = benchfloor::DataFrame(1, "CF_TEXT", Payload(size));
+  }
+  const auto answer = [&replies](std::string_view frame) -> std::string_view {
+    auto it = replies.find(frame.size());
+    return it == replies.end() ? std::string_view() : it->second;
+  };
+  const std::string unix_path = (home.path() / "floor.sock").string();
+  std::uint16_t tcp_port = 0;
+  const int unix_listen = benchfloor::ListenUnix(unix_path);
+  const int tcp_listen = benchfloor::ListenTcp(&tcp_port);
+  const pid_t unix_pid = unix_listen < 0 ? -1 : benchfloor::ServeFrames(unix_listen, answer);
+  const pid_t tcp_pid = tcp_listen < 0 ? -1 : benchfloor::ServeFrames(tcp_listen, answer);
+  const pid_t dde_pid = SpawnDdeServer(port);
+  benchfloor::Link unix_floor(benchfloor::ConnectUnix(unix_path));
+  benchfloor::Link tcp_floor(benchfloor::ConnectTcp(tcp_port));
+  g_unix_floor = &unix_floor;
+  g_tcp_floor = &tcp_floor;
 
   int status = 1;
-  if (dde_pid > 0 && raw_pid > 0) {
+  if (dde_pid > 0 && unix_pid > 0 && tcp_pid > 0 && unix_floor.Open() && tcp_floor.Open()) {
     QCoreApplication app(argc, argv);
     DdeInitialize(
         &g_inst, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA { return 0; },
         APPCMD_CLIENTONLY, 0);
     HSZ name = DdeCreateStringHandle(g_inst, "BENCH", CP_WINANSI);
-    g_conv = DdeConnect(g_inst, name, name, nullptr);
-    if (g_conv) {
-      benchmark::Initialize(&argc, argv);
-      RatioReporter reporter;
-      benchmark::RunSpecifiedBenchmarks(&reporter);
-      reporter.PrintRatios();
+    HSZ network = DdeCreateStringHandle(g_inst, "\\\\LOCALHOST\\NDDE$", CP_WINANSI);
+    HSZ share = DdeCreateStringHandle(g_inst, "BENCH$", CP_WINANSI);
+    g_local = DdeConnect(g_inst, name, name, nullptr);
+    g_network = DdeConnect(g_inst, network, share, nullptr);
+    if (g_local && g_network) {
+      // The machine may be busy: by default each benchmark runs five times, interleaved with
+      // the others in random order, and the ratios take the medians.
+      std::vector<char*> args(argv, argv + argc);
+      char repetitions[] = "--benchmark_repetitions=5";
+      char interleave[] = "--benchmark_enable_random_interleaving=true";
+      char aggregates[] = "--benchmark_report_aggregates_only=true";
+      char min_time[] = "--benchmark_min_time=0.2";
+      if (argc == 1) args.insert(args.end(), {repetitions, interleave, aggregates, min_time});
+      int count = static_cast<int>(args.size());
+      args.push_back(nullptr);
+      benchmark::Initialize(&count, args.data());
+      benchmark::RunSpecifiedBenchmarks();
       benchmark::Shutdown();
-      status = 0;
+      status = PrintRatios() ? 0 : 1;
+      if (status != 0) std::fprintf(stderr, "bench_dde: a request of the ratio rounds failed\n");
     } else {
-      std::fprintf(stderr, "bench_dde: no conversation with the benchmark server\n");
+      std::fprintf(stderr, "bench_dde: no conversation with the benchmark server%s\n",
+                   g_local ? " over the network share" : "");
     }
     DdeUninitialize(g_inst);
+  } else {
+    std::fprintf(stderr, "bench_dde: a benchmark server did not start\n");
   }
-  for (pid_t pid : {dde_pid, raw_pid}) {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
+  for (pid_t pid : {dde_pid, unix_pid, tcp_pid}) benchfloor::Stop(pid);
   return status;
 }

@@ -46,8 +46,14 @@ fmkeep::TGrailResult BenchHost::GrailPoke(std::string_view item, std::string_vie
 }
 
 std::uint32_t Replay(grailtest::GrailClient& client, const std::vector<Transaction>& log) {
+  return Replay(client, log, 0, log.size());
+}
+
+std::uint32_t Replay(grailtest::GrailClient& client, const std::vector<Transaction>& log,
+                     std::size_t first, std::size_t last) {
   std::uint32_t failures = 0;
-  for (const Transaction& t : log) {
+  for (std::size_t i = first; i < last; ++i) {
+    const Transaction& t = log[i];
     switch (t.kind) {
       case Transaction::kRequest:
         failures += !client.Request(t.item);

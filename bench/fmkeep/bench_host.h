@@ -1,7 +1,8 @@
 #pragma once
 // Shared pieces of the fmkeep benchmarks: a TRunHost over a real `grail serve` (one DDE
-// conversation, as the program holds) that records every transaction it sends, the raw
-// replay of such a record, demo bases, wall-clock timing and the resident set size.
+// conversation, as the program holds) that records every transaction it sends, the replay of
+// such a record through the DDE client, demo bases, wall-clock timing and the resident set
+// size. floors.h holds the replays beneath the DDE layer.
 //
 // Boxes are answered OK and counted, beeps and the progress dialog cost nothing: what is
 // measured is the model and the runs over the real link.
@@ -82,9 +83,11 @@ class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmk
   fmkeep::TViewState& main;  // the model's
 };
 
-// Sends LOG again through CLIENT, with no model work between the transactions. Returns the
-// number that got no data or were refused.
+// Sends LOG (its transactions FIRST up to LAST) again through CLIENT, with no model work
+// between the transactions. Returns the number that got no data or were refused.
 std::uint32_t Replay(grailtest::GrailClient& client, const std::vector<Transaction>& log);
+std::uint32_t Replay(grailtest::GrailClient& client, const std::vector<Transaction>& log,
+                     std::size_t first, std::size_t last);
 
 // Counts of a record by kind.
 struct TransactionCounts {

@@ -1,8 +1,13 @@
 // bench_fmkeep_pack_delete: a pack-and-delete run (RunPacking, then RunDeletion, both
 // performing) over a demo base of 50 conferences x 200 subjects x 30 messages served by a real
-// `grail serve`, against the raw round trips of the same transactions: everything the run
-// sent is recorded, then sent again straight through the DDE client to a fresh copy of the
-// base. Each measured run starts from a fresh copy of grail.db.
+// `grail serve`, against what the same transactions cost beneath fmkeep, all in one run:
+// everything the run sent is recorded, then sent again, each time to a fresh copy of the base,
+//   dde      through the DDE client (grailtest::GrailClient) to grail
+//   grail    as frames prepared beforehand over a plain socket to grail
+//   floor    the socket floor (the frames to a server that answers with grail's reply bytes)
+//            plus the same SQL in process (floors.h)
+// Each measured run starts from a fresh copy of grail.db; the first checks that every replay
+// that changes the base leaves the base the run left.
 //
 // 40 of the 50 conferences are selected, all with packing on, with the usual reply markers and
 // a day limit that falls in the middle of the messages' dates, so about half of the selected
@@ -15,10 +20,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/fmkeep/bench_host.h"
+#include "bench/fmkeep/floors.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/runs/runs.h"
 #include "tests/support/grail_process.h"
@@ -43,7 +50,7 @@ std::string Dump(const std::filesystem::path& db) {
 }
 
 struct Result {
-  double packing = 0, deletion = 0, link = 0, raw = 0;
+  double packing = 0, deletion = 0, link = 0;
   std::uint32_t selected = 0;
   TransactionCounts sent;
   fmkeep::TRunCounters counters;
@@ -102,20 +109,48 @@ bool RunModel(const std::filesystem::path& base, const std::filesystem::path& db
   return server.Stop();
 }
 
-// LOG sent raw to a fresh copy of BASE at DB; its wall time in SECONDS.
-bool RunRaw(const std::filesystem::path& base, const std::filesystem::path& db,
+// LOG sent through the DDE client to grail on a fresh copy of BASE at DB.
+bool RunDde(const std::filesystem::path& base, const std::filesystem::path& db,
             const std::vector<Transaction>& log, double& seconds) {
   if (!CopyBase(base, db)) return false;
   zeltest::GrailProcess server;
   if (!server.Start(db)) return false;
-  grailtest::GrailClient raw;
-  if (!raw.Connect()) return false;
+  grailtest::GrailClient dde;
+  if (!dde.Connect()) return false;
   const Clock::time_point start = Clock::now();
-  const std::uint32_t failed = Replay(raw, log);
+  const std::uint32_t failed = Replay(dde, log);
   seconds = Seconds(Clock::now() - start);
-  raw.Disconnect();
-  if (failed != 0) std::fprintf(stderr, "pack-and-delete: %u raw transactions failed\n", failed);
+  dde.Disconnect();
+  if (failed != 0) std::fprintf(stderr, "pack-and-delete: %u DDE transactions failed\n", failed);
   return server.Stop();
+}
+
+// FRAMES over a plain socket to grail on a fresh copy of BASE at DB; the replies into *KEPT
+// when given. *REFUSED: the transactions grail refused.
+bool RunPlain(const std::filesystem::path& base, const std::filesystem::path& db,
+              const Packed& frames, Packed* kept, double& seconds, long& refused) {
+  if (!CopyBase(base, db)) return false;
+  zeltest::GrailProcess server;
+  if (!server.Start(db)) return false;
+  PlainGrail plain;
+  if (!plain.Connect()) return false;
+  const Clock::time_point start = Clock::now();
+  refused = plain.Replay(frames, kept);
+  seconds = Seconds(Clock::now() - start);
+  if (refused < 0) std::fprintf(stderr, "pack-and-delete: the plain link to grail broke\n");
+  return server.Stop() && refused >= 0;
+}
+
+// LOG's statements on a fresh copy of BASE at DB, in process.
+bool RunSql(const std::filesystem::path& base, const std::filesystem::path& db,
+            const std::vector<Transaction>& log, double& seconds, long& refused) {
+  if (!CopyBase(base, db)) return false;
+  SqlFloor sql;
+  if (!sql.Open(db) || !sql.Prepare(log)) return false;
+  const Clock::time_point start = Clock::now();
+  refused = sql.Run();
+  seconds = Seconds(Clock::now() - start);
+  return refused >= 0;
 }
 
 int Run(int iterations) {
@@ -128,28 +163,66 @@ int Run(int iterations) {
     return 1;
   const auto db = home.path() / "grail.db";
 
-  std::vector<double> totals, raws;
+  // The first run: what it sends, the base it leaves, grail's replies to its frames.
   Result r;
   std::vector<Transaction> log;
+  if (!RunModel(base, db, r, log)) {
+    std::fprintf(stderr, "pack-and-delete: the run failed\n");
+    return 1;
+  }
+  const std::string model_dump = Dump(db);
+  const Packed frames = Frames(log);
+  Packed replies;
+  double seconds = 0;
+  long grail_refused = 0, sql_refused = 0;
+  bool same = !model_dump.empty() && RunDde(base, db, log, seconds) && Dump(db) == model_dump;
+  same = same && RunPlain(base, db, frames, &replies, seconds, grail_refused) &&
+         Dump(db) == model_dump;
+  same = same && RunSql(base, db, log, seconds, sql_refused) && Dump(db) == model_dump;
+  if (!same || grail_refused != sql_refused) {
+    std::fprintf(stderr,
+                 "pack-and-delete: a replay left another base than the run (grail refused %ld, "
+                 "the SQL %ld)\n",
+                 grail_refused, sql_refused);
+    return 1;
+  }
+  SocketFloor socket_floor;
+  if (!socket_floor.Start(home.path(), replies)) {
+    std::fprintf(stderr, "pack-and-delete: the socket floor did not start\n");
+    return 1;
+  }
+
+  std::vector<double> totals, dde_s, grail_s, socket_s, sql_s;
   for (int i = 0; i < iterations; ++i) {
-    // The first replay checks that it leaves the base the run left; later iterations take
-    // turns at which goes first, so the order does not favour either.
-    const bool raw_first = i % 2 == 1;
-    std::vector<Transaction> run_log;
+    // Each iteration starts at another of the five, so a busy moment of the machine does not
+    // always fall on the same one.
     bool ok = true;
-    if (raw_first) ok = RunRaw(base, db, log, r.raw);
-    ok = ok && RunModel(base, db, r, run_log);
-    if (ok && i == 0) {
-      const std::string model_dump = Dump(db);
-      ok = RunRaw(base, db, run_log, r.raw);
-      if (ok && (model_dump.empty() || Dump(db) != model_dump)) {
-        std::fprintf(stderr, "pack-and-delete: the raw replay left another base than the run\n");
-        return 1;
-      }
-    } else if (ok && !raw_first) {
-      ok = RunRaw(base, db, run_log, r.raw);
-    }
-    if (ok && i > 0 && run_log.size() != log.size()) {
+    std::vector<Transaction> run_log;
+    const std::vector<std::function<void()>> runs = {
+        [&] {
+          ok = ok && RunModel(base, db, r, run_log);
+          totals.push_back(r.packing + r.deletion);
+        },
+        [&] {
+          ok = ok && RunDde(base, db, log, seconds);
+          dde_s.push_back(seconds);
+        },
+        [&] {
+          ok = ok && RunPlain(base, db, frames, nullptr, seconds, grail_refused);
+          grail_s.push_back(seconds);
+        },
+        [&] {
+          const Clock::time_point start = Clock::now();
+          ok = ok && socket_floor.Replay(frames);
+          socket_s.push_back(Seconds(Clock::now() - start));
+        },
+        [&] {
+          ok = ok && RunSql(base, db, log, seconds, sql_refused);
+          sql_s.push_back(seconds);
+        },
+    };
+    for (std::size_t k = 0; k < runs.size(); ++k) runs[(i + k) % runs.size()]();
+    if (ok && run_log.size() != log.size()) {
       std::fprintf(stderr, "pack-and-delete: the run sent %zu transactions, before %zu\n",
                    run_log.size(), log.size());
       return 1;
@@ -158,15 +231,14 @@ int Run(int iterations) {
       std::fprintf(stderr, "pack-and-delete: iteration %d failed\n", i + 1);
       return 1;
     }
-    log = std::move(run_log);
-    totals.push_back(r.packing + r.deletion);
-    raws.push_back(r.raw);
     std::printf(
-        "  iteration %d: packing %.2f s, deletion %.2f s (in transactions %.2f s), "
-        "raw %.2f s%s\n",
-        i + 1, r.packing, r.deletion, r.link, r.raw, raw_first ? " (raw first)" : "");
+        "  iteration %d: packing %.2f s, deletion %.2f s (in transactions %.2f s), dde %.2f s, "
+        "plain grail %.2f s, socket floor %.2f s, sql %.2f s\n",
+        i + 1, r.packing, r.deletion, r.link, dde_s.back(), grail_s.back(), socket_s.back(),
+        sql_s.back());
   }
-  const double t = Median(totals), raw = Median(raws);
+  const double t = Median(totals), d = Median(dde_s), g = Median(grail_s), s = Median(socket_s),
+               q = Median(sql_s), floor = s + q;
   std::printf(
       "pack-and-delete: %d messages, %u of %d conferences selected; sent %zu requests, "
       "%zu pokes, %zu executes (%s)\n",
@@ -174,10 +246,15 @@ int Run(int iterations) {
       r.sent.executes, fmkeep::RunCountersText(r.counters).c_str());
   std::printf("  packing sent: %s\n  deletion sent: %s\n", r.packing_items.c_str(),
               r.deletion_items.c_str());
+  const char* what = iterations > 1 ? "medians" : "one run";
   std::printf(
-      "pack-and-delete: %.2f s, raw %.2f s, ratio %.2f  [%s of %d; raw replay leaves "
-      "the same base]\n",
-      t, raw, t / raw, iterations > 1 ? "median" : "one run", iterations);
+      "pack-and-delete: %zu transactions, %s of %d, every replay leaves the run's base:\n"
+      "  floor        %7.2f s  (socket %.2f s + sql %.2f s)\n"
+      "  grail        %7.2f s  grail/floor %.2f\n"
+      "  dde layer    %7.2f s  dde/grail %.2f, dde/floor %.2f\n"
+      "  fmkeep       %7.2f s  fmkeep/dde %.2f, fmkeep/floor %.2f\n",
+      log.size(), what, iterations, floor, s, q, g, g / floor, d, d / g, d / floor, t, t / d,
+      t / floor);
   return 0;
 }
 

@@ -1,27 +1,34 @@
 // bench_fmkeep_update_all: "Update all" with UpdateAlways on (TModel::UpdateDatabase, which
-// then loads every subject and every message) over a demo base of 200 conferences x 50
-// subjects x 20 messages served by a real `grail serve`, against the raw round trips of the
-// same request items sent straight through the DDE client. Also the resident memory the
-// loaded model holds per message.
+// then loads every subject and every message) over a demo base served by a real
+// `grail serve`, against what the same requests cost beneath fmkeep, all in one run:
+//   floor    the socket floor (the request frames to a server that answers with grail's
+//            reply bytes, recorded beforehand) plus the same SQL in process (floors.h)
+//   grail    the request frames, prepared beforehand, over a plain socket to the same grail
+//   dde      the same request items through the DDE client (grailtest::GrailClient)
+//   fmkeep   the update itself
+// Also the resident memory the loaded model holds per message.
 //
-//   bench_fmkeep_update_all [ITERATIONS]   (default 5; the first load is extra and untimed)
+//   bench_fmkeep_update_all [ITERATIONS [CONFERENCES SUBJECTS MESSAGES]]
+//     default 5 iterations (the first load is extra and untimed) over 200 x 50 x 20;
+//     scripts/bench runs 3 over 200 x 500 x 10 (1,000,000 messages, 100,201 requests) with
+//     ZEL_BENCH_BIG=1.
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/fmkeep/bench_host.h"
+#include "bench/fmkeep/floors.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
 using namespace fmkbench;
-
-constexpr int kConferences = 200, kSubjects = 50, kMessages = 20;
 
 std::size_t MessagesHeld(fmkeep::TModel& model) {
   std::size_t n = 0;
@@ -30,11 +37,21 @@ std::size_t MessagesHeld(fmkeep::TModel& model) {
   return n;
 }
 
-int Run(int iterations) {
+template <class Work>
+double Timed(Work work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return Seconds(Clock::now() - start);
+}
+
+int Run(int iterations, int conferences, int subjects, int messages_each) {
   zeltest::TempHome home;
   const auto db = home.path() / "grail.db";
-  if (!MakeDemoBase(db, {"--seed", "1", "--conferences", std::to_string(kConferences), "--subjects",
-                         std::to_string(kSubjects), "--messages", std::to_string(kMessages)}))
+  std::printf("update-all: making a demo base of %d x %d x %d...\n", conferences, subjects,
+              messages_each);
+  std::fflush(stdout);
+  if (!MakeDemoBase(db, {"--seed", "1", "--conferences", std::to_string(conferences), "--subjects",
+                         std::to_string(subjects), "--messages", std::to_string(messages_each)}))
     return 1;
   zeltest::GrailProcess server;
   if (!server.Start(db)) {
@@ -46,8 +63,9 @@ int Run(int iterations) {
   host.program.UpdateAlways = true;
   host.program.IniPath = (home.path() / "FMKEEP.INI").string();
   host.program.ConfigPath = (home.path() / "FMKEEP.CFG").string();
-  grailtest::GrailClient raw;
-  if (!host.Connect() || !raw.Connect()) {
+  grailtest::GrailClient dde;
+  PlainGrail plain;
+  if (!host.Connect() || !dde.Connect() || !plain.Connect()) {
     std::fprintf(stderr, "no conversation with grail:\n%s\n", server.Log().c_str());
     return 1;
   }
@@ -58,7 +76,7 @@ int Run(int iterations) {
   host.Model().UpdateDatabase();
   const std::size_t rss_after = ResidentBytes();
   const std::size_t messages = MessagesHeld(host.Model());
-  const std::size_t expected = std::size_t{kConferences} * kSubjects * kMessages;
+  const std::size_t expected = std::size_t(conferences) * subjects * messages_each;
   if (messages != expected || host.failures != 0) {
     std::fprintf(stderr, "update-all: %zu messages loaded of %zu, %u failed transactions\n",
                  messages, expected, host.failures);
@@ -72,40 +90,100 @@ int Run(int iterations) {
       messages, (rss_after - std::min(rss_before, rss_after)) / 1e6, per_message,
       sizeof(fmkeep::TMessage));
 
-  std::vector<double> model_s, link_s, raw_s;
-  std::size_t requests = 0;
+  // The requests of an update, framed, and grail's replies to them, kept for the socket floor;
+  // then the SQL floor's operations. All before any clock runs.
+  host.log.clear();
+  host.Model().UpdateDatabase();
+  const std::vector<Transaction> log = host.log;
+  const Packed frames = Frames(log);
+  Packed replies;
+  SqlFloor sql;
+  SocketFloor socket_floor;
+  if (plain.Replay(frames, &replies) != 0) {
+    std::fprintf(stderr, "update-all: grail refused plain requests\n");
+    return 1;
+  }
+  if (!sql.Open(db) || !sql.Prepare(log) || !socket_floor.Start(home.path(), replies)) {
+    std::fprintf(stderr, "update-all: the floor could not be set up\n");
+    return 1;
+  }
+  std::printf("update-all: %zu requests, %.1f MB of frames out, %.1f MB of replies back\n",
+              frames.Count(), frames.Bytes() / 1e6, replies.Bytes() / 1e6);
+
+  std::vector<double> fmkeep_s, link_s, dde_s, grail_s, socket_s, sql_s;
   for (int i = 0; i < iterations; ++i) {
     host.log.clear();
     host.link_time = {};
-    Clock::time_point start = Clock::now();
-    host.Model().UpdateDatabase();
-    model_s.push_back(Seconds(Clock::now() - start));
+    std::uint32_t dde_failed = 0;
+    long grail_refused = 0, sql_refused = 0;
+    bool socket_ok = true;
+    auto update = [&] { fmkeep_s.push_back(Timed([&] { host.Model().UpdateDatabase(); })); };
+    if (i % 2 == 0) update();
+    // The four replays take turns a thousand requests at a time, each chunk starting with
+    // another, so a busy moment of the machine falls on all of them alike.
+    double replay_s[4] = {0, 0, 0, 0};
+    const std::function<void(std::size_t, std::size_t)> replays[4] = {
+        [&](std::size_t a, std::size_t b) { dde_failed += Replay(dde, log, a, b); },
+        [&](std::size_t a, std::size_t b) {
+          const long r = plain.Replay(frames, a, b);
+          grail_refused = r < 0 || grail_refused < 0 ? -1 : grail_refused + r;
+        },
+        [&](std::size_t a, std::size_t b) {
+          socket_ok = socket_floor.Replay(frames, a, b) && socket_ok;
+        },
+        [&](std::size_t a, std::size_t b) {
+          const long r = sql.Run(a, b);
+          sql_refused = r < 0 || sql_refused < 0 ? -1 : sql_refused + r;
+        },
+    };
+    constexpr std::size_t kChunk = 1000;
+    for (std::size_t first = 0, chunk = 0; first < log.size(); first += kChunk, ++chunk) {
+      const std::size_t last = std::min(log.size(), first + kChunk);
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t which = (chunk + k) % 4;
+        replay_s[which] += Timed([&] { replays[which](first, last); });
+      }
+    }
+    dde_s.push_back(replay_s[0]);
+    grail_s.push_back(replay_s[1]);
+    socket_s.push_back(replay_s[2]);
+    sql_s.push_back(replay_s[3]);
+    if (i % 2 == 1) update();
     link_s.push_back(Seconds(host.link_time));
-    requests = host.log.size();
-    if (MessagesHeld(host.Model()) != expected || host.failures != 0) {
+    if (MessagesHeld(host.Model()) != expected || host.failures != 0 ||
+        host.log.size() != log.size()) {
       std::fprintf(stderr, "update-all: iteration %d did not load everything\n", i + 1);
       return 1;
     }
-
-    start = Clock::now();
-    const std::uint32_t failed = Replay(raw, host.log);
-    raw_s.push_back(Seconds(Clock::now() - start));
-    if (failed != 0) {
-      std::fprintf(stderr, "update-all: %u raw requests got no data\n", failed);
+    if (dde_failed != 0 || grail_refused != 0 || !socket_ok || sql_refused != 0) {
+      std::fprintf(stderr,
+                   "update-all: replays failed: dde %u, plain grail %ld, socket floor %s, "
+                   "sql %ld\n",
+                   dde_failed, grail_refused, socket_ok ? "ok" : "broken", sql_refused);
       return 1;
     }
-    std::printf("  iteration %d: update %.3f s (in requests %.3f s), raw %.3f s\n", i + 1,
-                model_s.back(), link_s.back(), raw_s.back());
+    std::printf(
+        "  iteration %d: fmkeep %.3f s (in requests %.3f s), dde %.3f s, plain grail %.3f s, "
+        "socket floor %.3f s, sql %.3f s\n",
+        i + 1, fmkeep_s.back(), link_s.back(), dde_s.back(), grail_s.back(), socket_s.back(),
+        sql_s.back());
   }
 
   // The updates replace every record: what they keep should not grow with their number.
-  std::printf("update-all: RSS after %d more updates %+.1f MB against the first load\n", iterations,
-              (static_cast<double>(ResidentBytes()) - rss_after) / 1e6);
-  const double m = Median(model_s), r = Median(raw_s), l = Median(link_s);
+  std::printf("update-all: RSS after %d more updates %+.1f MB against the first load\n",
+              iterations + 1, (static_cast<double>(ResidentBytes()) - rss_after) / 1e6);
+  const double f = Median(fmkeep_s), l = Median(link_s), d = Median(dde_s), g = Median(grail_s),
+               s = Median(socket_s), q = Median(sql_s), floor = s + q;
+  const double per = 1e6 / static_cast<double>(log.size());
   std::printf(
-      "update-all: %zu messages, %zu requests, %.3f s (in requests %.3f s, model "
-      "%.3f s), raw %.3f s, ratio %.2f, %.0f bytes/message  [median of %d]\n",
-      messages, requests, m, l, m - l, r, m / r, per_message, iterations);
+      "update-all: %zu messages, %zu requests, medians of %d, per request in us:\n"
+      "  floor        %8.3f s  %6.2f us  (socket %.3f s %.2f us + sql %.3f s %.2f us)\n"
+      "  grail        %8.3f s  %6.2f us  grail/floor %.2f\n"
+      "  dde layer    %8.3f s  %6.2f us  dde/grail %.2f, dde/floor %.2f\n"
+      "  fmkeep       %8.3f s  %6.2f us  fmkeep/dde %.2f, fmkeep/floor %.2f (model %.3f s)\n"
+      "update-all: %.0f bytes/message held\n",
+      messages, log.size(), iterations, floor, floor * per, s, s * per, q, q * per, g, g * per,
+      g / floor, d, d * per, d / g, d / floor, f, f * per, f / d, f / floor, f - l, per_message);
   server.Stop();
   return 0;
 }
@@ -115,5 +193,13 @@ int Run(int iterations) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  return Run(iterations);
+  int size[3] = {200, 50, 20};
+  if (argc > 2 && argc != 5) {
+    std::fprintf(stderr,
+                 "usage: bench_fmkeep_update_all [ITERATIONS [CONFERENCES SUBJECTS "
+                 "MESSAGES]]\n");
+    return 2;
+  }
+  for (int i = 0; i < 3 && argc == 5; ++i) size[i] = std::max(1, std::atoi(argv[2 + i]));
+  return Run(iterations, size[0], size[1], size[2]);
 }

@@ -1,28 +1,45 @@
-// bench_grail: a real `grail serve` on a private home, measured through the DDE layer.
-//   BM_MessageListRoundTrip  the largest list reply (8191 messages, 65532 bytes)
-//   BM_EightClients          eight conversations with a request in flight at once
+// bench_grail: a real `grail serve` on a private home.
+//   BM_MessageListRoundTrip  the largest list reply (8191 messages, 65532 bytes) through the
+//                            DDE layer, against
+//   BM_MessageListPlain      the same request frame, prepared beforehand, over a plain socket
+//                            to the same grail (no DDE library),
+//   BM_MessageListFloor      the same bytes to a server that answers with grail's reply frame,
+//   BM_MessageListSql        the same query on the base in process (SQLite directly);
+//                            the ratios to the floor (socket + SQL) close the printout
+//   BM_Clients/L/threads:N   N conversations (1 or 8) on plain sockets, each with a request in
+//                            flight, a subject record (L 0) or a subject list (L 1); the ratio
+//                            of eight clients' wait per request to one client's closes the
+//                            printout
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/floor.h"
 #include "grail/store.h"
 #include "platform/dde/dde.h"
+#include "platform/dde/dde_runtime.h"
 #include "tests/grail/grail_client.h"
+#include "tests/grail/raw_peer.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
+constexpr const char* kListItem = "message id,sent subjectid==1";
+constexpr std::size_t kListReply = 4 + 8191 * 8;
+
 struct World {
   zeltest::TempHome home;
   zeltest::GrailProcess server;
+  std::filesystem::path db = home.path() / "grail.db";
   bool ok = false;
 
   World() {
-    const auto db = home.path() / "grail.db";
     std::string error;
     auto store = grail::Store::Open(db, &error);
     if (!store || !store->Begin()) return;
@@ -47,69 +64,189 @@ void BM_MessageListRoundTrip(benchmark::State& state) {
   if (!client.Connect()) return state.SkipWithError("no conversation");
   size_t bytes = 0;
   for (auto _ : state) {
-    std::optional<std::string> reply = client.Request("message id,sent subjectid==1");
-    if (!reply || reply->size() != 4 + 8191 * 8) return state.SkipWithError("bad reply");
+    std::optional<std::string> reply = client.Request(kListItem);
+    if (!reply || reply->size() != kListReply) return state.SkipWithError("bad reply");
     bytes += reply->size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_MessageListRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageListRoundTrip)->Unit(benchmark::kMicrosecond);
 
-// Eight instances, one conversation each; every iteration sends one asynchronous request on
-// each and waits for all eight replies, so the server has eight requests at once.
-void BM_EightClients(benchmark::State& state) {
-  using namespace platform;
+// The request frame as the DDE client sends it, and a plain link to grail's own socket that
+// has said CONNECT.
+const std::string& ListFrame() {
+  static const std::string frame = benchfloor::RequestFrame(1, kListItem, "Grail");
+  return frame;
+}
+
+std::unique_ptr<benchfloor::Link> PlainGrail() {
+  std::string error;
+  const auto path = platform::dde::LocalSocketPath("GRAIL", false, &error);
+  if (!path) return nullptr;
+  auto link = std::make_unique<benchfloor::Link>(benchfloor::ConnectUnix(path->string()));
+  if (!link->Open() || !link->RoundTrip(benchfloor::ConnectFrame("GRAIL", "GRAIL")) ||
+      benchfloor::FrameType(link->Reply()) != benchfloor::kConnectAck)
+    return nullptr;
+  return link;
+}
+
+// The reply frame: length, type, txid, the format name "Grail", the list.
+constexpr std::size_t kListFrameReply = 4 + 1 + 4 + 2 + 5 + kListReply;
+
+void BM_MessageListPlain(benchmark::State& state) {
   if (!TheWorld().ok) return state.SkipWithError("no server");
-  constexpr int kClients = 8;
-  struct Client {
-    DWORD inst = 0;
-    HCONV conv = 0;
-    HSZ item = 0;
-    int pending = 0;
-  };
-  std::vector<std::unique_ptr<Client>> clients;
-  const UINT format = RegisterClipboardFormat("Grail");
-  for (int i = 0; i < kClients; ++i) {
-    auto c = std::make_unique<Client>();
-    Client* self = c.get();
-    DdeInitialize(
-        &c->inst,
-        [self](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA {
-          if (type == XTYP_XACT_COMPLETE) --self->pending;
-          return 0;
-        },
-        APPCMD_CLIENTONLY);
-    HSZ service = DdeCreateStringHandle(c->inst, "GRAIL", CP_WINANSI);
-    c->conv = DdeConnect(c->inst, service, service, nullptr);
-    c->item = DdeCreateStringHandle(
-        c->inst, state.range(0) ? "subject id,title confid==1" : "subject all id==1", CP_WINANSI);
-    if (!c->conv) return state.SkipWithError("no conversation");
-    clients.push_back(std::move(c));
+  std::unique_ptr<benchfloor::Link> link = PlainGrail();
+  if (!link) return state.SkipWithError("no plain conversation");
+  for (auto _ : state) {
+    if (!link->RoundTrip(ListFrame()) || link->Reply().size() != kListFrameReply)
+      return state.SkipWithError("bad reply");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kListReply));
+}
+BENCHMARK(BM_MessageListPlain)->Unit(benchmark::kMicrosecond);
+
+void BM_MessageListFloor(benchmark::State& state) {
+  if (!TheWorld().ok) return state.SkipWithError("no server");
+  // grail's reply, recorded once, is what the floor server answers with.
+  std::string reply;
+  if (std::unique_ptr<benchfloor::Link> grail = PlainGrail();
+      grail && grail->RoundTrip(ListFrame()))
+    reply = std::string(grail->Reply());
+  if (reply.size() != kListFrameReply) return state.SkipWithError("no reply to record");
+  const std::string path = (TheWorld().home.path() / "floor.sock").string();
+  const int listen_fd = benchfloor::ListenUnix(path);
+  const pid_t pid = benchfloor::ServeFrames(
+      listen_fd, [&reply](std::string_view) { return std::string_view(reply); });
+  benchfloor::Link link(benchfloor::ConnectUnix(path));
+  ::close(listen_fd);
+  if (pid < 0 || !link.Open()) {
+    benchfloor::Stop(pid);
+    return state.SkipWithError("no floor server");
   }
   for (auto _ : state) {
-    for (auto& c : clients) {
-      DWORD id = 0;
-      ++c->pending;
-      DdeClientTransaction(nullptr, 0, c->conv, c->item, format, XTYP_REQUEST, TIMEOUT_ASYNC, &id);
-    }
-    bool busy = true;
-    while (busy) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      busy = false;
-      for (auto& c : clients) busy = busy || c->pending > 0;
+    if (!link.RoundTrip(ListFrame()) || link.Reply().size() != kListFrameReply) {
+      state.SkipWithError("floor round trip failed");
+      break;
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kClients);
-  for (auto& c : clients) DdeUninitialize(c->inst);
+  benchfloor::Stop(pid);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kListReply));
 }
-BENCHMARK(BM_EightClients)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MessageListFloor)->Unit(benchmark::kMicrosecond);
+
+// grail's store runs this for the item (grail/store.cpp, Store::Messages).
+void BM_MessageListSql(benchmark::State& state) {
+  if (!TheWorld().ok) return state.SkipWithError("no server");
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_open_v2(TheWorld().db.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v3(db,
+                         "SELECT id, sent FROM message WHERE subject_id = ?1 ORDER BY id LIMIT ?2",
+                         -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return state.SkipWithError("cannot open the base");
+  }
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, 1);
+    sqlite3_bind_int64(st, 2, 8191);
+    size_t rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      sum += static_cast<uint64_t>(sqlite3_column_int64(st, 0) + sqlite3_column_int64(st, 1));
+      ++rows;
+    }
+    if (rows != 8191) {
+      state.SkipWithError("short list");
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kListReply));
+}
+BENCHMARK(BM_MessageListSql)->Unit(benchmark::kMicrosecond);
+
+// One conversation per benchmark thread (1 or 8 at once), each on a plain socket with its
+// request framed beforehand, sending it and waiting for the answer over and over: the time per
+// iteration is what each client waits for an answer while the others ask too. Plain sockets,
+// so that the clients' side costs the same for one and for eight.
+void BM_Clients(benchmark::State& state) {
+  if (!TheWorld().ok) return state.SkipWithError("no server");
+  const std::string frame = grailtest::RequestFrame(
+      1, state.range(0) ? "subject id,title confid==1" : "subject all id==1");
+  grailtest::RawPeer peer;
+  if (!peer.ConnectLocal() || peer.Hello() != platform::dde::wire::Type::kConnectAck)
+    return state.SkipWithError("no conversation");
+  for (auto _ : state) {
+    std::optional<platform::dde::wire::Message> answer;
+    if (peer.Send(frame)) answer = peer.Next();
+    if (!answer || answer->type != platform::dde::wire::Type::kData) {
+      state.SkipWithError("no answer");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_Clients)
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Keeps the real time per iteration of the list benchmarks (in microseconds, their unit) for
+// the ratio line.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        times_[r.run_name.str()] = r.GetAdjustedRealTime();
+  }
+  void PrintRatios() const {
+    auto at = [&](const char* name) {
+      auto it = times_.find(name);
+      return it == times_.end() ? 0.0 : it->second;
+    };
+    const double dde = at("BM_MessageListRoundTrip"), grail = at("BM_MessageListPlain"),
+                 floor = at("BM_MessageListFloor") + at("BM_MessageListSql");
+    for (const char* list : {"0", "1"}) {
+      const std::string name = std::string("BM_Clients/") + list + "/real_time/threads:";
+      // With threads the time per iteration is the wall time over all threads' iterations:
+      // one client's wait is eight times that.
+      const double one = at((name + "1").c_str()), eight = 8 * at((name + "8").c_str());
+      if (one > 0 && eight > 0)
+        std::printf(
+            "eight clients (%s): %.1f us per request where one client waits %.1f us; "
+            "eight/one %.2f\n",
+            *list == '0' ? "subject record" : "subject list", eight, one, eight / one);
+    }
+    if (at("BM_MessageListFloor") <= 0 || at("BM_MessageListSql") <= 0 || grail <= 0) return;
+    std::printf(
+        "message list (8191): floor %.1f us (socket %.1f + sql %.1f), grail %.1f us, dde %.1f "
+        "us; grail/floor %.2f, dde/grail %.2f, dde/floor %.2f\n",
+        floor, at("BM_MessageListFloor"), at("BM_MessageListSql"), grail, dde, grail / floor,
+        dde / grail, dde / floor);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
   benchmark::Shutdown();
   TheWorld().server.Stop();
   return 0;

@@ -147,8 +147,11 @@ void TModel::LoadMessages(TSubject& subject, bool warn) {
   const TGrailReply reply = Request("message id,sent subjectid==" + std::to_string(subject.Id));
   if (reply.Ok()) {
     const TReply<TMessageRecord> parsed = ParseMessageReply(reply.data);
-    bool added_all = true;
+    // The list takes exactly the messages of the reply, not room for twice as many.
+    bool added_all = subject.Messages.Reserve(parsed.Records.size());
+    if (!added_all) NoMemory(true);
     for (const TMessageRecord& record : parsed.Records) {
+      if (!added_all) break;
       std::unique_ptr<TMessage> message(new (std::nothrow)
                                             TMessage(subject, record.Id, record.Sent));
       if (!subject.Messages.Add(std::move(message))) {

@@ -1,6 +1,8 @@
 #include "fmkeep/model/records.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace fmkeep {
 
@@ -17,6 +19,110 @@ std::string_view FieldText(const char* field, std::size_t size) {
   const void* nul = std::memchr(field, '\0', size - 1);
   const std::size_t n = nul ? static_cast<const char*>(nul) - field : size - 1;
   return std::string_view(field, n);
+}
+
+namespace {
+
+// Slots of one size carved from blocks that are never given back; a freed slot is taken
+// again first.
+class SlotPool {
+ public:
+  static constexpr std::size_t kSlotsPerBlock = 2048;
+
+  explicit SlotPool(std::size_t size) : size_(std::max(size, sizeof(void*))) {}
+
+  void* Take() {
+    std::lock_guard lock(mutex_);
+    if (free_) {
+      void* p = free_;
+      free_ = *static_cast<void**>(p);
+      return p;
+    }
+    if (left_ == 0) {
+      next_ = static_cast<char*>(std::malloc(size_ * kSlotsPerBlock));
+      if (!next_) throw std::bad_alloc();
+      left_ = kSlotsPerBlock;
+    }
+    void* p = next_;
+    next_ += size_;
+    --left_;
+    return p;
+  }
+
+  void Give(void* p) {
+    std::lock_guard lock(mutex_);
+    *static_cast<void**>(p) = free_;
+    free_ = p;
+  }
+
+ private:
+  const std::size_t size_;
+  std::mutex mutex_;
+  void* free_ = nullptr;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// Under AddressSanitizer each record is its own allocation, so that one used after it was
+// deleted is still caught.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FMKEEP_RECORDS_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(FMKEEP_RECORDS_UNDER_ASAN)
+constexpr bool kSlots = false;
+#else
+constexpr bool kSlots = true;
+#endif
+
+template <class T>
+SlotPool& SlotsOf() {
+  static SlotPool* pool = new SlotPool(sizeof(T));  // outlives every record
+  return *pool;
+}
+
+template <class T>
+void* TakeSlot(std::size_t size) {
+  if (!kSlots || size != sizeof(T)) return ::operator new(size);
+  return SlotsOf<T>().Take();
+}
+
+template <class T>
+void* TakeSlotOrNull(std::size_t size) noexcept {
+  try {
+    return TakeSlot<T>(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+template <class T>
+void GiveSlot(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kSlots || size != sizeof(T)) return ::operator delete(p);
+  SlotsOf<T>().Give(p);
+}
+
+}  // namespace
+
+void* TMessage::operator new(std::size_t size) {
+  return TakeSlot<TMessage>(size);
+}
+void* TMessage::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return TakeSlotOrNull<TMessage>(size);
+}
+void TMessage::operator delete(void* p, std::size_t size) noexcept {
+  GiveSlot<TMessage>(p, size);
+}
+void* TSubject::operator new(std::size_t size) {
+  return TakeSlot<TSubject>(size);
+}
+void* TSubject::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return TakeSlotOrNull<TSubject>(size);
+}
+void TSubject::operator delete(void* p, std::size_t size) noexcept {
+  GiveSlot<TSubject>(p, size);
 }
 
 TMessage::TMessage(TSubject& subject, std::uint32_t id, std::uint32_t sent)

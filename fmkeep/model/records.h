@@ -83,6 +83,19 @@ class TSortedList {
     return true;
   }
 
+  // Room for COUNT elements in all, so that as many Adds take no more; false when there is
+  // no memory for it (the list is as it was).
+  bool Reserve(std::size_t count) {
+    try {
+      items_.reserve(count);
+    } catch (const std::bad_alloc&) {
+      return false;
+    } catch (const std::length_error&) {
+      return false;
+    }
+    return true;
+  }
+
   template <class Test>
   T* FirstThat(Test&& test) const {
     for (const auto& item : items_)
@@ -145,6 +158,13 @@ struct TMessage {
   std::uint32_t ConferenceId;
   std::uint32_t Sent;  // minutes since 00:00 of 31 December of year 0
   std::uint32_t SameTitleId;
+
+  // A base holds messages by the million: they are kept in slabs of their own, each in a
+  // slot of its own size without the general allocator's header and rounding. Throws
+  // std::bad_alloc like the plain new. Subjects likewise.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 inline std::uint32_t MessageKey(const TMessage& m) {
@@ -168,9 +188,13 @@ struct TSubject {
   std::uint32_t Id;
   std::uint32_t ConferenceId;
   char Title[kTitleSize];
+  std::uint16_t MessagesLoaded = 0;  // beside the title, where the record has room for it
   std::uint32_t SameTitleId;
   TMessageList Messages;
-  std::uint16_t MessagesLoaded = 0;
+
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 inline std::uint32_t SubjectKey(const TSubject& s) {

@@ -2,14 +2,16 @@
 // conversations and transactions.
 //
 // Two rules shape this file. The socket read handlers only decode frames and record results:
-// Qt does not signal readyRead again for a socket while a slot on its readyRead runs, so a
-// callback that waited there for its next reply would stall. And every wait is a nested event
+// a stream does not call its read handler again while that runs (dde_stream.h), so a callback
+// that waited there for its next reply would stall. And every wait is a nested event
 // loop that skips user input and gives up as soon as the application is quitting.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QLocalSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -23,7 +25,7 @@
 #include "platform/dde/dde_frame.h"
 #include "platform/dde/dde_runtime.h"
 #include "platform/dde/dde_server.h"
-#include "platform/dde/dde_socket.h"
+#include "platform/dde/dde_stream.h"
 
 namespace platform {
 
@@ -33,6 +35,12 @@ using dde::wire::Message;
 using dde::wire::Type;
 
 constexpr int kConnectTimeoutMs = 10000;
+// How long a closing conversation gives its last frames to leave.
+constexpr int kGoodbyeWaitMs = 200;
+// Room for each read: a whole 64 KB reply with its head comes in one.
+constexpr std::size_t kReadChunk = 65536 + 512;
+// A local server whose queue of new connections is full is asked again this often.
+constexpr int kConnectRetryMs = 5;
 constexpr UINT kFirstRegisteredFormat = 0xC000;
 
 std::uint32_t NextHandle() {
@@ -223,11 +231,21 @@ class Conversation : public QObject {
     hello_ = dde::wire::Encode(dde::wire::MakeConnect(wire_service, wire_topic));
     std::string host;
     if (dde::ParseNetworkService(service_, &host)) {
+      // Qt resolves the host and connects; the connected socket is then ours.
       auto* tcp = new QTcpSocket(this);
-      Attach(tcp);
-      connect(tcp, &QTcpSocket::connected, this, [this] { SendHello(); });
-      connect(tcp, &QTcpSocket::disconnected, this, [this] { Drain(); });
-      connect(tcp, &QTcpSocket::errorOccurred, this, [this] { Drain(); });
+      connect(tcp, &QTcpSocket::connected, this, [this, tcp] {
+        const int fd = ::fcntl(static_cast<int>(tcp->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        tcp->disconnect(this);
+        tcp->abort();
+        tcp->deleteLater();
+        if (fd < 0) return PartnerEnded();
+        Attach(fd);
+      });
+      connect(tcp, &QTcpSocket::errorOccurred, this, [this, tcp] {
+        tcp->disconnect(this);
+        tcp->deleteLater();
+        PartnerEnded();
+      });
       // Host names are not case sensitive; the resolver's special names may be.
       tcp->connectToHost(QString::fromLatin1(dde::FoldName(host).c_str()), dde::NetworkPort());
       return;
@@ -238,18 +256,13 @@ class Conversation : public QObject {
       state_ = State::kRefused;
       return;
     }
-    auto* local = new QLocalSocket(this);
-    Attach(local);
-    connect(local, &QLocalSocket::connected, this, [this] { SendHello(); });
-    connect(local, &QLocalSocket::disconnected, this, [this] { Drain(); });
-    connect(local, &QLocalSocket::errorOccurred, this, [this] { Drain(); });
-    local->connectToServer(QString::fromStdString(path->string()));
+    local_path_ = path->string();
+    ConnectLocal();
   }
 
-  bool Send(const std::string& frame) {
-    if (!dev_ || frame.empty()) return false;
-    return dev_->write(frame.data(), static_cast<qint64>(frame.size())) ==
-           static_cast<qint64>(frame.size());
+  bool Send(std::string_view head, std::string_view data = {}) {
+    if (!stream_ || head.empty()) return false;
+    return stream_->Send(head, data);
   }
 
   // Ends the conversation from our side. SEND_TERMINATE tells the partner.
@@ -259,42 +272,47 @@ class Conversation : public QObject {
     state_ = State::kDead;
     FailPending(pending_error);
     connect_waiter_.Wake();
-    if (!dev_) return;
-    dev_->disconnect(this);
-    dde::AbortSocket(dev_);
+    if (stream_) stream_->Close(kGoodbyeWaitMs);
   }
 
  private:
-  void Attach(QIODevice* dev) {
-    dev_ = dev;
-    connect(dev, &QIODevice::readyRead, this, [this] { OnReadyRead(); });
+  void ConnectLocal() {
+    if (state_ != State::kConnecting) return;
+    const int fd = dde::ConnectUnixSocket(local_path_);
+    if (fd >= 0) return Attach(fd);
+    if (errno == EAGAIN) {
+      QTimer::singleShot(kConnectRetryMs, this, [this] { ConnectLocal(); });
+      return;
+    }
+    state_ = State::kRefused;
+    connect_waiter_.Wake();
   }
 
-  // The partner closed: take what it sent before, then end.
-  void Drain() {
-    OnReadyRead();
-    PartnerEnded();
-  }
-
-  void SendHello() {
+  void Attach(int fd) {
+    stream_ = new dde::Stream(fd, this);
+    stream_->on_readable = [this] { OnReadable(); };
+    stream_->on_broken = [this] { PartnerEnded(); };
     if (state_ == State::kConnecting) Send(hello_);
   }
 
   // Decodes and records only; notices go to the queue.
-  void OnReadyRead() {
-    // A socket that never got connected has nothing to read (and Qt warns when asked).
-    if (!dev_ || !dev_->isOpen()) return;
-    QByteArray bytes = dev_->readAll();
-    if (state_ == State::kDead || state_ == State::kRefused) return;
-    decoder_.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    Message msg;
-    std::string error;
-    while (state_ == State::kConnecting || state_ == State::kConnected) {
-      auto status = decoder_.Next(&msg, &error);
-      if (status == dde::wire::Decoder::Status::kNeedMore) return;
-      if (status == dde::wire::Decoder::Status::kError) return ProtocolError();
-      Handle(msg);
+  void OnReadable() {
+    dde::Stream::Read read = dde::Stream::Read::kMore;
+    while (read == dde::Stream::Read::kMore) {
+      read = stream_->ReadSome(kReadChunk);
+      if (state_ == State::kDead || state_ == State::kRefused) return;
+      dde::wire::Decoder& decoder = stream_->decoder();
+      Message msg;
+      std::string error;
+      while (state_ == State::kConnecting || state_ == State::kConnected) {
+        auto status = decoder.Next(&msg, &error);
+        if (status == dde::wire::Decoder::Status::kNeedMore) break;
+        if (status == dde::wire::Decoder::Status::kError) return ProtocolError();
+        Handle(msg);
+      }
     }
+    // The partner closed (a cut frame or a plain close): it is gone either way.
+    if (read == dde::Stream::Read::kEnd) PartnerEnded();
   }
 
   void Handle(Message& msg) {
@@ -393,9 +411,9 @@ class Conversation : public QObject {
   std::string service_;
   std::string topic_;
   State state_ = State::kConnecting;
-  QIODevice* dev_ = nullptr;
+  dde::Stream* stream_ = nullptr;
+  std::string local_path_;
   std::string hello_;
-  dde::wire::Decoder decoder_;
   std::uint32_t next_txid_ = 0;
   std::map<std::uint32_t, std::shared_ptr<Pending>> pending_;
   Waiter connect_waiter_;
@@ -668,6 +686,7 @@ HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item
   p->fmt = fmt;
   p->async = timeout == TIMEOUT_ASYNC;
   Message msg;
+  std::string_view payload;  // sent from where it lies
   if (type == XTYP_REQUEST || type == XTYP_POKE) {
     const std::string* item_text = StringText(item);
     std::string fmt_name = FormatWireName(fmt);
@@ -678,26 +697,26 @@ HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item
     p->item = *item_text;
     msg.type = type == XTYP_REQUEST ? Type::kRequest : Type::kPoke;
     msg.item = *item_text;
-    msg.format = fmt_name;
-    if (type == XTYP_POKE) msg.data.assign(static_cast<const char*>(data), size);
+    msg.format = std::move(fmt_name);
+    if (type == XTYP_POKE && size > 0) payload = {static_cast<const char*>(data), size};
   } else if (type == XTYP_EXECUTE) {
     msg.type = Type::kExecute;
-    if (size > 0) msg.data.assign(static_cast<const char*>(data), size);
+    if (size > 0) payload = {static_cast<const char*>(data), size};
   } else {
     Fail(in, DMLERR_INVALIDPARAMETER);
     return 0;
   }
   std::uint32_t txid = c->NextTxid();
   msg.txid = txid;
-  std::string frame = dde::wire::Encode(msg);
-  if (frame.empty()) {  // over the frame limit
+  const std::string head = dde::wire::EncodeHead(msg, payload.size());
+  if (head.empty()) {  // over the frame limit
     Fail(in, DMLERR_MEMORY_ERROR);
     return 0;
   }
   c->pending()[txid] = p;
-  if (!c->Send(frame)) {
-    c->pending().erase(txid);
-    Fail(in, DMLERR_POSTMSG_FAILED);
+  if (!c->Send(head, payload)) {
+    if (Conversation* still = FindConv(conv)) still->pending().erase(txid);
+    if ((in = FindInstance(inst))) Fail(in, DMLERR_POSTMSG_FAILED);
     return 0;
   }
   if (p->async) {

@@ -1,5 +1,8 @@
 #include "platform/dde/dde_frame.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform::dde::wire {
 
 namespace {
@@ -167,55 +170,74 @@ std::size_t MaxDataSize(Type type, std::size_t item_size, std::size_t format_siz
   return fixed >= kMaxFrameLength ? 0 : kMaxFrameLength - fixed;
 }
 
-std::string Encode(const Message& msg) {
-  std::string body;
-  body.push_back(static_cast<char>(msg.type));
+std::string EncodeHead(const Message& msg, std::size_t data_size) {
+  std::string frame;
+  frame.reserve(64);
+  frame.append(4, '\0');  // the length, once known
+  frame.push_back(static_cast<char>(msg.type));
   bool ok = true;
+  bool has_data = false;
   switch (msg.type) {
     case Type::kConnect:
-      PutU16(body, msg.version);
-      ok = PutName(body, msg.service) && PutName(body, msg.topic);
+      PutU16(frame, msg.version);
+      ok = PutName(frame, msg.service) && PutName(frame, msg.topic);
       break;
     case Type::kConnectAck:
-      PutU16(body, msg.version);
+      PutU16(frame, msg.version);
       break;
     case Type::kConnectRefused:
     case Type::kTerminate:
       break;
     case Type::kRequest:
-      PutU32(body, msg.txid);
-      ok = PutName(body, msg.item) && PutName(body, msg.format);
+      PutU32(frame, msg.txid);
+      ok = PutName(frame, msg.item) && PutName(frame, msg.format);
       break;
     case Type::kPoke:
-      PutU32(body, msg.txid);
-      ok = PutName(body, msg.item) && PutName(body, msg.format);
-      body += msg.data;
+      PutU32(frame, msg.txid);
+      ok = PutName(frame, msg.item) && PutName(frame, msg.format);
+      has_data = true;
       break;
     case Type::kExecute:
-      PutU32(body, msg.txid);
-      body += msg.data;
+      PutU32(frame, msg.txid);
+      has_data = true;
       break;
     case Type::kData:
-      PutU32(body, msg.txid);
-      ok = PutName(body, msg.format);
-      body += msg.data;
+      PutU32(frame, msg.txid);
+      ok = PutName(frame, msg.format);
+      has_data = true;
       break;
     case Type::kAck:
     case Type::kNack:
-      PutU32(body, msg.txid);
+      PutU32(frame, msg.txid);
       break;
     case Type::kAdviseData:
-      ok = PutName(body, msg.item) && PutName(body, msg.format);
-      body += msg.data;
+      ok = PutName(frame, msg.item) && PutName(frame, msg.format);
+      has_data = true;
       break;
     default:
       ok = false;
   }
-  if (!ok || body.size() > kMaxFrameLength) return {};
-  std::string frame;
-  frame.reserve(4 + body.size());
-  PutU32(frame, static_cast<std::uint32_t>(body.size()));
-  frame += body;
+  if (!ok || (!has_data && data_size != 0)) return {};
+  const std::size_t body = frame.size() - 4;
+  if (data_size > kMaxFrameLength || body + data_size > kMaxFrameLength) return {};
+  const auto length = static_cast<std::uint32_t>(body + data_size);
+  for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+  return frame;
+}
+
+std::string Encode(const Message& msg) {
+  std::string frame = EncodeHead(msg, msg.data.size());
+  if (frame.empty()) return frame;
+  switch (msg.type) {
+    case Type::kPoke:
+    case Type::kExecute:
+    case Type::kData:
+    case Type::kAdviseData:
+      frame += msg.data;
+      break;
+    default:
+      break;
+  }
   return frame;
 }
 
@@ -278,15 +300,47 @@ bool DecodeBody(std::string_view body, Message* msg, std::string* error) {
 
 void Decoder::Feed(const char* bytes, std::size_t size) {
   if (failed_ || size == 0) return;
+  std::size_t room = 0;
+  char* at = Space(size, &room);
+  std::memcpy(at, bytes, size);
+  Commit(size);
+}
+
+char* Decoder::Space(std::size_t min, std::size_t* size, bool whole_frame) {
   // Drop what has been consumed before growing, so a long stream keeps one frame at most.
-  if (offset_ > 0 && offset_ == buffer_.size()) {
-    buffer_.clear();
-    offset_ = 0;
-  } else if (offset_ > 4096 && offset_ * 2 > buffer_.size()) {
-    buffer_.erase(0, offset_);
+  if (offset_ == size_) {
+    size_ = offset_ = 0;
+  } else if (offset_ > 4096 && offset_ * 2 > size_) {
+    std::memmove(buffer_.get(), buffer_.get() + offset_, size_ - offset_);
+    size_ -= offset_;
     offset_ = 0;
   }
-  buffer_.append(bytes, size);
+  std::size_t want = std::max<std::size_t>(min, 1);
+  // A frame begun: room for the rest of it, so that it comes in one read.
+  const std::size_t avail = size_ - offset_;
+  if (whole_frame && avail >= 4) {
+    const std::uint32_t length =
+        GetU32(reinterpret_cast<const unsigned char*>(buffer_.get() + offset_));
+    if (length <= kMaxFrameLength && 4 + length > avail) want = std::max(want, 4 + length - avail);
+  }
+  if (capacity_ - size_ < want) {
+    const std::size_t keep = size_ - offset_;
+    const std::size_t capacity =
+        std::max(keep + want, std::min(2 * capacity_, keep + want + 65536));
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (keep > 0) std::memcpy(grown.get(), buffer_.get() + offset_, keep);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+    size_ = keep;
+    offset_ = 0;
+  }
+  *size = capacity_ - size_;
+  return buffer_.get() + size_;
+}
+
+void Decoder::Commit(std::size_t n) {
+  if (failed_) return;
+  size_ += std::min(n, capacity_ - size_);
 }
 
 Decoder::Status Decoder::Next(Message* msg, std::string* error) {
@@ -294,34 +348,37 @@ Decoder::Status Decoder::Next(Message* msg, std::string* error) {
     *error = failure_;
     return Status::kError;
   }
-  std::size_t avail = buffer_.size() - offset_;
+  std::size_t avail = size_ - offset_;
   if (avail < 4) return Status::kNeedMore;
-  std::uint32_t length = GetU32(reinterpret_cast<const unsigned char*>(buffer_.data() + offset_));
+  std::uint32_t length = GetU32(reinterpret_cast<const unsigned char*>(buffer_.get() + offset_));
   if (length == 0 || length > kMaxFrameLength) {
-    failed_ = true;
-    failure_ = "frame length " + std::to_string(length) + " out of range";
-    buffer_.clear();
-    offset_ = 0;
+    Fail("frame length " + std::to_string(length) + " out of range");
     *error = failure_;
     return Status::kError;
   }
   if (avail - 4 < length) return Status::kNeedMore;
-  std::string_view body(buffer_.data() + offset_ + 4, length);
+  std::string_view body(buffer_.get() + offset_ + 4, length);
   offset_ += 4 + length;
   if (!DecodeBody(body, msg, error)) {
-    failed_ = true;
-    failure_ = *error;
-    buffer_.clear();
-    offset_ = 0;
+    Fail(*error);
     return Status::kError;
   }
-  if (offset_ == buffer_.size()) {
+  if (offset_ == size_) {
     // All taken: a buffer that grew for a large frame is given back, not kept per stream.
-    buffer_.clear();
-    offset_ = 0;
-    if (buffer_.capacity() > kKeptCapacity) buffer_.shrink_to_fit();
+    size_ = offset_ = 0;
+    if (capacity_ > kKeptCapacity) {
+      buffer_.reset();
+      capacity_ = 0;
+    }
   }
   return Status::kMessage;
+}
+
+void Decoder::Fail(std::string why) {
+  failed_ = true;
+  failure_ = std::move(why);
+  buffer_.reset();
+  capacity_ = size_ = offset_ = 0;
 }
 
 }  // namespace platform::dde::wire

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,12 @@ Message MakeTerminate();
 // kMaxNameLength bytes, or a frame over kMaxFrameLength).
 std::string Encode(const Message& msg);
 
+// The frame for MSG up to where its data part begins, its length field counting DATA_SIZE
+// bytes of data (MSG.data is not looked at): a sender writes this, then the data from where it
+// lies, and copies no payload. Empty as for Encode; for a type without data, DATA_SIZE must
+// be 0.
+std::string EncodeHead(const Message& msg, std::size_t data_size);
+
 // Largest data part that fits in one frame of TYPE with these names.
 std::size_t MaxDataSize(Type type, std::size_t item_size, std::size_t format_size);
 
@@ -78,18 +85,29 @@ class Decoder {
   void Feed(const char* bytes, std::size_t size);
   void Feed(std::string_view bytes) { Feed(bytes.data(), bytes.size()); }
 
+  // Reading straight into the decoder, without a buffer of the reader's own: Space gives room
+  // for at least MIN bytes (with WHOLE_FRAME, more when the frame begun needs more, so that one
+  // read can take all of it) and its size in *SIZE; Commit then counts the N bytes read into
+  // it. Space may move earlier bytes, so each read asks again.
+  char* Space(std::size_t min, std::size_t* size, bool whole_frame = true);
+  void Commit(std::size_t n);
+
   // Next complete message into *MSG (kMessage), kNeedMore when the buffer holds no complete
   // frame, kError (with *ERROR) on a bad frame. After kError the decoder stays in error.
   Status Next(Message* msg, std::string* error);
 
   // Bytes of an incomplete frame still buffered: a stream that ends with this not 0 was cut.
-  std::size_t Pending() const { return buffer_.size() - offset_; }
+  std::size_t Pending() const { return size_ - offset_; }
   // Memory the buffer holds (at least Pending()): what a server counts against its limits.
-  std::size_t Held() const { return buffer_.capacity(); }
+  std::size_t Held() const { return capacity_; }
 
  private:
-  std::string buffer_;
-  std::size_t offset_ = 0;
+  void Fail(std::string why);
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;    // bytes in buffer_
+  std::size_t offset_ = 0;  // of the first byte not yet decoded
   bool failed_ = false;
   std::string failure_;
 };

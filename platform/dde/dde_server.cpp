@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <cerrno>
 #include <filesystem>
@@ -23,7 +22,7 @@
 #include "platform/dde/dde_frame.h"
 #include "platform/dde/dde_listen.h"
 #include "platform/dde/dde_runtime.h"
-#include "platform/dde/dde_socket.h"
+#include "platform/dde/dde_stream.h"
 
 namespace platform::dde {
 
@@ -34,9 +33,11 @@ using wire::Type;
 
 // A client that connects and never says hello is dropped after this.
 constexpr int kHelloTimeoutMs = 10000;
-// Bytes taken from a socket at a time, and what Qt may buffer for it: a conversation that is
-// not being read leaves the rest in the system, not in this process.
-constexpr qint64 kReadChunk = 16 * 1024;
+// Bytes taken from a socket at a time: a conversation that is not being read leaves the rest
+// in the system, not in this process.
+constexpr std::size_t kReadChunk = 16 * 1024;
+// How long the last frames of a conversation that ends have to leave.
+constexpr int kGoodbyeWaitMs = 200;
 // The quiet time between two lines of one kind in the log (see ServerHandlers::log).
 constexpr int kNoteWindowMs = 60000;
 
@@ -133,19 +134,21 @@ class ServerConnection : public QObject {
  public:
   enum class State { kHello, kLive, kDead };
 
-  ServerConnection(DdeServer::Impl* server, QIODevice* dev, bool network, std::string service,
+  ServerConnection(DdeServer::Impl* server, int fd, bool network, std::string service,
                    std::string peer, std::string address, std::string key)
-      : server_(server), dev_(dev), local_service_(std::move(service)), key_(std::move(key)) {
-    dev_->setParent(this);
+      : server_(server),
+        stream_(new Stream(fd, this)),
+        local_service_(std::move(service)),
+        key_(std::move(key)) {
     info_.network = network;
     info_.peer = std::move(peer);
     info_.address = std::move(address);
-    connect(dev_, &QIODevice::readyRead, this, [this] { Pump(); });
-    connect(dev_, &QIODevice::bytesWritten, this, [this] { OnBytesWritten(); });
-    if (auto* local = qobject_cast<QLocalSocket*>(dev_))
-      connect(local, &QLocalSocket::disconnected, this, [this] { Drain(); });
-    else if (auto* tcp = qobject_cast<QTcpSocket*>(dev_))
-      connect(tcp, &QTcpSocket::disconnected, this, [this] { Drain(); });
+    stream_->on_readable = [this] {
+      may_read_ = true;
+      Pump();
+    };
+    stream_->on_written = [this] { OnBytesWritten(); };
+    stream_->on_broken = [this] { Drain(); };
     QTimer::singleShot(kHelloTimeoutMs, this, [this] {
       if (state_ == State::kHello) End(false, false);
     });
@@ -158,12 +161,11 @@ class ServerConnection : public QObject {
   const ConversationInfo& info() const { return info_; }
   State state() const { return state_; }
 
-  bool Send(const std::string& frame) {
-    if (state_ == State::kDead || frame.empty()) return false;
-    bool ok = dev_->write(frame.data(), static_cast<qint64>(frame.size())) ==
-              static_cast<qint64>(frame.size());
-    // Out now, not when the read handler returns: the next handler may take long.
-    FlushSocket(dev_);
+  // Writes a frame: HEAD, then DATA from where it lies. Out now, not when the read handler
+  // returns (the next handler may take long); what the socket cannot take yet is kept.
+  bool Send(std::string_view head, std::string_view data = {}) {
+    if (state_ == State::kDead || head.empty()) return false;
+    bool ok = stream_->Send(head, data);
     if (!pumping_) Account();
     return ok;
   }
@@ -175,16 +177,15 @@ class ServerConnection : public QObject {
     if (send_terminate && was_live) Send(wire::Encode(wire::MakeTerminate()));
     state_ = State::kDead;
     frame_timer_.stop();
-    dev_->disconnect(this);
     server_->AddHeld(key_, -static_cast<std::ptrdiff_t>(held_));
     held_ = 0;
     server_->Forget(this, key_, info_.network);
     if (was_live) server_->live.erase(info_.id);
     // At the end of the program the last frames are waited for; otherwise nobody waits.
     if (server_->ending_all)
-      AbortSocket(dev_);
+      stream_->Close(kGoodbyeWaitMs);
     else
-      CloseSocketSoon(dev_, server_);
+      stream_->CloseSoon(kGoodbyeWaitMs, server_);
     deleteLater();
     if (notify && was_live && server_->handlers.disconnect) server_->handlers.disconnect(info_);
   }
@@ -197,10 +198,29 @@ class ServerConnection : public QObject {
     if (!pumping_) PumpLater();
   }
 
+  // The answer of a request handed to request_async.
+  void AnsweredData(std::uint32_t txid, const std::string& format,
+                    const std::optional<std::string>& data) {
+    if (state_ != State::kLive || !awaiting_ || txid != awaiting_txid_) return;
+    awaiting_ = false;
+    SendData(txid, format, data);
+    if (!pumping_) {
+      // Most often the next frame is there already: take it now rather than on a later turn
+      // of the event loop.
+      may_read_ = true;
+      Pump();
+    }
+  }
+
   // There is room again (see DdeServer::Impl::AddHeld).
   void PumpLater() {
     QMetaObject::invokeMethod(
-        this, [this] { Pump(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          may_read_ = true;
+          Pump();
+        },
+        Qt::QueuedConnection);
   }
 
  private:
@@ -212,15 +232,21 @@ class ServerConnection : public QObject {
 
   // Takes the frames of this conversation one at a time while nothing holds it back: an
   // execute still to be answered, too many answers not yet sent, or no room for a partial
-  // frame to grow.
+  // frame to grow. While held back the socket is not watched, so its bytes wait there.
   void Pump() {
     if (state_ == State::kDead || pumping_) return;
     pumping_ = true;
+    bool held_back = false;
+    bool ended = false;
     for (;;) {
-      if (state_ == State::kDead || awaiting_) break;
-      if (!draining_ &&
-          static_cast<std::size_t>(dev_->bytesToWrite()) > server_->limits.unsent_bytes) {
+      if (state_ == State::kDead) break;
+      if (awaiting_) {
+        held_back = true;
+        break;
+      }
+      if (!draining_ && stream_->Unsent() > server_->limits.unsent_bytes) {
         output_full_ = true;
+        held_back = true;
         break;
       }
       Message msg;
@@ -240,15 +266,24 @@ class ServerConnection : public QObject {
       }
       if (decoder_.Pending() > 0 && !server_->MayGrow(key_)) {
         server_->waiting_for_room.insert(this);
+        held_back = true;
         break;
       }
-      QByteArray bytes = dev_->read(kReadChunk);
-      if (bytes.isEmpty()) break;
-      decoder_.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      // A short read took all there was: the socket tells when more comes.
+      if (!may_read_ || draining_) break;
+      const Stream::Read read = stream_->ReadSome(kReadChunk, false);
+      may_read_ = read == Stream::Read::kMore;
+      if (read == Stream::Read::kEnd) {
+        // A cut frame or a plain close: the client is gone either way, once the frames it
+        // sent before are answered.
+        ended = draining_ = true;
+      }
       Account();
     }
     pumping_ = false;
     if (state_ == State::kDead) return;
+    if (ended) return End(false, true);
+    stream_->SetReading(!held_back);
     Account();
     // Only a frame the client is sending counts against the time-out, not one that waits
     // for us.
@@ -264,9 +299,9 @@ class ServerConnection : public QObject {
   void OnBytesWritten() {
     if (state_ == State::kDead) return;
     Account();
-    if (output_full_ &&
-        static_cast<std::size_t>(dev_->bytesToWrite()) <= server_->limits.unsent_bytes / 2) {
+    if (output_full_ && stream_->Unsent() <= server_->limits.unsent_bytes / 2) {
       output_full_ = false;
+      may_read_ = true;
       Pump();
     }
   }
@@ -282,8 +317,7 @@ class ServerConnection : public QObject {
   // Brings what this connection holds up to date in its peer's and the server's sums.
   void Account() {
     if (state_ == State::kDead) return;
-    std::size_t now = decoder_.Held() + static_cast<std::size_t>(dev_->bytesToWrite()) +
-                      static_cast<std::size_t>(dev_->bytesAvailable());
+    std::size_t now = decoder_.Held() + stream_->Unsent();
     if (now == held_) return;
     std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(now) - static_cast<std::ptrdiff_t>(held_);
     held_ = now;
@@ -321,6 +355,17 @@ class ServerConnection : public QObject {
     Send(wire::Encode(wire::MakeConnectAck()));
   }
 
+  // The answer to request TXID: DATA, or a refusal. A reply that cannot go in one frame is
+  // refused rather than cut.
+  void SendData(std::uint32_t txid, const std::string& format,
+                const std::optional<std::string>& data) {
+    if (data && data->size() <= wire::MaxDataSize(Type::kData, 0, format.size())) {
+      Send(wire::EncodeHead(wire::MakeData(txid, format, {}), data->size()), *data);
+    } else {
+      Send(wire::Encode(wire::MakeNack(txid)));
+    }
+  }
+
   void Refuse() {
     Send(wire::Encode(wire::MakeConnectRefused()));
     End(false, false);
@@ -330,15 +375,22 @@ class ServerConnection : public QObject {
     const ServerHandlers& h = server_->handlers;
     switch (msg.type) {
       case Type::kRequest: {
+        if (h.request_async) {
+          awaiting_ = true;
+          awaiting_txid_ = msg.txid;
+          QPointer<ServerConnection> self(this);
+          std::uint32_t txid = msg.txid;
+          ServerHandlers::RequestReply reply =
+              [self, txid, format = msg.format](std::optional<std::string> data) {
+                if (self) self->AnsweredData(txid, format, data);
+              };
+          h.request_async(info_, msg.item, msg.format, std::move(reply));
+          return;
+        }
         std::optional<std::string> data;
         if (h.request) data = h.request(info_, msg.item, msg.format);
         if (state_ != State::kLive) return;
-        // A reply that cannot go in one frame is refused rather than cut.
-        if (data && data->size() <= wire::MaxDataSize(Type::kData, 0, msg.format.size())) {
-          Send(wire::Encode(wire::MakeData(msg.txid, msg.format, std::move(*data))));
-        } else {
-          Send(wire::Encode(wire::MakeNack(msg.txid)));
-        }
+        SendData(msg.txid, msg.format, data);
         return;
       }
       case Type::kPoke: {
@@ -372,17 +424,18 @@ class ServerConnection : public QObject {
   }
 
   DdeServer::Impl* server_;
-  QIODevice* dev_;
+  Stream* stream_;
   std::string local_service_;
   std::string key_;  // the peer, for the limits
   ConversationInfo info_;
   State state_ = State::kHello;
-  wire::Decoder decoder_;
+  wire::Decoder& decoder_ = stream_->decoder();
   QTimer frame_timer_;
   std::uint64_t frames_ = 0;
   std::uint64_t frames_at_timer_ = 0;
   std::size_t held_ = 0;
   bool pumping_ = false;
+  bool may_read_ = true;  // the socket may hold bytes not read yet
   bool draining_ = false;
   bool output_full_ = false;
   bool awaiting_ = false;
@@ -443,29 +496,9 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
     Note(kind, "refused a conversation of " + peer + ": over " + over);
     return;
   }
-  QIODevice* dev = nullptr;
-  if (network) {
-    auto* sock = new QTcpSocket;
-    sock->setReadBufferSize(kReadChunk);
-    if (!sock->setSocketDescriptor(fd)) {
-      delete sock;
-      ::close(fd);
-      return;
-    }
-    dev = sock;
-  } else {
-    auto* sock = new QLocalSocket;
-    sock->setReadBufferSize(kReadChunk);
-    if (!sock->setSocketDescriptor(fd)) {
-      delete sock;
-      ::close(fd);
-      return;
-    }
-    dev = sock;
-  }
   if (network) ++total.connections;
   ++peers[key].connections;
-  connections.insert(new ServerConnection(this, dev, network, service, peer, address, key));
+  connections.insert(new ServerConnection(this, fd, network, service, peer, address, key));
 }
 
 void DdeServer::Impl::AddHeld(const std::string& key, std::ptrdiff_t delta) {
@@ -618,7 +651,8 @@ bool DdeServer::SendAdviseData(ConvId conv, const std::string& item, const std::
                                const std::string& data) {
   auto it = impl_->live.find(conv);
   if (it == impl_->live.end()) return false;
-  return it->second->Send(wire::Encode(wire::MakeAdviseData(item, format, data)));
+  return it->second->Send(wire::EncodeHead(wire::MakeAdviseData(item, format, {}), data.size()),
+                          data);
 }
 
 bool DdeServer::Disconnect(ConvId conv) {

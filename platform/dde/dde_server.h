@@ -6,7 +6,8 @@
 // Threading: one thread, the thread of the QCoreApplication; handlers run on its event loop,
 // from the socket's read handler, so a handler must not wait in a nested event loop for
 // another socket of this process. Handlers may call any DdeServer function, including ending
-// the conversation they serve.
+// the conversation they serve. A program that answers on other threads takes the async
+// handlers (request_async, execute_async) and calls their replies back on this thread.
 //
 // Names (service, topic, item, format) match without regard to case. Texts are code page 1252
 // bytes. Formats are passed by name; the predefined text format is named "CF_TEXT".
@@ -93,6 +94,14 @@ struct ServerHandlers {
   using ExecuteReply = std::function<void(bool accepted)>;
   std::function<void(const ConversationInfo& conv, const std::string& command, ExecuteReply reply)>
       execute_async;
+  // Like request, but the answer may come later, as with execute_async: the handler calls
+  // REPLY once (on the server's thread) with the data or nullopt to refuse; until then the
+  // conversation's next messages wait. A program may so answer from other threads (through
+  // the event loop) while the server reads on. When set, request is not used.
+  using RequestReply = std::function<void(std::optional<std::string> data)>;
+  std::function<void(const ConversationInfo& conv, const std::string& item,
+                     const std::string& format, RequestReply reply)>
+      request_async;
   // What the layer did of its own accord that belongs in the program's log: a listener that
   // could not accept and waits, a connection refused over a limit, a conversation ended for a
   // frame that stayed incomplete. Each kind is told at once, then at most once a minute with

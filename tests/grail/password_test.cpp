@@ -1,6 +1,8 @@
 // The password gate: per conversation, checked against the stored hash.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/grail/grail_fixture.h"
 
 namespace grailtest {
@@ -81,6 +83,60 @@ TEST_F(PasswordTest, EachConversationSendsItsOwn) {
   GrailClient c;
   Connect(c);
   EXPECT_FALSE(c.Request("conference id,description"));
+}
+
+// The password of the base may be set, changed or cleared by `grail passwd` while the server
+// runs: each counts from the next request of every conversation on, and changes of the base
+// other than the password take no admission away.
+TEST_F(PasswordTest, AChangeWhileServingCountsFromTheNextRequest) {
+  StartServer();
+  GrailClient never_sent, admitted;
+  Connect(never_sent);
+  Connect(admitted);
+  const std::string list = "conference id,description";
+  EXPECT_TRUE(never_sent.Request(list));
+
+  SetPassword("first");
+  EXPECT_FALSE(never_sent.Request(list)) << "set: a conversation without it is refused";
+  EXPECT_TRUE(admitted.Execute("[password(first)]"));
+  EXPECT_TRUE(admitted.Request(list));
+
+  // Another program's change, and the conversation's own, leave the admission as it is.
+  zeltest::GrailRun run = zeltest::RunGrail({"set", "--db", db_.string(), "screendir", "D:\\"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(admitted.Request("settings screendir"), std::string("D:\\") + '\0');
+  EXPECT_TRUE(admitted.Execute("[delete(message,1)]"));
+  EXPECT_TRUE(admitted.Request(list));
+
+  SetPassword("second");
+  const std::string record = U32(2) + U32(1) + Field("Renamed", 41) + std::string(15, '\0');
+  struct Step {
+    const char* what;
+    std::function<bool()> run;
+  } steps[] = {
+      {"request", [&] { return admitted.Request(list).has_value(); }},
+      {"poke", [&] { return admitted.Poke("subject", record); }},
+      {"execute", [&] { return admitted.Execute("[delete(message,2)]"); }},
+      {"old password", [&] { return admitted.Execute("[password(first)]"); }},
+  };
+  for (const Step& step : steps)
+    EXPECT_FALSE(step.run()) << "changed: the admission under the old one is gone (" << step.what
+                             << ")";
+  EXPECT_TRUE(admitted.Execute("[password(second)]"));
+  EXPECT_TRUE(admitted.Request(list));
+  EXPECT_FALSE(never_sent.Request(list));
+
+  run = zeltest::RunGrail({"passwd", "--db", db_.string(), "--clear"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(never_sent.Request(list)) << "cleared: every conversation is admitted";
+  EXPECT_TRUE(admitted.Request(list));
+
+  // Nothing refused was done.
+  std::optional<grail::SubjectRow> s = store_->SubjectById(2);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->title, "Bar");
+  EXPECT_FALSE(store_->MessageById(1));
+  EXPECT_TRUE(store_->MessageById(2));
 }
 
 TEST_F(PasswordTest, WithoutPasswordEverythingIsOpen) {

@@ -154,7 +154,7 @@ TEST_P(CapTest, ListIsCutAtTheBlock) {
   GrailClient client;
   Connect(client);
   std::optional<std::string> reply = client.Request(item);
-  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply) << server_.Log();
   EXPECT_EQ(U32At(*reply, 0), c.expected);
   ASSERT_EQ(reply->size(), 4 + c.expected * record);
   EXPECT_LE(reply->size(), 65536u);

@@ -44,6 +44,7 @@ ScriptedGrail::ScriptedGrail()
                  return done;
                },
            .execute_async = {},
+           .request_async = {},
            .log = {}}) {}
 
 bool ScriptedGrail::Start() {

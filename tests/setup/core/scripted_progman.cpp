@@ -18,6 +18,7 @@ ScriptedProgman::ScriptedProgman()
                      return true;
                    },
                .execute_async = {},
+               .request_async = {},
                .log = {}}) {}
 
 bool ScriptedProgman::Start() {

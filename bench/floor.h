@@ -1,0 +1,69 @@
+#pragma once
+// The floor of the benchmarks: plain sockets carrying bytes that were framed before the clock
+// started. No DDE library, no Qt, no encoding or decoding while timed: a client writes a
+// prepared frame and reads one whole frame back into a buffer it keeps; a server process
+// answers each frame with prepared bytes. What a layer costs above this is its own.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace benchfloor {
+
+// Frames of the DDE wire format (u32 little-endian length of what follows, u8 type, body),
+// built by hand here so the floor owes nothing to the layer it is measured against.
+std::string ConnectFrame(std::string_view service, std::string_view topic);
+std::string RequestFrame(std::uint32_t txid, std::string_view item, std::string_view format);
+std::string PokeFrame(std::uint32_t txid, std::string_view item, std::string_view format,
+                      std::string_view data);
+std::string ExecuteFrame(std::uint32_t txid, std::string_view data);
+std::string DataFrame(std::uint32_t txid, std::string_view format, std::string_view data);
+
+// The type byte of a whole frame (0 when it is too short to have one).
+std::uint8_t FrameType(std::string_view frame);
+inline constexpr std::uint8_t kConnectAck = 0x02, kData = 0x20, kAck = 0x21, kNack = 0x22;
+
+// Listening sockets: a Unix socket at PATH, or TCP on 127.0.0.1 at a free port (into *PORT).
+// -1 on failure.
+int ListenUnix(const std::string& path);
+int ListenTcp(std::uint16_t* port);
+// Connected sockets; TCP with TCP_NODELAY. -1 on failure.
+int ConnectUnix(const std::string& path);
+int ConnectTcp(std::uint16_t port);
+
+// One connection's client side: writes prepared frames, reads whole frames.
+class Link {
+ public:
+  explicit Link(int fd = -1) : fd_(fd) {}
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+  bool Open() const { return fd_ >= 0; }
+
+  // Writes REQUEST, then reads one whole frame (length field included) into Reply(). False
+  // when the peer went away or sent a length out of range.
+  bool RoundTrip(std::string_view request);
+  std::string_view Reply() const { return {buffer_.data(), reply_size_}; }
+
+ private:
+  bool ReadFrame();
+  int fd_;
+  std::vector<char> buffer_ = std::vector<char>(1 << 17);
+  std::size_t filled_ = 0;      // bytes in buffer_
+  std::size_t reply_size_ = 0;  // the frame at the front of buffer_
+};
+
+// A server process forked from this one: accepts one connection on LISTEN_FD and answers every
+// whole frame it reads with the bytes ANSWER gives for it (no answer when empty), until the
+// client closes. Returns its pid (-1 on failure). ANSWER runs in the child only, on memory
+// the parent prepared before the fork.
+pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view frame)> answer);
+
+// SIGTERM and wait.
+void Stop(pid_t pid);
+
+}  // namespace benchfloor

@@ -1,0 +1,118 @@
+#pragma once
+// The readers of grail serve: requests answered on worker threads, each with a connection of
+// its own to the base (WAL: readers see the last commit and never wait for the writer or each
+// other), while the event loop's thread reads the sockets and makes every change.
+//
+// A conversation hands over one request at a time (the DDE layer holds its next messages back
+// until the answer is in), so its answers keep their order; requests of different
+// conversations run side by side. Every answer comes back on the thread that made the pool.
+
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "grail/item.h"
+#include "grail/store.h"
+
+namespace grail {
+
+// What a conversation sent of the password: admitted under the stored hash it was checked
+// against.
+struct Admission {
+  bool admitted = false;
+  std::string under;
+};
+
+// One connection to the base and the password as it last read it there.
+class Gate {
+ public:
+  explicit Gate(Store& store) : store_(store) {}
+
+  // Reads the password of the base again when the base changed since it was read last (the
+  // data version of the connection's latest transaction says so without asking the file), or
+  // with FORCE. False when it cannot be read; a base that cannot tell whether it has a
+  // password admits nobody. *ERROR, if given, gets the database's message.
+  bool Read(bool force, std::string* error = nullptr);
+  // With a password set, only a conversation that sent it, this one and not one stored
+  // before, may go on. Judged on the password as last read.
+  bool Admits(const Admission& a) const;
+  // Admission for a request: one the password as last read refuses gets a fresh look (the
+  // password may have been cleared); one it admits is answered without asking the base about
+  // its password.
+  bool AdmitsToAsk(const Admission& a, std::string* error = nullptr) {
+    return Admits(a) || (Read(true, error) && Admits(a));
+  }
+  // The answer to ITEM for a conversation admitted as A; none when it is refused or there is
+  // no data. One read transaction; a password set or changed meanwhile shows in its data
+  // version, and then the admission is judged again before anything read goes out.
+  std::optional<std::string> Ask(const Admission& a, const Item& item, std::string* error);
+
+  const std::optional<std::string>& hash() const { return hash_; }
+
+ private:
+  Store& store_;
+  bool known_ = false;  // read, and nothing failed since
+  std::optional<std::string> hash_;
+  std::optional<uint32_t> version_;
+};
+
+class ReaderPool {
+ public:
+  using Done = std::function<void(std::optional<std::string> answer)>;
+  using Log = std::function<void(const std::string& line)>;
+
+  // Opens THREADS connections to DB, one per worker. LOG gets a database failure of a worker
+  // (from that worker's thread).
+  ReaderPool(const std::filesystem::path& db, int threads, Log log);
+  // Waits for the requests under way; answers nobody after.
+  ~ReaderPool();
+  ReaderPool(const ReaderPool&) = delete;
+  ReaderPool& operator=(const ReaderPool&) = delete;
+
+  // False (see error) when a connection could not be opened.
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  int size() const { return static_cast<int>(workers_.size()); }
+  // No request waits for a worker or runs.
+  bool Idle() const { return in_flight_.load(std::memory_order_relaxed) == 0; }
+
+  // Answers ITEM for a conversation admitted as A on a worker; DONE gets the answer (none:
+  // refused) on this thread, through its event loop.
+  void Ask(Admission a, Item item, Done done);
+
+  // Worker threads for this machine: one per processor, at least 2, at most 8.
+  static int DefaultThreads();
+
+ private:
+  struct Job {
+    Admission admission;
+    Item item;
+    Done done;
+  };
+  struct Worker {
+    std::unique_ptr<Store> store;
+    std::unique_ptr<Gate> gate;
+    std::thread thread;
+  };
+  void Run(Worker& w);
+
+  Log log_;
+  std::string error_;
+  QObject home_;  // on the pool's thread: answers are delivered through it
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::atomic<int> in_flight_{0};
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+}  // namespace grail

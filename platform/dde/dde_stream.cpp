@@ -1,0 +1,222 @@
+#include "platform/dde/dde_stream.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::dde {
+
+void PrepareSocket(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int fd_flags = ::fcntl(fd, F_GETFD);
+  if (fd_flags >= 0 && !(fd_flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC);
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+      (addr.ss_family == AF_INET || addr.ss_family == AF_INET6)) {
+    // A request is one small write answered by the peer: it must leave at once.
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+}
+
+int ConnectUnixSocket(const std::string& path) {
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+Stream::Stream(int fd, QObject* parent) : QObject(parent), fd_(fd) {
+  PrepareSocket(fd_);
+  read_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+  connect(read_notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+  write_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+  write_notifier_->setEnabled(false);
+  connect(write_notifier_, &QSocketNotifier::activated, this, [this] { OnWritable(); });
+}
+
+Stream::~Stream() {
+  Close(0);
+}
+
+bool Stream::Send(std::string_view head, std::string_view data) {
+  if (fd_ < 0 || broken_ || closing_) return false;
+  if (Unsent() > 0) {
+    out_.append(head);
+    out_.append(data);
+    return true;
+  }
+  out_.clear();
+  out_offset_ = 0;
+  const std::size_t total = head.size() + data.size();
+  std::size_t done = 0;
+  while (done < total) {
+    iovec iov[2];
+    int count = 0;
+    if (done < head.size()) {
+      iov[count++] = {const_cast<char*>(head.data()) + done, head.size() - done};
+      if (!data.empty()) iov[count++] = {const_cast<char*>(data.data()), data.size()};
+    } else {
+      const std::size_t at = done - head.size();
+      iov[count++] = {const_cast<char*>(data.data()) + at, data.size() - at};
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = static_cast<std::size_t>(count);
+    const ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    Broken();
+    return false;
+  }
+  if (done == total) return true;
+  // The rest waits for room in the socket.
+  if (done < head.size()) {
+    out_.append(head.substr(done));
+    out_.append(data);
+  } else {
+    out_.append(data.substr(done - head.size()));
+  }
+  write_notifier_->setEnabled(true);
+  return true;
+}
+
+bool Stream::WriteOut() {
+  while (Unsent() > 0) {
+    const ssize_t n =
+        ::send(fd_, out_.data() + out_offset_, out_.size() - out_offset_, MSG_NOSIGNAL);
+    if (n > 0) {
+      out_offset_ += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+  out_.clear();
+  out_.shrink_to_fit();
+  out_offset_ = 0;
+  return true;
+}
+
+void Stream::OnWritable() {
+  if (fd_ < 0) return;
+  const std::size_t before = Unsent();
+  if (!WriteOut()) {
+    if (closing_) return Close(0);
+    return Broken();
+  }
+  if (Unsent() == 0) {
+    write_notifier_->setEnabled(false);
+    if (closing_) return Close(0);
+  }
+  if (!closing_ && Unsent() < before && on_written) on_written();
+}
+
+void Stream::SetReading(bool on) {
+  reading_ = on;
+  if (read_notifier_ && !broken_ && !closing_) read_notifier_->setEnabled(on);
+}
+
+Stream::Read Stream::ReadSome(std::size_t max, bool whole_frame) {
+  if (fd_ < 0 || broken_) return Read::kEnd;
+  while (true) {
+    std::size_t room = 0;
+    char* at = decoder_.Space(max, &room, whole_frame);
+    if (!whole_frame) room = std::min(room, max);
+    const ssize_t n = ::read(fd_, at, room);
+    if (n > 0) {
+      decoder_.Commit(static_cast<std::size_t>(n));
+      return static_cast<std::size_t>(n) == room ? Read::kMore : Read::kAll;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::kAll;
+    // End of stream, or a failed socket.
+    broken_ = true;
+    read_notifier_->setEnabled(false);
+    write_notifier_->setEnabled(false);
+    return Read::kEnd;
+  }
+}
+
+void Stream::OnReadable() {
+  if (fd_ < 0 || in_readable_ || broken_ || closing_) return;
+  QPointer guard(this);
+  in_readable_ = true;
+  if (on_readable) on_readable();
+  if (guard) in_readable_ = false;
+}
+
+void Stream::Broken() {
+  broken_ = true;
+  read_notifier_->setEnabled(false);
+  write_notifier_->setEnabled(false);
+  if (!in_readable_ && on_broken) on_broken();
+}
+
+void Stream::Close(int wait_ms) {
+  if (fd_ < 0) return;
+  if (Unsent() > 0 && wait_ms > 0 && !broken_) {
+    QDeadlineTimer deadline(wait_ms);
+    while (Unsent() > 0 && !deadline.hasExpired()) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0) break;
+      if (!WriteOut()) break;
+    }
+  }
+  // Perhaps inside a notifier's own signal: they go when control is back in the loop.
+  for (QSocketNotifier* n : {read_notifier_, write_notifier_}) {
+    n->setEnabled(false);
+    n->deleteLater();
+  }
+  read_notifier_ = write_notifier_ = nullptr;
+  ::close(fd_);
+  fd_ = -1;
+  broken_ = true;
+  out_.clear();
+  out_offset_ = 0;
+  if (closing_) deleteLater();
+}
+
+void Stream::CloseSoon(int wait_ms, QObject* keeper) {
+  if (fd_ < 0 || closing_) return;
+  on_readable = on_broken = on_written = nullptr;
+  closing_ = true;
+  setParent(keeper);
+  read_notifier_->setEnabled(false);
+  if (Unsent() == 0 || broken_) return Close(0);
+  QTimer::singleShot(wait_ms, this, [this] { Close(0); });
+}
+
+}  // namespace platform::dde

@@ -1,0 +1,90 @@
+#pragma once
+// The byte stream under a conversation: a connected, non-blocking socket (Unix or TCP) read
+// straight into a frame decoder and written with the frame's head and its data side by side,
+// so that no payload is copied on its way in or out. Reading and writing are driven by socket
+// notifiers on the thread that made the stream; nothing is queued through the event loop.
+
+#include <QObject>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/dde/dde_frame.h"
+
+class QSocketNotifier;
+
+namespace platform::dde {
+
+class Stream : public QObject {
+ public:
+  // Takes FD (a connected socket; made non-blocking and close-on-exec here).
+  explicit Stream(int fd, QObject* parent = nullptr);
+  ~Stream() override;
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  int fd() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  wire::Decoder& decoder() { return decoder_; }
+
+  // Called when the socket has bytes to read (or its end to tell): the owner reads them with
+  // Read. Not called again while it runs, nor while reading is off, nor after Close.
+  std::function<void()> on_readable;
+  // Called once when a write finds the socket broken, unless inside on_readable (where the
+  // next Read reports the end).
+  std::function<void()> on_broken;
+
+  enum class Read { kMore, kAll, kEnd };
+  // Reads up to MAX bytes (with WHOLE_FRAME, more when the frame begun needs more, so that it
+  // comes in one read) into the decoder. kMore: the read was full, more may
+  // wait; kAll: it took all there was (or nothing was there); kEnd: the peer closed or the
+  // socket failed, after the bytes before it were read.
+  Read ReadSome(std::size_t max, bool whole_frame = true);
+
+  // Writes HEAD and then DATA. What the socket does not take at once is kept and written when
+  // it can take more. False when the stream is closed or broken.
+  bool Send(std::string_view head, std::string_view data = {});
+  bool Send(const std::string& frame) { return Send(std::string_view(frame)); }
+  // Bytes given to Send and not yet written to the socket.
+  std::size_t Unsent() const { return out_.size() - out_offset_; }
+  // Called when unsent bytes went out (Unsent() is lower).
+  std::function<void()> on_written;
+
+  // Stops watching for bytes to read (they stay in the socket) or starts again.
+  void SetReading(bool on);
+
+  // Gives unsent bytes up to WAIT_MS to leave, waiting here, then closes the socket. No
+  // callback follows.
+  void Close(int wait_ms);
+  // Closes without waiting here: unsent bytes have up to WAIT_MS to leave from the event
+  // loop, then the stream closes and deletes itself (it becomes a child of KEEPER, so that it
+  // goes with it at the latest). No callback follows.
+  void CloseSoon(int wait_ms, QObject* keeper);
+
+ private:
+  void OnReadable();
+  void OnWritable();
+  bool WriteOut();
+  void Broken();
+
+  int fd_;
+  QSocketNotifier* read_notifier_ = nullptr;
+  QSocketNotifier* write_notifier_ = nullptr;
+  wire::Decoder decoder_;
+  std::string out_;
+  std::size_t out_offset_ = 0;
+  bool reading_ = true;
+  bool in_readable_ = false;
+  bool broken_ = false;
+  bool closing_ = false;
+};
+
+// A connected Unix socket to PATH, or -1 (errno set). Non-blocking; the connection is made
+// at once or refused (a local listener's backlog is the only wait, and it is not waited for).
+int ConnectUnixSocket(const std::string& path);
+
+// Makes FD non-blocking and close-on-exec, and for TCP turns off the delay of small writes.
+void PrepareSocket(int fd);
+
+}  // namespace platform::dde

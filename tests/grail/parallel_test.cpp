@@ -1,0 +1,328 @@
+// grail serve with its readers: many conversations asking at once and one changing the base,
+// against the serial server (ZEL_GRAIL_READERS=0) on the same base.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/grail/grail_fixture.h"
+#include "tests/grail/raw_peer.h"
+
+namespace grailtest {
+namespace {
+
+namespace wire = platform::dde::wire;
+
+// The replies of one conversation on a plain socket: the data, or none for a refusal.
+class Asker {
+ public:
+  bool Open() { return peer_.ConnectLocal() && peer_.Hello() == wire::Type::kConnectAck; }
+
+  // The answer to a request for ITEM; *LOST set when no answer came at all.
+  std::optional<std::string> Ask(const std::string& item, bool* lost) {
+    return Answer(RequestFrame(++txid_, item), wire::Type::kData, lost);
+  }
+  bool Poke(const std::string& item, const std::string& record, bool* lost) {
+    return Answer(wire::Encode(wire::MakePoke(++txid_, item, "Grail", record)), wire::Type::kAck,
+                  lost)
+        .has_value();
+  }
+  bool Execute(const std::string& command, bool* lost) {
+    return Answer(ExecuteFrame(++txid_, command), wire::Type::kAck, lost).has_value();
+  }
+
+ private:
+  // The data of the answer when it is of type YES (empty for an ACK); none for a NACK.
+  std::optional<std::string> Answer(const std::string& frame, wire::Type yes, bool* lost) {
+    std::optional<wire::Message> m;
+    if (peer_.Send(frame)) m = peer_.Next(20000);
+    if (!m || m->txid != txid_ || (m->type != yes && m->type != wire::Type::kNack)) {
+      *lost = true;
+      return std::nullopt;
+    }
+    if (m->type == wire::Type::kNack) return std::nullopt;
+    return std::move(m->data);
+  }
+
+  RawPeer peer_;
+  uint32_t txid_ = 0;
+};
+
+// Sets (or with no value removes) an environment variable for the servers this test starts.
+void SetReaders(const char* value) {
+  if (value)
+    ::setenv("ZEL_GRAIL_READERS", value, 1);
+  else
+    ::unsetenv("ZEL_GRAIL_READERS");
+}
+
+class ParallelTest : public GrailTest {
+ protected:
+  static constexpr int kClients = 8;
+
+  void SetUp() override {
+    GrailTest::SetUp();
+    // Conferences 1 and 2 are only read; conference 3 is the writer's.
+    ASSERT_TRUE(store_->Begin());
+    for (uint32_t conf = 1; conf <= 3; ++conf) {
+      ASSERT_EQ(store_->AddConference("Conference " + std::to_string(conf)), conf);
+      for (uint32_t i = 0; i < 60; ++i)
+        ASSERT_TRUE(store_->Post(conf, "Subject " + std::to_string(i % 6), 1000 * conf + i,
+                                 "From " + std::to_string(i), "To " + std::to_string(i % 3),
+                                 std::string(50 + i, 'x')));
+    }
+    ASSERT_TRUE(store_->SetSetting("screendir", "C:\\BBS"));
+    ASSERT_TRUE(store_->Commit());
+    for (uint32_t conf = 1; conf <= 3; ++conf) {
+      auto subjects = store_->Subjects(conf, 100);
+      ASSERT_TRUE(subjects);
+      for (const auto& s : *subjects) {
+        (conf == 3 ? writer_subjects_ : read_subjects_).push_back(s.id);
+        auto messages = store_->Messages(s.id, 100);
+        ASSERT_TRUE(messages);
+        for (const auto& m : *messages)
+          (conf == 3 ? writer_messages_ : read_messages_).push_back(m.id);
+      }
+    }
+  }
+
+  void TearDown() override { SetReaders(nullptr); }
+
+  // Every item about the subjects and messages given, and the lists above them.
+  static std::vector<std::string> Items(const std::vector<uint32_t>& confs,
+                                        const std::vector<uint32_t>& subjects,
+                                        const std::vector<uint32_t>& messages) {
+    std::vector<std::string> items = {"conference id,description", "settings screendir",
+                                      "message all id==999999"};
+    for (uint32_t c : confs) items.push_back("subject id,title confid==" + std::to_string(c));
+    for (uint32_t s : subjects) {
+      items.push_back("message id,sent subjectid==" + std::to_string(s));
+      items.push_back("subject all id==" + std::to_string(s));
+    }
+    for (uint32_t m : messages) items.push_back("message all id==" + std::to_string(m));
+    return items;
+  }
+
+  void Start(const char* readers) {
+    SetReaders(readers);
+    StartServer();
+  }
+
+  // The answers to ITEMS from KCLIENTS conversations asking at once, each in its own order,
+  // ROUNDS times: they must agree with each other; the first one's answers come back.
+  std::vector<std::optional<std::string>> AskAtOnce(const std::vector<std::string>& items,
+                                                    int rounds) {
+    std::vector<std::vector<std::optional<std::string>>> got(kClients);
+    std::atomic<int> lost{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kClients; ++t)
+      threads.emplace_back([&, t] {
+        Asker a;
+        if (!a.Open()) return (void)++lost;
+        got[t].assign(items.size(), std::nullopt);
+        for (int r = 0; r < rounds; ++r)
+          for (size_t k = 0; k < items.size(); ++k) {
+            const size_t i =
+                (k + static_cast<size_t>(t) * 7 + static_cast<size_t>(r)) % items.size();
+            bool gone = false;
+            std::optional<std::string> answer = a.Ask(items[i], &gone);
+            if (gone) return (void)++lost;
+            if (r == 0)
+              got[t][i] = std::move(answer);
+            else if (answer != got[t][i])
+              ++lost;  // the same question twice on an unchanged base, two answers
+          }
+      });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(lost.load(), 0) << server_.Log();
+    for (int t = 1; t < kClients; ++t) EXPECT_TRUE(got[t] == got[0]) << "client " << t;
+    return got[0];
+  }
+
+  std::vector<uint32_t> read_subjects_, read_messages_, writer_subjects_, writer_messages_;
+};
+
+// Eight conversations read while a ninth renames, moves and deletes: every answer to a reader
+// is the serial server's on the same base, byte for byte; the writer sees each of its changes
+// in the order it made them; and afterwards both servers give the same answers on the base
+// the changes left.
+TEST_F(ParallelTest, ReadersAndAWriterAnswerAsTheSerialServer) {
+  const std::vector<std::string> read_items = Items({1, 2}, read_subjects_, read_messages_);
+  const std::vector<std::string> all_items = Items(
+      {1, 2, 3},
+      [&] {
+        auto v = read_subjects_;
+        v.insert(v.end(), writer_subjects_.begin(), writer_subjects_.end());
+        return v;
+      }(),
+      [&] {
+        auto v = read_messages_;
+        v.insert(v.end(), writer_messages_.begin(), writer_messages_.end());
+        return v;
+      }());
+
+  Start("0");
+  std::vector<std::optional<std::string>> serial(read_items.size());
+  {
+    Asker a;
+    ASSERT_TRUE(a.Open()) << server_.Log();
+    for (size_t i = 0; i < read_items.size(); ++i) {
+      bool lost = false;
+      serial[i] = a.Ask(read_items[i], &lost);
+      ASSERT_FALSE(lost) << read_items[i];
+    }
+  }
+  ASSERT_TRUE(server_.Stop()) << server_.Log();
+  ASSERT_TRUE(serial[0] && serial[1]) << "the lists answer";
+  ASSERT_FALSE(serial[2]) << "no such message";
+
+  Start("4");
+  std::atomic<bool> writing{true};
+  std::vector<std::string> writer_faults;
+  std::thread writer([&] {
+    auto fault = [&](const std::string& what) {
+      if (writer_faults.size() < 10) writer_faults.push_back(what);
+    };
+    Asker w;
+    if (!w.Open()) return fault("no conversation"), writing.store(false);
+    bool lost = false;
+    const uint32_t subject = writer_subjects_[0], other = writer_subjects_[1];
+    for (int k = 1; k <= 150 && !lost; ++k) {
+      const std::string title = "Renamed " + std::to_string(k);
+      if (!w.Poke("subject", U32(subject) + U32(3) + Field(title, 41) + std::string(15, '\0'),
+                  &lost))
+        fault("rename " + std::to_string(k) + " refused");
+      std::optional<std::string> s = w.Ask("subject all id==" + std::to_string(subject), &lost);
+      if (!s || s->substr(8, title.size() + 1) != title + '\0')
+        fault("rename " + std::to_string(k) + " not seen next");
+      // A message moved to the other subject and back, then one deleted.
+      const uint32_t m = writer_messages_[static_cast<size_t>(k) % writer_messages_.size()];
+      std::optional<std::string> record = w.Ask("message all id==" + std::to_string(m), &lost);
+      if (record && record->size() == 96 && k % 3 != 0) {
+        const uint32_t from = U32At(*record, 4), to = from == subject ? other : subject;
+        PutU32At(*record, 4, to);
+        if (!w.Poke("message", *record, &lost)) fault("move " + std::to_string(m) + " refused");
+        std::optional<std::string> moved = w.Ask("message all id==" + std::to_string(m), &lost);
+        if (!moved || U32At(*moved, 4) != to) fault("move " + std::to_string(m) + " not seen");
+      } else if (record && k % 3 == 0) {
+        if (!w.Execute("[delete(message," + std::to_string(m) + ")]", &lost))
+          fault("delete " + std::to_string(m) + " refused");
+        if (w.Ask("message all id==" + std::to_string(m), &lost))
+          fault("deleted " + std::to_string(m) + " still answered");
+      }
+    }
+    if (lost) fault("an answer did not come");
+    writing = false;
+  });
+  // Readers, until the writer is done and at least twice over.
+  int rounds = 0;
+  std::vector<std::optional<std::string>> parallel;
+  while (writing || rounds < 2) {
+    parallel = AskAtOnce(read_items, 1);
+    ++rounds;
+    ASSERT_EQ(parallel.size(), serial.size());
+    for (size_t i = 0; i < serial.size(); ++i)
+      ASSERT_EQ(parallel[i], serial[i]) << read_items[i] << " (round " << rounds << ")";
+  }
+  writer.join();
+  EXPECT_TRUE(writer_faults.empty()) << writer_faults.front() << "\n" << server_.Log();
+  std::optional<grail::SubjectRow> renamed = store_->SubjectById(writer_subjects_[0]);
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(renamed->title, "Renamed 150") << "the last rename is the one that stays";
+
+  // The base the changes left: the readers and the serial server agree on every item.
+  const std::vector<std::optional<std::string>> after = AskAtOnce(all_items, 2);
+  ASSERT_TRUE(server_.Stop()) << server_.Log();
+  Start("0");
+  Asker a;
+  ASSERT_TRUE(a.Open()) << server_.Log();
+  for (size_t i = 0; i < all_items.size(); ++i) {
+    bool lost = false;
+    EXPECT_EQ(a.Ask(all_items[i], &lost), after[i]) << all_items[i];
+    ASSERT_FALSE(lost);
+  }
+}
+
+// A password set, changed or cleared while eight conversations ask at once counts from each
+// one's next request on, whichever reader answers it: a request sent after `grail passwd`
+// returned is refused to a conversation that did not send the new password, and answered to
+// one that did.
+TEST_F(ParallelTest, APasswordChangeReachesEveryReader) {
+  Start("4");
+  const std::string item = "subject id,title confid==1";
+  // 0: no password; 1: set, conversation 0 sent it; 2: changed, nobody sent it; 3: cleared.
+  std::atomic<int> phase{0};
+  std::atomic<bool> changing{false};  // `grail passwd` runs: answers could go either way
+  std::atomic<bool> admitted_zero{false};
+  std::atomic<int> done{0}, lost{0};
+  std::atomic<int> counted[4][2] = {};  // per phase, answered / refused ones sent within it
+  std::atomic<int> faults{0};
+  std::atomic<int> zero_answered{0};  // answers to conversation 0 under the password it sent
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kClients; ++t)
+    threads.emplace_back([&, t] {
+      Asker a;
+      if (!a.Open()) return (void)++lost;
+      bool gone = false;
+      while (phase.load() < 4 && !gone) {
+        if (t == 0 && phase.load() == 1 && !admitted_zero) {
+          if (!a.Execute("[password(first secret)]", &gone)) ++faults;
+          admitted_zero = true;
+        }
+        const int before = phase.load();
+        const bool unsure = changing.load();
+        const bool admitted = t == 0 && admitted_zero && before == 1;
+        const bool answered = a.Ask(item, &gone).has_value();
+        if (gone) break;
+        if (unsure || changing.load() || phase.load() != before) continue;
+        ++counted[before][answered ? 0 : 1];
+        if (admitted && answered) ++zero_answered;
+        const bool expected = before == 0 || before == 3 || admitted;
+        if (answered != expected) ++faults;
+      }
+      if (gone) ++lost;
+      ++done;
+    });
+  auto enough = [&](int p) {
+    for (int i = 0; i < 2000 && counted[p][0] + counted[p][1] < 200; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  auto passwd = [&](const std::vector<std::string>& args, const std::string& input) {
+    changing = true;
+    zeltest::GrailRun run = zeltest::RunGrail(args, input);
+    EXPECT_EQ(run.status, 0) << run.err;
+  };
+  enough(0);
+  passwd({"passwd", "--db", db_.string()}, "first secret\n");
+  phase = 1;
+  changing = false;
+  enough(1);
+  for (int i = 0; i < 4000 && zero_answered < 20; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  passwd({"passwd", "--db", db_.string()}, "second secret\n");
+  phase = 2;
+  changing = false;
+  enough(2);
+  passwd({"passwd", "--db", db_.string(), "--clear"}, "");
+  phase = 3;
+  changing = false;
+  enough(3);
+  phase = 4;
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(lost.load(), 0) << server_.Log();
+  EXPECT_EQ(faults.load(), 0) << server_.Log();
+  EXPECT_GT(counted[0][0], 0);
+  EXPECT_GT(counted[1][1], 0) << "set: those without it refused";
+  EXPECT_GT(counted[1][0], 0) << "set: the one that sent it answered";
+  EXPECT_GT(counted[2][1], 0);
+  EXPECT_EQ(counted[2][0], 0) << "changed: nobody answered";
+  EXPECT_GT(counted[3][0], 0);
+  EXPECT_EQ(counted[3][1], 0) << "cleared: nobody refused";
+}
+
+}  // namespace
+}  // namespace grailtest
