@@ -257,6 +257,40 @@ TEST_F(JournalTest, MessagesPostedDuringTheRunStay) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// Refused changes are rolled back with their transaction, journal and all: a conversation
+// whose changes were all refused makes no run, and one with a refused change among done ones
+// counts only those done.
+TEST_F(JournalTest, RefusedChangesLeaveNothingInTheJournal) {
+  const std::string before = Snapshot();
+  auto refused = [](GrailClient& c) {
+    EXPECT_FALSE(c.Execute("[delete(subject,1)]"));  // holds messages
+    EXPECT_FALSE(c.Execute("[delete(message,99)]"));
+    EXPECT_FALSE(c.Execute("[delete(subject,99)]"));
+    std::string record = c.Request("message all id==3").value_or("");
+    ASSERT_EQ(record.size(), 96u);
+    PutU32At(record, 4, 4);  // a subject of the other conference
+    EXPECT_FALSE(c.Poke("message", record));
+  };
+  Conversation(refused);
+  EXPECT_EQ(Grail({"history", "--json"}).out, "{\"runs\":[\n]}\n");
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("SELECT count(*) FROM journal"), "0;");
+  EXPECT_EQ(Snapshot(), before);
+  Conversation([&](GrailClient& c) {
+    refused(c);
+    DeleteMessage(c, 4);
+    refused(c);
+  });
+  const GrailRun history = Grail({"history"});
+  EXPECT_EQ(history.out.find("run 1 "), 0u) << history.out;
+  EXPECT_NE(history.out.find("0 subjects renamed, 0 messages moved, 1 message deleted, "
+                             "0 subjects deleted"),
+            std::string::npos)
+      << history.out;
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("SELECT count(*) FROM journal"), "1;");
+  ASSERT_EQ(Grail({"undo", "--last"}).status, 0);
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(JournalTest, RetentionZeroKeepsNoJournal) {
   Conversation([](GrailClient& c) { Rename(c, 3, "Kept"); });
   ASSERT_EQ(Grail({"set", "retention", "0"}).status, 0);
