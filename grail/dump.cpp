@@ -17,37 +17,7 @@ namespace {
 
 // Appends `ansi` as a JSON string of its UTF-8 text.
 void AppendString(std::string& out, std::string_view ansi) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char c : platform::Cp1252ToUtf8(ansi)) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (b < 0x20) {
-          out += "\\u00";
-          out += kHex[b >> 4];
-          out += kHex[b & 15];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+  platform::AppendJsonString(out, platform::Cp1252ToUtf8(ansi));
 }
 
 }  // namespace

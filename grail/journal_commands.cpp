@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "grail/db_option.h"
+#include "platform/codepage/codepage.h"
 
 namespace grail {
 
@@ -35,25 +36,6 @@ std::string Utc(int64_t t) {
   return QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc())
       .toString("yyyy-MM-ddTHH:mm:ssZ")
       .toStdString();
-}
-
-void AppendJsonString(std::string& out, const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20) {
-      out += "\\u00";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
 }
 
 std::string Count(uint64_t n, const char* one, const char* many) {
@@ -92,7 +74,7 @@ std::string HistoryJson(const std::vector<RunRow>& runs) {
     out += first ? "\n" : ",\n";
     first = false;
     out += "{\"id\":" + std::to_string(r.id) + ",\"peer\":";
-    AppendJsonString(out, r.peer);
+    platform::AppendJsonString(out, r.peer);
     out += ",\"started\":\"" + Utc(r.started) + "\",\"ended\":";
     out += r.ended ? "\"" + Utc(*r.ended) + "\"" : std::string("null");
     out += ",\"undoes\":" + (r.undoes ? std::to_string(r.undoes) : std::string("null"));

@@ -28,4 +28,8 @@ bool Cp1252EqualNoCase(std::string_view a, std::string_view b);
 // other byte must match exactly.
 bool AsciiEqualNoCase(std::string_view a, std::string_view b);
 
+// Appends UTF8 as a JSON string: in quotes, with " and \ escaped, \n, \r and \t in their short
+// forms and every other control below 0x20 as \u00XX; all other bytes as they are.
+void AppendJsonString(std::string& out, std::string_view utf8);
+
 }  // namespace platform

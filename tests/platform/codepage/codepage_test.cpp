@@ -152,3 +152,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CaseCompare>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+TEST(JsonString, EscapesQuotesBackslashesAndControls) {
+  struct Case {
+    std::string_view text;
+    const char* json;
+  } cases[] = {
+      {"", R"("")"},
+      {"plain", R"("plain")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"C:\\BBS\\", R"("C:\\BBS\\")"},
+      {"a\nb\rc\td", R"("a\nb\rc\td")"},
+      {std::string_view("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
+      {"\x7f", "\"\x7f\""},
+      {"Gr\xc3\xbc\xc3\x9f" "e", "\"Gr\xc3\xbc\xc3\x9f" "e\""},  // UTF-8 stays as it is
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    platform::AppendJsonString(out, c.text);
+    EXPECT_EQ(out, std::string("x") + c.json) << c.json;
+  }
+}
