@@ -165,7 +165,10 @@ TEST(JsonString, EscapesQuotesBackslashesAndControls) {
       {"a\nb\rc\td", R"("a\nb\rc\td")"},
       {std::string_view("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
       {"\x7f", "\"\x7f\""},
-      {"Gr\xc3\xbc\xc3\x9f" "e", "\"Gr\xc3\xbc\xc3\x9f" "e\""},  // UTF-8 stays as it is
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e",
+       "\"Gr\xc3\xbc\xc3\x9f"
+       "e\""},  // UTF-8 stays as it is
   };
   for (const Case& c : cases) {
     std::string out = "x";
