@@ -242,9 +242,15 @@ class ServerConnection : public QObject {
     for (;;) {
       if (state_ == State::kDead) break;
       if (awaiting_) {
-        held_back = true;
-        // Bytes behind the frame awaited: this client sends ahead.
-        if (decoder_.Pending() > 0) read_after_answer_ = true;
+        // The socket stays watched while the answer is awaited: a client that waits for it
+        // sends nothing meanwhile, and turning the watch off and on again costs the event
+        // loop a wake-up each time. Only bytes that come meanwhile (or are here already)
+        // stop it, so that they do not wake the loop again and again; this client sends
+        // ahead.
+        if (may_read_ || decoder_.Pending() > 0) {
+          held_back = true;
+          read_after_answer_ = true;
+        }
         break;
       }
       if (!draining_ && stream_->Unsent() > server_->limits.unsent_bytes) {
