@@ -445,7 +445,7 @@ class ServerConnection : public QObject {
   std::uint64_t frames_at_timer_ = 0;
   std::size_t held_ = 0;
   bool pumping_ = false;
-  bool may_read_ = true;  // the socket may hold bytes not read yet
+  bool may_read_ = true;           // the socket may hold bytes not read yet
   bool read_after_answer_ = true;  // the client sent ahead: read on after an async answer
   bool draining_ = false;
   bool output_full_ = false;

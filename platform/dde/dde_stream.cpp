@@ -115,9 +115,8 @@ bool Stream::Send(std::string_view head, std::string_view data) {
 
 bool Stream::WriteOut() {
   while (Unsent() > 0) {
-    const ssize_t n =
-        ::send(fd_, out_.data() + out_offset_, out_.size() - out_offset_,
-                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = ::send(fd_, out_.data() + out_offset_, out_.size() - out_offset_,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       out_offset_ += static_cast<std::size_t>(n);
       continue;
@@ -190,8 +189,7 @@ void Stream::UseWaitingReads(std::size_t max) {
 }
 
 bool Stream::ServeReadableNow(int timeout_ms) {
-  if (fd_ < 0 || broken_ || closing_ || in_readable_ || !reading_ || timeout_ms <= 0)
-    return false;
+  if (fd_ < 0 || broken_ || closing_ || in_readable_ || !reading_ || timeout_ms <= 0) return false;
   if (waiting_read_max_ > 0) {
     // A blocking socket: one read that waits, rather than a poll and then the read.
     if (timeout_ms != receive_timeout_ms_) {
