@@ -25,6 +25,11 @@ void SetU32(std::string& out, size_t at, uint32_t v) {
 // TEXT in a field of FIELD bytes: cut at its first zero and to FIELD - 1 bytes, zero-filled.
 void PutField(std::string& out, std::string_view text, size_t field) {
   size_t n = std::min(text.size(), field - 1);
+  // An empty text may come without storage (a null data pointer): nothing to look at.
+  if (n == 0) {
+    out.append(field, '\0');
+    return;
+  }
   if (const void* zero = std::memchr(text.data(), '\0', n))
     n = static_cast<size_t>(static_cast<const char*>(zero) - text.data());
   out.append(text.data(), n);
