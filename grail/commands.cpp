@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTimeZone>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ namespace grail {
 namespace {
 
 constexpr uint32_t kFirstDay = 1721425;  // Julian day number of day 0 of "sent"
+constexpr uint kMaxRetentionDays = 36500;
 
 std::string Cp1252(const QString& text) {
   return platform::Utf8ToCp1252(text.toUtf8().toStdString());
@@ -150,18 +152,38 @@ int RunPasswdCommand(const QStringList& args) {
 
 int RunSetCommand(const QStringList& args) {
   QCommandLineParser parser;
-  parser.addPositionalArgument("name", "setting: screendir");
+  parser.addPositionalArgument("name", "setting: screendir, retention");
   parser.addPositionalArgument("value", "its value");
   if (std::optional<int> status =
           ParseArgs(parser, "set",
                     "Sets a setting of the base: screendir, the directories separated by \";\" "
-                    "(the first is the BBS directory).",
+                    "(the first is the BBS directory); retention, the days the journal keeps a "
+                    "run (0: no journal).",
                     args))
     return *status;
   const QStringList pos = parser.positionalArguments();
-  if (pos.size() != 2) return Usage("usage: grail set screendir \"C:\\BBS\\;C:\\BBS\\FILES\"");
+  if (pos.size() != 2)
+    return Usage(
+        "usage: grail set screendir \"C:\\BBS\\;C:\\BBS\\FILES\" | grail set retention DAYS");
+  if (pos[0].compare("retention", Qt::CaseInsensitive) == 0) {
+    bool ok = false;
+    const uint value = pos[1].toUInt(&ok);
+    if (!ok || !pos[1].front().isDigit() || value > kMaxRetentionDays)
+      return Usage("retention takes a number of days from 0 (no journal) to 36500");
+    std::string error;
+    std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
+    if (!store) return Failure(error);
+    if (!store->SetRetention(value)) return Failure(store->LastError());
+    // What the new retention no longer keeps goes now.
+    std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr));
+    if (!removed) return Failure(store->LastError());
+    if (*removed > 0)
+      std::printf("%llu runs removed from the journal\n",
+                  static_cast<unsigned long long>(*removed));
+    return 0;
+  }
   if (pos[0].compare("screendir", Qt::CaseInsensitive) != 0)
-    return Usage("unknown setting (known: screendir)");
+    return Usage("unknown setting (known: screendir, retention)");
   std::string value = Cp1252(pos[1]);
   if (value.find('\0') != std::string::npos) return Failure("the value holds a zero byte");
   std::string error;

@@ -1,6 +1,5 @@
 #include "grail/demo.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -516,44 +515,25 @@ struct PendingMessage {
 
 DemoResult MakeDemoBase(Store& store, const DemoSizes& sizes, bool progress) {
   DemoResult result;
-  sqlite3* db = store.Handle();
-  if (!store.Begin()) {
-    result.error = store.LastError();
-    return result;
-  }
+  BulkWriter writer(store);
   auto fail = [&](std::string why) {
-    store.Rollback();
     DemoResult r;
     r.error = std::move(why);
     return r;
   };
+  if (!writer.ok()) return fail(store.LastError());
   {
-    SqlStatement any = PrepareSql(db, "SELECT EXISTS (SELECT 1 FROM conference)");
-    if (!any || sqlite3_step(any.get()) != SQLITE_ROW) return fail(sqlite3_errmsg(db));
-    if (sqlite3_column_int(any.get(), 0) != 0)
+    std::optional<std::vector<ConferenceRow>> any = store.Conferences(1);
+    if (!any) return fail(store.LastError());
+    if (!any->empty())
       return fail("the base already holds conferences; demo data goes into an empty base only");
   }
-  SqlStatement add_conference = PrepareSql(db, "INSERT INTO conference (description) VALUES (?1)");
-  SqlStatement add_subject =
-      PrepareSql(db, "INSERT INTO subject (conference_id, title) VALUES (?1, ?2)");
-  SqlStatement add_message =
-      PrepareSql(db,
-                 "INSERT INTO message (subject_id, sent, author, recipient, body) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5)");
-  if (!add_conference || !add_subject || !add_message) return fail(sqlite3_errmsg(db));
-  auto step = [&](sqlite3_stmt* s) {
-    const bool ok = sqlite3_step(s) == SQLITE_DONE;
-    sqlite3_reset(s);
-    return ok;
-  };
 
   Generator gen(sizes);
   for (uint32_t c = 0; c < sizes.conferences; ++c) {
     const Language language = gen.LanguageOf(c);
-    const std::string description = FitField(gen.Description(c), kDescriptionField);
-    BindBytes(add_conference.get(), 1, description);
-    if (!step(add_conference.get())) return fail(sqlite3_errmsg(db));
-    const int64_t conference = sqlite3_last_insert_rowid(db);
+    const std::optional<uint32_t> conference = writer.AddConference(gen.Description(c));
+    if (!conference) return fail(writer.LastError());
     ++result.conferences;
 
     const std::vector<Plan> plans = gen.Plans(sizes.subjects);
@@ -563,13 +543,12 @@ DemoResult MakeDemoBase(Store& store, const DemoSizes& sizes, bool progress) {
     const std::vector<uint32_t> starts = gen.Starts(plans.size());
     const std::vector<std::string> authors = gen.Authors();
 
-    std::vector<int64_t> subject_ids(plans.size());
+    std::vector<uint32_t> subject_ids(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
-      const std::string title = FitField(platform::Utf8ToCp1252(titles[i]), kTitleField);
-      sqlite3_bind_int64(add_subject.get(), 1, conference);
-      BindBytes(add_subject.get(), 2, title);
-      if (!step(add_subject.get())) return fail(sqlite3_errmsg(db));
-      subject_ids[i] = sqlite3_last_insert_rowid(db);
+      const std::optional<uint32_t> subject =
+          writer.AddSubject(*conference, platform::Utf8ToCp1252(titles[i]));
+      if (!subject) return fail(writer.LastError());
+      subject_ids[i] = *subject;
       ++result.subjects;
     }
 
@@ -591,13 +570,8 @@ DemoResult MakeDemoBase(Store& store, const DemoSizes& sizes, bool progress) {
       const std::string& to =
           last_author[m.subject] && gen.Chance(40) ? *last_author[m.subject] : kAll;
       const std::string body = gen.Body(language, to, author);
-      sqlite3_stmt* s = add_message.get();
-      sqlite3_bind_int64(s, 1, subject_ids[m.subject]);
-      sqlite3_bind_int64(s, 2, m.sent);
-      BindBytes(s, 3, author);
-      BindBytes(s, 4, to);
-      BindBytes(s, 5, body);
-      if (!step(s)) return fail(sqlite3_errmsg(db));
+      if (!writer.AddMessage(subject_ids[m.subject], m.sent, author, to, body))
+        return fail(writer.LastError());
       last_author[m.subject] = &author;
       ++result.messages;
     }
@@ -605,10 +579,7 @@ DemoResult MakeDemoBase(Store& store, const DemoSizes& sizes, bool progress) {
       std::fprintf(stderr, "\rgrail demo: conference %u of %u", c + 1, sizes.conferences);
   }
   if (progress && sizes.conferences > 0) std::fprintf(stderr, "\r\033[K");
-  add_conference.reset();
-  add_subject.reset();
-  add_message.reset();
-  if (!store.Commit()) return fail(store.LastError());
+  if (!writer.Commit()) return fail(store.LastError());
   result.ok = true;
   return result;
 }

@@ -1,7 +1,5 @@
 #include "grail/dump.h"
 
-#include <sqlite3.h>
-
 #include <QCommandLineParser>
 #include <cerrno>
 #include <cstring>
@@ -16,13 +14,6 @@
 namespace grail {
 
 namespace {
-
-std::string_view Column(sqlite3_stmt* s, int i) {
-  const void* p = sqlite3_column_blob(s, i);
-  return p ? std::string_view(static_cast<const char*>(p),
-                              static_cast<size_t>(sqlite3_column_bytes(s, i)))
-           : std::string_view();
-}
 
 // Appends `ansi` as a JSON string of its UTF-8 text.
 void AppendString(std::string& out, std::string_view ansi) {
@@ -61,87 +52,84 @@ void AppendString(std::string& out, std::string_view ansi) {
 
 }  // namespace
 
-bool DumpJson(Store& store, std::FILE* out, std::string* error) {
-  sqlite3* db = store.Handle();
-  // One read transaction: a server writing meanwhile cannot tear the picture, and in WAL
-  // mode a reader keeps no writer waiting.
-  if (sqlite3_exec(db, "BEGIN DEFERRED", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    *error = sqlite3_errmsg(db);
-    return false;
-  }
-  auto end_read = [db] { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); };
-  SqlStatement conferences = PrepareSql(db, "SELECT id, description FROM conference ORDER BY id");
-  SqlStatement subjects =
-      PrepareSql(db, "SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id");
-  SqlStatement messages =
-      PrepareSql(db, "SELECT id, sent, author FROM message WHERE subject_id = ?1 ORDER BY id");
-  if (!conferences || !subjects || !messages) {
-    *error = sqlite3_errmsg(db);
-    end_read();
-    return false;
+namespace {
+
+// Builds the JSON in a buffer that goes out in blocks of 64 KB.
+class JsonWriter : public BaseVisitor {
+ public:
+  explicit JsonWriter(std::FILE* out) : out_(out) {
+    buffer_.reserve(1 << 17);
+    buffer_ += "{\"conferences\":[";
   }
 
-  std::string buffer;
-  buffer.reserve(1 << 17);
-  auto flush = [&] {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size())
-      return false;
-    buffer.clear();
+  bool Conference(uint32_t id, std::string_view description) override {
+    buffer_ += first_conference_ ? "\n{\"id\":" : ",\n{\"id\":";
+    first_conference_ = false;
+    buffer_ += std::to_string(id);
+    buffer_ += ",\"description\":";
+    AppendString(buffer_, description);
+    buffer_ += ",\"subjects\":[";
+    first_subject_ = true;
     return true;
-  };
-  bool write_failed = false;
-  int rc = SQLITE_DONE;
-  buffer += "{\"conferences\":[";
-  bool first_conference = true;
-  while ((rc = sqlite3_step(conferences.get())) == SQLITE_ROW) {
-    const int64_t conference = sqlite3_column_int64(conferences.get(), 0);
-    buffer += first_conference ? "\n{\"id\":" : ",\n{\"id\":";
-    first_conference = false;
-    buffer += std::to_string(conference);
-    buffer += ",\"description\":";
-    AppendString(buffer, Column(conferences.get(), 1));
-    buffer += ",\"subjects\":[";
-    sqlite3_reset(subjects.get());
-    sqlite3_bind_int64(subjects.get(), 1, conference);
-    bool first_subject = true;
-    while ((rc = sqlite3_step(subjects.get())) == SQLITE_ROW) {
-      const int64_t subject = sqlite3_column_int64(subjects.get(), 0);
-      buffer += first_subject ? "\n{\"id\":" : ",\n{\"id\":";
-      first_subject = false;
-      buffer += std::to_string(subject);
-      buffer += ",\"title\":";
-      AppendString(buffer, Column(subjects.get(), 1));
-      buffer += ",\"messages\":[";
-      sqlite3_reset(messages.get());
-      sqlite3_bind_int64(messages.get(), 1, subject);
-      bool first_message = true;
-      while ((rc = sqlite3_step(messages.get())) == SQLITE_ROW) {
-        buffer += first_message ? "\n{\"id\":" : ",\n{\"id\":";
-        first_message = false;
-        buffer += std::to_string(sqlite3_column_int64(messages.get(), 0));
-        buffer += ",\"sent\":";
-        buffer += std::to_string(sqlite3_column_int64(messages.get(), 1));
-        buffer += ",\"author\":";
-        AppendString(buffer, Column(messages.get(), 2));
-        buffer += '}';
-        if (buffer.size() >= (1 << 16) && !flush()) write_failed = true;
-        if (write_failed) break;
-      }
-      if (rc != SQLITE_DONE || write_failed) break;
-      buffer += "]}";
-    }
-    if (rc != SQLITE_DONE || write_failed) break;
-    buffer += "]}";
   }
-  const bool read_ok = rc == SQLITE_DONE;
-  if (!read_ok) *error = sqlite3_errmsg(db);
-  conferences.reset();
-  subjects.reset();
-  messages.reset();
-  end_read();
-  if (!read_ok) return false;
-  buffer += "\n]}\n";
-  if (write_failed || !flush() || std::fflush(out) != 0 || std::ferror(out)) {
+  bool Subject(uint32_t id, std::string_view title) override {
+    buffer_ += first_subject_ ? "\n{\"id\":" : ",\n{\"id\":";
+    first_subject_ = false;
+    buffer_ += std::to_string(id);
+    buffer_ += ",\"title\":";
+    AppendString(buffer_, title);
+    buffer_ += ",\"messages\":[";
+    first_message_ = true;
+    return true;
+  }
+  bool Message(uint32_t id, uint32_t sent, std::string_view author) override {
+    buffer_ += first_message_ ? "\n{\"id\":" : ",\n{\"id\":";
+    first_message_ = false;
+    buffer_ += std::to_string(id);
+    buffer_ += ",\"sent\":";
+    buffer_ += std::to_string(sent);
+    buffer_ += ",\"author\":";
+    AppendString(buffer_, author);
+    buffer_ += '}';
+    return buffer_.size() < (1 << 16) || Flush();
+  }
+  bool EndSubject() override {
+    buffer_ += "]}";
+    return true;
+  }
+  bool EndConference() override {
+    buffer_ += "]}";
+    return true;
+  }
+  // Ends the JSON and writes the rest out.
+  bool Finish() {
+    buffer_ += "\n]}\n";
+    return Flush() && std::fflush(out_) == 0 && !std::ferror(out_);
+  }
+
+  bool Flush() {
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size())
+      return false;
+    buffer_.clear();
+    return true;
+  }
+
+ private:
+  std::FILE* out_;
+  std::string buffer_;
+  bool first_conference_ = true, first_subject_ = true, first_message_ = true;
+};
+
+}  // namespace
+
+bool DumpJson(Store& store, std::FILE* out, std::string* error) {
+  JsonWriter writer(out);
+  const WalkEnd end = store.Walk(writer);
+  if (end == WalkEnd::kFailed) {
+    *error = store.LastError();
+    return false;
+  }
+  if (end == WalkEnd::kStopped || !writer.Finish()) {
     *error = std::string("cannot write the dump: ") + std::strerror(errno);
     return false;
   }

@@ -4,7 +4,6 @@
 #undef signals
 #include <fcntl.h>
 #include <gmime/gmime.h>
-#include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,31 +321,18 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
                  static_cast<int>(display_name.size()), display_name.data(),
                  splitter.LeadingBytes());
 
-  if (!store.Begin()) {
-    result.error = store.LastError();
-    return result;
-  }
+  BulkWriter writer(store);
   auto fail = [&](std::string why) {
-    store.Rollback();
     result = MboxImport();
     result.error = std::move(why);
     return result;
   };
-  const std::optional<uint32_t> conference =
-      store.AddConference(FitField(description, kDescriptionField));
+  if (!writer.ok()) return fail(store.LastError());
+  const std::optional<uint32_t> conference = writer.AddConference(description);
   if (!conference) return fail(store.LastError());
 
-  sqlite3* db = store.Handle();
-  SqlStatement add_subject =
-      PrepareSql(db, "INSERT INTO subject (conference_id, title) VALUES (?1, ?2)");
-  SqlStatement add_message =
-      PrepareSql(db,
-                 "INSERT INTO message (subject_id, sent, author, recipient, body) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5)");
-  if (!add_subject || !add_message) return fail(sqlite3_errmsg(db));
-
   ParserOptions options;
-  std::unordered_map<std::string, int64_t> subject_of_title;
+  std::unordered_map<std::string, uint32_t> subject_of_title;
   std::optional<uint32_t> previous_sent;
   const std::optional<uint32_t> now = SentFromUnixTime(std::time(nullptr));
   MboxSplitter::Entry entry;
@@ -371,30 +357,20 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
 
     auto [it, made] = subject_of_title.try_emplace(mail->title, 0);
     if (made) {
-      sqlite3_reset(add_subject.get());
-      sqlite3_bind_int64(add_subject.get(), 1, *conference);
-      BindBytes(add_subject.get(), 2, mail->title);
-      if (sqlite3_step(add_subject.get()) != SQLITE_DONE) return fail(sqlite3_errmsg(db));
-      it->second = sqlite3_last_insert_rowid(db);
+      const std::optional<uint32_t> subject = writer.AddSubject(*conference, mail->title);
+      if (!subject) return fail(store.LastError());
+      it->second = *subject;
       ++result.subjects;
     }
-    sqlite3_stmt* m = add_message.get();
-    sqlite3_reset(m);
-    sqlite3_bind_int64(m, 1, it->second);
-    sqlite3_bind_int64(m, 2, *mail->sent);
-    BindBytes(m, 3, mail->author);
-    BindBytes(m, 4, mail->recipient);
-    BindBytes(m, 5, mail->body);
-    if (sqlite3_step(m) != SQLITE_DONE) return fail(sqlite3_errmsg(db));
+    if (!writer.AddMessage(it->second, *mail->sent, mail->author, mail->recipient, mail->body))
+      return fail(store.LastError());
     ++result.imported;
     if (progress && ordinal % 1000 == 0)
       std::fprintf(diagnostics, "\r%.*s: %zu messages...", static_cast<int>(display_name.size()),
                    display_name.data(), ordinal);
   }
   if (progress && ordinal >= 1000) std::fprintf(diagnostics, "\r\033[K");
-  add_subject.reset();
-  add_message.reset();
-  if (!store.Commit()) return fail(store.LastError());
+  if (!writer.Commit()) return fail(store.LastError());
   result.ok = true;
   result.conference = *conference;
   return result;

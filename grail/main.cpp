@@ -14,6 +14,7 @@
 #include "grail/demo.h"
 #include "grail/dump.h"
 #include "grail/import_mbox.h"
+#include "grail/journal_commands.h"
 #include "zel_version.h"
 
 namespace {
@@ -28,10 +29,14 @@ const Subcommand kSubcommands[] = {
     {"init", grail::RunInitCommand, "create a message base"},
     {"passwd", grail::RunPasswdCommand,
      "set (from --file or standard input) or --clear the password"},
-    {"set", grail::RunSetCommand, "set a setting: set screendir \"C:\\BBS\\;C:\\BBS\\FILES\""},
+    {"set", grail::RunSetCommand,
+     "set a setting: screendir \"C:\\BBS\\;C:\\FILES\", retention DAYS"},
     {"add-conference", grail::RunAddConferenceCommand, "add a conference, print its id"},
     {"post", grail::RunPostCommand, "post a message, print its id"},
     {"serve", grail::RunServeCommand, "serve the base over DDE until SIGTERM"},
+    {"history", grail::RunHistoryCommand, "list the runs in the journal, newest first"},
+    {"undo", grail::RunUndoCommand, "undo a run of the journal: undo RUN, undo --last"},
+    {"purge", grail::RunPurgeCommand, "remove the runs older than the retention now"},
     {"import-mbox", grail::RunImportMboxCommand, "import mbox archives"},
     {"demo", grail::RunDemoCommand, "fill a base with demo data"},
     {"dump", grail::RunDumpCommand, "dump a base"},

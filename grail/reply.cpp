@@ -127,7 +127,7 @@ std::optional<std::string> Answer(Store& store, const Item& item) {
   return std::nullopt;
 }
 
-Change ApplyPoke(Store& store, PokeKind kind, std::string_view record) {
+Change ApplyPoke(Store& store, PokeKind kind, std::string_view record, Run* run) {
   if (kind == PokeKind::kSubject) {
     if (record.size() != kSubjectAllRecord) return Change::kRefused;
     std::string_view title = record.substr(8, kTitleField);
@@ -143,7 +143,7 @@ Change ApplyPoke(Store& store, PokeKind kind, std::string_view record) {
     } else if (s->conference_id != GetU32(record, 4)) {
       result = Change::kRefused;
     } else {
-      result = store.RenameSubject(s->id, title.substr(0, end));
+      result = store.RenameSubject(s->id, title.substr(0, end), run);
     }
     if (own) {
       if (result == Change::kDone && !store.Commit()) return Change::kFailed;
@@ -152,7 +152,7 @@ Change ApplyPoke(Store& store, PokeKind kind, std::string_view record) {
     return result;
   }
   if (record.size() != kMessageAllRecord) return Change::kRefused;
-  return store.MoveMessage(GetU32(record, 0), GetU32(record, 4));
+  return store.MoveMessage(GetU32(record, 0), GetU32(record, 4), run);
 }
 
 }  // namespace grail

@@ -41,6 +41,7 @@ std::string EncodeMessageAll(const MessageRow& message);
 //   message: exactly kMessageAllRecord bytes; the message exists; the subject at byte 4
 //            exists and lies in the message's conference. Changes the subject only.
 // Everything else in the record is ignored.
-Change ApplyPoke(Store& store, PokeKind kind, std::string_view record);
+// With RUN, the change is journaled as the store's changes are.
+Change ApplyPoke(Store& store, PokeKind kind, std::string_view record, Run* run = nullptr);
 
 }  // namespace grail

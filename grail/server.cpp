@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -148,6 +150,7 @@ class GrailServer {
       : store_(std::move(store)), gate_(*store_), readers_(std::move(readers)) {}
 
   void SetServer(platform::dde::DdeServer* server) { server_ = server; }
+  bool EndOpenRuns() { return store_->EndOpenRuns(); }
 
   platform::dde::ServerHandlers Handlers() {
     platform::dde::ServerHandlers h;
@@ -173,10 +176,15 @@ class GrailServer {
     Admission admission;
     int wrong_passwords = 0;
     int refusals = 0;
+    Run run;  // its changes in the journal
   };
 
   bool OnConnect(const ConversationInfo& c) {
-    conversations_[c.id] = Conversation{};
+    Conversation& conversation = conversations_[c.id];
+    conversation = Conversation{};
+    conversation.run.peer = c.peer + (c.network ? " through share " + c.share : "") +
+                            ", conversation " + std::to_string(c.id);
+    conversation.run.started = std::time(nullptr);
     Log("conversation %u opened from %s%s%s", c.id, c.peer.c_str(),
         c.network ? " through share " : "", c.network ? c.share.c_str() : "");
     return true;
@@ -184,12 +192,23 @@ class GrailServer {
 
   void OnDisconnect(const ConversationInfo& c) {
     auto it = conversations_.find(c.id);
-    int untold = it == conversations_.end() ? 0 : it->second.refusals - kLoggedRefusals;
-    if (it != conversations_.end()) conversations_.erase(it);
+    int untold = 0;
+    if (it != conversations_.end()) {
+      if (!store_->EndRun(it->second.run, std::time(nullptr)))
+        Log("database: %s", store_->LastError().c_str());
+      untold = it->second.refusals - kLoggedRefusals;
+      conversations_.erase(it);
+    }
     if (untold > 0)
       Log("conversation %u ended (%d more refusals not logged)", c.id, untold);
     else
       Log("conversation %u ended", c.id);
+  }
+
+  // The journal run of conversation ID; null (nothing journaled) for one that is not open.
+  Run* RunOf(ConvId id) {
+    auto it = conversations_.find(id);
+    return it == conversations_.end() ? nullptr : &it->second.run;
   }
 
   // Logs a refusal of conversation ID, the first few of each conversation; true when logged.
@@ -223,7 +242,8 @@ class GrailServer {
 
   // Admission for a change, inside the transaction that will make it (opened here, BEGIN
   // IMMEDIATE, so that the password it is judged on cannot change before the change is
-  // made). True with the transaction open; FinishChange ends it.
+  // made). True with the transaction open; FinishChange ends it. What the journal keeps of
+  // the change is written in the same transaction, by this one writer.
   bool AdmittedToChange(ConvId id) {
     if (!store_->Begin()) {
       Log("database: %s", store_->LastError().c_str());
@@ -288,7 +308,7 @@ class GrailServer {
     if (!platform::dde::SameName(format, kFormat)) return false;
     std::optional<PokeKind> kind = ParsePokeItem(item);
     if (!kind || !AdmittedToChange(c.id)) return false;
-    Change result = FinishChange(ApplyPoke(*store_, *kind, data));
+    Change result = FinishChange(ApplyPoke(*store_, *kind, data, RunOf(c.id)));
     auto id = [&](size_t at) {
       if (data.size() < at + 4) return 0u;
       auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
@@ -322,11 +342,11 @@ class GrailServer {
     Change result;
     char what[64];
     if (command->kind == CommandKind::kDeleteMessage) {
-      result = FinishChange(store_->DeleteMessage(command->id));
+      result = FinishChange(store_->DeleteMessage(command->id, RunOf(c.id)));
       std::snprintf(what, sizeof what, "delete message %u", command->id);
       Changed(c.id, result, what);
     } else {
-      result = FinishChange(store_->DeleteSubject(command->id));
+      result = FinishChange(store_->DeleteSubject(command->id, RunOf(c.id)));
       std::snprintf(what, sizeof what, "delete subject %u", command->id);
       Changed(c.id, result, what, result == Change::kRefused ? " (it holds messages)" : "");
     }
@@ -462,6 +482,20 @@ int RunServeCommand(const QStringList& args) {
     }
     open_share = !has_password;
   }
+  // The journal keeps what the retention says: pruned now and once a day while serving.
+  auto prune = [store = store.get()] {
+    std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr));
+    if (!removed)
+      Log("journal: cannot prune: %s", store->LastError().c_str());
+    else if (*removed > 0)
+      Log("journal: %llu run%s older than the retention removed",
+          static_cast<unsigned long long>(*removed), *removed == 1 ? "" : "s");
+  };
+  prune();
+  QTimer daily;
+  daily.setTimerType(Qt::VeryCoarseTimer);
+  QObject::connect(&daily, &QTimer::timeout, prune);
+  daily.start(std::chrono::hours(24));
 
   // Requests are answered on reader threads, each with its own connection to the base;
   // ZEL_GRAIL_READERS=0 answers them on this thread (the serial server), N sets their number.
@@ -504,6 +538,8 @@ int RunServeCommand(const QStringList& args) {
       return 1;
     }
   }
+  // Runs of conversations a previous server did not see to their end end at their last change.
+  if (!grail.EndOpenRuns()) Log("journal: cannot end the open runs");
   if (!platform::dde::QuitOnTerminationSignals()) {
     std::fprintf(stderr, "grail serve: cannot watch for SIGTERM\n");
     return 1;

@@ -7,95 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "grail/schema.h"
+#include "grail/store_sql.h"
 #include "platform/home/platform_home.h"
 
 namespace grail {
-
-namespace {
-
-constexpr int kSchemaVersion = 1;
-
-const char* const kSchema = R"sql(
-CREATE TABLE conference (
-  id          INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
-  description BLOB    NOT NULL);
-CREATE TABLE subject (
-  id            INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
-  conference_id INTEGER NOT NULL REFERENCES conference(id),
-  title         BLOB    NOT NULL);
-CREATE INDEX subject_by_conference ON subject(conference_id, id);
-CREATE INDEX subject_by_title ON subject(conference_id, title);
-CREATE TABLE message (
-  id         INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
-  subject_id INTEGER NOT NULL REFERENCES subject(id),
-  sent       INTEGER NOT NULL CHECK (sent BETWEEN 0 AND 4294967295),
-  author     BLOB    NOT NULL,
-  recipient  BLOB    NOT NULL,
-  body       BLOB    NOT NULL,
-  flags      INTEGER NOT NULL DEFAULT 0 CHECK (flags BETWEEN 0 AND 4294967295));
-CREATE INDEX message_by_subject ON message(subject_id, id, sent);
-CREATE INDEX message_by_sent ON message(subject_id, sent);
-CREATE TABLE settings (
-  name  TEXT PRIMARY KEY,
-  value BLOB NOT NULL);
-PRAGMA user_version = 1;
-)sql";
-
-std::string ColumnBlob(sqlite3_stmt* st, int col) {
-  const void* p = sqlite3_column_blob(st, col);
-  int n = sqlite3_column_bytes(st, col);
-  if (!p || n <= 0) return {};
-  return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
-}
-
-// Valid until the statement steps on.
-std::string_view ColumnView(sqlite3_stmt* st, int col) {
-  const void* p = sqlite3_column_blob(st, col);
-  int n = sqlite3_column_bytes(st, col);
-  if (!p || n <= 0) return {};
-  return std::string_view(static_cast<const char*>(p), static_cast<size_t>(n));
-}
-
-uint32_t ColumnU32(sqlite3_stmt* st, int col) {
-  return static_cast<uint32_t>(sqlite3_column_int64(st, col));
-}
-
-}  // namespace
-
-// A prepared statement for one scope: a kept one is reset and handed back at its end, a
-// one-off (the kept one was in use) is finalised.
-struct Store::Statement {
-  Statement(CachedStatement* kept, sqlite3_stmt* s) : slot(kept), st(s) {}
-  ~Statement() {
-    if (!st) return;
-    if (!slot) {
-      sqlite3_finalize(st);
-      return;
-    }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    slot->busy = false;
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  explicit operator bool() const { return st != nullptr; }
-  CachedStatement* slot;
-  sqlite3_stmt* st;
-};
-
-SqlStatement PrepareSql(sqlite3* db, const char* sql) {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(s);
-    return nullptr;
-  }
-  return SqlStatement(s);
-}
-
-int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
-  return sqlite3_bind_blob(s, index, bytes.empty() ? "" : bytes.data(),
-                           static_cast<int>(bytes.size()), SQLITE_STATIC);
-}
 
 std::filesystem::path DefaultDbPath() {
   return platform::PlatformHome() / "grail.db";
@@ -143,24 +59,13 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& db, std::string*
       return fail("cannot read " + db.string() + ": " + store->error_);
     version = sqlite3_column_int(st.st, 0);
   }
-  if (version == 0) {
-    // A new file, or one that is not a message base: only an empty file gets the schema.
-    int tables = 0;
-    {
-      Statement st(store->Prepare("SELECT count(*) FROM sqlite_master"));
-      if (!st || sqlite3_step(st.st) != SQLITE_ROW)
-        return fail("cannot read " + db.string() + ": " + store->error_);
-      tables = sqlite3_column_int(st.st, 0);
-    }
-    if (tables != 0) return fail(db.string() + " is not a grail message base");
-    if (!store->Exec("BEGIN IMMEDIATE") || !store->Exec(kSchema) || !store->Exec("COMMIT")) {
-      std::string why = store->error_;
-      store->Exec("ROLLBACK");
-      return fail("cannot create the message base " + db.string() + ": " + why);
-    }
-  } else if (version != kSchemaVersion) {
-    return fail(db.string() + " has an unknown layout (version " + std::to_string(version) + ")");
-  }
+  if (version > schema::kVersion)
+    return fail(db.string() + " was made by a newer grail (layout version " +
+                std::to_string(version) + "; this grail knows up to version " +
+                std::to_string(schema::kVersion) + "); it is left as it is");
+  if (version < 0) return fail(db.string() + " is not a grail message base");
+  std::string error_out;
+  if (version < schema::kVersion && !store->Upgrade(db, &error_out)) return fail(error_out);
   return store;
 }
 
@@ -183,27 +88,56 @@ bool Store::MakePrivate() {
 
 Store::~Store() {
   if (in_transaction_) Rollback();
-  for (auto& [sql, kept] : statements_) sqlite3_finalize(kept.st);
+  statements_.Clear();
   if (db_) sqlite3_close_v2(db_);
 }
 
-Store::Statement Store::Prepare(const char* sql) {
-  CachedStatement& kept = statements_[sql];
-  if (kept.st && !kept.busy) {
-    kept.busy = true;
-    return Statement(&kept, kept.st);
+bool Store::Upgrade(const std::filesystem::path& db, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    *error = what + " " + db.string() + ": " + error_;
+    if (in_transaction_) Rollback();
+    return false;
+  };
+  if (!Begin()) return fail("cannot open");
+  // Read again inside the write transaction: another process may have done it meanwhile.
+  int version = -1;
+  {
+    Statement st(Prepare("PRAGMA user_version"));
+    if (!st || sqlite3_step(st.st) != SQLITE_ROW) return fail("cannot read");
+    version = sqlite3_column_int(st.st, 0);
   }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, kept.st ? 0 : SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
-      SQLITE_OK) {
-    error_ = sqlite3_errmsg(db_);
-    sqlite3_finalize(st);
-    return Statement(nullptr, nullptr);
+  if (version >= schema::kVersion) {
+    Rollback();
+    if (version == schema::kVersion) return true;
+    *error = db.string() + " was made by a newer grail meanwhile";
+    return false;
   }
-  if (kept.st) return Statement(nullptr, st);
-  kept.st = st;
-  kept.busy = true;
-  return Statement(&kept, st);
+  if (version == 0) {
+    // A new file, or one that is not a message base: only an empty file gets the schema.
+    int tables = 0;
+    {
+      Statement st(Prepare("SELECT count(*) FROM sqlite_master"));
+      if (!st || sqlite3_step(st.st) != SQLITE_ROW) return fail("cannot read");
+      tables = sqlite3_column_int(st.st, 0);
+    }
+    if (tables != 0) {
+      Rollback();
+      *error = db.string() + " is not a grail message base";
+      return false;
+    }
+  }
+  const bool creating = version == 0;
+  for (int i = version; i < schema::kStepCount; ++i) {
+    const schema::Step& step = schema::kSteps[i];
+    if (!Exec(step.sql) || !Exec(("PRAGMA user_version = " + std::to_string(step.to)).c_str()))
+      return fail(creating ? "cannot create the message base" : "cannot upgrade");
+  }
+  if (!Commit()) return fail(creating ? "cannot create the message base" : "cannot upgrade");
+  return true;
+}
+
+Store::Statement Store::Prepare(std::string_view sql) {
+  return statements_.Prepare(db_, sql, &error_);
 }
 
 bool Store::Exec(const char* sql) {
@@ -243,6 +177,8 @@ bool Store::Commit() {
     return false;
   }
   in_transaction_ = false;
+  for (auto& [run, id] : pending_runs_) run->id = id;
+  pending_runs_.clear();
   return true;
 }
 
@@ -252,29 +188,8 @@ void Store::Rollback() {
   Exec("ROLLBACK");
   error_ = keep;
   in_transaction_ = false;
+  pending_runs_.clear();
 }
-
-namespace {
-
-// Joins the caller's transaction or opens one of its own, rolled back unless committed.
-class Scope {
- public:
-  explicit Scope(Store& store) : store_(store), own_(!store.InTransaction()) {
-    ok_ = !own_ || store_.Begin();
-  }
-  ~Scope() {
-    if (own_ && store_.InTransaction()) store_.Rollback();
-  }
-  bool ok() const { return ok_; }
-  bool Commit() { return !own_ || store_.Commit(); }
-
- private:
-  Store& store_;
-  bool own_;
-  bool ok_ = false;
-};
-
-}  // namespace
 
 std::optional<uint32_t> Store::AddConference(std::string_view description) {
   Scope scope(*this);
@@ -324,22 +239,33 @@ std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title,
       return std::nullopt;
     }
   }
-  if (!subject) {
-    Statement st(Prepare("INSERT INTO subject(conference_id, title) VALUES (?1, ?2)"));
-    if (!st) return std::nullopt;
-    sqlite3_bind_int64(st.st, 1, conference);
-    BindBytes(st.st, 2, fitted);
-    if (sqlite3_step(st.st) != SQLITE_DONE) {
-      Fail("cannot add the subject");
-      return std::nullopt;
-    }
-    subject = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+  if (!subject) subject = InsertSubject(conference, fitted);
+  if (!subject) return std::nullopt;
+  std::optional<uint32_t> id = InsertMessage(*subject, sent, author, recipient, body, flags);
+  if (!id || !scope.Commit()) return std::nullopt;
+  return id;
+}
+
+std::optional<uint32_t> Store::InsertSubject(uint32_t conference, std::string_view fitted_title) {
+  Statement st(Prepare("INSERT INTO subject(conference_id, title) VALUES (?1, ?2)"));
+  if (!st) return std::nullopt;
+  sqlite3_bind_int64(st.st, 1, conference);
+  BindBytes(st.st, 2, fitted_title);
+  if (sqlite3_step(st.st) != SQLITE_DONE) {
+    Fail("cannot add the subject");
+    return std::nullopt;
   }
+  return static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+}
+
+std::optional<uint32_t> Store::InsertMessage(uint32_t subject, uint32_t sent,
+                                             std::string_view author, std::string_view recipient,
+                                             std::string_view body, uint32_t flags) {
   Statement st(
       Prepare("INSERT INTO message(subject_id, sent, author, recipient, body, flags) "
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
   if (!st) return std::nullopt;
-  sqlite3_bind_int64(st.st, 1, *subject);
+  sqlite3_bind_int64(st.st, 1, subject);
   sqlite3_bind_int64(st.st, 2, sent);
   BindBytes(st.st, 3, author);
   BindBytes(st.st, 4, recipient);
@@ -349,9 +275,92 @@ std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title,
     Fail("cannot add the message");
     return std::nullopt;
   }
-  auto id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
-  if (!scope.Commit()) return std::nullopt;
-  return id;
+  return static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+}
+
+BulkWriter::BulkWriter(Store& store) : store_(store) {
+  open_ = store_.Begin();
+}
+
+BulkWriter::~BulkWriter() {
+  if (open_) store_.Rollback();
+}
+
+std::optional<uint32_t> BulkWriter::AddConference(std::string_view description) {
+  if (!open_) return std::nullopt;
+  return store_.AddConference(description);
+}
+
+std::optional<uint32_t> BulkWriter::AddSubject(uint32_t conference, std::string_view title) {
+  if (!open_) return std::nullopt;
+  return store_.InsertSubject(conference, FitField(title, kTitleField));
+}
+
+std::optional<uint32_t> BulkWriter::AddMessage(uint32_t subject, uint32_t sent,
+                                               std::string_view author, std::string_view recipient,
+                                               std::string_view body, uint32_t flags) {
+  if (!open_) return std::nullopt;
+  return store_.InsertMessage(subject, sent, author, recipient, body, flags);
+}
+
+bool BulkWriter::Commit() {
+  if (!open_) return false;
+  open_ = false;
+  return store_.Commit();
+}
+
+WalkEnd Store::Walk(BaseVisitor& visitor) {
+  const bool own = !in_transaction_;
+  if (own && !Exec("BEGIN DEFERRED")) return WalkEnd::kFailed;
+  WalkEnd end = WalkEnd::kDone;
+  {
+    Statement conferences(Prepare("SELECT id, description FROM conference ORDER BY id"));
+    Statement subjects(
+        Prepare("SELECT id, title FROM subject WHERE conference_id = ?1 ORDER BY id"));
+    Statement messages(
+        Prepare("SELECT id, sent, author FROM message WHERE subject_id = ?1 ORDER BY id"));
+    int rc = SQLITE_DONE;
+    if (!conferences || !subjects || !messages) {
+      end = WalkEnd::kFailed;
+    } else {
+      auto stop = [&] {
+        end = WalkEnd::kStopped;
+        return true;
+      };
+      while (end == WalkEnd::kDone && (rc = sqlite3_step(conferences.st)) == SQLITE_ROW) {
+        const uint32_t conference = ColumnU32(conferences.st, 0);
+        if (!visitor.Conference(conference, ColumnView(conferences.st, 1)) && stop()) break;
+        sqlite3_reset(subjects.st);
+        sqlite3_bind_int64(subjects.st, 1, conference);
+        while ((rc = sqlite3_step(subjects.st)) == SQLITE_ROW) {
+          const uint32_t subject = ColumnU32(subjects.st, 0);
+          if (!visitor.Subject(subject, ColumnView(subjects.st, 1)) && stop()) break;
+          sqlite3_reset(messages.st);
+          sqlite3_bind_int64(messages.st, 1, subject);
+          while ((rc = sqlite3_step(messages.st)) == SQLITE_ROW) {
+            if (!visitor.Message(ColumnU32(messages.st, 0), ColumnU32(messages.st, 1),
+                                 ColumnView(messages.st, 2)) &&
+                stop())
+              break;
+          }
+          if (end != WalkEnd::kDone || rc != SQLITE_DONE) break;
+          if (!visitor.EndSubject() && stop()) break;
+        }
+        if (end != WalkEnd::kDone || rc != SQLITE_DONE) break;
+        if (!visitor.EndConference() && stop()) break;
+      }
+      if (end == WalkEnd::kDone && rc != SQLITE_DONE) {
+        Fail("cannot read the base");
+        end = WalkEnd::kFailed;
+      }
+    }
+  }
+  if (own) {
+    std::string keep = error_;
+    Exec("COMMIT");
+    error_ = keep;
+  }
+  return end;
 }
 
 bool Store::SetSetting(std::string_view name, std::string_view value) {
@@ -517,10 +526,43 @@ std::optional<MessageRow> Store::MessageById(uint32_t id) {
   return row;
 }
 
-Change Store::RenameSubject(uint32_t subject, std::string_view title) {
+Change Store::RenameSubject(uint32_t subject, std::string_view title, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
   const std::string fitted = FitField(title, kTitleField);
+  if (run) {
+    std::string before;
+    {
+      Statement st(Prepare("SELECT title FROM subject WHERE id = ?1"));
+      if (!st) return Change::kFailed;
+      sqlite3_bind_int64(st.st, 1, subject);
+      int rc = sqlite3_step(st.st);
+      if (rc == SQLITE_DONE) return Change::kNotFound;
+      if (rc != SQLITE_ROW) {
+        Fail("cannot read the subject");
+        return Change::kFailed;
+      }
+      before = ColumnBlob(st.st, 0);
+    }
+    if (before != fitted) {
+      std::optional<uint64_t> journal = Journal(run, Kind::kRename);
+      if (!journal) return Change::kFailed;
+      if (*journal != 0) {
+        Statement st(
+            Prepare("INSERT INTO journal(run_id, kind, target, title_before, title_after) "
+                    "VALUES (?1, 1, ?2, ?3, ?4)"));
+        if (!st) return Change::kFailed;
+        sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
+        sqlite3_bind_int64(st.st, 2, subject);
+        BindBytes(st.st, 3, before);
+        BindBytes(st.st, 4, fitted);
+        if (sqlite3_step(st.st) != SQLITE_DONE) {
+          Fail("cannot journal the new title");
+          return Change::kFailed;
+        }
+      }
+    }
+  }
   Statement st(Prepare("UPDATE subject SET title = ?2 WHERE id = ?1"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, subject);
@@ -533,13 +575,31 @@ Change Store::RenameSubject(uint32_t subject, std::string_view title) {
   return scope.Commit() ? Change::kDone : Change::kFailed;
 }
 
-Change Store::MoveMessage(uint32_t message, uint32_t subject) {
+Change Store::MoveMessage(uint32_t message, uint32_t subject, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
   std::optional<MessageRow> m = MessageById(message);
   std::optional<SubjectRow> s = SubjectById(subject);
   if (!m || !s) return Change::kNotFound;
   if (m->conference_id != s->conference_id) return Change::kRefused;
+  if (run && m->subject_id != subject) {
+    std::optional<uint64_t> journal = Journal(run, Kind::kMove);
+    if (!journal) return Change::kFailed;
+    if (*journal != 0) {
+      Statement st(
+          Prepare("INSERT INTO journal(run_id, kind, target, subject_before, subject_after) "
+                  "VALUES (?1, 2, ?2, ?3, ?4)"));
+      if (!st) return Change::kFailed;
+      sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
+      sqlite3_bind_int64(st.st, 2, message);
+      sqlite3_bind_int64(st.st, 3, m->subject_id);
+      sqlite3_bind_int64(st.st, 4, subject);
+      if (sqlite3_step(st.st) != SQLITE_DONE) {
+        Fail("cannot journal the move");
+        return Change::kFailed;
+      }
+    }
+  }
   Statement st(Prepare("UPDATE message SET subject_id = ?2 WHERE id = ?1"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, message);
@@ -551,9 +611,28 @@ Change Store::MoveMessage(uint32_t message, uint32_t subject) {
   return scope.Commit() ? Change::kDone : Change::kFailed;
 }
 
-Change Store::DeleteMessage(uint32_t message) {
+Change Store::DeleteMessage(uint32_t message, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
+  if (run) {
+    std::optional<uint64_t> journal = Journal(run, Kind::kMessageDelete);
+    if (!journal) return Change::kFailed;
+    if (*journal != 0) {
+      // The whole row, copied inside the base: the body never passes through here.
+      Statement st(
+          Prepare("INSERT INTO journal(run_id, kind, target, subject_before, sent, flags, "
+                  "author, recipient, body) SELECT ?1, 3, id, subject_id, sent, flags, author, "
+                  "recipient, body FROM message WHERE id = ?2"));
+      if (!st) return Change::kFailed;
+      sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
+      sqlite3_bind_int64(st.st, 2, message);
+      if (sqlite3_step(st.st) != SQLITE_DONE) {
+        Fail("cannot journal the deletion");
+        return Change::kFailed;
+      }
+      if (sqlite3_changes(db_) == 0) return Change::kNotFound;
+    }
+  }
   Statement st(Prepare("DELETE FROM message WHERE id = ?1"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, message);
@@ -565,7 +644,7 @@ Change Store::DeleteMessage(uint32_t message) {
   return scope.Commit() ? Change::kDone : Change::kFailed;
 }
 
-Change Store::DeleteSubject(uint32_t subject) {
+Change Store::DeleteSubject(uint32_t subject, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
   {
@@ -576,6 +655,22 @@ Change Store::DeleteSubject(uint32_t subject) {
   }
   // The check and the delete run in one write transaction, so a message posted meanwhile
   // either is seen here or waits until the subject is gone and then finds no subject.
+  if (run) {
+    std::optional<uint64_t> journal = Journal(run, Kind::kSubjectDelete);
+    if (!journal) return Change::kFailed;
+    if (*journal != 0) {
+      Statement st(
+          Prepare("INSERT INTO journal(run_id, kind, target, conference_id, title_before) "
+                  "SELECT ?1, 4, id, conference_id, title FROM subject WHERE id = ?2"));
+      if (!st) return Change::kFailed;
+      sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
+      sqlite3_bind_int64(st.st, 2, subject);
+      if (sqlite3_step(st.st) != SQLITE_DONE) {
+        Fail("cannot journal the deletion");
+        return Change::kFailed;
+      }
+    }
+  }
   Statement st(
       Prepare("DELETE FROM subject WHERE id = ?1 AND NOT EXISTS "
               "(SELECT 1 FROM message WHERE subject_id = ?1)"));

@@ -6,33 +6,9 @@
 // the last committed state. Every statement is a prepared statement; every changing operation
 // below runs in one transaction of its own unless the caller has one open (Begin/Commit).
 //
-// Schema (PRAGMA user_version = 1):
-//
-//   CREATE TABLE conference (
-//     id          INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
-//     description BLOB    NOT NULL);                -- at most 60 bytes
-//   CREATE TABLE subject (
-//     id            INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
-//     conference_id INTEGER NOT NULL REFERENCES conference(id),
-//     title         BLOB    NOT NULL);              -- at most 40 bytes
-//   CREATE INDEX subject_by_conference ON subject(conference_id, id);
-//   CREATE INDEX subject_by_title ON subject(conference_id, title);
-//   CREATE TABLE message (
-//     id         INTEGER PRIMARY KEY AUTOINCREMENT CHECK (id BETWEEN 1 AND 4294967294),
-//     subject_id INTEGER NOT NULL REFERENCES subject(id),
-//     sent       INTEGER NOT NULL CHECK (sent BETWEEN 0 AND 4294967295),
-//     author     BLOB    NOT NULL,
-//     recipient  BLOB    NOT NULL,
-//     body       BLOB    NOT NULL,
-//     flags      INTEGER NOT NULL DEFAULT 0 CHECK (flags BETWEEN 0 AND 4294967295));
-//   CREATE INDEX message_by_subject ON message(subject_id, id, sent);  -- covers the lists
-//   CREATE INDEX message_by_sent ON message(subject_id, sent);         -- oldest, newest
-//   CREATE TABLE settings (
-//     name  TEXT PRIMARY KEY,                       -- ASCII key, e.g. 'screendir'
-//     value BLOB NOT NULL);
-//
-// Ids are AUTOINCREMENT: an id is never given twice, so a client that read id N and later
-// deletes or moves N never hits a record made in between.
+// The tables, their indexes and the version steps are in grail/schema.cpp, the one place that
+// states them; Open() makes a new base from them and brings a base of an earlier version up to
+// date in place.
 //
 // Texts. Every text column (description, title, author, recipient, body, settings.value)
 // is a BLOB holding the raw code page 1252 bytes of the text, never UTF-8 and without a
@@ -48,8 +24,8 @@
 // Settings in use: 'screendir' (the directories, ';'-separated, first the BBS directory) and
 // 'password' (a libsodium crypto_pwhash_str hash, ASCII; absent when no password is set).
 //
-// Code that writes with its own statements through Handle() should wrap its work in
-// Begin/Commit, keep to the limits above (the CHECKs refuse bad ids) and use BLOBs for text.
+// Only this class writes the base: single changes through the operations below, many new
+// records at once through a BulkWriter.
 
 #include <sqlite3.h>
 
@@ -60,8 +36,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "grail/statement_cache.h"
 
 namespace grail {
 
@@ -97,6 +74,40 @@ struct MessageRow {
   uint32_t body_size = 0;
 };
 
+// One series of changes kept together in the journal: a client's conversation, or one undo.
+// The caller keeps it for as long as the series lasts and hands it to every change; the
+// store makes the run's record at its first journaled change (in that change's transaction).
+struct Run {
+  std::string peer;     // who, for the history ("local, conversation 7")
+  int64_t started = 0;  // Unix time
+  uint64_t undoes = 0;  // for an undo: the run it reverts
+  uint64_t id = 0;      // 0 until its first change is committed
+  enum class Journal { kUndecided, kOn, kOff } journal = Journal::kUndecided;
+};
+
+// A run as the history shows it.
+struct RunRow {
+  uint64_t id = 0;
+  std::string peer;
+  int64_t started = 0;
+  std::optional<int64_t> ended;  // none while the conversation lasts
+  uint64_t undoes = 0;           // 0: not an undo
+  uint64_t renames = 0, moves = 0, message_deletes = 0, subject_deletes = 0;
+  uint64_t message_restores = 0, subject_restores = 0;
+};
+
+// Days the journal keeps a run after its last change, unless the 'retention' setting says
+// otherwise; 0 keeps no journal at all.
+inline constexpr uint32_t kDefaultRetentionDays = 30;
+
+struct UndoResult {
+  bool ok = false;
+  std::string message;  // why not, for the user
+  uint64_t undone = 0;  // the run that was undone
+  uint64_t run = 0;     // the undo's own run (0 when the journal is off)
+  size_t changes = 0;
+};
+
 // Outcome of a changing operation on one record.
 enum class Change {
   kDone,
@@ -105,11 +116,30 @@ enum class Change {
   kFailed,    // the database failed; LastError() says why
 };
 
+// What Store::Walk hands over, record by record. Texts are 1252 bytes, valid only during the
+// call. Each returns false to stop the walk.
+class BaseVisitor {
+ public:
+  virtual ~BaseVisitor() = default;
+  virtual bool Conference(uint32_t id, std::string_view description) = 0;
+  virtual bool Subject(uint32_t id, std::string_view title) = 0;
+  virtual bool Message(uint32_t id, uint32_t sent, std::string_view author) = 0;
+  virtual bool EndSubject() = 0;
+  virtual bool EndConference() = 0;
+};
+
+enum class WalkEnd {
+  kDone,
+  kStopped,  // the visitor said stop
+  kFailed,   // the database failed; LastError() says why
+};
+
 class Store {
  public:
   // Opens or creates the base at `db`; a new file gets the schema and mode 0600 (SQLite gives
-  // its -wal and -shm files the mode of the base). On failure returns null and, when `error`
-  // is given, a message for the user.
+  // its -wal and -shm files the mode of the base), a base of an earlier layout version is
+  // upgraded in place (in one transaction), and one of a later version is refused and left
+  // untouched. On failure returns null and, when `error` is given, a message for the user.
   static std::unique_ptr<Store> Open(const std::filesystem::path& db, std::string* error);
   // Makes the base and its -wal, -shm and -journal files, those that are there, readable and
   // writable by their owner only (0600). False, with LastError(), when one cannot be changed.
@@ -118,7 +148,6 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  sqlite3* Handle() const { return db_; }
   const std::filesystem::path& Path() const { return path_; }
   // The message of the last failure.
   const std::string& LastError() const { return error_; }
@@ -176,49 +205,120 @@ class Store {
   bool EachMessage(uint32_t subject, size_t limit,
                    const std::function<void(uint32_t id, uint32_t sent)>& visit);
   bool ConferenceExists(uint32_t id);
+  // Every conference, each followed by its subjects, each followed by its messages, all in
+  // ascending id order, inside one read transaction (unless one is open): a writer meanwhile
+  // cannot tear the picture, and in WAL mode it is not kept waiting. Constant memory.
+  WalkEnd Walk(BaseVisitor& visitor);
   std::optional<SubjectRow> SubjectById(uint32_t id);  // with count and first/last sent
   std::optional<MessageRow> MessageById(uint32_t id);
 
-  // Changes; each in its own transaction unless one is open.
-  Change RenameSubject(uint32_t subject, std::string_view title);
+  // Changes; each in its own transaction unless one is open. With a RUN, and the journal on
+  // (see Retention()), the change records in the same transaction what it replaced: the old
+  // title, the old subject, the whole deleted row. A change that changes nothing (a title
+  // set to itself, a move to where the message is) is not journaled.
+  Change RenameSubject(uint32_t subject, std::string_view title, Run* run = nullptr);
   // Moves a message into `subject`; refused unless that subject is in the same conference.
-  Change MoveMessage(uint32_t message, uint32_t subject);
-  Change DeleteMessage(uint32_t message);
+  Change MoveMessage(uint32_t message, uint32_t subject, Run* run = nullptr);
+  Change DeleteMessage(uint32_t message, Run* run = nullptr);
   // Refused while the subject still holds messages.
-  Change DeleteSubject(uint32_t subject);
+  Change DeleteSubject(uint32_t subject, Run* run = nullptr);
+
+  // The journal. Retention in days ('retention' setting; kDefaultRetentionDays when unset,
+  // 0: no journal); none when it cannot be read.
+  std::optional<uint32_t> Retention();
+  bool SetRetention(uint32_t days);
+  // Stamps the end of RUN (when it made a record at all).
+  bool EndRun(const Run& run, int64_t now);
+  // Ends every run that has no end (their server stopped without ending them) at its last
+  // change.
+  bool EndOpenRuns();
+  // Removes the runs whose last change lies more than the retention before NOW (every run
+  // when the retention is 0); the number removed, none on failure.
+  std::optional<uint64_t> PruneJournal(int64_t now);
+  // The runs, newest first.
+  std::optional<std::vector<RunRow>> Runs();
+  // Reverts run WHICH (0: the newest) in one transaction, itself journaled as run AS: deleted
+  // subjects and messages come back with their ids and contents, moved messages go back,
+  // titles return, newest change first. Each row must still be as the run left it; when it
+  // is not (a later run changed it, or a change outside the journal), nothing is changed and
+  // the message names the later run. PROGRESS, when given, hears (done, total) now and then.
+  UndoResult Undo(uint64_t which, Run& as,
+                  const std::function<void(size_t done, size_t total)>& progress = {});
 
  private:
   Store() = default;
-  struct Statement;
+  friend class BulkWriter;
   // The server asks the same few things again and again: each statement is compiled once
-  // and kept, keyed by its text's address, and reset when its scope ends.
-  struct CachedStatement {
-    sqlite3_stmt* st = nullptr;
-    bool busy = false;
-  };
-  Statement Prepare(const char* sql);
+  // and kept, found by its text (see statement_cache.h), and reset when its scope ends.
+  using Statement = StatementCache::Lease;
+  // Brings the base from its version to schema::kVersion in one transaction.
+  bool Upgrade(const std::filesystem::path& db, std::string* error);
+  Statement Prepare(std::string_view sql);
+  std::optional<uint32_t> InsertSubject(uint32_t conference, std::string_view fitted_title);
+  std::optional<uint32_t> InsertMessage(uint32_t subject, uint32_t sent, std::string_view author,
+                                        std::string_view recipient, std::string_view body,
+                                        uint32_t flags);
   bool Exec(const char* sql);
   bool Fail(const char* what);
+  // The journal's side of a change (journal.cpp).
+  enum class Kind {
+    kRename = 1,
+    kMove,
+    kMessageDelete,
+    kSubjectDelete,
+    kMessageRestore,
+    kSubjectRestore
+  };
+  // The id of RUN's record, made or counted for one change of KIND; 0 when RUN is null or the
+  // journal is off for it; none on failure.
+  std::optional<uint64_t> Journal(Run* run, Kind kind);
+  std::optional<uint32_t> RetentionOrDefault(bool* failed);
+  Change RestoreMessage(uint64_t journal_seq, Run* run);
+  Change RestoreSubject(uint32_t subject, uint32_t conference, std::string_view title, Run* run);
+  std::string LaterRunTouching(uint64_t after, uint64_t skip, bool subject, uint32_t id);
 
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;
   std::string error_;
   bool in_transaction_ = false;
-  std::unordered_map<const char*, CachedStatement> statements_;
+  // Runs whose record was made in the open transaction: they get their id at its commit.
+  std::vector<std::pair<Run*, uint64_t>> pending_runs_;
+  StatementCache statements_;
+};
+
+// Adds many records in one write transaction, as an import or demo data do: others see none
+// of them before Commit(), and a writer that ends without Commit() leaves nothing behind.
+// Texts are 1252 bytes; descriptions and titles are cut as the store cuts them. While the
+// writer is open, the store's own operations join its transaction.
+class BulkWriter {
+ public:
+  // Begins the transaction; ok() tells whether it could.
+  explicit BulkWriter(Store& store);
+  ~BulkWriter();  // rolls back unless committed
+  BulkWriter(const BulkWriter&) = delete;
+  BulkWriter& operator=(const BulkWriter&) = delete;
+
+  bool ok() const { return open_; }
+  // The message of the last failure.
+  const std::string& LastError() const { return store_.LastError(); }
+
+  // Each returns the new record's id; none on failure (a conference or subject that does not
+  // exist, a database error). A failure leaves the transaction open for a Commit() of what
+  // was added before, or for the rollback of it all.
+  std::optional<uint32_t> AddConference(std::string_view description);
+  // Always a new subject, even when the conference has one of that title.
+  std::optional<uint32_t> AddSubject(uint32_t conference, std::string_view title);
+  std::optional<uint32_t> AddMessage(uint32_t subject, uint32_t sent, std::string_view author,
+                                     std::string_view recipient, std::string_view body,
+                                     uint32_t flags = 0);
+  bool Commit();
+
+ private:
+  Store& store_;
+  bool open_ = false;
 };
 
 // Cuts a text to a fixed field of `field` bytes (terminator included) and at its first zero.
 std::string FitField(std::string_view text, size_t field);
-
-// For code that works through Handle() with statements of its own (import, demo, dump).
-struct SqlFinalize {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using SqlStatement = std::unique_ptr<sqlite3_stmt, SqlFinalize>;
-// Null when SQL does not compile (sqlite3_errmsg tells why).
-SqlStatement PrepareSql(sqlite3* db, const char* sql);
-// Binds bytes as a BLOB that must outlive the step; never NULL, also for an empty text (the
-// columns are NOT NULL).
-int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes);
 
 }  // namespace grail

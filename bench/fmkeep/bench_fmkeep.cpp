@@ -1,6 +1,6 @@
-// bench_fmkeep: runs both fmkeep benchmarks, which lie beside it in the same directory, one
+// bench_fmkeep: runs the fmkeep benchmarks, which lie beside it in the same directory, one
 // after the other (scripts/bench runs one program per bench/ folder). Arguments are passed to
-// both. Exit status: 0 when both succeeded.
+// each. Exit status: 0 when all succeeded.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,7 +16,8 @@ extern char** environ;
 int main(int argc, char** argv) {
   const std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
   int status = 0;
-  for (const char* name : {"bench_fmkeep_update_all", "bench_fmkeep_pack_delete"}) {
+  for (const char* name :
+       {"bench_fmkeep_update_all", "bench_fmkeep_pack_delete", "bench_fmkeep_preview"}) {
     const std::string program = (dir / name).string();
     std::vector<char*> args{const_cast<char*>(program.c_str())};
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);

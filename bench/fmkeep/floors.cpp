@@ -20,6 +20,12 @@ std::uint32_t U32At(std::string_view bytes, std::size_t at) {
   return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
 
+// As the store binds a text: a BLOB of its bytes, never NULL.
+int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
+  return sqlite3_bind_blob(s, index, bytes.empty() ? "" : bytes.data(),
+                           static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
 // grail's store, statement for statement (grail/store.cpp).
 enum Statement {
   kBegin,
@@ -298,7 +304,7 @@ long SqlFloor::RunOne(const Op& op) {
         sqlite3_stmt* up = s[kRename];
         sqlite3_reset(up);
         sqlite3_bind_int64(up, 1, op.a);
-        grail::BindBytes(up, 2, op.title);
+        BindBytes(up, 2, op.title);
         if (sqlite3_step(up) != SQLITE_DONE) return -1;
         return sqlite3_changes(db_) == 0 ? 1 : 0;
       });

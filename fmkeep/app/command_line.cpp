@@ -79,6 +79,10 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv, const TPassword
     const std::string_view argument(argv[i]);
     std::string copy = Capitals(argument);
     if (copy.find("EXECUTE") != std::string::npos) line.AutoExecute = true;
+    if (copy.find("PREVIEW") != std::string::npos) {
+      line.Preview = true;
+      line.PreviewJson = copy.find("PREVIEW:JSON") != std::string::npos;
+    }
     if (copy.find("SERVER:") != std::string::npos) {
       line.Server = AfterFirstColon(copy);
       line.ServerTooLong = line.Server.size() > kMaxServer;

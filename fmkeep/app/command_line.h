@@ -1,10 +1,12 @@
 #pragma once
-// The command line: up to three arguments with the keywords EXECUTE, SERVER: and PASSWORD:.
+// The command line: up to three arguments with the keywords EXECUTE, PREVIEW, SERVER: and
+// PASSWORD:.
 //
-//   fmkeep [/execute] [server:BBSHOST] [password:Secret]
+//   fmkeep [/execute | preview | preview:json] [server:BBSHOST] [password:Secret]
 //
 // Each of the first three arguments (later ones are ignored) is searched, in capitals, for
-// each keyword anywhere inside it. EXECUTE sets unattended mode; SERVER: takes the text after
+// each keyword anywhere inside it. EXECUTE sets unattended mode; PREVIEW sets it too but only
+// prints the plan of the run (PREVIEW:JSON as JSON); SERVER: takes the text after
 // the first colon, in capitals; PASSWORD: takes the text after the first colon of the argument
 // as given, so it keeps its case. A later argument overrides an earlier one's value.
 //
@@ -25,8 +27,10 @@ inline constexpr std::size_t kMaxPassword = 89;
 
 struct TCommandLine {
   bool AutoExecute = false;
-  std::string Server;    // capitals; empty: the local Grail
-  std::string Password;  // empty: none. Wiped by the link once the password command is sent.
+  bool Preview = false;      // PREVIEW: print the plan of the unattended run, change nothing
+  bool PreviewJson = false;  // PREVIEW:JSON: the plan as JSON
+  std::string Server;        // capitals; empty: the local Grail
+  std::string Password;      // empty: none. Wiped by the link once the password command is sent.
   bool ServerTooLong = false;
   bool PasswordTooLong = false;
 

@@ -92,7 +92,11 @@ void TCuratorApp::ReadCommandLine(int argc, char** argv, const TPasswordArgument
 }
 
 bool TCuratorApp::EvaluateCommandLine() {
-  program_.AutoExecute = command_line_.AutoExecute;
+  // A preview is unattended too, but it only shows what EXECUTE would do; with both, nothing
+  // is changed.
+  program_.AutoExecute = command_line_.AutoExecute || command_line_.Preview;
+  program_.Preview = command_line_.Preview;
+  program_.PreviewJson = command_line_.PreviewJson;
   if (command_line_.Valid()) return true;
   WipeSecret(command_line_.Password);
   const TText text = command_line_.ServerTooLong ? TText::kServerTooLong : TText::kPasswordTooLong;

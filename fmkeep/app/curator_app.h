@@ -96,8 +96,9 @@ class TCuratorApp {
   // The command-line check: AutoExecute from EXECUTE. A server name or password over its limit is
   // reported (stop beep and box) and ends the program; false then.
   bool EvaluateCommandLine();
-  // Whether EXECUTE was given (AutoExecute may be cleared later by the reconciliation).
-  bool UnattendedStart() const { return command_line_.AutoExecute; }
+  // Whether EXECUTE or PREVIEW was given (AutoExecute may be cleared later by the
+  // reconciliation).
+  bool UnattendedStart() const { return command_line_.AutoExecute || command_line_.Preview; }
 
   // ---- main window ----
   // FRAME: the top-level window raised on a second start and shown at the end of the

@@ -10,7 +10,7 @@ namespace fmkeep {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: fmkeep [EXECUTE] [SERVER:HOST] [PASSWORD:SECRET]\n"
+    "usage: fmkeep [EXECUTE | PREVIEW | PREVIEW:JSON] [SERVER:HOST] [PASSWORD:SECRET]\n"
     "\n"
     "ZEL Forumkeeper keeps a Grail message base in order: it merges subjects whose\n"
     "titles differ only by a reply marker, deletes messages older than each\n"
@@ -18,6 +18,8 @@ constexpr char kUsage[] =
     "\n"
     "  EXECUTE          unattended: pack and delete in the selected conferences,\n"
     "                   then end\n"
+    "  PREVIEW          unattended: print the plan of that run (every rename,\n"
+    "                   move, deletion) and change nothing; PREVIEW:JSON as JSON\n"
     "  SERVER:HOST      the Grail on HOST over network DDE (share GRAIL$); without\n"
     "                   it, the Grail of this computer\n"
     "  PASSWORD:SECRET  Grail's password\n"
@@ -28,9 +30,11 @@ constexpr char kUsage[] =
     "argument, in any case (/execute, server:bbs1). FMKEEP.INI and FMKEEP.CFG are\n"
     "kept beside the program, or in C:\\ZEL of the platform home when the program's\n"
     "directory is an installed or read-only one. Without a display, only EXECUTE\n"
-    "has anything to do.\n"
+    "and PREVIEW have anything to do. [Preferences] MaxDeletePercent=N of\n"
+    "FMKEEP.INI stops a run that would delete more than N% of a conference.\n"
     "\n"
-    "Exit status: 0 done, 1 a failure, 2 a user is needed and there is no display.\n"
+    "Exit status: 0 done, 1 a failure, 2 a user is needed (no display, or over\n"
+    "MaxDeletePercent), 3 done in part.\n"
     "See fmkeep(1).\n";
 
 }  // namespace

@@ -86,6 +86,11 @@ std::uint16_t TIniSettings::Days() const {
       platform::GetPrivateProfileInt(kPreferences, "Days", 90, file_));
 }
 
+std::uint32_t TIniSettings::MaxDeletePercent() const {
+  const int value = platform::GetPrivateProfileInt(kPreferences, "MaxDeletePercent", 0, file_);
+  return value > 0 ? static_cast<std::uint32_t>(value) : 0;
+}
+
 bool TIniSettings::WritePreferences(bool update_always, bool pack_subjects,
                                     std::uint16_t days) const {
   return Written(platform::WritePrivateProfileString(kPreferences, "UpdateAlways",

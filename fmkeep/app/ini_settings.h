@@ -41,6 +41,9 @@ class TIniSettings {
   bool PackSubjects() const;
   std::uint16_t Days() const;
   bool WritePreferences(bool update_always, bool pack_subjects, std::uint16_t days) const;
+  // [Preferences] MaxDeletePercent: the largest share of a conference's messages a run may
+  // delete, in percent; 0 (the default) and anything below mean no limit.
+  std::uint32_t MaxDeletePercent() const;
 
   const std::string& File() const { return file_; }
   // The errno of the first write that failed since this object was made; 0 when none did.

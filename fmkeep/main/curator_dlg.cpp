@@ -72,6 +72,7 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
   OnCommand(main_id::CmPackSubjects, [this] { RunCommand(&fmkeep::CmPackSubjects); });
   OnCommand(main_id::CmDeleteMessages, [this] { RunCommand(&fmkeep::CmDeleteMessages); });
   OnCommand(main_id::CmPackAndDelete, [this] { RunCommand(&fmkeep::CmPackAndDelete); });
+  OnCommand(main_id::CmPreview, [this] { RunCommand(&fmkeep::CmPreview); });
   OnCommand(main_id::CmPreferences, [this] { RunCommand(&fmkeep::CmPreferences); });
   OnCommand(main_id::CmAbout, [this] { RunCommand(&fmkeep::CmAbout); });
 
@@ -173,6 +174,11 @@ void TCuratorDlg::OnContinueStartUp() {
   if (services_.QuitRequested()) return;
   model_.UpdateDatabase();
   if (services_.QuitRequested()) return;
+  if (Program().AutoExecute && Program().Preview) {
+    fmkeep::PreviewUnattended(*this, Program().PreviewJson);
+    EndProgram(kExitDone);
+    return;
+  }
   if (Program().AutoExecute) {
     fmkeep::PackAndDelete(*this);
     EndProgram(kExitDone);

@@ -63,11 +63,15 @@ std::string RunReportText(TRunOutcome outcome, const TRunCounters& c, bool germa
     case TRunOutcome::kDone:
       return line + t(TText::kReportDone) + RunCountersText(c, german);
     case TRunOutcome::kDoneInPart:
-      return line + t(TText::kReportDoneInPart) + DoneText(c, german) + t(TText::kRefusedBesides) +
-             Counted(c.Refused, kCommands, german);
+      line += t(TText::kReportDoneInPart) + DoneText(c, german);
+      if (c.Refused > 0 || c.Skipped == 0)
+        line += t(TText::kRefusedBesides) + Counted(c.Refused, kCommands, german);
+      if (c.Skipped > 0) line += FormatText(t(TText::kSkippedBesides), Decimal(c.Skipped));
+      return line;
     case TRunOutcome::kCutOff:
       line += t(TText::kReportCutOff) + DoneText(c, german);
       if (c.Refused > 0) line += t(TText::kRefusedBesides) + Counted(c.Refused, kCommands, german);
+      if (c.Skipped > 0) line += FormatText(t(TText::kSkippedBesides), Decimal(c.Skipped));
       return line;
     case TRunOutcome::kNotStarted:
       return line + t(TText::kReportNotStarted);

@@ -23,6 +23,7 @@ struct TRunCounters {
   std::uint32_t ConferencesTouched = 0;  // conferences with at least one of these confirmed
   std::uint32_t Refused = 0;             // commands Grail refused or left unanswered in time
   std::uint32_t Unanswered = 0;          // commands without an answer because Grail was lost
+  std::uint32_t Skipped = 0;  // planned steps left out: the base was no longer as planned
 
   // Counts one command of kind WHAT sent for a subject or message of CONFERENCE_ID: done when
   // ACCEPTED; otherwise refused, or unanswered when the link was LOST meanwhile (not known to

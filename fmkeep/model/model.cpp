@@ -114,11 +114,13 @@ void TModel::LoadSubjects(TConference& conference, bool warn) {
   if (reply.Ok()) {
     const TReply<TSubjectRecord> parsed = ParseSubjectReply(reply.data);
     bool added_all = true;
+    std::uint32_t index = 0;
     for (const TSubjectRecord& record : parsed.Records) {
       const TSubject* same = conference.Subjects.FirstThat(
           [&record](const TSubject& s) { return s.TitleText() == record.Title; });
       std::unique_ptr<TSubject> subject(new (std::nothrow) TSubject(
           conference, record.Id, record.Title, same ? same->Id : kNoId));
+      if (subject) subject->ReplyIndex = index++;
       if (!conference.Subjects.Add(std::move(subject))) {
         NoMemory(false);
         added_all = false;

@@ -10,6 +10,8 @@ namespace fmkeep {
 struct TProgramState {
   bool UseGerman = false;
   bool AutoExecute = false;
+  bool Preview = false;      // unattended: print the plan of pack and delete instead of running it
+  bool PreviewJson = false;  // as JSON
   bool UpdateAlways = false;
   bool PackSubjects = false;
   std::uint16_t Days = 90;

@@ -190,6 +190,7 @@ struct TSubject {
   char Title[kTitleSize];
   std::uint16_t MessagesLoaded = 0;  // beside the title, where the record has room for it
   std::uint32_t SameTitleId;
+  std::uint32_t ReplyIndex = 0;  // its place in Grail's subject reply, from 0
   TMessageList Messages;
 
   static void* operator new(std::size_t size);

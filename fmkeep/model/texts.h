@@ -75,6 +75,7 @@ enum class TText {
   kDeletedIn,
   kRefusedOf,       // %1: the refused commands
   kRefusedBesides,  // before "1 command"
+  kSkippedBesides,  // %1: the planned steps left out
   kReportProgram,   // the start of every report line
   kReportDone,
   kReportDoneInPart,
@@ -102,6 +103,49 @@ enum class TText {
   kMessageTotalsMany,  // %1 messages in %2 selected subjects
   kMessageDate,        // %1 day, %2 month, %3 year, %4 the age in days
   kSaveQuestion,       // the close question
+
+  // ---- the plan of a run and its preview (UTF-8 where it leaves the program: PlanText)
+  kPlanPreviewHeading,     // %1: the day, %2: the runs
+  kPlanRunsPackAndDelete,  // the runs a plan covers
+  kPlanRunsPack,
+  kPlanRunsDelete,
+  kPlanNothingChanges,        // a plan without any change
+  kPlanConferenceNode,        // %1: description, %2: id, %3: summary of the changes
+  kPlanConferenceUnchanged,   // summary of a conference the plan leaves alone
+  kPlanSummaryRenames,        // %1: number
+  kPlanSummaryMerges,         // %1: subjects, %2: messages moved
+  kPlanSummaryDeletions,      // %1: deleted, %2: messages before, %3: percent
+  kPlanSummaryRemovals,       // %1: number
+  kPlanRenamesNode,           // %1: number
+  kPlanRenameItem,            // %1: subject id, %2: old title, %3: new title
+  kPlanMergesNode,            // %1: subjects, %2: messages
+  kPlanMergeItem,             // %1: from id, %2: title, %3: to id, %4: messages
+  kPlanMoveItem,              // %1: message id
+  kPlanDeletionsNode,         // %1: deleted, %2: before, %3: percent
+  kPlanDeletionSubjectItem,   // %1: subject id, %2: title, %3: messages
+  kPlanDeletionItem,          // %1: message id, %2: date, %3: author
+  kPlanRemovalsNode,          // %1: number
+  kPlanRemovalAfterPacking,   // %1: subject id, %2: title
+  kPlanRemovalAfterDeletion,  // %1: subject id, %2: title
+  kPlanTotal,                 // %1: renames, %2: merges, %3: moves, %4: deletions, %5: removals
+  kPlanOverCap,               // %1: the cap (after a conference's summary)
+  kPlanLineRename,            // text file lines, same arguments as the items
+  kPlanLineMove,              // %1: message id, %2: from id, %3: to id, %4: title
+  kPlanLineDelete,            // %1: message id, %2: date, %3: author, %4: subject id, %5: title
+  kPlanLineRemoveAfterPacking,
+  kPlanLineRemoveAfterDeletion,
+  kPlanNoAuthor,     // the author could not be read
+  kPlanMenuPreview,  // the menu command and the buttons
+  kPlanDetails,
+  kPlanSaveAs,
+  kPlanSaveFilter,      // the file dialog's filter
+  kPlanSaveFailed,      // %1: the file, %2: the reason
+  kPlanReadingAuthors,  // progress titles
+  kPlanMakingPlan,
+  kPlanCapLine,        // %1: description, %2: deleted, %3: before, %4: percent
+  kPlanCapQuestion,    // %1: the cap, %2: the conferences (lines)
+  kPlanCapUnattended,  // %1: the cap, %2: the conferences (joined by "; ")
+  kPlanPreviewFailed,  // unattended preview without the plan (stderr)
 
   kCount  // the number of texts; no text
 };

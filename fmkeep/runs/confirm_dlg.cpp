@@ -24,6 +24,7 @@ TConfirmDlg::TConfirmDlg(QWidget* parent, std::uint32_t total, std::uint32_t sel
       automatic_(automatic),
       german_(german) {
   OnTimer(kTimer, [this] { EvTimer(); });
+  OnCommand(kDetails, [this] { CmDetails(); });
   // However the dialog ends, the timer and the sound end with it.
   connect(this, &QDialog::finished, this, [this] { Finish(); });
 }
@@ -43,6 +44,7 @@ void TConfirmDlg::SetupWindow() {
       shown(FormatText(
           Text(selected_ == 1 ? TText::kConfirmSelectedOne : TText::kConfirmSelectedMany, german_),
           std::to_string(selected_))));
+  EnableControl(kDetails, static_cast<bool>(details_));
   for (int id : {kSystemLine, kSelectionLine}) {
     if (QWidget* w = Control(id)) {
       QPalette palette = w->palette();
@@ -73,6 +75,16 @@ void TConfirmDlg::EvTimer() {
   }
   KillTimer(kTimer);
   EndDialog(ui::IDOK);
+}
+
+void TConfirmDlg::CmDetails() {
+  if (!details_) return;
+  if (automatic_) {
+    automatic_ = false;
+    ShowIcon(200);
+    SetTimer(kTimer, TimerPeriod());
+  }
+  details_();
 }
 
 void TConfirmDlg::ShowIcon(int resource) {

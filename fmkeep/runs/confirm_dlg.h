@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/ui/dialog.h"
@@ -19,6 +20,7 @@ class TConfirmDlg : public platform::ui::TDialog {
   static constexpr int kIconId = 10;
   static constexpr int kSystemLine = 101;
   static constexpr int kSelectionLine = 102;
+  static constexpr int kDetails = 3;
   static constexpr int kTimer = 1;
   static constexpr int kBlinkMs = 250;
   static constexpr int kCountDownMs = 1000;
@@ -28,6 +30,10 @@ class TConfirmDlg : public platform::ui::TDialog {
   ~TConfirmDlg() override;
 
   void SetupWindow() override;
+
+  // What "Details..." shows (the plan of the run); without it the button is disabled. Opening
+  // the details ends the count-down of automatic mode: someone is there to decide.
+  void SetDetails(std::function<void()> show) { details_ = std::move(show); }
 
   // For tests: the seconds left in automatic mode and the blink state.
   int CountDown() const { return count_down_; }
@@ -39,6 +45,7 @@ class TConfirmDlg : public platform::ui::TDialog {
   void ShowIcon(int resource);
   void Alert();
   void Finish();
+  void CmDetails();
 
   std::uint32_t total_;
   std::uint32_t selected_;
@@ -47,6 +54,7 @@ class TConfirmDlg : public platform::ui::TDialog {
   int count_down_ = 10;
   bool blink_ = true;
   std::optional<QByteArray> sound_;
+  std::function<void()> details_;
 };
 
 }  // namespace fmkeep

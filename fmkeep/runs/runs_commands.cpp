@@ -1,12 +1,18 @@
-// The command handlers of the runs: statistics, the three runs that change Grail behind one
-// confirmation, the preferences with the defaults they may apply, and the about box.
+// The command handlers of the runs: statistics, the plan of a run and its preview, the three
+// runs that change Grail behind the deletion cap and one confirmation, the preferences with the
+// defaults they may apply, and the about box.
 
 #include <cstdio>
+#include <optional>
 
 #include "fmkeep/app/exit_status.h"
+#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/about_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"
+#include "fmkeep/model/dates.h"
+#include "fmkeep/model/plan_text.h"
 #include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/preview_dlg.h"
 #include "fmkeep/runs/runs.h"
 #include "fmkeep/runs/runs_internal.h"
 #include "platform/codepage/codepage.h"
@@ -37,22 +43,106 @@ void CmStatistics(TRunHost& host) {
       MB_OK, true);
 }
 
-bool ConfirmRun(TRunHost& host) {
+TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs) {
+  TWaitCursor wait(host.User());
+  const bool opened = host.User().OpenProgress(true);
+  // What the plan reads, read here conference by conference, so the progress names each.
+  const std::string title =
+      platform::Utf8ToCp1252(PlanText(TText::kPlanMakingPlan, host.Program().UseGerman));
+  for (const TConfSetting& setting : host.SettingList()) {
+    if (RunStopped(host)) break;
+    if (!setting.Selected) continue;
+    TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
+    if (!conference) continue;
+    host.User().ShowProgress(title, std::string(conference->DescriptionText()), "");
+    for (TSubject& subject : conference->GetSubjects()) {
+      if (RunStopped(host)) break;
+      subject.GetMessages();
+    }
+  }
+  TPlan plan = MakePlan(host.ConferenceList(), host.SettingList(), host.ResponseList(),
+                        TodayDayNumber(), runs);
+  plan.MaxDeletePercent = TIniSettings(host.Program().IniPath).MaxDeletePercent();
+  if (opened) host.User().CloseProgress();
+  return plan;
+}
+
+void ReadAuthors(TRunHost& host, TPlan& plan) {
+  if (plan.Deletions() == 0) return;
+  TWaitCursor wait(host.User());
+  const bool opened = host.User().OpenProgress(true);
+  host.User().ShowProgress(
+      platform::Utf8ToCp1252(PlanText(TText::kPlanReadingAuthors, host.Program().UseGerman)), "",
+      "");
+  constexpr std::size_t kAuthorAt = 20;
+  constexpr std::size_t kAuthorSize = 36;
+  FillAuthors(plan, [&host](std::uint32_t id) -> std::optional<std::string> {
+    if (RunStopped(host)) return std::nullopt;
+    const TGrailReply record = host.Grail().GrailRequest("message all id==" + Decimal(id));
+    if (!record.Ok() || record.data.size() < kAuthorAt + kAuthorSize) return std::nullopt;
+    return std::string(FieldText(record.data.data() + kAuthorAt, kAuthorSize));
+  });
+  if (opened) host.User().CloseProgress();
+}
+
+bool ConfirmRun(TRunHost& host, const TPlan* plan) {
   TConfirmDlg dlg(host.DialogOwner(), host.View().ConferenceCount, host.View().SelectedCount,
                   host.Program().AutoExecute, host.Program().UseGerman);
+  // The details read the authors once, on the first look; the copy lives as long as the dialog.
+  std::optional<TPlan> shown;
+  if (plan) {
+    shown = *plan;
+    bool authors_read = false;
+    dlg.SetDetails([&host, &dlg, &shown, authors_read]() mutable {
+      if (!authors_read) {
+        ReadAuthors(host, *shown);
+        authors_read = true;
+      }
+      TPreviewDlg preview(&dlg, *shown, host.Program().UseGerman);
+      preview.Execute();
+    });
+  }
   return dlg.Execute() == platform::ui::IDOK;
 }
 
+bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
+  const std::uint32_t cap = plan.MaxDeletePercent;
+  if (plan.OverCap(cap).empty()) return true;
+  const bool german = host.Program().UseGerman;
+  if (host.Program().AutoExecute) {
+    const std::string line = "ZEL Forumkeeper: " + CapUnattendedText(plan, cap, german);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    host.EndProgram(kExitUserNeeded);
+    return false;
+  }
+  return host.User().MessageBox(MB_ICONEXCLAMATION,
+                                platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
+                                platform::ui::MB_YESNO | MB_ICONEXCLAMATION, true) == IDYES;
+}
+
+namespace {
+
+// The plan of RUNS, the cap and the confirmation; none when the run must not start.
+std::optional<TPlan> PlanAndConfirm(TRunHost& host, TPlanRuns runs) {
+  TPlan plan = MakeRunPlan(host, runs);
+  if (RunStopped(host) || !CheckDeleteCap(host, plan)) return std::nullopt;
+  if (!ConfirmRun(host, &plan)) return std::nullopt;
+  return plan;
+}
+
+}  // namespace
+
 void CmPackSubjects(TRunHost& host) {
-  if (!ConfirmRun(host)) return;
+  const std::optional<TPlan> plan = PlanAndConfirm(host, {.Packing = true, .Deletion = false});
   TRunCounters counters;
-  RunPacking(host, counters, true);
+  if (plan) RunPacking(host, counters, *plan);
 }
 
 void CmDeleteMessages(TRunHost& host) {
-  if (!ConfirmRun(host)) return;
+  const std::optional<TPlan> plan = PlanAndConfirm(host, {.Packing = false, .Deletion = true});
   TRunCounters counters;
-  RunDeletion(host, counters, true);
+  if (plan) RunDeletion(host, counters, *plan);
 }
 
 void CmPackAndDelete(TRunHost& host) {
@@ -62,10 +152,12 @@ void CmPackAndDelete(TRunHost& host) {
 TRunCounters PackAndDelete(TRunHost& host) {
   const bool unattended = host.Program().AutoExecute;
   TRunCounters counters;
-  const bool confirmed = ConfirmRun(host);
+  const TPlan plan = MakeRunPlan(host, {});
+  if (!RunStopped(host) && !CheckDeleteCap(host, plan)) return counters;  // it has said why
+  const bool confirmed = !RunStopped(host) && ConfirmRun(host, &plan);
   if (confirmed) {
-    RunPacking(host, counters, true);
-    RunDeletion(host, counters, true);
+    RunPacking(host, counters, plan);
+    RunDeletion(host, counters, plan);
   }
   if (!unattended) return counters;
   // Run from cron: the log is all that tells what happened. The end of the program requested
@@ -76,7 +168,7 @@ TRunCounters PackAndDelete(TRunHost& host) {
     outcome = RunStopped(host) ? TRunOutcome::kNotStarted : TRunOutcome::kCancelled;
   else if (RunStopped(host))
     outcome = TRunOutcome::kCutOff;
-  else if (counters.Refused > 0)
+  else if (counters.Refused > 0 || counters.Skipped > 0)
     outcome = TRunOutcome::kDoneInPart;
   const std::string line =
       platform::Cp1252ToUtf8(RunReportText(outcome, counters, host.Program().UseGerman));
@@ -84,6 +176,33 @@ TRunCounters PackAndDelete(TRunHost& host) {
   std::fflush(stderr);
   host.EndProgram(outcome == TRunOutcome::kDoneInPart ? kExitDoneInPart : kExitDone);
   return counters;
+}
+
+void CmPreview(TRunHost& host) {
+  TPlan plan = MakeRunPlan(host, {});
+  if (RunStopped(host)) return;
+  ReadAuthors(host, plan);
+  if (RunStopped(host)) return;
+  TPreviewDlg dlg(host.DialogOwner(), plan, host.Program().UseGerman);
+  dlg.Execute();
+}
+
+void PreviewUnattended(TRunHost& host, bool json) {
+  TPlan plan = MakeRunPlan(host, {});
+  if (!RunStopped(host)) ReadAuthors(host, plan);
+  if (RunStopped(host)) {
+    // A plan cut short would show less than a run would do.
+    const std::string line =
+        "ZEL Forumkeeper: " + PlanText(TText::kPlanPreviewFailed, host.Program().UseGerman);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    host.EndProgram(kExitFailure);
+    return;
+  }
+  const std::string out = json ? PlanToJson(plan) : PlanToText(plan, host.Program().UseGerman);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  host.EndProgram(kExitDone);
 }
 
 void ApplyDefaults(TRunHost& host) {

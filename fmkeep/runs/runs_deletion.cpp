@@ -1,5 +1,7 @@
-// Deletion of old messages and of the subjects left without messages. One delete command per
-// item; the subjects are read again afterwards.
+// Deletion of old messages and of the subjects left without messages, as the plan of the run
+// lists them. One delete command per item; the subjects are read again afterwards.
+
+#include <optional>
 
 #include "fmkeep/model/dates.h"
 #include "fmkeep/runs/runs.h"
@@ -7,7 +9,10 @@
 
 namespace fmkeep {
 
-std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) {
+namespace {
+
+// The count of the statistics: reads every message of the selected conferences, sends nothing.
+std::uint32_t CountOld(TRunHost& host) {
   TWaitCursor wait(host.User());
   std::uint32_t total = 0;
   const bool opened = host.User().OpenProgress(true);
@@ -17,50 +22,86 @@ std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) 
     if (!setting.Selected) continue;
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
-    std::uint32_t n = 0;
-    host.User().ShowProgress(
-        perform ? Pick(host, TText::kDeletingOldMessages) : Pick(host, TText::kCountingOldMessages),
-        std::string(conference->DescriptionText()), "");
+    host.User().ShowProgress(Pick(host, TText::kCountingOldMessages),
+                             std::string(conference->DescriptionText()), "");
     const std::uint32_t cutoff = AgeCutoff(today, setting.MaxAgeDays);
     for (TSubject& subject : conference->GetSubjects()) {
       if (RunStopped(host)) break;
-      for (const TMessage& message : subject.GetMessages()) {
-        if (RunStopped(host)) break;
-        if (!IsOld(message.Sent, cutoff)) continue;
-        if (perform) {
-          CountCommand(
-              host, counters, &TRunCounters::MessageDeletes, conference->Id,
-              host.Grail().GrailExecute("[delete(message," + Decimal(message.Id) + ")]").Ok());
-        }
-        ++n;
-      }
+      for (const TMessage& message : subject.GetMessages())
+        if (IsOld(message.Sent, cutoff)) ++total;
     }
-    if (perform && n > 0 && !RunStopped(host)) host.Model().LoadSubjects(*conference, false);
-    total += n;
   }
   if (opened) host.User().CloseProgress();
-  if (perform && total > 0 && !RunStopped(host)) RemoveEmptySubjects(host, counters);
   host.Model().SubjectsChanged();
   return total;
 }
 
-void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters) {
+// RunDeletion of PLAN, or of the plan made here (under the run's own progress dialog) when none.
+std::uint32_t Delete(TRunHost& host, TRunCounters& counters, const TPlan* given) {
+  TWaitCursor wait(host.User());
+  std::uint32_t total = 0;
+  const bool opened = host.User().OpenProgress(true);
+  std::optional<TPlan> made;
+  if (!given) made = MakeRunPlan(host, {.Packing = false, .Deletion = true});
+  const TPlan& plan = given ? *given : *made;
+  for (const TConferencePlan& planned : plan.Conferences) {
+    if (RunStopped(host)) break;
+    TConference* conference = host.ConferenceList().Find(planned.ConferenceId);
+    if (!conference) continue;
+    std::uint32_t n = 0;
+    host.User().ShowProgress(Pick(host, TText::kDeletingOldMessages),
+                             std::string(conference->DescriptionText()), "");
+    for (const TPlannedDeletion& deletion : planned.Deletions) {
+      if (RunStopped(host)) break;
+      CountCommand(
+          host, counters, &TRunCounters::MessageDeletes, conference->Id,
+          host.Grail().GrailExecute("[delete(message," + Decimal(deletion.MessageId) + ")]").Ok());
+      ++n;
+    }
+    if (n > 0 && !RunStopped(host)) host.Model().LoadSubjects(*conference, false);
+    total += n;
+  }
+  if (opened) host.User().CloseProgress();
+  if (total > 0 && !RunStopped(host))
+    RemoveEmptySubjects(host, counters, plan, TRemovalStep::kAfterDeletion);
+  host.Model().SubjectsChanged();
+  return total;
+}
+
+}  // namespace
+
+std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, bool perform) {
+  return perform ? Delete(host, counters, nullptr) : CountOld(host);
+}
+
+std::uint32_t RunDeletion(TRunHost& host, TRunCounters& counters, const TPlan& plan) {
+  return Delete(host, counters, &plan);
+}
+
+void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters, const TPlan& plan,
+                         TRemovalStep step) {
   TWaitCursor wait(host.User());
   const bool opened = host.User().OpenProgress(true);
-  for (TConfSetting& setting : host.SettingList()) {
+  for (const TConferencePlan& planned : plan.Conferences) {
     if (RunStopped(host)) break;
-    if (!setting.Selected) continue;
-    TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
+    TConference* conference = host.ConferenceList().Find(planned.ConferenceId);
     if (!conference) continue;
     const std::string description(conference->DescriptionText());
     host.User().ShowProgress(Pick(host, TText::kSearchingEmptySubjects), description, "");
-    if (!conference->HasEmptySubject()) continue;
+    const std::vector<TPlannedRemoval>& removals = step == TRemovalStep::kAfterPacking
+                                                       ? planned.RemovedAfterPacking
+                                                       : planned.RemovedAfterDeletion;
+    if (removals.empty()) continue;
     host.User().ShowProgress(Pick(host, TText::kRemovingEmptySubjects), description, "");
-    for (TSubject& subject : conference->GetSubjects()) {
+    for (const TPlannedRemoval& removal : removals) {
       if (RunStopped(host)) break;
-      if (!subject.IsEmpty()) continue;
-      CountCommand(host, counters, &TRunCounters::SubjectDeletes, conference->Id,
-                   host.Grail().GrailExecute("[delete(subject," + Decimal(subject.Id) + ")]").Ok());
+      // Read again: a message that came meanwhile, or one whose deletion Grail refused, keeps
+      // its subject, as it would without a plan.
+      TSubject* subject = conference->FindSubject(removal.SubjectId);
+      if (!subject || !subject->IsEmpty()) continue;
+      CountCommand(
+          host, counters, &TRunCounters::SubjectDeletes, conference->Id,
+          host.Grail().GrailExecute("[delete(subject," + Decimal(removal.SubjectId) + ")]").Ok());
     }
     if (!RunStopped(host)) host.Model().LoadSubjects(*conference, false);
   }

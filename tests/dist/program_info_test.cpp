@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramInfo, ::testing::ValuesIn(kPrograms),
 // base in the home is neither made nor opened.
 TEST(GrailInfo, EverySubcommandAnswersHelp) {
   for (const char* subcommand : {"init", "passwd", "set", "add-conference", "post", "serve",
-                                 "import-mbox", "demo", "dump"}) {
+                                 "import-mbox", "demo", "dump", "history", "undo", "purge"}) {
     SCOPED_TRACE(subcommand);
     zeltest::TempHome home;
     const ProgramRun run = RunProgram("grail", {subcommand, "--help"});

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "tests/grail/grail_fixture.h"
+#include "tests/support/sql_file.h"
 
 namespace grailtest {
 namespace {
@@ -232,18 +233,8 @@ TEST_F(ServeTest, KillNineLeavesAConsistentBase) {
   std::string error;
   std::unique_ptr<grail::Store> reopened = grail::Store::Open(db_, &error);
   ASSERT_TRUE(reopened) << error;
-  auto single = [&](const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(reopened->Handle(), sql, -1, &st, nullptr), SQLITE_OK);
-    std::string out;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const unsigned char* t = sqlite3_column_text(st, 0);
-      out += t ? reinterpret_cast<const char*>(t) : "";
-      out += ";";
-    }
-    sqlite3_finalize(st);
-    return out;
-  };
+  zeltest::SqlFile sql(db_);
+  auto single = [&](const char* text) { return sql.Query(text); };
   EXPECT_EQ(single("PRAGMA integrity_check"), "ok;");
   EXPECT_EQ(single("PRAGMA foreign_key_check"), "");
   EXPECT_EQ(single("SELECT count(*) FROM message m LEFT JOIN subject s ON s.id = m.subject_id "
@@ -259,9 +250,8 @@ TEST_F(ServeTest, BrokenBaseGivesNoDataAndAdmitsNobody) {
   GrailClient client;
   Connect(client);
   ASSERT_TRUE(client.Request("conference id,description"));
-  auto exec = [&](const char* sql) {
-    ASSERT_EQ(sqlite3_exec(store_->Handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-  };
+  zeltest::SqlFile sql(db_);
+  auto exec = [&](const char* text) { ASSERT_EQ(sql.Exec(text), "") << text; };
   exec("PRAGMA foreign_keys=OFF; DROP TABLE message; DROP TABLE subject; DROP TABLE conference");
   const char* lists[] = {"conference id,description", "subject id,title confid==1",
                          "message id,sent subjectid==1", "subject all id==1", "message all id==1"};

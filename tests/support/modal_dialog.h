@@ -11,14 +11,20 @@
 
 namespace zeltest {
 
-// Runs ACTION on the modal dialog that is open MS from now (fails when there is none). A
-// dialog still open a minute after its action fails the test and is cancelled, with every
-// modal dialog above it, so a dialog nobody answers cannot hang the test.
+// Runs ACTION on the modal dialog of kind DIALOG that is open MS from now, or that opens within
+// the next 30 seconds: work before the dialog (Grail transactions, which serve timers while
+// they wait) may come first. Fails when none opens. A dialog still open a minute after its
+// action fails the test and is cancelled, with every modal dialog above it, so a dialog nobody
+// answers cannot hang the test.
 template <class Dialog>
-void OnModal(std::function<void(Dialog&)> action, int ms = 0) {
-  QTimer::singleShot(ms, [action] {
+void OnModal(std::function<void(Dialog&)> action, int ms = 0, int tries_left = 3000) {
+  QTimer::singleShot(ms, [action, tries_left] {
     auto* dlg = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
     if (!dlg) {
+      if (tries_left > 0) {
+        OnModal<Dialog>(action, 10, tries_left - 1);
+        return;
+      }
       ADD_FAILURE() << "no modal dialog of the expected kind is open";
       return;
     }

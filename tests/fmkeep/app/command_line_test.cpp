@@ -57,6 +57,30 @@ TEST(CommandLineTest, KeywordsAnywhereWithoutRegardToCase) {
   }
 }
 
+TEST(CommandLineTest, PreviewInAnyCaseAndAsJson) {
+  struct PreviewCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool execute, preview, json;
+  };
+  const PreviewCase cases[] = {
+      {"preview", {"PREVIEW"}, false, true, false},
+      {"small letters", {"/preview"}, false, true, false},
+      {"json", {"preview:json"}, false, true, true},
+      {"json in capitals", {"PREVIEW:JSON"}, false, true, true},
+      {"json is not a keyword alone", {"json"}, false, false, false},
+      {"with execute", {"execute", "preview"}, true, true, false},
+      {"fourth ignored", {"a", "b", "c", "preview"}, false, false, false},
+  };
+  for (const PreviewCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCommandLine line = Parse(c.args);
+    EXPECT_EQ(line.AutoExecute, c.execute);
+    EXPECT_EQ(line.Preview, c.preview);
+    EXPECT_EQ(line.PreviewJson, c.json);
+  }
+}
+
 TEST(CommandLineTest, ValuesOverTheirLimitAreRefusedNotCut) {
   const TCommandLine server = Parse({"server:" + std::string(kMaxServer + 1, 'h')});
   EXPECT_TRUE(server.ServerTooLong);

@@ -30,6 +30,7 @@ bool IsDisplayVariable(std::string_view entry) {
 FmkeepChild::~FmkeepChild() {
   Kill();
   if (!err_.empty()) std::filesystem::remove(err_);
+  if (!out_.empty()) std::filesystem::remove(out_);
 }
 
 bool FmkeepChild::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -39,6 +40,18 @@ bool FmkeepChild::Start(const std::filesystem::path& program, const std::vector<
   const int fd = ::mkstemp(name);
   if (fd < 0) return false;
   err_ = name;
+  if (!out_.empty()) std::filesystem::remove(out_);
+  out_.clear();
+  int out_fd = fd;
+  if (options.separate_out) {
+    char out_name[] = "/tmp/fmkeepout.XXXXXX";
+    out_fd = ::mkstemp(out_name);
+    if (out_fd < 0) {
+      ::close(fd);
+      return false;
+    }
+    out_ = out_name;
+  }
 
   std::vector<std::string> words = options.prefix;
   words.push_back(program.string());
@@ -63,17 +76,19 @@ bool FmkeepChild::Start(const std::filesystem::path& program, const std::vector<
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fd);
+    if (out_fd != fd) ::close(out_fd);
     return false;
   }
   if (pid == 0) {
     const int null_in = ::open("/dev/null", O_RDONLY);
     ::dup2(null_in, 0);
-    ::dup2(fd, 1);
+    ::dup2(out_fd, 1);
     ::dup2(fd, 2);
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(fd);
+  if (out_fd != fd) ::close(out_fd);
   pid_ = pid;
   status_ = -1;
   return true;
@@ -112,6 +127,10 @@ std::string FmkeepChild::Err() const {
   return err_.empty() ? std::string() : zeltest::ReadFile(err_);
 }
 
+std::string FmkeepChild::Out() const {
+  return out_.empty() ? std::string() : zeltest::ReadFile(out_);
+}
+
 FmkeepRun RunFmkeep(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const ChildOptions& options, int timeout_ms) {
   FmkeepRun run;
@@ -121,6 +140,7 @@ FmkeepRun RunFmkeep(const std::filesystem::path& program, const std::vector<std:
   if (!run.ended) child.Kill();
   run.status = child.Status();
   run.err = child.Err();
+  run.out = child.Out();
   return run;
 }
 

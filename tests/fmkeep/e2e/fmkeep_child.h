@@ -17,6 +17,8 @@ struct ChildOptions {
   std::vector<std::string> prefix;
   // Variables set for the child after the display variables were taken out.
   std::map<std::string, std::string> env;
+  // Standard output in a file of its own (Out()) instead of with standard error.
+  bool separate_out = false;
 };
 
 class FmkeepChild {
@@ -37,19 +39,24 @@ class FmkeepChild {
   void Kill();
 
   int Status() const { return status_; }
-  // Everything the child wrote to standard error (and standard output) so far.
+  // Everything the child wrote to standard error (and standard output, unless separate_out)
+  // so far.
   std::string Err() const;
+  // With separate_out: what it wrote to standard output so far.
+  std::string Out() const;
 
  private:
   pid_t pid_ = -1;
   int status_ = -1;
   std::filesystem::path err_;
+  std::filesystem::path out_;
 };
 
 struct FmkeepRun {
   bool ended = false;  // false: still running after the time-out, then killed
   int status = -1;
   std::string err;
+  std::string out;  // with separate_out only
 };
 
 // Start and wait (up to TIMEOUT_MS).

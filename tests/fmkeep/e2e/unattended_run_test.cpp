@@ -3,6 +3,9 @@
 // afterwards is worked out here, independently, from the dump before the run.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -376,6 +379,202 @@ TEST_F(UnattendedRun, ACallerChosenPlatformKeepsTheBoxesWaiting) {
   EXPECT_FALSE(child.Wait(3000)) << child.Err();
   EXPECT_EQ(child.Err().find("Grail must be running!"), std::string::npos) << child.Err();
   child.Kill();
+}
+
+// The plan PREVIEW:JSON printed: the whole of its standard output is one JSON object, ended by
+// a line end. An empty object when it is not.
+QJsonObject PreviewOf(const std::string& out) {
+  EXPECT_TRUE(out.size() > 1 && out.back() == '\n') << out;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << out;
+  EXPECT_TRUE(doc.isObject()) << out;
+  return doc.object();
+}
+
+// FMKEEP.INI's deletion cap.
+void SetCap(const std::filesystem::path& ini, int percent) {
+  ASSERT_TRUE(platform::WritePrivateProfileString("Preferences", "MaxDeletePercent",
+                                                  std::to_string(percent).c_str(), ini.string()));
+}
+
+// BEFORE changed by exactly the changes of PLAN.
+Base ApplyPreview(const Base& before, const QJsonObject& plan) {
+  Base after = before;
+  const auto id = [](const QJsonValue& v) { return static_cast<std::uint32_t>(v.toDouble()); };
+  for (const QJsonValue& c : plan["conferences"].toArray()) {
+    auto conference = std::find_if(after.begin(), after.end(),
+                                   [&](const Conference& x) { return x.id == id(c["id"]); });
+    EXPECT_NE(conference, after.end());
+    if (conference == after.end()) continue;
+    const auto subject = [&](std::uint32_t sid) -> Subject& {
+      auto it = std::find_if(conference->subjects.begin(), conference->subjects.end(),
+                             [sid](const Subject& s) { return s.id == sid; });
+      EXPECT_NE(it, conference->subjects.end()) << "subject " << sid;
+      return *it;
+    };
+    const auto take = [&](std::uint32_t sid, std::uint32_t mid) {
+      auto& messages = subject(sid).messages;
+      auto it = std::find_if(messages.begin(), messages.end(),
+                             [mid](const Message& m) { return m.id == mid; });
+      EXPECT_NE(it, messages.end()) << "message " << mid << " in subject " << sid;
+      Message m = *it;
+      messages.erase(it);
+      return m;
+    };
+    for (const QJsonValue& r : c["renames"].toArray()) {
+      Subject& s = subject(id(r["subject"]));
+      EXPECT_EQ(s.title, r["from"].toString().toStdString());
+      s.title = r["to"].toString().toStdString();
+    }
+    for (const QJsonValue& m : c["merges"].toArray())
+      for (const QJsonValue& message : m["messages"].toArray())
+        subject(id(m["to"])).messages.push_back(take(id(m["from"]), id(message)));
+    const auto remove = [&](const char* after_step) {
+      for (const QJsonValue& r : c["removedSubjects"].toArray()) {
+        if (r["after"].toString() != after_step) continue;
+        EXPECT_TRUE(subject(id(r["subject"])).messages.empty());
+        std::erase_if(conference->subjects,
+                      [&](const Subject& s) { return s.id == id(r["subject"]); });
+      }
+    };
+    remove("packing");
+    for (const QJsonValue& d : c["deletions"].toArray()) {
+      const Message m = take(id(d["subject"]), id(d["message"]));
+      EXPECT_EQ(m.sent, id(d["sent"]));
+    }
+    remove("deletion");
+  }
+  return after;
+}
+
+TEST_F(UnattendedRun, ExecuteDoesExactlyWhatPreviewJsonShowedAndNothingElse) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  options.separate_out = true;
+  const FmkeepRun preview = Fmkeep({"preview:json"}, options);
+  ASSERT_TRUE(preview.ended) << preview.err;
+  EXPECT_EQ(preview.status, 0) << Messages(preview.err);
+  EXPECT_EQ(Messages(preview.err), "") << "the plan goes to standard output alone";
+  EXPECT_EQ(Describe(Dump()), Describe(before_)) << "the preview changed the base";
+  const QJsonObject plan = PreviewOf(preview.out);
+  ASSERT_FALSE(plan.isEmpty()) << preview.out;
+  EXPECT_EQ(plan["today"].toString(), "2021-07-01");
+  // Every selected conference, and work of every kind.
+  std::size_t selected = 0;
+  for (const auto& [id, s] : settings_) selected += s.selected;
+  EXPECT_EQ(plan["conferences"].toArray().size(), static_cast<int>(selected));
+  const QJsonObject totals = plan["totals"].toObject();
+  for (const char* kind : {"renames", "moves", "deletions", "removedSubjects"})
+    EXPECT_GT(totals[kind].toInt(), 0) << kind;
+  // The rules of the run, worked out here independently, give the same base.
+  Counts counts;
+  const Base expected = ApplyPreview(before_, plan);
+  EXPECT_EQ(Describe(expected),
+            Describe(Expect(before_, settings_, markers_, FakeToday(), counts)));
+
+  const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(run.ended) << run.err;
+  const std::string said = Messages(run.err);
+  EXPECT_EQ(run.status, 0) << said;
+  EXPECT_EQ(Describe(Dump()), Describe(expected));
+  const std::vector<std::uint32_t> numbers = ReportNumbers(said);
+  ASSERT_GE(numbers.size(), 4u) << said;
+  EXPECT_EQ(numbers[0], static_cast<std::uint32_t>(totals["renames"].toInt()));
+  EXPECT_EQ(numbers[1], static_cast<std::uint32_t>(totals["moves"].toInt()));
+  EXPECT_EQ(numbers[2], static_cast<std::uint32_t>(totals["deletions"].toInt()));
+  EXPECT_EQ(numbers[3], static_cast<std::uint32_t>(totals["removedSubjects"].toInt()));
+}
+
+TEST_F(UnattendedRun, PreviewAsTextInAnyCaseChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  options.separate_out = true;
+  const FmkeepRun preview = Fmkeep({"/Preview"}, options);
+  ASSERT_TRUE(preview.ended) << preview.err;
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  EXPECT_EQ(Messages(preview.err), "");
+  EXPECT_EQ(preview.out.rfind("ZEL Forumkeeper: Plan of the maintenance run on 2021-07-01 "
+                              "(packing and deletion)\n",
+                              0),
+            0u)
+      << preview.out;
+  EXPECT_NE(preview.out.find("\nTotal: "), std::string::npos) << preview.out;
+  EXPECT_NE(preview.out.find("  delete message "), std::string::npos) << preview.out;
+  EXPECT_EQ(Describe(Dump()), Describe(before_));
+}
+
+TEST_F(UnattendedRun, OverTheDeletionCapNothingChangesAndTheStatusIsTwo) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ASSERT_NO_FATAL_FAILURE(SetCap(Zel() / "FMKEEP.INI", 5));
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(run.ended) << run.err;
+  const std::string said = Messages(run.err);
+  EXPECT_EQ(run.status, 2) << said;
+  EXPECT_NE(said.find("ZEL Forumkeeper: maintenance run not started, it would delete more than "
+                      "5% of the messages of: "),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Describe(Dump()), Describe(before_));
+}
+
+// The cap at its edge, from the shares the preview shows: one percent below the largest share
+// the run stops with 2 and names exactly the conferences over it; at that share it runs, and
+// does what the preview showed.
+TEST_F(UnattendedRun, TheCapStopsJustBelowTheLargestShareAndLetsItThrough) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ChildOptions options;
+  options.prefix = {"faketime", kFakeNow};
+  options.separate_out = true;
+  const FmkeepRun preview = Fmkeep({"PREVIEW:JSON"}, options);
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  const QJsonObject plan = PreviewOf(preview.out);
+  ASSERT_FALSE(plan.isEmpty());
+  // The share of each conference in whole percent, rounded up: over a cap of N exactly when
+  // the share rounded up is more than N.
+  std::map<std::string, int> share;
+  int largest = 0;
+  for (const QJsonValue& c : plan["conferences"].toArray()) {
+    const int messages = c["messages"].toInt();
+    const int deleted = static_cast<int>(c["deletions"].toArray().size());
+    const int percent = messages == 0 ? 0 : (deleted * 100 + messages - 1) / messages;
+    share[c["description"].toString().toStdString()] = percent;
+    largest = std::max(largest, percent);
+  }
+  ASSERT_GT(largest, 1);
+
+  ASSERT_NO_FATAL_FAILURE(SetCap(Zel() / "FMKEEP.INI", largest - 1));
+  const FmkeepRun capped_preview = Fmkeep({"PREVIEW:JSON"}, options);
+  ASSERT_EQ(capped_preview.status, 0) << capped_preview.err;
+  const QJsonObject capped_plan = PreviewOf(capped_preview.out);
+  EXPECT_EQ(capped_plan["maxDeletePercent"].toInt(), largest - 1);
+  for (const QJsonValue& c : capped_plan["conferences"].toArray())
+    EXPECT_EQ(c["overCap"].toBool(), share[c["description"].toString().toStdString()] == largest)
+        << c["description"].toString().toStdString();
+  const FmkeepRun stopped = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(stopped.ended) << stopped.err;
+  const std::string said = Messages(stopped.err);
+  EXPECT_EQ(stopped.status, 2) << said;
+  EXPECT_EQ(stopped.out, "");
+  EXPECT_NE(said.find("it would delete more than " + std::to_string(largest - 1) +
+                      "% of the "
+                      "messages of: "),
+            std::string::npos)
+      << said;
+  for (const auto& [description, percent] : share)
+    EXPECT_EQ(said.find(description + ": ") != std::string::npos, percent == largest)
+        << description << " " << percent << "%: " << said;
+  EXPECT_EQ(Describe(Dump()), Describe(before_));
+
+  ASSERT_NO_FATAL_FAILURE(SetCap(Zel() / "FMKEEP.INI", largest));
+  const FmkeepRun run = Fmkeep({"EXECUTE"}, options);
+  ASSERT_TRUE(run.ended) << run.err;
+  EXPECT_EQ(run.status, 0) << Messages(run.err);
+  EXPECT_EQ(Describe(Dump()), Describe(ApplyPreview(before_, plan)));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The main window against a real Grail: the start-up, the conference list with its marks,
-// the settings panel, the subject totals, the language, and the close check.
+// the settings panel, the subject totals, the preview command, the language, and the close check.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <tuple>
 
 #include "curator_fixture.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/fmkeep_cfg.h"
+#include "fmkeep/runs/preview_dlg.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/edit.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/spin_scroll.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/support/small_disk.h"
 
 namespace fmtest {
@@ -274,6 +277,46 @@ TEST_F(CuratorWindowTest, HelpContentsOpenInTheChosenLanguage) {
     EXPECT_TRUE(viewer->Browser()->toPlainText().contains(text)) << title;
   }
   ui::WinHelp(nullptr, "", ui::HELP_QUIT);
+}
+
+// "Preview..." of the Messages menu shows the plan of the marked conferences, in the window's
+// language; the base stays as it was.
+TEST_F(CuratorWindowTest, TheMessagesMenuPreviewsTheMarkedConferences) {
+  StartFresh();
+  const std::string before = Grail(db_, {"dump", "--json"});
+  ASSERT_NE(before.find("Hello"), std::string::npos) << before;
+  ClickRow(RowOf(ids_[0]), /*dbl=*/true);
+  for (const bool german : {false, true}) {
+    SCOPED_TRACE(german ? "German" : "English");
+    if (german) Frame().DispatchCommand(CmGerman);
+    QAction* item = ui::FindMenuItem(Frame().menuBar(), CmPreview);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), german ? "&Vorschau..." : "Pre&view...");
+    std::string caption;
+    std::vector<std::string> conferences;
+    zeltest::OnModal<fmkeep::TPreviewDlg>([&](fmkeep::TPreviewDlg& d) {
+      caption = d.windowTitle().toStdString();
+      for (int i = 0; i < d.Tree()->topLevelItemCount(); ++i)
+        conferences.push_back(d.Tree()->topLevelItem(i)->text(0).toStdString());
+      d.EndDialog(ui::IDOK);
+    });
+    Frame().DispatchCommand(CmPreview);
+    EXPECT_EQ(caption, german ? "ZEL Forumkeeper - Vorschau" : "ZEL Forumkeeper - Preview");
+    ASSERT_EQ(conferences.size(), 1u);
+    // Both messages are far past the day limit of 90.
+    EXPECT_EQ(
+        conferences[0].rfind("Chat & Talk (" + std::string(german ? "Konferenz " : "conference ") +
+                                 std::to_string(ids_[0]) + "): ",
+                             0),
+        0u)
+        << conferences[0];
+    EXPECT_NE(conferences[0].find(german ? "2 von 2 Nachrichten gel\xC3\xB6scht (100 %)"
+                                         : "2 of 2 messages deleted (100%)"),
+              std::string::npos)
+        << conferences[0];
+  }
+  EXPECT_TRUE(rec_.Boxes().empty());
+  EXPECT_EQ(Grail(db_, {"dump", "--json"}), before) << "the preview changed the base";
 }
 
 TEST_F(CuratorWindowTest, SubjectTotalsAndDatesInBothLanguages) {

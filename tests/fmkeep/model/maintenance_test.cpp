@@ -102,6 +102,23 @@ TEST(RunCountersTextTest, CountsEveryKindAndTheRefusals) {
             "0 conferences (Grail refused 0 of these commands)");
 }
 
+TEST(RunReportTextTest, StepsLeftOutOfThePlanAreNamedBesideTheRefusals) {
+  fmkeep::TRunCounters c;
+  c.MessageDeletes = 3;
+  c.ConferencesTouched = 1;
+  c.Skipped = 2;
+  EXPECT_EQ(fmkeep::RunReportText(fmkeep::TRunOutcome::kDoneInPart, c, false),
+            "ZEL Forumkeeper: maintenance run done in part: 0 subjects renamed, 0 messages moved, "
+            "3 messages and 0 empty subjects deleted, in 1 conference; 2 planned steps left out, "
+            "as the base was not as planned");
+  c.Refused = 1;
+  EXPECT_EQ(fmkeep::RunReportText(fmkeep::TRunOutcome::kDoneInPart, c, true),
+            "ZEL Forumkeeper: Wartungslauf nur zum Teil erledigt: 0 Themen umbenannt, 0 "
+            "Nachrichten verschoben, 3 Nachrichten und 0 leere Themen gel\xF6scht, in 1 "
+            "Konferenz; von Grail abgelehnt: 1 Befehl; 2 geplante Schritte ausgelassen, da der "
+            "Bestand nicht wie geplant war");
+}
+
 TEST(StatisticsTextTest, ShowsBothLinesWhateverTheNumbers) {
   EXPECT_EQ(fmkeep::StatisticsText(false, 3, 4000000000u, 1456, 12, 4294967295u),
             "Your System contains 3 Conferences\r\nwith 4000000000 Messages in 1456 Subjects."

@@ -25,7 +25,7 @@ using platform::ui::ControlTemplate;
 using platform::ui::DialogTemplate;
 using platform::ui::TDialog;
 
-const char* const kWithTwins[] = {"MAIN",        "CONFIRM",     "REMAP",
+const char* const kWithTwins[] = {"MAIN",        "CONFIRM",     "PREVIEW", "REMAP",
                                   "PREFERENCES", "ADDRESPONSE", "ABOUT"};
 
 TEST(DialogLanguages, EachGermanTwinIsItsTemplateWithOtherTexts) {
@@ -178,6 +178,8 @@ TEST(DialogLanguages, EveryTextTheProgramPutsIntoALineFitsIt) {
       {"CONFIRM", 101, TText::kConfirmSystem, {"1008"}},
       {"CONFIRM", 102, TText::kConfirmSelectedOne, {}},
       {"CONFIRM", 102, TText::kConfirmSelectedMany, {"1008"}},
+      // The preview's heading: the longest day and the longest name of the runs (German).
+      {"PREVIEW", 101, TText::kPlanPreviewHeading, {"31.12.2099", "Zusammenfassen und L\xF6schen"}},
       // The main window's status lines: 1008 conferences, 1456 subjects each.
       {"MAIN", 121, TText::kSelectionStatus, {"1008", "1008"}},
       {"MAIN", 301, TText::kSubjectCountOne, {}},

@@ -49,14 +49,14 @@ TEST(Menus, BothHoldTheSameCommandsInTheSameShape) {
   std::vector<int> e, g;
   CollectIds(english->items, &e);
   CollectIds(german->items, &g);
-  const std::set<int> expected = {1101, 24310, 1201, 1211, 1212, 1221,
+  const std::set<int> expected = {1101, 24310, 1201, 1231, 1211, 1212, 1221,
                                   1301, 1311,  1312, 1901, 1911, 1999};
   EXPECT_EQ(std::set<int>(e.begin(), e.end()), expected);
   EXPECT_EQ(std::set<int>(g.begin(), g.end()), expected);
   EXPECT_EQ(e.size(), expected.size()) << "a command appears twice";
   EXPECT_EQ(g.size(), expected.size()) << "a command appears twice";
   EXPECT_EQ(Shape(english->items), Shape(german->items));
-  EXPECT_EQ(Shape(english->items), "P[ISI]P[ISIISI]P[ISP[II]]P[ISISI]");
+  EXPECT_EQ(Shape(english->items), "P[ISI]P[IISIISI]P[ISP[II]]P[ISISI]");
 }
 
 struct ItemCase {

@@ -36,8 +36,8 @@ TEST(ResourceScript, LoadsFromTheProgramAndFromTheSourceTree) {
     ResourceError error;
     const auto module = ResourceModule::Load(path, &error);
     ASSERT_TRUE(module) << error.ToString().toStdString();
-    // Seven dialogs; all but the progress window with a German twin.
-    EXPECT_EQ(module->DialogCount(), 13) << path.toStdString();
+    // Eight dialogs; all but the progress window with a German twin.
+    EXPECT_EQ(module->DialogCount(), 15) << path.toStdString();
     EXPECT_EQ(module->MenuCount(), 2) << path.toStdString();
   }
 }
@@ -52,7 +52,11 @@ struct DialogCase {
 const DialogCase kDialogs[] = {
     {"MAIN", {0, 0, 328, 212}, ds::kChild, ""},
     {"PROGRESS", {40, 40, 158, 96}, ds::kCaption | ds::kModalFrame, "ZEL Forumkeeper"},
-    {"CONFIRM", {40, 40, 158, 78}, ds::kCaption | ds::kModalFrame, "ZEL Forumkeeper"},
+    {"CONFIRM", {40, 40, 158, 96}, ds::kCaption | ds::kModalFrame, "ZEL Forumkeeper"},
+    {"PREVIEW",
+     {20, 20, 420, 262},
+     ds::kCaption | ds::kSysMenu | ds::kModalFrame,
+     "ZEL Forumkeeper - Preview"},
     {"REMAP",
      {44, 39, 254, 132},
      ds::kCaption | ds::kModalFrame,
@@ -143,6 +147,12 @@ const ControlCase kControls[] = {
     {"CONFIRM", 102, K::Static, nullptr, {4, 44, 150, 8}, cf::kCenter},
     {"CONFIRM", 1, K::PushButton, "OK", {26, 60, 50, 14}, cf::kDefault},
     {"CONFIRM", 2, K::PushButton, "Cancel", {82, 60, 50, 14}},
+    {"CONFIRM", 3, K::PushButton, "Details...", {54, 78, 50, 14}},
+    {"PREVIEW", 101, K::Static, nullptr, {4, 4, 412, 8}, cf::kNoPrefix},
+    {"PREVIEW", 102, K::Custom, nullptr, {4, 16, 412, 200}},
+    {"PREVIEW", 103, K::Static, nullptr, {4, 220, 412, 18}, cf::kNoPrefix},
+    {"PREVIEW", 201, K::PushButton, "Save as...", {4, 244, 70, 14}},
+    {"PREVIEW", 1, K::PushButton, "Close", {346, 244, 70, 14}, cf::kDefault},
     // Drive remapping (the 26 lists follow in their own test).
     {"REMAP", 1, K::PushButton, "OK", {200, 20, 50, 14}, cf::kDefault},
     {"REMAP", 2, K::PushButton, "Cancel", {200, 38, 50, 14}},

@@ -92,9 +92,9 @@ TEST_F(CommandsTest, PackAndDeletePacksFirstThenDeletes) {
   OnModal<fmkeep::TConfirmDlg>([](fmkeep::TConfirmDlg& d) { QTest::keyClick(&d, Qt::Key_Return); });
   fmkeep::CmPackAndDelete(host);
   EXPECT_EQ(Dump(), "2/3 'Bar' 4\n");
-  // Packing, its empty-subject removal, deletion, its empty-subject removal: each opens and
-  // closes its own.
-  EXPECT_EQ(host.progress_opens, opens + 4);
+  // The plan (made before the confirmation), packing, its empty-subject removal, deletion, its
+  // empty-subject removal: each opens and closes its own.
+  EXPECT_EQ(host.progress_opens, opens + 5);
   EXPECT_FALSE(host.ended);
 }
 

@@ -102,7 +102,10 @@ class LostLinkTest : public ::testing::Test {
       on_confirm = [](fmkeep::TConfirmDlg& d) {
         QTest::mouseClick(d.GetButton(ui::IDOK), Qt::LeftButton);
       };
-    OnModal<fmkeep::TConfirmDlg>(on_confirm);
+    OnModal<fmkeep::TConfirmDlg>([this, on_confirm](fmkeep::TConfirmDlg& d) {
+      requests_at_confirmation = host.requests.size();
+      on_confirm(d);
+    });
     ::testing::internal::CaptureStderr();
     counters = fmkeep::PackAndDelete(host);
     return ::testing::internal::GetCapturedStderr();
@@ -121,9 +124,16 @@ class LostLinkTest : public ::testing::Test {
                       [](const std::string& c) { return c.rfind("[delete(message,", 0) == 0; }));
   }
 
+  // The requests after the confirmation: the plan before it read every list the run needs.
+  std::vector<std::string> RequestsAfterConfirmation() const {
+    return {host.requests.begin() + static_cast<std::ptrdiff_t>(requests_at_confirmation),
+            host.requests.end()};
+  }
+
   zeltest::TempHome home;
   ScriptedGrail scripted;
   LinkRunHost host;
+  std::size_t requests_at_confirmation = 0;
 };
 
 struct Loss {
@@ -159,17 +169,23 @@ TEST_P(LostMidRun, StopsAtTheNextTransactionAndReportsOnlyWhatGrailConfirmed) {
   EXPECT_EQ(Deleted(), done);
   EXPECT_EQ(counters.MessageDeletes, done);
   EXPECT_EQ(counters.Refused, 0u);
-  // The link says why: the breached command met the loss; the hang-up came after the last one.
+  EXPECT_EQ(counters.Unanswered, 1u) << "the command that met the loss";
+  // The link says why: the command after the last one confirmed (the breached one, or the
+  // first after the hang-up) met the loss.
   ASSERT_FALSE(host.failures.empty());
-  EXPECT_EQ(host.failures.back(),
-            loss.raw ? fmkeep::TGrailFailure::kLinkLost : fmkeep::TGrailFailure::kNone);
-  // Nothing after the transaction that met the loss: no further command, no subject list.
-  EXPECT_EQ(DeleteCommandsSent(), static_cast<std::size_t>(kAt + 1)) << "the run went on";
-  EXPECT_EQ(host.executes.size(), static_cast<std::size_t>(kAt + 1));
-  // The first conference's lists, read as the run came to them; the second is never reached.
-  // After a hang-up the next transaction is the next subject's message list, which meets it.
-  EXPECT_EQ(host.RequestsOf("subject id,title"), 1);
-  EXPECT_EQ(host.RequestsOf("message id,sent"), loss.raw ? kAt + 1 : kAt + 2);
+  EXPECT_EQ(host.failures.back(), fmkeep::TGrailFailure::kLinkLost);
+  // Nothing after the transaction that met the loss: that delete command went out and was not
+  // done; no further command, no subject list read again, the second conference never reached.
+  EXPECT_EQ(DeleteCommandsSent(), static_cast<std::size_t>(done + 1)) << "the run went on";
+  EXPECT_EQ(host.executes.size(), static_cast<std::size_t>(done + 1));
+  for (const std::string& command : host.executes) {
+    const std::uint32_t id = static_cast<std::uint32_t>(std::stoul(command.substr(16)));
+    EXPECT_LE(id, kOldMessages / 2u) << command << ": a message of the second conference";
+  }
+  // The plan read both conferences' lists before the confirmation; the run read nothing more.
+  EXPECT_EQ(host.RequestsOf("subject id,title"), 2);
+  EXPECT_EQ(host.RequestsOf("message id,sent"), kOldMessages);
+  EXPECT_TRUE(RequestsAfterConfirmation().empty()) << RequestsAfterConfirmation().front();
 
   EXPECT_EQ(err.rfind(loss.report, 0), 0u) << err;
   EXPECT_NE(err.find(std::to_string(done) + (loss.german ? " Nachrichten und 0 leere Themen"
@@ -211,7 +227,8 @@ TEST_F(LostLinkTest, AWindowedRunStopsTooAndTheProgramEnds) {
   EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure);
   EXPECT_EQ(rec.Boxes().size(), 1u);
   EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
-  EXPECT_EQ(host.executes.size(), 3u);
+  // Three done, the fourth met the end of the conversation.
+  EXPECT_EQ(host.executes.size(), 4u);
   EXPECT_EQ(Deleted(), 3u);
   EXPECT_FALSE(host.ended);
 }
@@ -229,6 +246,74 @@ TEST_F(LostLinkTest, GrailEndingDuringTheConfirmationIsNoCancelAndNothingIsSent)
   EXPECT_TRUE(host.executes.empty());
   EXPECT_EQ(Deleted(), 0u);
 }
+
+// PREVIEW when Grail ends while the authors of the plan are read: no plan on standard output
+// (a part of one would show less than the run does), the reason on standard error after the
+// failure's message, status 1, nothing sent that changes Grail. Uncut, the same call prints the
+// plan and ends with 0.
+struct PreviewCut {
+  const char* name;
+  int hang_up_after;  // the author request after which Grail ends; -1: it does not
+  bool json;
+  bool german;
+  const char* box;  // the failure's message (1252 bytes); "" when none
+  const char* err;  // all of standard error
+};
+
+class PreviewCutOff : public LostLinkTest, public ::testing::WithParamInterface<PreviewCut> {};
+
+TEST_P(PreviewCutOff, PrintsNoPlanAndEndsWithTheFailure) {
+  const PreviewCut& c = GetParam();
+  scripted.hang_up_after_author_request = c.hang_up_after;
+  ASSERT_NO_FATAL_FAILURE(Serve(false, c.german));
+  ui::Recorder rec;
+  if (*c.box) rec.Answer(ui::IDOK, c.box);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  fmkeep::PreviewUnattended(host, c.json);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(err, c.err);
+  EXPECT_TRUE(host.ended);
+  EXPECT_TRUE(host.executes.empty());
+  EXPECT_TRUE(host.pokes.empty());
+  EXPECT_EQ(Deleted(), 0u);
+  EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+  if (c.hang_up_after < 0) {
+    EXPECT_EQ(host.end_status, fmkeep::kExitDone);
+    EXPECT_TRUE(rec.Boxes().empty());
+    EXPECT_EQ(host.RequestsOf("message all id=="), kOldMessages);
+    EXPECT_EQ(out.rfind(c.json ? "{\"today\":" : "ZEL Forumkeeper: ", 0), 0u) << out;
+    EXPECT_NE(out.find(c.json ? "\"deletions\":12," : " 12 messages deleted, "), std::string::npos)
+        << out;
+    return;
+  }
+  EXPECT_EQ(host.app.ExitStatus(), fmkeep::kExitFailure);
+  EXPECT_EQ(host.end_status, fmkeep::kExitFailure);
+  EXPECT_EQ(out, "");
+  ASSERT_EQ(rec.Boxes().size(), 1u);
+  EXPECT_EQ(rec.Boxes()[0].text, c.box);
+  // The request after the hang-up met the loss; none after it.
+  EXPECT_EQ(scripted.author_requests_received, c.hang_up_after + 1);
+  EXPECT_EQ(host.RequestsOf("message all id=="), c.hang_up_after + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PreviewCutOff,
+    ::testing::Values(
+        PreviewCut{"text", 2, false, false, "Grail was shut down !",
+                   "ZEL Forumkeeper: preview cut off, the program ends on the failure reported "
+                   "above; no plan printed\n"},
+        PreviewCut{"json", 0, true, false, "Grail was shut down !",
+                   "ZEL Forumkeeper: preview cut off, the program ends on the failure reported "
+                   "above; no plan printed\n"},
+        PreviewCut{"german", 5, false, true, "Grail wurde beendet !",
+                   "ZEL Forumkeeper: Vorschau abgebrochen, das Programm endet mit dem oben "
+                   "gemeldeten Fehler; kein Plan ausgegeben\n"},
+        PreviewCut{"uncut_text", -1, false, false, "", ""},
+        PreviewCut{"uncut_json", -1, true, false, "", ""}),
+    [](const ::testing::TestParamInfo<PreviewCut>& info) { return std::string(info.param.name); });
 
 // A refused conference list in an unattended start is a failure with its message, not a run
 // over no conferences; with a window the list is only empty, as before.

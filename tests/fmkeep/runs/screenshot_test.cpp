@@ -37,6 +37,8 @@ TEST_P(ConfirmScreenshotTest, Save) {
   const Shot& shot = GetParam();
   ui::Recorder rec;  // no sound
   TConfirmDlg dlg(nullptr, 48, 12, shot.automatic, shot.german);
+  // Every run that changes the base offers its plan: the button is there to press.
+  dlg.SetDetails([] {});
   bool saved = false;
   OnModal<TConfirmDlg>([&](TConfirmDlg& d) {
     for (int i = 0; i < shot.ticks; ++i) d.DispatchTimer(TConfirmDlg::kTimer);

@@ -30,8 +30,17 @@ ScriptedGrail::ScriptedGrail()
     : server_(
           {.connect = {},
            .disconnect = {},
-           .request = [this](const platform::dde::ConversationInfo&, const std::string& item,
-                             const std::string&) { return Request(item); },
+           .request =
+               [this](const platform::dde::ConversationInfo& conv, const std::string& item,
+                      const std::string&) {
+                 const bool author = item.rfind("message all id==", 0) == 0;
+                 const bool hang_up =
+                     author && author_requests_received++ == hang_up_after_author_request;
+                 std::optional<std::string> reply = Request(item);
+                 if (hang_up)
+                   QTimer::singleShot(0, [this, id = conv.id] { server_.Disconnect(id); });
+                 return reply;
+               },
            .poke = [this](const platform::dde::ConversationInfo&, const std::string& item,
                           const std::string&, const std::string& data) { return Poke(item, data); },
            .execute =

@@ -4,8 +4,9 @@
 // lists them by ascending id). Requests, pokes and executes follow grail/README.md: the
 // record layouts, a poke of the wrong length or into another conference refused, a subject
 // that still holds messages not deleted. For the failure paths it can refuse deletions (as a
-// full disk does), end the conversation after a given execute, or, served through a socket of
-// its own (StartRaw), answer an execute with a frame that breaks the wire protocol.
+// full disk does), end the conversation after a given execute or author request, or, served
+// through a socket of its own (StartRaw), answer an execute with a frame that breaks the wire
+// protocol.
 
 #include <QLocalServer>
 #include <cstdint>
@@ -60,6 +61,10 @@ class ScriptedGrail {
   int hang_up_after_execute = -1;  // carried out and acknowledged, then the conversation ends
   int breach_at_execute = -1;      // StartRaw: answered with a frame of length 0, not done
   int executes_received = 0;
+  // "message all id==N" requests (the authors of a preview), numbered from 0: answered, then
+  // the conversation ends.
+  int hang_up_after_author_request = -1;
+  int author_requests_received = 0;
 
  private:
   std::optional<std::string> Request(const std::string& item) const;

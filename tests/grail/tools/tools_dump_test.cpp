@@ -1,13 +1,13 @@
 // grail dump --json: shape, order and text conversion, on bases written directly.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QJsonDocument>
 #include <memory>
 
 #include "grail/store.h"
 #include "tests/grail/tools/tools_support.h"
+#include "tests/support/sql_file.h"
 #include "tests/support/temp_home.h"
 
 namespace grailtools {
@@ -20,12 +20,7 @@ class DumpTest : public ::testing::Test {
     store_ = grail::Store::Open(db_, &error);
     ASSERT_TRUE(store_) << error;
   }
-  void Exec(const std::string& sql) {
-    char* message = nullptr;
-    ASSERT_EQ(sqlite3_exec(store_->Handle(), sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << (message ? message : "") << "\n"
-        << sql;
-  }
+  void Exec(const std::string& sql) { ASSERT_EQ(zeltest::SqlFile(db_).Exec(sql), "") << sql; }
 
   zeltest::TempHome home_;
   std::filesystem::path db_ = home_.path() / "base.db";

@@ -1,0 +1,120 @@
+#pragma once
+// The plan of a maintenance run: every change a pack-and-delete run over the selected
+// conferences makes on Grail, worked out from the model before anything is sent. The runs carry
+// out exactly this plan, so what the preview shows is what a run then does.
+//
+// MakePlan follows the runs step by step on a copy of the lists:
+//   packing (conferences selected with Pack set, in setting order)
+//     1. every subject whose title begins with a response marker loses the marker and the
+//        spaces after it (ascending subject id);
+//     2. every subject whose title equals that of an earlier subject of Grail's listing (its
+//        SameTitleId, computed as a fresh subject read would after the renames) has its
+//        messages moved there;
+//     3. when step 2 found any such subject: the subjects left without messages in every
+//        selected conference are removed;
+//   deletion (every selected conference)
+//     4. every message older than the conference's day limit is deleted (subjects by ascending
+//        id, their messages as the model lists them: by date);
+//     5. when step 4 found any: the subjects left without messages are removed.
+// A subject whose messages could not be read is never counted as empty.
+//
+// Texts are code page 1252 bytes, as the records hold them.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fmkeep/model/records.h"
+
+namespace fmkeep {
+
+struct TPlannedRename {
+  std::uint32_t SubjectId = 0;
+  std::string From, To;
+};
+
+// The messages of one subject moved to the subject of the same title that Grail lists first.
+struct TPlannedMerge {
+  std::uint32_t FromSubject = 0;
+  std::uint32_t ToSubject = 0;
+  std::string Title;                    // the title both share (after the renames)
+  std::vector<std::uint32_t> Messages;  // in the order they are moved
+};
+
+struct TPlannedDeletion {
+  std::uint32_t MessageId = 0;
+  std::uint32_t SubjectId = 0;  // where it is when it is deleted (after the moves)
+  std::uint32_t Sent = 0;
+  std::string SubjectTitle;
+  std::string Author;  // empty until FillAuthors
+};
+
+struct TPlannedRemoval {
+  std::uint32_t SubjectId = 0;
+  std::string Title;
+};
+
+struct TConferencePlan {
+  std::uint32_t ConferenceId = 0;
+  std::string Description;
+  bool Pack = false;  // packing runs over it (selected and Pack set, and the run packs)
+  std::uint16_t MaxAgeDays = 0;
+  std::uint32_t Cutoff = 0;  // messages sent before this minute are old
+  std::uint32_t SubjectsBefore = 0;
+  std::uint32_t MessagesBefore = 0;  // of the subjects whose messages could be read
+
+  std::vector<TPlannedRename> Renames;
+  std::vector<TPlannedMerge> Merges;                  // a merge may move no message at all
+  std::vector<TPlannedRemoval> RemovedAfterPacking;   // step 3
+  std::vector<TPlannedDeletion> Deletions;            // step 4
+  std::vector<TPlannedRemoval> RemovedAfterDeletion;  // step 5
+
+  std::uint32_t Moves() const;
+  std::uint32_t RemovedSubjects() const {
+    return static_cast<std::uint32_t>(RemovedAfterPacking.size() + RemovedAfterDeletion.size());
+  }
+  // Whether the deletions exceed PERCENT of the messages held before (0: no limit).
+  bool DeletesMoreThan(std::uint32_t percent) const;
+  // The deletions as a share of the messages before, rounded up to whole percent.
+  std::uint32_t DeletePercent() const;
+  bool Changes() const;
+};
+
+struct TPlan {
+  bool Packing = false;
+  bool Deletion = false;
+  std::int32_t Today = 0;                    // Julian day number the day limits count from
+  std::uint32_t MaxDeletePercent = 0;        // the deletion cap the run is held to; 0: none
+  std::vector<TConferencePlan> Conferences;  // the selected ones, in setting order
+
+  std::uint32_t Renames() const;
+  std::uint32_t Merges() const;  // what RunPacking reports: subjects found with an equal title
+  std::uint32_t Moves() const;
+  std::uint32_t Deletions() const;
+  std::uint32_t RemovedSubjects() const;
+  bool Changes() const;
+  const TConferencePlan* Find(std::uint32_t conference_id) const;
+  // The conferences whose deletions exceed PERCENT (none when PERCENT is 0).
+  std::vector<const TConferencePlan*> OverCap(std::uint32_t percent) const;
+};
+
+// Which runs the plan covers: packing, deletion or both (pack and delete).
+struct TPlanRuns {
+  bool Packing = true;
+  bool Deletion = true;
+};
+
+// The plan of RUNS over CONFERENCES as the settings select them, with MARKERS and TODAY.
+// Reads subjects and messages that are not loaded yet through the conferences' loader.
+TPlan MakePlan(TConferenceList& conferences, const TSettingList& settings,
+               const TResponseList& markers, std::int32_t today, TPlanRuns runs = {});
+
+// The author of a message (1252 bytes); none when it cannot be read.
+using TAuthorLookup = std::function<std::optional<std::string>(std::uint32_t message_id)>;
+// Fills the Author of every planned deletion through LOOKUP; false when one could not be read
+// (its author stays empty).
+bool FillAuthors(TPlan& plan, const TAuthorLookup& lookup);
+
+}  // namespace fmkeep

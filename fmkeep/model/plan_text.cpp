@@ -1,0 +1,255 @@
+#include "fmkeep/model/plan_text.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "fmkeep/model/dates.h"
+#include "platform/codepage/codepage.h"
+
+namespace fmkeep {
+
+namespace {
+
+std::string Utf8(std::string_view ansi) {
+  return platform::Cp1252ToUtf8(ansi);
+}
+
+std::string Dec(std::uint64_t n) {
+  return std::to_string(n);
+}
+
+std::string TwoDigits(int n) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", n);
+  return buf;
+}
+
+std::string DateText(const TDate& d, bool german) {
+  if (german) return TwoDigits(d.Day) + "." + TwoDigits(d.Month) + "." + Dec(d.Year);
+  return Dec(d.Year) + "-" + TwoDigits(d.Month) + "-" + TwoDigits(d.Day);
+}
+
+std::string Author(const TPlannedDeletion& d, bool german) {
+  return d.Author.empty() ? PlanText(TText::kPlanNoAuthor, german) : Utf8(d.Author);
+}
+
+std::string RunsText(const TPlan& plan, bool german) {
+  if (plan.Packing && plan.Deletion) return PlanText(TText::kPlanRunsPackAndDelete, german);
+  return PlanText(plan.Packing ? TText::kPlanRunsPack : TText::kPlanRunsDelete, german);
+}
+
+// JSON string of a UTF-8 text.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char ch : text) {
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (ch < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+          out += buf;
+        } else {
+          out += static_cast<char>(ch);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonTitle(std::string_view ansi) {
+  return Quoted(Utf8(ansi));
+}
+
+}  // namespace
+
+std::string PlanText(TPlanText id, bool german, std::initializer_list<std::string_view> args) {
+  // The arguments are UTF-8 already: they go into the table's text made UTF-8 again.
+  return FormatText(platform::Cp1252ToUtf8(Text(id, german)),
+                    std::vector<std::string>(args.begin(), args.end()));
+}
+
+std::string PlanDate(std::uint32_t sent, bool german) {
+  return DateText(MessageDate(sent), german);
+}
+
+std::string PlanIsoDate(std::uint32_t sent) {
+  return DateText(MessageDate(sent), false);
+}
+
+std::string PlanIsoDay(std::int32_t day_number) {
+  return DateText(DayNumberToDate(day_number), false);
+}
+
+std::string PlanDay(std::int32_t day_number, bool german) {
+  return DateText(DayNumberToDate(day_number), german);
+}
+
+std::string PlanRunsText(const TPlan& plan, bool german) {
+  return RunsText(plan, german);
+}
+
+std::string ConferenceSummary(const TConferencePlan& c, bool german) {
+  std::vector<std::string> parts;
+  if (!c.Renames.empty())
+    parts.push_back(PlanText(TText::kPlanSummaryRenames, german, {Dec(c.Renames.size())}));
+  if (!c.Merges.empty())
+    parts.push_back(
+        PlanText(TText::kPlanSummaryMerges, german, {Dec(c.Merges.size()), Dec(c.Moves())}));
+  if (!c.Deletions.empty())
+    parts.push_back(
+        PlanText(TText::kPlanSummaryDeletions, german,
+                 {Dec(c.Deletions.size()), Dec(c.MessagesBefore), Dec(c.DeletePercent())}));
+  if (c.RemovedSubjects() > 0)
+    parts.push_back(PlanText(TText::kPlanSummaryRemovals, german, {Dec(c.RemovedSubjects())}));
+  if (parts.empty()) return PlanText(TText::kPlanConferenceUnchanged, german);
+  std::string out = parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) out += ", " + parts[i];
+  return out;
+}
+
+std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool german) {
+  std::string out = ConferenceSummary(c, german);
+  if (c.DeletesMoreThan(cap)) out += PlanText(TText::kPlanOverCap, german, {Dec(cap)});
+  return out;
+}
+
+std::string PlanToText(const TPlan& plan, bool german) {
+  std::string out =
+      "ZEL Forumkeeper: " +
+      PlanText(TText::kPlanPreviewHeading, german,
+               {german ? DateText(DayNumberToDate(plan.Today), true) : PlanIsoDay(plan.Today),
+                RunsText(plan, german)}) +
+      "\n";
+  for (const TConferencePlan& c : plan.Conferences) {
+    out += PlanText(TText::kPlanConferenceNode, german,
+                    {Utf8(c.Description), Dec(c.ConferenceId),
+                     ConferenceSummary(c, plan.MaxDeletePercent, german)}) +
+           "\n";
+    for (const TPlannedRename& r : c.Renames)
+      out +=
+          PlanText(TText::kPlanLineRename, german, {Dec(r.SubjectId), Utf8(r.From), Utf8(r.To)}) +
+          "\n";
+    for (const TPlannedMerge& m : c.Merges)
+      for (std::uint32_t id : m.Messages)
+        out += PlanText(TText::kPlanLineMove, german,
+                        {Dec(id), Dec(m.FromSubject), Dec(m.ToSubject), Utf8(m.Title)}) +
+               "\n";
+    for (const TPlannedRemoval& r : c.RemovedAfterPacking)
+      out +=
+          PlanText(TText::kPlanLineRemoveAfterPacking, german, {Dec(r.SubjectId), Utf8(r.Title)}) +
+          "\n";
+    for (const TPlannedDeletion& d : c.Deletions)
+      out += PlanText(TText::kPlanLineDelete, german,
+                      {Dec(d.MessageId), PlanDate(d.Sent, german), Author(d, german),
+                       Dec(d.SubjectId), Utf8(d.SubjectTitle)}) +
+             "\n";
+    for (const TPlannedRemoval& r : c.RemovedAfterDeletion)
+      out +=
+          PlanText(TText::kPlanLineRemoveAfterDeletion, german, {Dec(r.SubjectId), Utf8(r.Title)}) +
+          "\n";
+  }
+  if (!plan.Changes()) out += PlanText(TText::kPlanNothingChanges, german) + "\n";
+  out += PlanText(TText::kPlanTotal, german,
+                  {Dec(plan.Renames()), Dec(plan.Merges()), Dec(plan.Moves()),
+                   Dec(plan.Deletions()), Dec(plan.RemovedSubjects())}) +
+         "\n";
+  return out;
+}
+
+std::string PlanToJson(const TPlan& plan) {
+  const auto b = [](bool v) { return std::string(v ? "true" : "false"); };
+  std::string o = "{\"today\":" + Quoted(PlanIsoDay(plan.Today)) +
+                  ",\"packing\":" + b(plan.Packing) + ",\"deletion\":" + b(plan.Deletion) +
+                  ",\"maxDeletePercent\":" + Dec(plan.MaxDeletePercent) + ",\"conferences\":[";
+  bool first_conference = true;
+  for (const TConferencePlan& c : plan.Conferences) {
+    if (!first_conference) o += ",";
+    first_conference = false;
+    o += "\n{\"id\":" + Dec(c.ConferenceId) + ",\"description\":" + JsonTitle(c.Description) +
+         ",\"pack\":" + b(c.Pack) + ",\"maxAgeDays\":" + Dec(c.MaxAgeDays) +
+         ",\"oldBefore\":" + Quoted(PlanIsoDate(c.Cutoff)) +
+         ",\"subjects\":" + Dec(c.SubjectsBefore) + ",\"messages\":" + Dec(c.MessagesBefore) +
+         ",\"overCap\":" + b(c.DeletesMoreThan(plan.MaxDeletePercent)) + ",\n \"renames\":[";
+    for (std::size_t i = 0; i < c.Renames.size(); ++i) {
+      const TPlannedRename& r = c.Renames[i];
+      o += std::string(i ? "," : "") + "\n  {\"subject\":" + Dec(r.SubjectId) +
+           ",\"from\":" + JsonTitle(r.From) + ",\"to\":" + JsonTitle(r.To) + "}";
+    }
+    o += "],\n \"merges\":[";
+    for (std::size_t i = 0; i < c.Merges.size(); ++i) {
+      const TPlannedMerge& m = c.Merges[i];
+      o += std::string(i ? "," : "") + "\n  {\"from\":" + Dec(m.FromSubject) +
+           ",\"to\":" + Dec(m.ToSubject) + ",\"title\":" + JsonTitle(m.Title) + ",\"messages\":[";
+      for (std::size_t k = 0; k < m.Messages.size(); ++k)
+        o += std::string(k ? "," : "") + Dec(m.Messages[k]);
+      o += "]}";
+    }
+    o += "],\n \"deletions\":[";
+    for (std::size_t i = 0; i < c.Deletions.size(); ++i) {
+      const TPlannedDeletion& d = c.Deletions[i];
+      o += std::string(i ? "," : "") + "\n  {\"message\":" + Dec(d.MessageId) +
+           ",\"subject\":" + Dec(d.SubjectId) + ",\"subjectTitle\":" + JsonTitle(d.SubjectTitle) +
+           ",\"sent\":" + Dec(d.Sent) + ",\"date\":" + Quoted(PlanIsoDate(d.Sent)) +
+           ",\"author\":" + JsonTitle(d.Author) + "}";
+    }
+    o += "],\n \"removedSubjects\":[";
+    bool first = true;
+    const auto removals = [&](const std::vector<TPlannedRemoval>& list, const char* after) {
+      for (const TPlannedRemoval& r : list) {
+        o += std::string(first ? "" : ",") + "\n  {\"subject\":" + Dec(r.SubjectId) +
+             ",\"title\":" + JsonTitle(r.Title) + ",\"after\":\"" + after + "\"}";
+        first = false;
+      }
+    };
+    removals(c.RemovedAfterPacking, "packing");
+    removals(c.RemovedAfterDeletion, "deletion");
+    o += "]}";
+  }
+  o += "],\n\"totals\":{\"renames\":" + Dec(plan.Renames()) + ",\"merges\":" + Dec(plan.Merges()) +
+       ",\"moves\":" + Dec(plan.Moves()) + ",\"deletions\":" + Dec(plan.Deletions()) +
+       ",\"removedSubjects\":" + Dec(plan.RemovedSubjects()) + "}}\n";
+  return o;
+}
+
+namespace {
+
+std::vector<std::string> CapLines(const TPlan& plan, std::uint32_t cap, bool german) {
+  std::vector<std::string> lines;
+  for (const TConferencePlan* c : plan.OverCap(cap))
+    lines.push_back(PlanText(TText::kPlanCapLine, german,
+                             {Utf8(c->Description), Dec(c->Deletions.size()),
+                              Dec(c->MessagesBefore), Dec(c->DeletePercent())}));
+  return lines;
+}
+
+}  // namespace
+
+std::string CapQuestionText(const TPlan& plan, std::uint32_t cap, bool german) {
+  std::string list;
+  for (const std::string& line : CapLines(plan, cap, german)) list += line + "\r\n";
+  return PlanText(TText::kPlanCapQuestion, german, {Dec(cap), list});
+}
+
+std::string CapUnattendedText(const TPlan& plan, std::uint32_t cap, bool german) {
+  std::string list;
+  for (const std::string& line : CapLines(plan, cap, german))
+    list += (list.empty() ? "" : "; ") + line;
+  return PlanText(TText::kPlanCapUnattended, german, {Dec(cap), list});
+}
+
+}  // namespace fmkeep

@@ -1,0 +1,47 @@
+#pragma once
+// The plan of a maintenance run in words: the texts of the preview in both languages, the
+// plan as a text file or as JSON, and the report of the deletion cap.
+//
+// Everything here is UTF-8: it leaves the program (standard output, a file, the widgets). The
+// plan's own texts (1252 bytes) are converted on the way.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "fmkeep/model/plan.h"
+#include "fmkeep/model/texts.h"
+
+namespace fmkeep {
+
+// The texts of the plan are those of the one table (texts.h) whose ids begin with kPlan.
+using TPlanText = TText;
+
+// The text of ID in the chosen language as UTF-8, with %1 ... %9 replaced by ARGS.
+std::string PlanText(TPlanText id, bool german, std::initializer_list<std::string_view> args = {});
+
+// "1993-01-05" / "05.01.1993" of a send time; ISO for JSON.
+std::string PlanDate(std::uint32_t sent, bool german);
+std::string PlanIsoDate(std::uint32_t sent);
+std::string PlanIsoDay(std::int32_t day_number);
+std::string PlanDay(std::int32_t day_number, bool german);
+// "packing and deletion", "packing" or "deletion".
+std::string PlanRunsText(const TPlan& plan, bool german);
+
+// One summary of the changes of C ("3 subjects renamed, ..."), or kConferenceUnchanged.
+std::string ConferenceSummary(const TConferencePlan& c, bool german);
+// The same, with a note when the deletions exceed CAP percent.
+std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool german);
+
+// The plan as lines of text, one line per change under one line per conference.
+std::string PlanToText(const TPlan& plan, bool german);
+// The plan as JSON (README.md gives the schema).
+std::string PlanToJson(const TPlan& plan);
+
+// The conferences over CAP percent, for the question before the confirmation (window) and the
+// report of an unattended run that is not started.
+std::string CapQuestionText(const TPlan& plan, std::uint32_t cap, bool german);
+std::string CapUnattendedText(const TPlan& plan, std::uint32_t cap, bool german);
+
+}  // namespace fmkeep

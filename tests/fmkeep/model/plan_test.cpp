@@ -1,0 +1,181 @@
+// The plan worked out on lists in memory: what a fresh read after the renames gives when Grail
+// lists subjects out of id order, the order moved messages take in their new subject, a
+// subject whose messages could not be read, the share of the cap; its texts and JSON.
+#include "fmkeep/model/plan.h"
+
+#include <gtest/gtest.h>
+
+#include "fmkeep/model/dates.h"
+#include "fmkeep/model/plan_text.h"
+
+namespace fmkeep {
+namespace {
+
+constexpr std::int32_t kToday = 2459397;  // 2021-07-01
+
+std::uint32_t DaysAgo(int days) {
+  return static_cast<std::uint32_t>(kToday - days - kSentBase) * kMinutesPerDay + 600;
+}
+
+struct TSubjectSpec {
+  std::uint32_t id;
+  const char* title;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> messages;  // id, sent
+  bool loaded = true;
+};
+
+// One conference whose subjects came from Grail in the order given (SameTitleId as the
+// subject read computes it).
+struct TFixture {
+  TConferenceList conferences;
+  TSettingList settings;
+  TResponseList markers;
+
+  TConference& Add(std::uint32_t id, const std::vector<TSubjectSpec>& in_reply_order,
+                   std::uint16_t pack = 1, std::uint16_t days = 90) {
+    auto conference = std::make_unique<TConference>(id, "Konferenz");
+    TConference& c = *conference;
+    std::uint32_t index = 0;
+    for (const TSubjectSpec& spec : in_reply_order) {
+      const TSubject* same =
+          c.Subjects.FirstThat([&spec](const TSubject& s) { return s.TitleText() == spec.title; });
+      auto subject = std::make_unique<TSubject>(c, spec.id, spec.title, same ? same->Id : kNoId);
+      subject->ReplyIndex = index++;
+      for (const auto& [mid, sent] : spec.messages)
+        subject->Messages.Add(std::make_unique<TMessage>(*subject, mid, sent));
+      subject->MessagesLoaded = spec.loaded;
+      c.Subjects.Add(std::move(subject));
+    }
+    c.SubjectsLoaded = 1;
+    conferences.Add(std::move(conference));
+    settings.Add(std::make_unique<TConfSetting>(c, pack, days, 1));
+    return c;
+  }
+};
+
+TEST(PlanTest, AfterTheRenamesTheFirstSubjectOfGrailsListingReceives) {
+  TFixture f;
+  f.markers.Add(TResponse(1, "Re:"));
+  // Listed 5, 3, 4: after the renames all three are "Foo"; 3 goes to 5, which came first, and
+  // 4 to 3, the lowest id taken in before it. The next run finishes the job.
+  f.Add(1, {{5, "Foo", {{50, DaysAgo(1)}}},
+            {3, "Re: Foo", {{30, DaysAgo(1)}}},
+            {4, "Re: Foo", {{40, DaysAgo(1)}}}});
+  const TPlan plan = MakePlan(f.conferences, f.settings, f.markers, kToday);
+  ASSERT_EQ(plan.Conferences.size(), 1u);
+  const TConferencePlan& c = plan.Conferences[0];
+  ASSERT_EQ(c.Renames.size(), 2u);
+  EXPECT_EQ(c.Renames[0].SubjectId, 3u);
+  EXPECT_EQ(c.Renames[1].To, "Foo");
+  ASSERT_EQ(c.Merges.size(), 2u);
+  EXPECT_EQ(c.Merges[0].FromSubject, 3u);
+  EXPECT_EQ(c.Merges[0].ToSubject, 5u);
+  EXPECT_EQ(c.Merges[1].FromSubject, 4u);
+  EXPECT_EQ(c.Merges[1].ToSubject, 3u);
+  ASSERT_EQ(c.RemovedAfterPacking.size(), 1u);
+  EXPECT_EQ(c.RemovedAfterPacking[0].SubjectId, 4u) << "3 holds the messages of 4 now";
+  EXPECT_EQ(plan.Merges(), 2u);
+  EXPECT_EQ(plan.Moves(), 2u);
+}
+
+TEST(PlanTest, MovedMessagesAreDeletedInTheOrderTheNewSubjectListsThem) {
+  TFixture f;
+  // Subject 2 merges into 1 (equal titles); every message is old. Messages 12 and 11 share a
+  // minute with 13: of equal times a fresh read lists the higher id first.
+  const std::uint32_t t = DaysAgo(200);
+  f.Add(1, {{1, "Foo", {{11, t}, {14, DaysAgo(300)}}}, {2, "Foo", {{13, t}, {12, t + 1}}}});
+  const TPlan plan = MakePlan(f.conferences, f.settings, f.markers, kToday);
+  const TConferencePlan& c = plan.Conferences[0];
+  ASSERT_EQ(c.Merges.size(), 1u);
+  EXPECT_EQ(c.Merges[0].Messages, (std::vector<std::uint32_t>{13, 12}));
+  std::vector<std::uint32_t> deleted;
+  for (const TPlannedDeletion& d : c.Deletions) {
+    deleted.push_back(d.MessageId);
+    EXPECT_EQ(d.SubjectId, 1u);
+  }
+  EXPECT_EQ(deleted, (std::vector<std::uint32_t>{14, 13, 11, 12}));
+  ASSERT_EQ(c.RemovedAfterPacking.size(), 1u);
+  EXPECT_EQ(c.RemovedAfterPacking[0].SubjectId, 2u);
+  ASSERT_EQ(c.RemovedAfterDeletion.size(), 1u);
+  EXPECT_EQ(c.RemovedAfterDeletion[0].SubjectId, 1u);
+}
+
+TEST(PlanTest, ASubjectWhoseMessagesWereNotReadIsNeverRemoved) {
+  TFixture f;
+  f.Add(1, {{1, "Foo", {{1, DaysAgo(400)}}}, {2, "Bar", {}, false}, {3, "Baz", {}}});
+  const TPlan plan = MakePlan(f.conferences, f.settings, f.markers, kToday);
+  const TConferencePlan& c = plan.Conferences[0];
+  ASSERT_EQ(c.Deletions.size(), 1u);
+  ASSERT_EQ(c.RemovedAfterDeletion.size(), 2u);
+  EXPECT_EQ(c.RemovedAfterDeletion[0].SubjectId, 1u);
+  EXPECT_EQ(c.RemovedAfterDeletion[1].SubjectId, 3u) << "empty already, removed with the rest";
+}
+
+TEST(PlanTest, WithoutAnyChangeEmptySubjectsStay) {
+  TFixture f;
+  f.Add(1, {{1, "Foo", {{1, DaysAgo(1)}}}, {2, "Bar", {}}});
+  const TPlan plan = MakePlan(f.conferences, f.settings, f.markers, kToday);
+  EXPECT_FALSE(plan.Changes());
+  EXPECT_EQ(plan.RemovedSubjects(), 0u);
+}
+
+TEST(PlanTest, TheCapComparesExactlyAndThePercentRoundsUp) {
+  TConferencePlan c;
+  c.MessagesBefore = 3;
+  c.Deletions.resize(1);
+  EXPECT_EQ(c.DeletePercent(), 34u);
+  EXPECT_TRUE(c.DeletesMoreThan(33));
+  EXPECT_FALSE(c.DeletesMoreThan(34));
+  EXPECT_FALSE(c.DeletesMoreThan(0)) << "0 is no cap";
+  c.Deletions.resize(3);
+  EXPECT_FALSE(c.DeletesMoreThan(100));
+  EXPECT_TRUE(c.DeletesMoreThan(99));
+  c.MessagesBefore = 0;
+  c.Deletions.clear();
+  EXPECT_EQ(c.DeletePercent(), 0u);
+}
+
+// Every id's two languages are checked with the whole table (texts_test.cpp).
+TEST(PlanTextTest, GivesUtf8WithItsArguments) {
+  EXPECT_EQ(PlanText(TText::kPlanMenuPreview, false), "Preview...");
+  EXPECT_EQ(PlanText(TText::kPlanMenuPreview, true), "Vorschau...");
+  EXPECT_EQ(PlanText(TText::kPlanDetails, true), "Details...");
+  EXPECT_EQ(PlanText(TText::kPlanCapLine, false, {"A", "1", "2", "50"}),
+            "A: 1 of 2 messages (50%)");
+}
+
+TEST(PlanTextTest, JsonEscapesAndConvertsTheRecordsTexts) {
+  TPlan plan;
+  plan.Today = kToday;
+  plan.Packing = plan.Deletion = true;
+  TConferencePlan c;
+  c.ConferenceId = 7;
+  c.Description =
+      "Gr\xFC\xDF"
+      "e";  // 1252
+  c.Renames.push_back({3, "Re: \"Quote\"\\", "\"Quote\"\\"});
+  c.Deletions.push_back({9, 3, DaysAgo(400), "Tab\there\x01", "M\xFCller"});
+  c.MessagesBefore = 2;
+  plan.Conferences.push_back(c);
+  const std::string json = PlanToJson(plan);
+  EXPECT_NE(json.find("\"today\":\"2021-07-01\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"description\":\"Grüße\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"from\":\"Re: \\\"Quote\\\"\\\\\",\"to\":\"\\\"Quote\\\"\\\\\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"subjectTitle\":\"Tab\\there\\u0001\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"author\":\"Müller\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"totals\":{\"renames\":1,\"merges\":0,\"moves\":0,\"deletions\":1,"
+                      "\"removedSubjects\":0}"),
+            std::string::npos)
+      << json;
+
+  const std::string text = PlanToText(plan, true);
+  EXPECT_NE(text.find("Grüße (Konferenz 7): 1 umbenannt, 1 von 2 Nachrichten gelöscht (50 %)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  Nachricht 9 vom "), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace fmkeep

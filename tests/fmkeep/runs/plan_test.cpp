@@ -1,0 +1,471 @@
+// The plan of pack and delete against a real Grail: a table of bases, each planned, the plan
+// checked against what it must say, then carried out, and the base after compared with the
+// base before changed by exactly the plan. Then the plan meeting a base that changed after it
+// was made, and the deletion cap.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "fmkeep/app/exit_status.h"
+#include "fmkeep/model/dates.h"
+#include "fmkeep/model/plan_text.h"
+#include "fmkeep/model/replies.h"
+#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/runs.h"
+#include "platform/codepage/codepage.h"
+#include "platform/profile/profile.h"
+#include "platform/ui/recorder.h"
+#include "tests/fmkeep/runs/run_host.h"
+#include "tests/support/modal_dialog.h"
+
+namespace runstest {
+namespace {
+
+namespace ui = platform::ui;
+using zeltest::OnModal;
+
+// The send time AGE days before today, at noon.
+std::uint32_t DaysAgo(int age) {
+  return static_cast<std::uint32_t>(fmkeep::TodayDayNumber() - age - fmkeep::kSentBase) * 1440u +
+         12 * 60;
+}
+
+// The plan in short: "R3'Foo'" a rename of subject 3, "M3>1(2)" a merge of subject 3 into 1
+// moving 2 messages, "D5@1" message 5 deleted from subject 1, "Xp3"/"Xd3" subject 3 removed
+// after packing / after deletion; conferences separated by "|".
+std::string Short(const fmkeep::TPlan& plan) {
+  std::string out;
+  for (const fmkeep::TConferencePlan& c : plan.Conferences) {
+    if (!out.empty()) out += " | ";
+    std::vector<std::string> parts;
+    for (const auto& r : c.Renames)
+      parts.push_back("R" + std::to_string(r.SubjectId) + "'" + r.To + "'");
+    for (const auto& m : c.Merges)
+      parts.push_back("M" + std::to_string(m.FromSubject) + ">" + std::to_string(m.ToSubject) +
+                      "(" + std::to_string(m.Messages.size()) + ")");
+    for (const auto& r : c.RemovedAfterPacking) parts.push_back("Xp" + std::to_string(r.SubjectId));
+    for (const auto& d : c.Deletions)
+      parts.push_back("D" + std::to_string(d.MessageId) + "@" + std::to_string(d.SubjectId));
+    for (const auto& r : c.RemovedAfterDeletion)
+      parts.push_back("Xd" + std::to_string(r.SubjectId));
+    out += std::to_string(c.ConferenceId) + ":";
+    for (const std::string& p : parts) out += " " + p;
+  }
+  return out;
+}
+
+// A base as RunsTest::Dump gives it: conference -> subject -> (title, message ids).
+struct TBase {
+  std::map<std::uint32_t,
+           std::map<std::uint32_t, std::pair<std::string, std::vector<std::uint32_t>>>>
+      conferences;
+
+  static TBase Parse(const std::string& dump) {
+    TBase base;
+    std::istringstream lines(dump);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const std::size_t slash = line.find('/');
+      const std::size_t quote = line.find('\'');
+      const std::size_t end = line.rfind('\'');
+      auto& subject = base.conferences[std::stoul(line.substr(0, slash))]
+                                      [std::stoul(line.substr(slash + 1, quote - slash - 2))];
+      subject.first = line.substr(quote + 1, end - quote - 1);
+      std::istringstream ids(line.substr(end + 1));
+      std::uint32_t id = 0;
+      while (ids >> id) subject.second.push_back(id);
+    }
+    return base;
+  }
+
+  std::string Dump() const {
+    std::string out;
+    for (const auto& [conference, subjects] : conferences) {
+      for (const auto& [id, subject] : subjects) {
+        std::vector<std::uint32_t> ids = subject.second;
+        std::sort(ids.begin(), ids.end());
+        out += std::to_string(conference) + "/" + std::to_string(id) + " '" + subject.first + "'";
+        for (std::uint32_t m : ids) out += " " + std::to_string(m);
+        out += "\n";
+      }
+    }
+    return out;
+  }
+
+  // The base after PLAN, done exactly.
+  void Apply(const fmkeep::TPlan& plan) {
+    for (const fmkeep::TConferencePlan& c : plan.Conferences) {
+      auto& subjects = conferences[c.ConferenceId];
+      const auto take = [&subjects](std::uint32_t subject, std::uint32_t message) {
+        auto& ids = subjects.at(subject).second;
+        const auto it = std::find(ids.begin(), ids.end(), message);
+        EXPECT_NE(it, ids.end()) << "message " << message << " is not in subject " << subject;
+        if (it != ids.end()) ids.erase(it);
+      };
+      for (const auto& r : c.Renames) {
+        EXPECT_EQ(subjects.at(r.SubjectId).first, r.From);
+        subjects.at(r.SubjectId).first = r.To;
+      }
+      for (const auto& m : c.Merges) {
+        for (std::uint32_t id : m.Messages) {
+          take(m.FromSubject, id);
+          subjects.at(m.ToSubject).second.push_back(id);
+        }
+      }
+      for (const auto& r : c.RemovedAfterPacking) {
+        EXPECT_TRUE(subjects.at(r.SubjectId).second.empty());
+        subjects.erase(r.SubjectId);
+      }
+      for (const auto& d : c.Deletions) take(d.SubjectId, d.MessageId);
+      for (const auto& r : c.RemovedAfterDeletion) {
+        EXPECT_TRUE(subjects.at(r.SubjectId).second.empty());
+        subjects.erase(r.SubjectId);
+      }
+    }
+  }
+};
+
+struct TPost {
+  int conference;  // 1 or 2
+  const char* title;
+  int age;  // days
+};
+
+struct PlanCase {
+  const char* name;
+  std::vector<TPost> posts;
+  std::vector<std::pair<std::uint32_t, const char*>> renamed_on_grail;  // before the plan
+  std::vector<std::string> markers;                                     // oldest first
+  bool pack;
+  std::uint16_t days;
+  bool selected;
+  const char* plan;  // Short() of the plan
+};
+
+const PlanCase kCases[] = {
+    {"MarkerRemovedNoTwin",
+     {{1, "Re: Foo", 1}, {1, "Bar", 1}},
+     {},
+     {"Re:"},
+     true,
+     90,
+     true,
+     "1: R1'Foo' | 2:"},
+    {"MergesIntoTheLowestId",
+     {{1, "Foo", 1}, {1, "Bar", 1}, {1, "Re: Foo", 1}, {1, "AW: Foo", 1}, {1, "Re: Foo", 2}},
+     {},
+     {"Re:", "AW:"},
+     true,
+     90,
+     true,
+     "1: R3'Foo' R4'Foo' M3>1(2) M4>1(1) Xp3 Xp4 | 2:"},
+    {"TitleEqualOnlyAfterStripping",
+     {{1, "Foo", 1}, {1, "Re:    Foo", 1}, {1, "RE: Foo", 1}, {1, "Foo (Re: bar)", 1}},
+     {},
+     {"Re:"},
+     true,
+     90,
+     true,
+     "1: R2'Foo' M2>1(1) Xp2 | 2:"},
+    {"EqualTitlesWithoutMarkers",
+     {{1, "Foo", 1}, {1, "Fox", 1}, {1, "Fop", 3}},
+     {{2, "Foo"}, {3, "Foo"}},
+     {},
+     true,
+     90,
+     true,
+     "1: M2>1(1) M3>1(1) Xp2 Xp3 | 2:"},
+    {"SubjectEmptiedByDeletion",
+     {{1, "Foo", 200}, {1, "Foo", 100}, {1, "Bar", 1}, {1, "Bar", 300}},
+     {},
+     {},
+     true,
+     90,
+     true,
+     "1: D1@1 D2@1 D4@2 Xd1 | 2:"},
+    {"MovedThenDeletedFromTheTarget",
+     {{1, "Foo", 1}, {1, "Re: Foo", 200}, {1, "Re: Foo", 2}},
+     {},
+     {"Re:"},
+     true,
+     90,
+     true,
+     "1: R2'Foo' M2>1(2) Xp2 D2@1 | 2:"},
+    {"PackClearStillDeletes",
+     {{1, "Foo", 1}, {1, "Re: Foo", 400}},
+     {},
+     {"Re:"},
+     false,
+     90,
+     true,
+     "1: D2@2 Xd2 | 2:"},
+    {"NothingSelected", {{1, "Foo", 1}, {1, "Re: Foo", 400}}, {}, {"Re:"}, true, 90, false, ""},
+    {"DayLimitZeroDeletesAll",
+     {{1, "Foo", 1}, {1, "Bar", 2}, {1, "Bar", 700}, {2, "Baz", 1}},
+     {},
+     {},
+     true,
+     0,
+     true,
+     "1: D1@1 D3@2 D2@2 Xd1 Xd2 | 2: D4@3 Xd3"},
+    {"NothingToDo", {{1, "Foo", 1}, {2, "Bar", 1}}, {}, {"Re:"}, true, 90, true, "1: | 2:"},
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PlanCaseTest : public RunsTest, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(PlanCaseTest, TheRunDoesExactlyWhatThePlanSays) {
+  const PlanCase& c = GetParam();
+  const std::uint32_t first = AddConference("Eins");
+  const std::uint32_t second = AddConference("Zwei");
+  for (const TPost& p : c.posts) Post(p.conference == 1 ? first : second, p.title, DaysAgo(p.age));
+  Serve();
+  for (const auto& [subject, title] : c.renamed_on_grail) RenameOnGrail(subject, title);
+  LoadConferences(c.pack, c.days);
+  if (!c.selected)
+    for (fmkeep::TConfSetting& s : host.Model().SettingList) s.Selected = 0;
+  AddMarkers(c.markers);
+  const std::string before = Dump();
+
+  const fmkeep::TPlan plan = fmkeep::MakeRunPlan(host, {});
+  EXPECT_EQ(Short(plan), c.plan);
+  EXPECT_EQ(Dump(), before) << "planning changes nothing";
+  EXPECT_TRUE(host.pokes.empty());
+  EXPECT_TRUE(host.executes.empty());
+
+  ui::Recorder rec;
+  fmkeep::RunPacking(host, counters, plan);
+  fmkeep::RunDeletion(host, counters, plan);
+  TBase expected = TBase::Parse(before);
+  expected.Apply(plan);
+  EXPECT_EQ(Dump(), expected.Dump());
+
+  // What went to Grail, in the plan's order, and what the counters say.
+  std::vector<std::string> executes;
+  for (const auto& conference : plan.Conferences)
+    for (const auto& r : conference.RemovedAfterPacking)
+      executes.push_back("[delete(subject," + std::to_string(r.SubjectId) + ")]");
+  for (const auto& conference : plan.Conferences)
+    for (const auto& d : conference.Deletions)
+      executes.push_back("[delete(message," + std::to_string(d.MessageId) + ")]");
+  for (const auto& conference : plan.Conferences)
+    for (const auto& r : conference.RemovedAfterDeletion)
+      executes.push_back("[delete(subject," + std::to_string(r.SubjectId) + ")]");
+  EXPECT_EQ(host.executes, executes);
+  std::vector<std::uint32_t> poked, planned_pokes;
+  for (const Poke& p : host.pokes) poked.push_back(fmkeep::ReadU32(p.bytes, 0));
+  for (const auto& conference : plan.Conferences) {
+    for (const auto& r : conference.Renames) planned_pokes.push_back(r.SubjectId);
+    for (const auto& m : conference.Merges)
+      planned_pokes.insert(planned_pokes.end(), m.Messages.begin(), m.Messages.end());
+  }
+  EXPECT_EQ(poked, planned_pokes);
+  const fmkeep::TRunCounters& n = counters;
+  EXPECT_EQ(n.Renames, plan.Renames());
+  EXPECT_EQ(n.Moves, plan.Moves());
+  EXPECT_EQ(n.MessageDeletes, plan.Deletions());
+  EXPECT_EQ(n.SubjectDeletes, plan.RemovedSubjects());
+  EXPECT_EQ(n.Refused, 0u);
+  EXPECT_EQ(n.Skipped, 0u);
+  EXPECT_TRUE(rec.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanCaseTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PlanCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A base that changed after the plan was made: the steps it no longer fits are left out and
+// counted, the rest is done, and nothing the plan did not name is touched.
+class PlanMeetsChangedBase : public RunsTest {
+ protected:
+  void SetUp() override {
+    RunsTest::SetUp();
+    conference = AddConference("Eins");
+    Post(conference, "Foo", DaysAgo(1));      // subject 1, message 1
+    Post(conference, "Re: Foo", DaysAgo(1));  // subject 2, message 2
+    Post(conference, "Re: Bar", DaysAgo(1));  // subject 3, message 3
+    Post(conference, "Bar", DaysAgo(1));      // subject 4, message 4
+    Serve();
+    LoadConferences();
+    AddMarkers({"Re:"});
+    plan = fmkeep::MakeRunPlan(host, {});
+    ASSERT_EQ(Short(plan), "1: R2'Foo' R3'Bar' M2>1(1) M4>3(1) Xp2 Xp4");
+  }
+  std::uint32_t conference = 0;
+  fmkeep::TPlan plan;
+};
+
+TEST_F(PlanMeetsChangedBase, ASubjectRenamedMeanwhileIsNeitherRenamedNorMerged) {
+  RenameOnGrail(2, "Something else");
+  fmkeep::RunPacking(host, counters, plan);
+  fmkeep::RunDeletion(host, counters, plan);
+  EXPECT_EQ(Dump(),
+            "1/1 'Foo' 1\n"
+            "1/2 'Something else' 2\n"
+            "1/3 'Bar' 3 4\n");
+  const fmkeep::TRunCounters& n = counters;
+  EXPECT_EQ(n.Renames, 1u);
+  EXPECT_EQ(n.Moves, 1u);
+  EXPECT_EQ(n.SubjectDeletes, 1u);
+  // The rename and the move; subject 2 still holds its message and stays.
+  EXPECT_EQ(n.Skipped, 2u);
+}
+
+TEST_F(PlanMeetsChangedBase, AMessagePostedMeanwhileKeepsItsSubject) {
+  const std::uint32_t late = Post(conference, "Bar", DaysAgo(0));
+  fmkeep::RunPacking(host, counters, plan);
+  EXPECT_EQ(Dump(),
+            "1/1 'Foo' 1 2\n"
+            "1/3 'Bar' 3 4\n"
+            "1/4 'Bar' " +
+                std::to_string(late) + "\n");
+  EXPECT_EQ(counters.Skipped, 0u) << "a subject holding a message is kept, as without a plan";
+  EXPECT_EQ(counters.SubjectDeletes, 1u);
+}
+
+// The deletion cap of FMKEEP.INI: over it the unattended run changes nothing and ends with 2,
+// the windowed run asks; under it (or without it) the run goes on.
+class DeleteCapTest : public RunsTest {
+ protected:
+  void SetUp() override {
+    RunsTest::SetUp();
+    const std::uint32_t a = AddConference("Alpha");
+    const std::uint32_t b = AddConference("Beta");
+    for (int i = 0; i < 4; ++i) Post(a, "Alt", DaysAgo(i < 3 ? 400 : 1));  // 3 of 4 old
+    for (int i = 0; i < 4; ++i) Post(b, "Neu", DaysAgo(i < 1 ? 400 : 1));  // 1 of 4 old
+    Serve();
+    LoadConferences();
+    before = Dump();
+  }
+  void Cap(const char* percent) {
+    ASSERT_TRUE(platform::WritePrivateProfileString("Preferences", "MaxDeletePercent", percent,
+                                                    host.program.IniPath));
+  }
+  std::string before;
+};
+
+TEST_F(DeleteCapTest, UnattendedOverTheCapChangesNothingAndEndsWithTwo) {
+  Cap("50");
+  host.program.AutoExecute = true;
+  ui::Recorder rec;
+  ::testing::internal::CaptureStderr();
+  fmkeep::CmPackAndDelete(host);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(host.ended);
+  EXPECT_EQ(host.end_status, fmkeep::kExitUserNeeded);
+  EXPECT_EQ(Dump(), before);
+  EXPECT_TRUE(host.executes.empty());
+  EXPECT_TRUE(host.pokes.empty());
+  EXPECT_TRUE(rec.Boxes().empty()) << "no confirmation either";
+  EXPECT_EQ(err,
+            "ZEL Forumkeeper: maintenance run not started, it would delete more than 50% of the "
+            "messages of: Alpha: 3 of 4 messages (75%); nothing changed\n");
+}
+
+// Each value of the key on a fresh base (Alpha would lose 75%, Beta 25%): over the cap nothing
+// is sent and the status is 2; at it, without it or with a value that is no cap, the run is done.
+struct CapValue {
+  const char* value;
+  bool over;
+};
+
+void PrintTo(const CapValue& c, std::ostream* os) {
+  *os << "MaxDeletePercent=" << c.value;
+}
+
+class DeleteCapValue : public DeleteCapTest, public ::testing::WithParamInterface<CapValue> {};
+
+TEST_P(DeleteCapValue, StopsTheUnattendedRunExactlyWhenOver) {
+  const CapValue& c = GetParam();
+  Cap(c.value);
+  host.program.AutoExecute = true;
+  ui::Recorder rec;
+  bool confirmed = false;
+  if (!c.over)
+    OnModal<fmkeep::TConfirmDlg>([&confirmed](fmkeep::TConfirmDlg& d) {
+      confirmed = true;
+      QTest::keyClick(&d, Qt::Key_Return);
+    });
+  ::testing::internal::CaptureStderr();
+  fmkeep::CmPackAndDelete(host);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(host.ended);
+  EXPECT_EQ(host.end_status, c.over ? fmkeep::kExitUserNeeded : fmkeep::kExitDone) << err;
+  EXPECT_EQ(confirmed, !c.over);
+  if (c.over) {
+    EXPECT_EQ(Dump(), before);
+    EXPECT_TRUE(host.executes.empty());
+    EXPECT_NE(err.find("maintenance run not started, it would delete more than "),
+              std::string::npos)
+        << err;
+  } else {
+    EXPECT_EQ(Dump(), "1/1 'Alt' 4\n2/2 'Neu' 6 7 8\n");
+    EXPECT_NE(err.find("maintenance run done: "), std::string::npos) << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DeleteCapValue,
+    ::testing::Values(CapValue{"75", false}, CapValue{"74", true}, CapValue{"0", false},
+                      CapValue{"-5", false}, CapValue{"none", false}, CapValue{"100", false},
+                      CapValue{"20%", true}, CapValue{"24", true}, CapValue{"25", true}),
+    [](const ::testing::TestParamInfo<CapValue>& info) {
+      std::string name = "cap_";
+      for (const char* p = info.param.value; *p; ++p)
+        name += (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') ? *p : (*p == '-' ? 'm' : 'p');
+      return name;
+    });
+
+TEST_F(DeleteCapTest, WithAWindowTheUserIsAskedAndNoChangesNothing) {
+  Cap("20");
+  for (int answer : {fmkeep::IDNO, fmkeep::IDYES}) {
+    ui::Recorder rec;
+    rec.Answer(answer,
+               platform::Utf8ToCp1252(
+                   "This run would delete more than 20% of the messages of these conferences:"
+                   "\r\n\r\nAlpha: 3 of 4 messages (75%)\r\nBeta: 1 of 4 messages (25%)\r\n"
+                   "\r\nGo on all the same ?"));
+    // The question comes before the confirmation; after No there is no confirmation at all.
+    // A watch of this pass alone confirms whatever confirmation opens, and counts it.
+    int confirmations = 0;
+    std::size_t boxes_at_confirmation = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* d = dynamic_cast<fmkeep::TConfirmDlg*>(QApplication::activeModalWidget());
+      if (!d || d->property("confirmed").toBool()) return;
+      d->setProperty("confirmed", true);
+      ++confirmations;
+      boxes_at_confirmation = rec.Boxes().size();
+      QTest::keyClick(d, Qt::Key_Return);
+    });
+    watch.start(10);
+    fmkeep::CmDeleteMessages(host);
+    watch.stop();
+    EXPECT_EQ(confirmations, answer == fmkeep::IDYES ? 1 : 0);
+    if (answer == fmkeep::IDYES) {
+      EXPECT_EQ(boxes_at_confirmation, 1u);
+    }
+    ASSERT_EQ(rec.Boxes().size(), 1u);
+    EXPECT_EQ(rec.Beeps().front().beep, ui::MB_ICONEXCLAMATION);
+    EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+    if (answer == fmkeep::IDNO) {
+      EXPECT_EQ(Dump(), before);
+      EXPECT_TRUE(host.executes.empty());
+    } else {
+      EXPECT_EQ(Dump(), "1/1 'Alt' 4\n2/2 'Neu' 6 7 8\n");
+    }
+  }
+  EXPECT_FALSE(host.ended);
+}
+
+}  // namespace
+}  // namespace runstest

@@ -1,0 +1,119 @@
+// grail undo killed with SIGKILL halfway through a large run leaves none of the undo behind;
+// left alone, it gives all of the run back. Its progress on a terminal says how far it is,
+// so each kill lands inside the undo's transaction.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "grail/store.h"
+#include "tests/support/grail_process.h"
+#include "tests/support/sql_file.h"
+#include "tests/support/temp_home.h"
+
+namespace grailtest {
+namespace {
+
+constexpr uint32_t kSubjects = 150;
+constexpr uint32_t kPerSubject = 200;  // 30,000 messages of 600 bytes each
+
+// What the base holds, in a few numbers that any lost, doubled or altered row changes.
+std::string State(const std::filesystem::path& db) {
+  zeltest::SqlFile sql(db);
+  return sql.Query(
+             "SELECT count(*), ifnull(sum(id), 0), ifnull(sum(id * subject_id), 0), "
+             "ifnull(sum(id * sent), 0), ifnull(sum(flags), 0), "
+             "ifnull(sum(body != CAST(printf('%0600d', id) AS BLOB)), 0) FROM message") +
+         sql.Query(
+             "SELECT count(*), ifnull(sum(id), 0), group_concat(hex(title), '') FROM subject") +
+         sql.Query("PRAGMA integrity_check") + sql.Query("PRAGMA foreign_key_check");
+}
+
+// Runs `grail undo --last` on a terminal and kills it with SIGKILL once it reports AT changes
+// done; false when it ended before that. OUTPUT gets what it wrote.
+bool UndoKilledAt(const std::filesystem::path& db, size_t at, std::string* output) {
+  const std::string program = zeltest::GrailProgram().string();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return false;
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), "undo", "--last", "--db", db.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string mark = " " + std::to_string(at) + " of ";
+  bool killed = false;
+  char buffer[4096];
+  while (!killed) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 60000) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the undo ended
+    output->append(buffer, static_cast<size_t>(n));
+    if (output->find(mark) != std::string::npos) killed = kill(pid, SIGKILL) == 0;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  return killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
+  zeltest::TempHome home;
+  const std::filesystem::path db = home.path() / "big.db";
+  {
+    std::string error;
+    std::unique_ptr<grail::Store> store = grail::Store::Open(db, &error);
+    ASSERT_TRUE(store) << error;
+    grail::BulkWriter writer(*store);
+    const auto conference = writer.AddConference("big");
+    ASSERT_TRUE(conference);
+    for (uint32_t s = 0; s < kSubjects; ++s) {
+      const auto subject = writer.AddSubject(*conference, "Subject " + std::to_string(s));
+      ASSERT_TRUE(subject);
+      for (uint32_t m = 0; m < kPerSubject; ++m) {
+        const uint32_t id = s * kPerSubject + m + 1;
+        char body[601];
+        std::snprintf(body, sizeof body, "%0600u", id);
+        ASSERT_EQ(writer.AddMessage(*subject, id * 7, "author", "All", body, id % 5), id);
+      }
+    }
+    ASSERT_TRUE(writer.Commit()) << writer.LastError();
+  }
+  const std::string original = State(db);
+  {
+    // One large run, as a maintenance run that deletes everything makes it.
+    std::unique_ptr<grail::Store> store = grail::Store::Open(db, nullptr);
+    ASSERT_TRUE(store);
+    grail::Run run;
+    run.peer = "local, conversation 1";
+    ASSERT_TRUE(store->Begin());
+    for (uint32_t id = 1; id <= kSubjects * kPerSubject; ++id)
+      ASSERT_EQ(store->DeleteMessage(id, &run), grail::Change::kDone) << id;
+    for (uint32_t s = 1; s <= kSubjects; ++s) {
+      ASSERT_EQ(store->RenameSubject(s, "gone " + std::to_string(s), &run), grail::Change::kDone);
+      ASSERT_EQ(store->DeleteSubject(s, &run), grail::Change::kDone);
+    }
+    ASSERT_TRUE(store->Commit()) << store->LastError();
+  }
+  const std::string emptied = State(db);
+  ASSERT_NE(emptied, original);
+
+  for (size_t at : {1000u, 12000u, 30000u}) {
+    SCOPED_TRACE("killed at " + std::to_string(at));
+    std::string output;
+    ASSERT_TRUE(UndoKilledAt(db, at, &output)) << output;
+    EXPECT_EQ(State(db), emptied);
+  }
+  const zeltest::GrailRun undo = zeltest::RunGrail({"undo", "--last", "--db", db.string()});
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  EXPECT_NE(undo.out.find("30300 changes reverted"), std::string::npos) << undo.out;
+  EXPECT_EQ(State(db), original);
+}
+
+}  // namespace
+}  // namespace grailtest
