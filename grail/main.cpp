@@ -53,7 +53,13 @@ void PrintUsage(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One event loop serves every socket of the server: Qt's own dispatcher (a poll and
+  // nothing else) costs each turn less than GLib's, and grail needs nothing of GLib. Unless
+  // the caller chose, and then only for this process, not for what it starts.
+  const bool dispatcher_chosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
+  if (!dispatcher_chosen) qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
+  if (!dispatcher_chosen) qunsetenv("QT_NO_GLIB");
   QCoreApplication::setApplicationName("grail");
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();

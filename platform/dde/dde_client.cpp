@@ -39,6 +39,8 @@ constexpr int kConnectTimeoutMs = 10000;
 constexpr int kGoodbyeWaitMs = 200;
 // Room for each read: a whole 64 KB reply with its head comes in one.
 constexpr std::size_t kReadChunk = 65536 + 512;
+// How long a synchronous transaction waits on its socket alone before it runs the event loop.
+constexpr int kDirectWaitMs = 2;
 // A local server whose queue of new connections is full is asked again this often.
 constexpr int kConnectRetryMs = 5;
 constexpr UINT kFirstRegisteredFormat = 0xC000;
@@ -150,6 +152,13 @@ struct Waiter {
 
 enum class WaitResult { kDone, kTimeout, kQuit };
 
+// Set once a wait ended because the application is quitting: from then on every wait runs the
+// event loop (which returns at once while the quit stands).
+bool& QuitSeen() {
+  static bool seen = false;
+  return seen;
+}
+
 template <typename Done>
 WaitResult Wait(Waiter& waiter, Done done, int timeout_ms) {
   QDeadlineTimer deadline(timeout_ms);
@@ -171,7 +180,10 @@ WaitResult Wait(Waiter& waiter, Done done, int timeout_ms) {
     if (done()) break;
     // Neither our reply nor our timer: the application is quitting (QCoreApplication::exit
     // ends every nested loop, and later ones return at once).
-    if (!timer_fired) return WaitResult::kQuit;
+    if (!timer_fired) {
+      QuitSeen() = true;
+      return WaitResult::kQuit;
+    }
   }
   return WaitResult::kDone;
 }
@@ -219,6 +231,7 @@ class Conversation : public QObject {
   State state() const { return state_; }
   const std::string& topic() const { return topic_; }
   Waiter& connect_waiter() { return connect_waiter_; }
+  dde::Stream* stream() const { return stream_; }
   std::map<std::uint32_t, std::shared_ptr<Pending>>& pending() { return pending_; }
 
   std::uint32_t NextTxid() {
@@ -290,6 +303,7 @@ class Conversation : public QObject {
 
   void Attach(int fd) {
     stream_ = new dde::Stream(fd, this);
+    stream_->UseWaitingReads(kReadChunk);
     stream_->on_readable = [this] { OnReadable(); };
     stream_->on_broken = [this] { PartnerEnded(); };
     if (state_ == State::kConnecting) Send(hello_);
@@ -665,6 +679,26 @@ bool DdeDisconnect(HCONV conv) {
   return true;
 }
 
+namespace {
+
+// A reply that comes within a moment is taken from the conversation's socket alone, without a
+// turn of the event loop (whose wake-ups cost more system calls than the reply itself); only
+// while nothing else could need the loop: no server in this process (its answer may have to
+// come from here), no notice waiting, no quit seen. The event loop then waits for the rest.
+void DirectWait(HCONV conv, const std::shared_ptr<Pending>& p, int budget_ms) {
+  if (dde::ServersInProcess() != 0 || QuitSeen() || budget_ms <= 0) return;
+  const QDeadlineTimer budget(budget_ms);
+  while (!p->done) {
+    Conversation* c = FindConv(conv);
+    Instance* in = c ? FindInstance(c->inst()) : nullptr;
+    if (!in || !in->queue.empty() || !c->stream()) return;
+    const qint64 left = budget.remainingTime();
+    if (left <= 0 || !c->stream()->ServeReadableNow(static_cast<int>(left))) return;
+  }
+}
+
+}  // namespace
+
 HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item, UINT fmt,
                               UINT type, DWORD timeout, DWORD* result) {
   if (result) *result = 0;
@@ -724,8 +758,11 @@ HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item
     return 1;
   }
 
+  const int timeout_ms = static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF));
+  const QDeadlineTimer deadline(timeout_ms);
+  DirectWait(conv, p, std::min(timeout_ms, kDirectWaitMs));
   WaitResult r = Wait(
-      p->waiter, [&p] { return p->done; }, static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF)));
+      p->waiter, [&p] { return p->done; }, static_cast<int>(deadline.remainingTime()));
   if (Conversation* still = FindConv(conv)) still->pending().erase(txid);
   in = FindInstance(inst);
   if (!in) return 0;

@@ -205,9 +205,10 @@ class ServerConnection : public QObject {
     awaiting_ = false;
     SendData(txid, format, data);
     if (!pumping_) {
-      // Most often the next frame is there already: take it now rather than on a later turn
-      // of the event loop.
-      may_read_ = true;
+      // A client that sends ahead has its next frame there already: take it now rather than
+      // on a later turn of the event loop. One that waits for each answer has sent nothing
+      // yet; its socket's notifier tells when it does, for a read less per request.
+      may_read_ = read_after_answer_;
       Pump();
     }
   }
@@ -241,7 +242,15 @@ class ServerConnection : public QObject {
     for (;;) {
       if (state_ == State::kDead) break;
       if (awaiting_) {
-        held_back = true;
+        // The socket stays watched while the answer is awaited: a client that waits for it
+        // sends nothing meanwhile, and turning the watch off and on again costs the event
+        // loop a wake-up each time. Only bytes that come meanwhile (or are here already)
+        // stop it, so that they do not wake the loop again and again; this client sends
+        // ahead.
+        if (may_read_ || decoder_.Pending() > 0) {
+          held_back = true;
+          read_after_answer_ = true;
+        }
         break;
       }
       if (!draining_ && stream_->Unsent() > server_->limits.unsent_bytes) {
@@ -273,6 +282,7 @@ class ServerConnection : public QObject {
       if (!may_read_ || draining_) break;
       const Stream::Read read = stream_->ReadSome(kReadChunk, false);
       may_read_ = read == Stream::Read::kMore;
+      if (read == Stream::Read::kNothing) read_after_answer_ = false;
       if (read == Stream::Read::kEnd) {
         // A cut frame or a plain close: the client is gone either way, once the frames it
         // sent before are answered.
@@ -435,7 +445,8 @@ class ServerConnection : public QObject {
   std::uint64_t frames_at_timer_ = 0;
   std::size_t held_ = 0;
   bool pumping_ = false;
-  bool may_read_ = true;  // the socket may hold bytes not read yet
+  bool may_read_ = true;           // the socket may hold bytes not read yet
+  bool read_after_answer_ = true;  // the client sent ahead: read on after an async answer
   bool draining_ = false;
   bool output_full_ = false;
   bool awaiting_ = false;
@@ -546,9 +557,13 @@ void DdeServer::Impl::EndAll(bool notify) {
 }
 
 DdeServer::DdeServer(ServerHandlers handlers, ServerLimits limits)
-    : impl_(std::make_unique<Impl>(std::move(handlers), limits)) {}
+    : impl_(std::make_unique<Impl>(std::move(handlers), limits)) {
+  ++ServersInProcess();
+}
 
-DdeServer::~DdeServer() = default;
+DdeServer::~DdeServer() {
+  --ServersInProcess();
+}
 
 bool DdeServer::RegisterService(const std::string& service,
                                 const std::vector<std::string>& topics) {

@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -90,7 +91,7 @@ bool Stream::Send(std::string_view head, std::string_view data) {
     msghdr msg{};
     msg.msg_iov = iov;
     msg.msg_iovlen = static_cast<std::size_t>(count);
-    const ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    const ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -114,8 +115,8 @@ bool Stream::Send(std::string_view head, std::string_view data) {
 
 bool Stream::WriteOut() {
   while (Unsent() > 0) {
-    const ssize_t n =
-        ::send(fd_, out_.data() + out_offset_, out_.size() - out_offset_, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_, out_.data() + out_offset_, out_.size() - out_offset_,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       out_offset_ += static_cast<std::size_t>(n);
       continue;
@@ -150,24 +151,67 @@ void Stream::SetReading(bool on) {
 }
 
 Stream::Read Stream::ReadSome(std::size_t max, bool whole_frame) {
+  if (waited_) {
+    // Read already by ServeReadableNow, just before on_readable.
+    const Read read = *waited_;
+    waited_.reset();
+    return read;
+  }
+  return ReadInto(max, whole_frame, MSG_DONTWAIT);
+}
+
+Stream::Read Stream::ReadInto(std::size_t max, bool whole_frame, int flags) {
   if (fd_ < 0 || broken_) return Read::kEnd;
   while (true) {
     std::size_t room = 0;
     char* at = decoder_.Space(max, &room, whole_frame);
     if (!whole_frame) room = std::min(room, max);
-    const ssize_t n = ::read(fd_, at, room);
+    const ssize_t n = ::recv(fd_, at, room, flags);
     if (n > 0) {
       decoder_.Commit(static_cast<std::size_t>(n));
       return static_cast<std::size_t>(n) == room ? Read::kMore : Read::kAll;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::kAll;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::kNothing;
     // End of stream, or a failed socket.
     broken_ = true;
     read_notifier_->setEnabled(false);
     write_notifier_->setEnabled(false);
     return Read::kEnd;
   }
+}
+
+void Stream::UseWaitingReads(std::size_t max) {
+  if (fd_ < 0) return;
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return;
+  waiting_read_max_ = max;
+}
+
+bool Stream::ServeReadableNow(int timeout_ms) {
+  if (fd_ < 0 || broken_ || closing_ || in_readable_ || !reading_ || timeout_ms <= 0) return false;
+  if (waiting_read_max_ > 0) {
+    // A blocking socket: one read that waits, rather than a poll and then the read.
+    if (timeout_ms != receive_timeout_ms_) {
+      timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+      if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
+      receive_timeout_ms_ = timeout_ms;
+    }
+    const Read read = ReadInto(waiting_read_max_, true, 0);
+    if (read == Read::kNothing) return false;
+    waited_ = read;
+  } else {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return false;
+  }
+  OnReadable();
+  waited_.reset();
+  return true;
+}
+
+std::atomic<int>& ServersInProcess() {
+  static std::atomic<int> count{0};
+  return count;
 }
 
 void Stream::OnReadable() {

@@ -5,8 +5,10 @@
 // notifiers on the thread that made the stream; nothing is queued through the event loop.
 
 #include <QObject>
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,12 +37,16 @@ class Stream : public QObject {
   // next Read reports the end).
   std::function<void()> on_broken;
 
-  enum class Read { kMore, kAll, kEnd };
+  enum class Read { kMore, kAll, kEnd, kNothing };
   // Reads up to MAX bytes (with WHOLE_FRAME, more when the frame begun needs more, so that it
   // comes in one read) into the decoder. kMore: the read was full, more may
-  // wait; kAll: it took all there was (or nothing was there); kEnd: the peer closed or the
-  // socket failed, after the bytes before it were read.
+  // wait; kAll: it took all there was; kNothing: nothing was there; kEnd: the peer closed or
+  // the socket failed, after the bytes before it were read.
   Read ReadSome(std::size_t max, bool whole_frame = true);
+
+  // Makes the socket blocking (every other read and write here still returns at once), so
+  // that ServeReadableNow waits in one read of up to MAX bytes instead of a poll and a read.
+  void UseWaitingReads(std::size_t max);
 
   // Writes HEAD and then DATA. What the socket does not take at once is kept and written when
   // it can take more. False when the stream is closed or broken.
@@ -54,6 +60,12 @@ class Stream : public QObject {
   // Stops watching for bytes to read (they stay in the socket) or starts again.
   void SetReading(bool on);
 
+  // Waits up to TIMEOUT_MS on this socket alone, without the event loop, and when it has
+  // bytes (or its end) runs on_readable as its notifier would. False when nothing came in that
+  // time or the stream is not to be read now (closed, not reading, inside on_readable). With
+  // UseWaitingReads the bytes are read already: the first ReadSome in on_readable gives them.
+  bool ServeReadableNow(int timeout_ms);
+
   // Gives unsent bytes up to WAIT_MS to leave, waiting here, then closes the socket. No
   // callback follows.
   void Close(int wait_ms);
@@ -65,6 +77,7 @@ class Stream : public QObject {
  private:
   void OnReadable();
   void OnWritable();
+  Read ReadInto(std::size_t max, bool whole_frame, int flags);
   bool WriteOut();
   void Broken();
 
@@ -74,11 +87,18 @@ class Stream : public QObject {
   wire::Decoder decoder_;
   std::string out_;
   std::size_t out_offset_ = 0;
+  std::size_t waiting_read_max_ = 0;  // UseWaitingReads
+  int receive_timeout_ms_ = 0;        // SO_RCVTIMEO as set
+  std::optional<Read> waited_;        // what ServeReadableNow read, for on_readable
   bool reading_ = true;
   bool in_readable_ = false;
   bool broken_ = false;
   bool closing_ = false;
 };
+
+// DdeServer objects alive in this process: a client waiting for a reply must run the event
+// loop while there are any (the answer may have to come from this very process).
+std::atomic<int>& ServersInProcess();
 
 // A connected Unix socket to PATH, or -1 (errno set). Non-blocking; the connection is made
 // at once or refused (a local listener's backlog is the only wait, and it is not waited for).

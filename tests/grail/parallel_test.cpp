@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -322,6 +323,85 @@ TEST_F(ParallelTest, APasswordChangeReachesEveryReader) {
   EXPECT_EQ(counted[2][0], 0) << "changed: nobody answered";
   EXPECT_GT(counted[3][0], 0);
   EXPECT_EQ(counted[3][1], 0) << "cleared: nobody refused";
+}
+
+// A conversation that sends requests ahead of its answers while the readers are busy with
+// others (so that its requests go to them): frames written together, and a frame written while
+// the one before it is still with a reader, are answered in the order sent, each as when asked
+// alone; afterwards the conversation asks one at a time again and is still answered.
+TEST_F(ParallelTest, AConversationThatSendsAheadIsAnsweredInOrderThenInTurn) {
+  const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
+  Start("4");
+  std::vector<std::optional<std::string>> alone(items.size());
+  {
+    Asker a;
+    ASSERT_TRUE(a.Open()) << server_.Log();
+    for (size_t i = 0; i < items.size(); ++i) {
+      bool lost = false;
+      alone[i] = a.Ask(items[i], &lost);
+      ASSERT_FALSE(lost) << items[i];
+    }
+  }
+  std::atomic<bool> busy{true};
+  std::atomic<int> lost{0};
+  std::vector<std::thread> others;
+  for (int t = 0; t < 3; ++t)
+    others.emplace_back([&, t] {
+      Asker a;
+      if (!a.Open()) return (void)++lost;
+      bool gone = false;
+      for (size_t k = static_cast<size_t>(t); busy && !gone; ++k)
+        a.Ask(items[k % items.size()], &gone);
+      if (gone) ++lost;
+    });
+
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectLocal());
+  ASSERT_EQ(peer.Hello(), wire::Type::kConnectAck);
+  uint32_t txid = 0;
+  std::vector<size_t> asked;  // item of each request sent and not yet answered, in order
+  auto send = [&](size_t item) {
+    asked.push_back(item % items.size());
+    return peer.Send(RequestFrame(++txid, items[item % items.size()]));
+  };
+  int faults = 0;
+  auto take = [&](size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+      std::optional<wire::Message> m = peer.Next(20000);
+      const uint32_t want = txid - static_cast<uint32_t>(asked.size()) + 1;
+      const size_t item = asked.front();
+      asked.erase(asked.begin());
+      if (!m || m->txid != want) return ++faults, false;
+      const std::optional<std::string> got =
+          m->type == wire::Type::kData ? std::optional(m->data) : std::nullopt;
+      if (got != alone[item]) ++faults;
+    }
+    return true;
+  };
+  for (size_t round = 0; round < 30 && faults == 0; ++round) {
+    // Five frames in one write.
+    std::string frames;
+    for (size_t k = 0; k < 5; ++k) {
+      asked.push_back((round * 5 + k) % items.size());
+      frames += RequestFrame(++txid, items[asked.back()]);
+    }
+    ASSERT_TRUE(peer.Send(frames));
+    ASSERT_TRUE(take(5)) << "round " << round << "\n" << server_.Log();
+    // One frame, and the next while the first is being answered.
+    ASSERT_TRUE(send(round));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(send(round + 1));
+    ASSERT_TRUE(take(2)) << "round " << round << "\n" << server_.Log();
+    // Then in turn.
+    for (size_t k = 0; k < 3; ++k) {
+      ASSERT_TRUE(send(round + k));
+      ASSERT_TRUE(take(1)) << "round " << round << "\n" << server_.Log();
+    }
+  }
+  busy = false;
+  for (auto& th : others) th.join();
+  EXPECT_EQ(faults, 0) << server_.Log();
+  EXPECT_EQ(lost.load(), 0) << server_.Log();
 }
 
 }  // namespace
