@@ -73,10 +73,10 @@ ReaderPool::~ReaderPool() {
   // home_ goes with the pool, and with it every answer not yet delivered.
 }
 
-void ReaderPool::Ask(Admission a, Item item, Done done) {
+void ReaderPool::Ask(Admission a, Item item, Done done, SendNow send_now) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(Job{std::move(a), item, std::move(done)});
+    jobs_.push_back(Job{std::move(a), item, std::move(done), std::move(send_now)});
     in_flight_.fetch_add(1, std::memory_order_relaxed);
   }
   wake_.notify_one();
@@ -95,7 +95,9 @@ void ReaderPool::Run(Worker& w) {
     std::string error;
     std::optional<std::string> answer = w.gate->Ask(job.admission, job.item, &error);
     if (!error.empty() && log_) log_("database: " + error);
+    const bool sent = job.send_now && job.send_now(answer);
     in_flight_.fetch_sub(1, std::memory_order_relaxed);
+    if (sent) continue;
     QMetaObject::invokeMethod(
         &home_,
         [done = std::move(job.done), answer = std::move(answer)]() mutable {

@@ -67,6 +67,8 @@ class Gate {
 class ReaderPool {
  public:
   using Done = std::function<void(std::optional<std::string> answer)>;
+  // Sends the answer from the worker's thread; false: it did not, DONE gets it.
+  using SendNow = std::function<bool(const std::optional<std::string>& answer)>;
   using Log = std::function<void(const std::string& line)>;
 
   // Opens THREADS connections to DB, one per worker. LOG gets a database failure of a worker
@@ -84,9 +86,10 @@ class ReaderPool {
   // No request waits for a worker or runs.
   bool Idle() const { return in_flight_.load(std::memory_order_relaxed) == 0; }
 
-  // Answers ITEM for a conversation admitted as A on a worker; DONE gets the answer (none:
-  // refused) on this thread, through its event loop.
-  void Ask(Admission a, Item item, Done done);
+  // Answers ITEM for a conversation admitted as A on a worker, which gives the answer (none:
+  // refused) to SEND_NOW; when that does not send it, DONE gets it on this thread, through its
+  // event loop.
+  void Ask(Admission a, Item item, Done done, SendNow send_now = {});
 
   // Worker threads for this machine: one per processor, at least 2, at most 8.
   static int DefaultThreads();
@@ -96,6 +99,7 @@ class ReaderPool {
     Admission admission;
     Item item;
     Done done;
+    SendNow send_now;
   };
   struct Worker {
     std::unique_ptr<Store> store;

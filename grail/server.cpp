@@ -277,7 +277,8 @@ class GrailServer {
     return readers_->Idle() && now - other_asked_ > std::chrono::milliseconds(kAloneMs);
   }
 
-  // A request is answered by a reader, on its own connection, while this thread reads on;
+  // A request is answered by a reader, on its own connection, while this thread reads on (the
+  // reader writes the answer to the client itself when it can);
   // the request of a conversation that asks alone is answered here at once (the same answer
   // on the writer's connection, without two threads handing it on). The conversation waits
   // for the answer, so what it sent of the password is the same until then.
@@ -286,7 +287,10 @@ class GrailServer {
     std::optional<Item> parsed;
     if (platform::dde::SameName(format, kFormat)) parsed = ParseItem(item);
     if (!parsed) return reply(std::nullopt);
-    if (readers_ && !AsksAlone(c.id)) return readers_->Ask(AdmissionOf(c.id), *parsed, reply);
+    if (readers_ && !AsksAlone(c.id))
+      return readers_->Ask(
+          AdmissionOf(c.id), *parsed, reply,
+          [reply](const std::optional<std::string>& answer) { return reply.SendNow(answer); });
     std::string error;
     std::optional<std::string> answer = gate_.Ask(AdmissionOf(c.id), *parsed, &error);
     if (!error.empty()) Log("database: %s", error.c_str());

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/dde/dde_frame.h"
@@ -130,6 +132,36 @@ class DdeServer::Impl : public QObject {
   std::string last_error;
 };
 
+// Where the answer of the request a conversation awaits may be written from another thread
+// (RequestReply::SendNow). One rule keeps the conversation's bytes in order: while the outlet
+// is open (fd set), only the thread that holds its lock and finds it open may write to the
+// socket, and the server's thread closes it (under the lock) before it writes anything
+// itself, before the socket closes and before the conversation goes. The server's thread
+// opens it when it hands a request over with nothing unsent; a direct write closes it and
+// leaves ANSWERED (and what the socket did not take) for the server's thread to take up.
+struct ReplyOutlet {
+  std::mutex mutex;
+  int fd = -1;                    // open: the socket, nothing else writes to it
+  std::uint32_t txid = 0;         // of the request awaited
+  bool answered = false;          // the answer went out from another thread
+  std::string rest;               // of it, what the socket did not take
+  bool parked = false;            // the server's thread holds the conversation back until told
+  QObject* connection = nullptr;  // told through its event loop; alive while fd is set
+  std::function<void()> wake;     // tells it (on its thread)
+
+  static ServerHandlers::RequestReply Make(std::function<void(std::optional<std::string>)> reply,
+                                           std::shared_ptr<ReplyOutlet> outlet, std::uint32_t txid,
+                                           std::string format) {
+    ServerHandlers::RequestReply r(std::move(reply));
+    r.outlet_ = std::move(outlet);
+    r.txid_ = txid;
+    r.format_ = std::move(format);
+    return r;
+  }
+  static bool SendNow(const ServerHandlers::RequestReply& r,
+                      const std::optional<std::string>& data);
+};
+
 class ServerConnection : public QObject {
  public:
   enum class State { kHello, kLive, kDead };
@@ -154,9 +186,15 @@ class ServerConnection : public QObject {
     });
     frame_timer_.setSingleShot(true);
     connect(&frame_timer_, &QTimer::timeout, this, [this] { OnFrameTimeout(); });
+    outlet_->connection = this;
+    outlet_->wake = [this] {
+      may_read_ = read_after_answer_;
+      Pump();
+    };
     // Bytes may have come with the connection.
     PumpLater();
   }
+  ~ServerConnection() override { TakeOutlet(Outlet::kClose); }
 
   const ConversationInfo& info() const { return info_; }
   State state() const { return state_; }
@@ -165,6 +203,7 @@ class ServerConnection : public QObject {
   // returns (the next handler may take long); what the socket cannot take yet is kept.
   bool Send(std::string_view head, std::string_view data = {}) {
     if (state_ == State::kDead || head.empty()) return false;
+    if (awaiting_ && TakeOutlet(Outlet::kClose) && !pumping_) PumpLater();
     bool ok = stream_->Send(head, data);
     if (!pumping_) Account();
     return ok;
@@ -173,6 +212,7 @@ class ServerConnection : public QObject {
   // Ends the connection; SEND_TERMINATE tells a live client, NOTIFY tells the handler.
   void End(bool send_terminate, bool notify) {
     if (state_ == State::kDead) return;
+    TakeOutlet(Outlet::kClose);
     bool was_live = state_ == State::kLive;
     if (send_terminate && was_live) Send(wire::Encode(wire::MakeTerminate()));
     state_ = State::kDead;
@@ -202,6 +242,7 @@ class ServerConnection : public QObject {
   void AnsweredData(std::uint32_t txid, const std::string& format,
                     const std::optional<std::string>& data) {
     if (state_ != State::kLive || !awaiting_ || txid != awaiting_txid_) return;
+    if (TakeOutlet(Outlet::kClose)) return;  // it went from the other thread already
     awaiting_ = false;
     SendData(txid, format, data);
     if (!pumping_) {
@@ -247,7 +288,10 @@ class ServerConnection : public QObject {
         // loop a wake-up each time. Only bytes that come meanwhile (or are here already)
         // stop it, so that they do not wake the loop again and again; this client sends
         // ahead.
-        if (may_read_ || decoder_.Pending() > 0) {
+        const bool hold = may_read_ || decoder_.Pending() > 0;
+        if (TakeOutlet(hold ? Outlet::kPark : Outlet::kKeep))
+          continue;  // answered from another thread
+        if (hold) {
           held_back = true;
           read_after_answer_ = true;
         }
@@ -376,6 +420,36 @@ class ServerConnection : public QObject {
     }
   }
 
+  // What TakeOutlet does with an outlet through which nothing was answered yet.
+  enum class Outlet {
+    kClose,  // closes it: this thread is about to write
+    kKeep,   // leaves it open
+    kPark,   // leaves it open, and an answer through it is to tell this thread (see parked)
+  };
+  // True when the awaited answer went out through the outlet (see ReplyOutlet), which is then
+  // closed: the conversation waits no more, and what the socket did not take of it goes
+  // first. Otherwise the outlet is left as WHAT says.
+  bool TakeOutlet(Outlet what) {
+    std::string rest;
+    {
+      std::lock_guard lock(outlet_->mutex);
+      if (!outlet_->answered) {
+        if (what == Outlet::kClose || state_ == State::kDead)
+          outlet_->fd = -1;
+        else if (what == Outlet::kPark && outlet_->fd >= 0)
+          outlet_->parked = true;
+        return false;
+      }
+      outlet_->answered = outlet_->parked = false;
+      outlet_->fd = -1;
+      rest = std::move(outlet_->rest);
+      outlet_->rest.clear();
+    }
+    awaiting_ = false;
+    if (!rest.empty()) Send(rest);
+    return true;
+  }
+
   void Refuse() {
     Send(wire::Encode(wire::MakeConnectRefused()));
     End(false, false);
@@ -390,10 +464,18 @@ class ServerConnection : public QObject {
           awaiting_txid_ = msg.txid;
           QPointer<ServerConnection> self(this);
           std::uint32_t txid = msg.txid;
-          ServerHandlers::RequestReply reply =
+          ServerHandlers::RequestReply reply = ReplyOutlet::Make(
               [self, txid, format = msg.format](std::optional<std::string> data) {
                 if (self) self->AnsweredData(txid, format, data);
-              };
+              },
+              outlet_, txid, msg.format);
+          if (stream_->Unsent() == 0 && !draining_) {
+            std::lock_guard lock(outlet_->mutex);
+            outlet_->fd = stream_->fd();
+            outlet_->txid = txid;
+            outlet_->answered = outlet_->parked = false;
+            outlet_->rest.clear();
+          }
           h.request_async(info_, msg.item, msg.format, std::move(reply));
           return;
         }
@@ -451,7 +533,60 @@ class ServerConnection : public QObject {
   bool output_full_ = false;
   bool awaiting_ = false;
   std::uint32_t awaiting_txid_ = 0;
+  std::shared_ptr<ReplyOutlet> outlet_ = std::make_shared<ReplyOutlet>();
 };
+
+bool ReplyOutlet::SendNow(const ServerHandlers::RequestReply& r,
+                          const std::optional<std::string>& data) {
+  ReplyOutlet* o = r.outlet_.get();
+  if (!o) return false;
+  // The frame SendData writes.
+  const bool fits = data && data->size() <= wire::MaxDataSize(Type::kData, 0, r.format_.size());
+  const std::string head =
+      fits ? wire::EncodeHead(wire::MakeData(r.txid_, r.format_, {}), data->size())
+           : wire::Encode(wire::MakeNack(r.txid_));
+  const std::string_view body = fits ? std::string_view(*data) : std::string_view();
+  std::lock_guard lock(o->mutex);
+  if (o->fd < 0 || o->txid != r.txid_ || o->answered) return false;
+  const std::size_t total = head.size() + body.size();
+  std::size_t done = 0;
+  while (done < total) {
+    iovec iov[2];
+    int count = 0;
+    if (done < head.size()) {
+      iov[count++] = {const_cast<char*>(head.data()) + done, head.size() - done};
+      if (!body.empty()) iov[count++] = {const_cast<char*>(body.data()), body.size()};
+    } else {
+      const std::size_t at = done - head.size();
+      iov[count++] = {const_cast<char*>(body.data()) + at, body.size() - at};
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = static_cast<std::size_t>(count);
+    const ssize_t n = ::sendmsg(o->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // no room, or broken: the server's thread finds out
+  }
+  if (done == 0) {
+    o->fd = -1;  // the server's thread writes it, as any other
+    return false;
+  }
+  o->fd = -1;
+  o->answered = true;
+  if (done < total) {
+    o->rest.assign(head.size() > done ? head.substr(done) : std::string());
+    o->rest.append(body.substr(done > head.size() ? done - head.size() : 0));
+  }
+  // Held back, or with bytes still to go: the server's thread takes it up now. Otherwise it
+  // does when the client sends again.
+  if (o->parked || done < total)
+    QMetaObject::invokeMethod(o->connection, o->wake, Qt::QueuedConnection);
+  return true;
+}
 
 DdeServer::Impl::~Impl() {
   LiveServers().erase(this);
@@ -660,6 +795,14 @@ bool DdeServer::PublishShare(const std::string& share, const std::string& servic
 
 std::uint16_t DdeServer::ListeningPort() const {
   return impl_->tcp ? impl_->tcp->serverPort() : 0;
+}
+
+void ServerHandlers::RequestReply::operator()(std::optional<std::string> data) const {
+  if (reply_) reply_(std::move(data));
+}
+
+bool ServerHandlers::RequestReply::SendNow(const std::optional<std::string>& data) const {
+  return ReplyOutlet::SendNow(*this, data);
 }
 
 bool DdeServer::SendAdviseData(ConvId conv, const std::string& item, const std::string& format,

@@ -7,7 +7,8 @@
 // from the socket's read handler, so a handler must not wait in a nested event loop for
 // another socket of this process. Handlers may call any DdeServer function, including ending
 // the conversation they serve. A program that answers on other threads takes the async
-// handlers (request_async, execute_async) and calls their replies back on this thread.
+// handlers (request_async, execute_async) and calls their replies back on this thread (or
+// writes a request's answer from its own thread with RequestReply::SendNow).
 //
 // Names (service, topic, item, format) match without regard to case. Texts are code page 1252
 // bytes. Formats are passed by name; the predefined text format is named "CF_TEXT".
@@ -18,9 +19,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace platform::dde {
+
+// Where a request's answer may be written from another thread (dde_server.cpp).
+struct ReplyOutlet;
 
 // Identifies one conversation of a server; never 0 and never reused within the process.
 using ConvId = std::uint32_t;
@@ -97,8 +102,30 @@ struct ServerHandlers {
   // Like request, but the answer may come later, as with execute_async: the handler calls
   // REPLY once (on the server's thread) with the data or nullopt to refuse; until then the
   // conversation's next messages wait. A program may so answer from other threads (through
-  // the event loop) while the server reads on. When set, request is not used.
-  using RequestReply = std::function<void(std::optional<std::string> data)>;
+  // the event loop) while the server reads on, or have the answer written from there (see
+  // RequestReply::SendNow). When set, request is not used.
+  class RequestReply {
+   public:
+    RequestReply() = default;
+    template <typename F>
+    requires(!std::is_same_v<std::decay_t<F>, RequestReply>) RequestReply(F f)
+        : reply_(std::move(f)) {}  // NOLINT: any callable, as a std::function
+    // On the server's thread.
+    void operator()(std::optional<std::string> data) const;
+    // From any thread: writes the answer DATA (nullopt: the refusal) to the client at once,
+    // the frame the server's thread would write, when nothing else of the conversation waits
+    // to go out and the socket takes some of it without waiting (what it does not take yet
+    // follows from the server's thread, before anything else). True when so sent; the reply
+    // is not to be called then. False: nothing was written, call the reply as usual.
+    bool SendNow(const std::optional<std::string>& data) const;
+
+   private:
+    friend struct ReplyOutlet;
+    std::function<void(std::optional<std::string>)> reply_;
+    std::shared_ptr<ReplyOutlet> outlet_;
+    std::uint32_t txid_ = 0;
+    std::string format_;
+  };
   std::function<void(const ConversationInfo& conv, const std::string& item,
                      const std::string& format, RequestReply reply)>
       request_async;

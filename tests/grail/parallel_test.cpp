@@ -404,5 +404,79 @@ TEST_F(ParallelTest, AConversationThatSendsAheadIsAnsweredInOrderThenInTurn) {
   EXPECT_EQ(lost.load(), 0) << server_.Log();
 }
 
+// Answers longer than the socket holds, asked ahead by a conversation that does not read for
+// a while, while the readers are busy with others: a reader's write of an answer is cut short
+// by the full socket, and what is left of it, the answers behind it and the short ones between
+// them come byte for byte and in the order asked once the client reads.
+TEST_F(ParallelTest, LongAnswersToAClientThatReadsLateComeWholeAndInOrder) {
+  ASSERT_TRUE(store_->Begin());
+  const std::optional<uint32_t> conf = store_->AddConference("Long");
+  ASSERT_TRUE(conf);
+  for (uint32_t i = 0; i < 8000; ++i)
+    ASSERT_TRUE(store_->Post(*conf, "Long subject", 5000 + i, "a", "b", "c"));
+  ASSERT_TRUE(store_->Commit());
+  auto subjects = store_->Subjects(*conf, 10);
+  ASSERT_TRUE(subjects && subjects->size() == 1u);
+  const std::vector<std::string> items = {
+      "message id,sent subjectid==" + std::to_string(subjects->front().id),  // 64 KB
+      "subject all id==" + std::to_string(read_subjects_.front()), "conference id,description"};
+  Start("4");
+  std::vector<std::optional<std::string>> alone(items.size());
+  {
+    Asker a;
+    ASSERT_TRUE(a.Open()) << server_.Log();
+    for (size_t i = 0; i < items.size(); ++i) {
+      bool lost = false;
+      alone[i] = a.Ask(items[i], &lost);
+      ASSERT_FALSE(lost) << items[i];
+    }
+  }
+  ASSERT_TRUE(alone[0] && alone[0]->size() > 60000u);
+  const std::vector<std::string> small = Items({1, 2}, read_subjects_, read_messages_);
+  std::atomic<bool> busy{true};
+  std::atomic<int> lost{0};
+  std::vector<std::thread> others;
+  for (int t = 0; t < 3; ++t)
+    others.emplace_back([&, t] {
+      Asker a;
+      if (!a.Open()) return (void)++lost;
+      bool gone = false;
+      for (size_t k = static_cast<size_t>(t); busy && !gone; ++k)
+        a.Ask(small[k % small.size()], &gone);
+      if (gone) ++lost;
+    });
+
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectLocal());
+  ASSERT_EQ(peer.Hello(), wire::Type::kConnectAck);
+  uint32_t txid = 0;
+  int faults = 0;
+  for (size_t round = 0; round < 6 && faults == 0; ++round) {
+    // Long, short, long, ..., in two writes, the second while the first is being answered.
+    std::vector<size_t> asked;
+    std::string frames[2];
+    for (size_t k = 0; k < 16; ++k) {
+      asked.push_back(k % 2 == 0 ? 0 : 1 + (k / 2 + round) % 2);
+      frames[k / 8] += RequestFrame(++txid, items[asked.back()]);
+    }
+    ASSERT_TRUE(peer.Send(frames[0]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 ? 1 : 100));
+    ASSERT_TRUE(peer.Send(frames[1]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (size_t k = 0; k < asked.size(); ++k) {
+      std::optional<wire::Message> m = peer.Next(20000);
+      ASSERT_TRUE(m) << "round " << round << ", answer " << k << "\n" << server_.Log();
+      const uint32_t want = txid - static_cast<uint32_t>(asked.size() - k) + 1;
+      const std::optional<std::string> got =
+          m->type == wire::Type::kData ? std::optional(m->data) : std::nullopt;
+      if (m->txid != want || got != alone[asked[k]]) ++faults;
+    }
+  }
+  busy = false;
+  for (auto& th : others) th.join();
+  EXPECT_EQ(faults, 0) << server_.Log();
+  EXPECT_EQ(lost.load(), 0) << server_.Log();
+}
+
 }  // namespace
 }  // namespace grailtest
