@@ -549,28 +549,8 @@ bool ReplyOutlet::SendNow(const ServerHandlers::RequestReply& r,
   std::lock_guard lock(o->mutex);
   if (o->fd < 0 || o->txid != r.txid_ || o->answered) return false;
   const std::size_t total = head.size() + body.size();
-  std::size_t done = 0;
-  while (done < total) {
-    iovec iov[2];
-    int count = 0;
-    if (done < head.size()) {
-      iov[count++] = {const_cast<char*>(head.data()) + done, head.size() - done};
-      if (!body.empty()) iov[count++] = {const_cast<char*>(body.data()), body.size()};
-    } else {
-      const std::size_t at = done - head.size();
-      iov[count++] = {const_cast<char*>(body.data()) + at, body.size() - at};
-    }
-    msghdr msg{};
-    msg.msg_iov = iov;
-    msg.msg_iovlen = static_cast<std::size_t>(count);
-    const ssize_t n = ::sendmsg(o->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;  // no room, or broken: the server's thread finds out
-  }
+  bool broken = false;  // no room, or broken: the server's thread finds out
+  const std::size_t done = SendHeadAndData(o->fd, head, body, &broken);
   if (done == 0) {
     o->fd = -1;  // the server's thread writes it, as any other
     return false;
@@ -578,8 +558,8 @@ bool ReplyOutlet::SendNow(const ServerHandlers::RequestReply& r,
   o->fd = -1;
   o->answered = true;
   if (done < total) {
-    o->rest.assign(head.size() > done ? head.substr(done) : std::string());
-    o->rest.append(body.substr(done > head.size() ? done - head.size() : 0));
+    o->rest.clear();
+    AppendUnsent(o->rest, head, body, done);
   }
   // Held back, or with bytes still to go: the server's thread takes it up now. Otherwise it
   // does when the client sends again.

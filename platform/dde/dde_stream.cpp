@@ -35,6 +35,46 @@ void PrepareSocket(int fd) {
   }
 }
 
+std::size_t SendHeadAndData(int fd, std::string_view head, std::string_view data, bool* broken) {
+  *broken = false;
+  const std::size_t total = head.size() + data.size();
+  std::size_t done = 0;
+  while (done < total) {
+    iovec iov[2];
+    int count = 0;
+    if (done < head.size()) {
+      iov[count++] = {const_cast<char*>(head.data()) + done, head.size() - done};
+      if (!data.empty()) iov[count++] = {const_cast<char*>(data.data()), data.size()};
+    } else {
+      const std::size_t at = done - head.size();
+      iov[count++] = {const_cast<char*>(data.data()) + at, data.size() - at};
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = static_cast<std::size_t>(count);
+    const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    *broken = true;
+    break;
+  }
+  return done;
+}
+
+void AppendUnsent(std::string& out, std::string_view head, std::string_view data,
+                  std::size_t done) {
+  if (done < head.size()) {
+    out.append(head.substr(done));
+    out.append(data);
+  } else {
+    out.append(data.substr(done - head.size()));
+  }
+}
+
 int ConnectUnixSocket(const std::string& path) {
   sockaddr_un addr{};
   if (path.size() >= sizeof addr.sun_path) {
@@ -76,39 +116,15 @@ bool Stream::Send(std::string_view head, std::string_view data) {
   }
   out_.clear();
   out_offset_ = 0;
-  const std::size_t total = head.size() + data.size();
-  std::size_t done = 0;
-  while (done < total) {
-    iovec iov[2];
-    int count = 0;
-    if (done < head.size()) {
-      iov[count++] = {const_cast<char*>(head.data()) + done, head.size() - done};
-      if (!data.empty()) iov[count++] = {const_cast<char*>(data.data()), data.size()};
-    } else {
-      const std::size_t at = done - head.size();
-      iov[count++] = {const_cast<char*>(data.data()) + at, data.size() - at};
-    }
-    msghdr msg{};
-    msg.msg_iov = iov;
-    msg.msg_iovlen = static_cast<std::size_t>(count);
-    const ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+  bool broken = false;
+  const std::size_t done = SendHeadAndData(fd_, head, data, &broken);
+  if (broken) {
     Broken();
     return false;
   }
-  if (done == total) return true;
+  if (done == head.size() + data.size()) return true;
   // The rest waits for room in the socket.
-  if (done < head.size()) {
-    out_.append(head.substr(done));
-    out_.append(data);
-  } else {
-    out_.append(data.substr(done - head.size()));
-  }
+  AppendUnsent(out_, head, data, done);
   write_notifier_->setEnabled(true);
   return true;
 }

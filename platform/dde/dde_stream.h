@@ -107,4 +107,12 @@ int ConnectUnixSocket(const std::string& path);
 // Makes FD non-blocking and close-on-exec, and for TCP turns off the delay of small writes.
 void PrepareSocket(int fd);
 
+// Writes HEAD then DATA to FD without waiting, in as few sendmsg calls as the socket takes:
+// the bytes written (head.size() + data.size() when all went). BROKEN is set when the socket
+// failed; a full socket just stops the writing.
+std::size_t SendHeadAndData(int fd, std::string_view head, std::string_view data, bool* broken);
+
+// Appends to OUT what is left of HEAD then DATA after the first DONE bytes went.
+void AppendUnsent(std::string& out, std::string_view head, std::string_view data, std::size_t done);
+
 }  // namespace platform::dde

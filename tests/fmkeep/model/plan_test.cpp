@@ -17,7 +17,7 @@ std::uint32_t DaysAgo(int days) {
   return static_cast<std::uint32_t>(kToday - days - kSentBase) * kMinutesPerDay + 600;
 }
 
-struct TSubjectSpec {
+struct TSubjectRows {
   std::uint32_t id;
   const char* title;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> messages;  // id, sent
@@ -31,19 +31,19 @@ struct TFixture {
   TSettingList settings;
   TResponseList markers;
 
-  TConference& Add(std::uint32_t id, const std::vector<TSubjectSpec>& in_reply_order,
+  TConference& Add(std::uint32_t id, const std::vector<TSubjectRows>& in_reply_order,
                    std::uint16_t pack = 1, std::uint16_t days = 90) {
     auto conference = std::make_unique<TConference>(id, "Konferenz");
     TConference& c = *conference;
     std::uint32_t index = 0;
-    for (const TSubjectSpec& spec : in_reply_order) {
+    for (const TSubjectRows& rows : in_reply_order) {
       const TSubject* same =
-          c.Subjects.FirstThat([&spec](const TSubject& s) { return s.TitleText() == spec.title; });
-      auto subject = std::make_unique<TSubject>(c, spec.id, spec.title, same ? same->Id : kNoId);
+          c.Subjects.FirstThat([&rows](const TSubject& s) { return s.TitleText() == rows.title; });
+      auto subject = std::make_unique<TSubject>(c, rows.id, rows.title, same ? same->Id : kNoId);
       subject->ReplyIndex = index++;
-      for (const auto& [mid, sent] : spec.messages)
+      for (const auto& [mid, sent] : rows.messages)
         subject->Messages.Add(std::make_unique<TMessage>(*subject, mid, sent));
-      subject->MessagesLoaded = spec.loaded;
+      subject->MessagesLoaded = rows.loaded;
       c.Subjects.Add(std::move(subject));
     }
     c.SubjectsLoaded = 1;
