@@ -79,15 +79,10 @@ ProgmanRun RunProgman(const std::vector<std::string>& args) {
   return run;
 }
 
-ProgmanProcess::~ProgmanProcess() {
-  if (Running()) Stop();
-}
-
 bool ProgmanProcess::Start(const std::filesystem::path& log) {
   if (Running()) return false;
   log_ = log;
   log_start_ = zeltest::ReadFile(log_).size();
-  exit_status_ = -1;
   std::vector<std::string> args{ProgmanProgram().string()};
   int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -103,52 +98,12 @@ bool ProgmanProcess::Start(const std::filesystem::path& log) {
   }
   ::close(fd);
   if (pid < 0) return false;
-  pid_ = pid;
-  for (int waited = 0; waited < 20000; waited += 10) {
-    if (zeltest::ReadFile(log_).find("progman: serving", log_start_) != std::string::npos)
-      return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  Kill();
-  return false;
-}
-
-bool ProgmanProcess::Wait(int timeout_ms, int* status) {
-  for (int waited = 0; waited <= timeout_ms; waited += 5) {
-    pid_t r = ::waitpid(pid_, status, WNOHANG);
-    if (r == pid_ || (r < 0 && errno != EINTR)) {
-      pid_ = -1;
-      return r > 0;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
-bool ProgmanProcess::Stop() {
-  if (!Running()) return false;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  if (!Wait(20000, &status)) {
-    Kill();
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void ProgmanProcess::Kill() {
-  if (!Running()) return;
-  ::kill(pid_, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
+  // What this start wrote: the log is appended to.
+  const auto written = [this] {
+    const std::string all = zeltest::ReadFile(log_);
+    return all.size() > log_start_ ? all.substr(log_start_) : std::string();
+  };
+  return child_.AwaitServing(pid, written, "progman: serving");
 }
 
 }  // namespace progmantest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/server_child.h"
+
 namespace progmantest {
 
 std::filesystem::path ProgmanProgram();
@@ -23,8 +25,7 @@ ProgmanRun RunProgman(const std::vector<std::string>& args);
 
 class ProgmanProcess {
  public:
-  ProgmanProcess() = default;
-  ~ProgmanProcess();
+  ProgmanProcess() = default;  // destroyed, it stops a running progman
   ProgmanProcess(const ProgmanProcess&) = delete;
   ProgmanProcess& operator=(const ProgmanProcess&) = delete;
 
@@ -32,17 +33,15 @@ class ProgmanProcess {
   // says it serves; false when it ends or does not get there.
   bool Start(const std::filesystem::path& log);
   // SIGTERM and wait (20 s, then SIGKILL). True when it exited with status 0.
-  bool Stop();
-  void Kill();
+  bool Stop() { return child_.Stop(); }
+  void Kill() { child_.Kill(); }
   // The exit status once it ended by itself (after a failed Start), else -1.
-  int ExitStatus() const { return exit_status_; }
-  bool Running() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
+  int ExitStatus() const { return child_.ExitStatus(); }
+  bool Running() const { return child_.Running(); }
+  pid_t Pid() const { return child_.Pid(); }
 
  private:
-  bool Wait(int timeout_ms, int* status);
-  pid_t pid_ = -1;
-  int exit_status_ = -1;
+  zeltest::ServerChild child_;
   std::filesystem::path log_;
   size_t log_start_ = 0;
 };

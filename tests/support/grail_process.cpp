@@ -108,10 +108,6 @@ uint16_t FreeTcpPort() {
   return port;
 }
 
-GrailProcess::~GrailProcess() {
-  if (Running()) Stop();
-}
-
 bool GrailProcess::Start(const std::filesystem::path& db, bool network) {
   GrailStart how;
   how.network = network;
@@ -154,51 +150,9 @@ bool GrailProcess::Start(const std::filesystem::path& db, const GrailStart& how)
   }
   ::close(log);
   if (pid < 0) return false;
-  pid_ = pid;
   // The server says "serving" once its service (and share) is registered.
-  for (int waited = 0; waited < 20000; waited += 10) {
-    if (Log().find("grail: serving") != std::string::npos) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  Kill();
-  return false;
-}
-
-bool GrailProcess::Wait(int timeout_ms, int* status) {
-  for (int waited = 0; waited <= timeout_ms; waited += 5) {
-    pid_t r = ::waitpid(pid_, status, WNOHANG);
-    if (r == pid_ || (r < 0 && errno != EINTR)) {
-      pid_ = -1;
-      return r > 0;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
-bool GrailProcess::Stop() {
-  if (!Running()) return false;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  if (!Wait(20000, &status)) {
-    Kill();
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void GrailProcess::Kill() {
-  if (!Running()) return;
-  ::kill(pid_, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
+  return child_.AwaitServing(
+      pid, [this] { return Log(); }, "grail: serving");
 }
 
 std::string GrailProcess::Log() const {

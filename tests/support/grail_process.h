@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/server_child.h"
+
 namespace zeltest {
 
 // The built grail program: $ZEL_BIN_DIR/grail.
@@ -37,8 +39,7 @@ struct GrailStart {
 
 class GrailProcess {
  public:
-  GrailProcess() = default;
-  ~GrailProcess();  // stops a running server
+  GrailProcess() = default;  // destroyed, it stops a running server
   GrailProcess(const GrailProcess&) = delete;
   GrailProcess& operator=(const GrailProcess&) = delete;
 
@@ -50,21 +51,19 @@ class GrailProcess {
   bool Start(const std::filesystem::path& db, const GrailStart& how);
 
   // SIGTERM, then waits up to 20 s (then SIGKILL). True when the server exited with status 0.
-  bool Stop();
+  bool Stop() { return child_.Stop(); }
   // SIGKILL and wait.
-  void Kill();
+  void Kill() { child_.Kill(); }
 
-  bool Running() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
+  bool Running() const { return child_.Running(); }
+  pid_t Pid() const { return child_.Pid(); }
   uint16_t Port() const { return port_; }
   // Everything the server wrote to standard error so far.
   std::string Log() const;
   const std::filesystem::path& LogFile() const { return log_; }
 
  private:
-  bool Wait(int timeout_ms, int* status);
-
-  pid_t pid_ = -1;
+  ServerChild child_;
   uint16_t port_ = 0;
   std::filesystem::path log_;
 };
