@@ -528,7 +528,11 @@ int RunServeCommand(const QStringList& args) {
     }
   }
   GrailServer grail(std::move(store), std::move(readers));
-  platform::dde::DdeServer server(grail.Handlers());
+  // The serving thread has nothing else to do while one client asks alone: it waits for the
+  // next request on that client's socket.
+  platform::dde::ServerLimits limits;
+  limits.wait_on_lone_client = true;
+  platform::dde::DdeServer server(grail.Handlers(), limits);
   grail.SetServer(&server);
   if (!server.RegisterService(kService, {kTopic})) {
     std::fprintf(stderr, "grail serve: cannot serve %s: %s\n", kService,

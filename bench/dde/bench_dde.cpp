@@ -2,14 +2,19 @@
 // exactly the same bytes (the request frame out, the data frame back), framed before the clock
 // starts and neither encoded nor decoded while timed. Locally the layer runs over a Unix
 // socket, against a plain AF_UNIX ping-pong; as network DDE (a share on loopback) over TCP,
-// against a plain TCP loopback ping-pong. Each side has a server process of its own. Ends with
-// the ratios of the layer to its floor per reply size, from this one run: rounds of a few
-// hundred requests take turns (layer, floor, network layer, TCP floor, each round in another
-// order), so that a busy moment of the machine falls on both sides of a ratio alike; the
-// ratio is the median of the rounds' ratios. The Google Benchmark table before it gives the
-// times (medians of five interleaved repetitions unless benchmark flags are given).
+// against a plain TCP loopback ping-pong. Each of the four has a server process of its own,
+// the layer's served the way grail serves (Qt's own event dispatcher, a lone client's next
+// request waited for on its socket); the client reads each reply where it lies
+// (DdeAccessData), as the floor's client does. The servers run on one CPU and the client on
+// another, so that both sides cross between the same two. Ends with the ratios of the layer to
+// its floor per reply size, from this one run: rounds of a few hundred requests take turns
+// (layer, floor, network layer, TCP floor, each round in another order), so that a busy moment
+// of the machine falls on both sides of a ratio alike; the ratio is the median of the rounds'
+// ratios. The Google Benchmark table before it gives the times (medians of five interleaved
+// repetitions unless benchmark flags are given).
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +26,9 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/floor.h"
@@ -52,19 +59,25 @@ benchfloor::Link* g_tcp_floor = nullptr;
 // The request frame of each size, as the layer sends it.
 std::map<std::size_t, std::string> g_requests;
 
+// Serves the local service BENCH, or with a PORT the share BENCH$ on it.
 [[noreturn]] void RunDdeServer(int ready_fd, std::uint16_t port) {
   int argc = 1;
   char name[] = "bench_dde_server";
   char* argv[] = {name, nullptr};
+  // Served the way grail serves: on Qt's own event dispatcher, not GLib's.
+  qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   dde::ServerHandlers h;
   h.request = [](const dde::ConversationInfo&, const std::string& item,
                  const std::string&) -> std::optional<std::string> {
     return Payload(std::stoul(item.substr(5)));
   };
-  dde::DdeServer server(h);
-  char ok = server.RegisterService("BENCH", {"BENCH"}) &&
-                    server.PublishShare("BENCH$", "BENCH", "BENCH", "127.0.0.1", port)
+  dde::ServerLimits limits;
+  limits.wait_on_lone_client = true;
+  dde::DdeServer server(h, limits);
+  const char* service = port == 0 ? "BENCH" : "BENCHNET";
+  char ok = server.RegisterService(service, {"BENCH"}) &&
+                    (port == 0 || server.PublishShare("BENCH$", service, "BENCH", "127.0.0.1", port))
                 ? 1
                 : 0;
   [[maybe_unused]] ssize_t n = ::write(ready_fd, &ok, 1);
@@ -87,18 +100,25 @@ pid_t SpawnDdeServer(std::uint16_t port) {
   return pid;
 }
 
+// One request of the reply size SIZE through the layer on CONV, the reply read where it lies
+// (as the floor reads its own); false when it failed.
+bool DdeOnce(HCONV conv, HSZ item, std::size_t size) {
+  HDDEDATA data =
+      DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 60000, nullptr);
+  DWORD got = 0;
+  const bool ok = data && DdeAccessData(data, &got) != nullptr && got == size;
+  if (data) DdeFreeDataHandle(data);
+  return ok;
+}
+
 void Dde(benchmark::State& state, HCONV conv) {
   std::size_t size = static_cast<std::size_t>(state.range(0));
   HSZ item = DdeCreateStringHandle(g_inst, Item(size).c_str(), CP_WINANSI);
-  std::string copy(size, '\0');
   for (auto _ : state) {
-    HDDEDATA data =
-        DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 60000, nullptr);
-    if (!data || DdeGetData(data, copy.data(), static_cast<DWORD>(size), 0) != size) {
+    if (!DdeOnce(conv, item, size)) {
       state.SkipWithError("request failed");
       break;
     }
-    DdeFreeDataHandle(data);
   }
   DdeFreeStringHandle(g_inst, item);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
@@ -136,16 +156,6 @@ BENCHMARK(BM_UnixFloor)->Arg(16)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_DdeNetwork)->Arg(16)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_TcpFloor)->Arg(16)->Arg(4096)->Arg(65536);
 
-// One request of SIZE through the layer on CONV; false when it failed.
-bool DdeOnce(HCONV conv, HSZ item, std::string& copy) {
-  HDDEDATA data =
-      DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 60000, nullptr);
-  const bool ok = data && DdeGetData(data, copy.data(), static_cast<DWORD>(copy.size()), 0) ==
-                              copy.size();
-  if (data) DdeFreeDataHandle(data);
-  return ok;
-}
-
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -160,14 +170,13 @@ bool PrintRatios() {
   for (std::size_t size : kSizes) {
     const int per_round = size >= 65536 ? 100 : 300;
     HSZ item = DdeCreateStringHandle(g_inst, Item(size).c_str(), CP_WINANSI);
-    std::string copy(size, '\0');
     const std::string& request = g_requests[size];
     const std::size_t reply = 4 + 1 + 4 + 2 + 7 + size;
     bool ok = true;
     const std::function<bool()> once[4] = {
-        [&] { return DdeOnce(g_local, item, copy); },
+        [&] { return DdeOnce(g_local, item, size); },
         [&] { return g_unix_floor->RoundTrip(request) && g_unix_floor->Reply().size() == reply; },
-        [&] { return DdeOnce(g_network, item, copy); },
+        [&] { return DdeOnce(g_network, item, size); },
         [&] { return g_tcp_floor->RoundTrip(request) && g_tcp_floor->Reply().size() == reply; },
     };
     std::vector<double> local_ratio, network_ratio, times[4];
@@ -195,6 +204,27 @@ bool PrintRatios() {
   return true;
 }
 
+// Two CPUs this process may run on, or none: the servers are to run on the first, the client
+// on the second, so that every request of either side crosses between the same two CPUs
+// (where the scheduler puts each pair of processes would otherwise decide the ratios).
+std::optional<std::pair<int, int>> TwoCpus() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::nullopt;
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  if (cpus.size() < 2) return std::nullopt;
+  return std::make_pair(cpus[0], cpus[1]);
+}
+
+bool RunOn(int cpu) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return ::sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,20 +247,29 @@ int main(int argc, char** argv) {
     auto it = replies.find(frame.size());
     return it == replies.end() ? std::string_view() : it->second;
   };
+  // The servers start on one CPU and the client then moves to another.
+  const std::optional<std::pair<int, int>> cpus = TwoCpus();
+  const bool pinned = cpus && RunOn(cpus->first);
   const std::string unix_path = (home.path() / "floor.sock").string();
   std::uint16_t tcp_port = 0;
   const int unix_listen = benchfloor::ListenUnix(unix_path);
   const int tcp_listen = benchfloor::ListenTcp(&tcp_port);
   const pid_t unix_pid = unix_listen < 0 ? -1 : benchfloor::ServeFrames(unix_listen, answer);
   const pid_t tcp_pid = tcp_listen < 0 ? -1 : benchfloor::ServeFrames(tcp_listen, answer);
-  const pid_t dde_pid = SpawnDdeServer(port);
+  const pid_t dde_pid = SpawnDdeServer(0);
+  const pid_t network_pid = SpawnDdeServer(port);
+  if (pinned && RunOn(cpus->second))
+    std::printf("bench_dde: servers on CPU %d, the client on CPU %d\n", cpus->first, cpus->second);
+  else
+    std::printf("bench_dde: servers and client wherever the scheduler puts them\n");
   benchfloor::Link unix_floor(benchfloor::ConnectUnix(unix_path));
   benchfloor::Link tcp_floor(benchfloor::ConnectTcp(tcp_port));
   g_unix_floor = &unix_floor;
   g_tcp_floor = &tcp_floor;
 
   int status = 1;
-  if (dde_pid > 0 && unix_pid > 0 && tcp_pid > 0 && unix_floor.Open() && tcp_floor.Open()) {
+  if (dde_pid > 0 && network_pid > 0 && unix_pid > 0 && tcp_pid > 0 && unix_floor.Open() &&
+      tcp_floor.Open()) {
     QCoreApplication app(argc, argv);
     DdeInitialize(
         &g_inst, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA { return 0; },
@@ -264,6 +303,6 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "bench_dde: a benchmark server did not start\n");
   }
-  for (pid_t pid : {dde_pid, unix_pid, tcp_pid}) benchfloor::Stop(pid);
+  for (pid_t pid : {dde_pid, network_pid, unix_pid, tcp_pid}) benchfloor::Stop(pid);
   return status;
 }

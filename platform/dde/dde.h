@@ -26,6 +26,7 @@ namespace platform {
 
 using UINT = unsigned int;
 using DWORD = std::uint32_t;
+using BYTE = std::uint8_t;
 using HCONV = std::uint32_t;     // conversation; 0 = none
 using HSZ = std::uint32_t;       // string handle; 0 = none
 using HDDEDATA = std::uint32_t;  // data handle, or a flag result of a transaction; 0 = none
@@ -169,6 +170,11 @@ HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item
 DWORD DdeGetData(HDDEDATA data, void* dst, DWORD max, DWORD offset);
 // Size of the data in bytes; 0 for an unknown handle.
 DWORD DdeGetDataSize(HDDEDATA data);
+// The data where the handle holds it, read without a copy, and its size in *SIZE (may be
+// null); null (and 0) for an unknown handle. Valid until the handle is freed; DdeUnaccessData
+// says it is no longer read (false for an unknown handle).
+const BYTE* DdeAccessData(HDDEDATA data, DWORD* size);
+bool DdeUnaccessData(HDDEDATA data);
 // Releases a data handle returned by DdeClientTransaction. Handles given to the callback are
 // released by the layer; freeing one there is harmless. False for an unknown handle.
 bool DdeFreeDataHandle(HDDEDATA data);

@@ -224,7 +224,10 @@ class Conversation : public QObject {
   enum class State { kConnecting, kConnected, kRefused, kDead };
 
   Conversation(DWORD inst, HCONV id, std::string service, std::string topic)
-      : inst_(inst), id_(id), service_(std::move(service)), topic_(std::move(topic)) {}
+      : inst_(inst), id_(id), service_(std::move(service)), topic_(std::move(topic)) {
+    ++dde::ClientsInProcess();
+  }
+  ~Conversation() override { --dde::ClientsInProcess(); }
 
   DWORD inst() const { return inst_; }
   HCONV id() const { return id_; }
@@ -804,6 +807,17 @@ DWORD DdeGetData(HDDEDATA data, void* dst, DWORD max, DWORD offset) {
 DWORD DdeGetDataSize(HDDEDATA data) {
   auto it = DataTable().find(data);
   return it == DataTable().end() ? 0 : static_cast<DWORD>(it->second.bytes.size());
+}
+
+const BYTE* DdeAccessData(HDDEDATA data, DWORD* size) {
+  auto it = DataTable().find(data);
+  if (size) *size = it == DataTable().end() ? 0 : static_cast<DWORD>(it->second.bytes.size());
+  if (it == DataTable().end()) return nullptr;
+  return reinterpret_cast<const BYTE*>(it->second.bytes.data());
+}
+
+bool DdeUnaccessData(HDDEDATA data) {
+  return DataTable().count(data) > 0;
 }
 
 bool DdeFreeDataHandle(HDDEDATA data) {

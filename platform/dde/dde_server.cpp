@@ -38,6 +38,11 @@ constexpr int kHelloTimeoutMs = 10000;
 // Bytes taken from a socket at a time: a conversation that is not being read leaves the rest
 // in the system, not in this process.
 constexpr std::size_t kReadChunk = 16 * 1024;
+// See ServerLimits::wait_on_lone_client: how long one wait for the next request lasts (the
+// kernel rounds it up to its clock tick), and how long the waits go on before the event loop
+// has a turn.
+constexpr std::chrono::microseconds kLoneClientWait{1000};
+constexpr std::chrono::microseconds kLoneClientBudget{2000};
 // How long the last frames of a conversation that ends have to leave.
 constexpr int kGoodbyeWaitMs = 200;
 // The quiet time between two lines of one kind in the log (see ServerHandlers::log).
@@ -181,6 +186,10 @@ class ServerConnection : public QObject {
     };
     stream_->on_written = [this] { OnBytesWritten(); };
     stream_->on_broken = [this] { Drain(); };
+    if (server_->limits.wait_on_lone_client) {
+      stream_->UseWaitingReads(kReadChunk);
+      stream_->LingerAfterReads(kLoneClientWait, kLoneClientBudget, [this] { return IsLone(); });
+    }
     QTimer::singleShot(kHelloTimeoutMs, this, [this] {
       if (state_ == State::kHello) End(false, false);
     });
@@ -348,6 +357,17 @@ class ServerConnection : public QObject {
       frames_at_timer_ = frames_;
       frame_timer_.start(server_->limits.frame_timeout_ms);
     }
+  }
+
+  // Whether to wait on this socket alone for the next request (see
+  // ServerLimits::wait_on_lone_client): only while this is the one connection of the one
+  // server in this process, with no client here whose request could have to come from this
+  // thread, and only between whole requests, when nothing is awaited or unsent.
+  bool IsLone() const {
+    return state_ == State::kLive && !awaiting_ && !draining_ && !output_full_ &&
+           stream_->Unsent() == 0 && decoder_.Pending() == 0 &&
+           server_->connections.size() == 1 && ServersInProcess() == 1 &&
+           ClientsInProcess() == 0;
   }
 
   void OnBytesWritten() {

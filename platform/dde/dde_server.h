@@ -73,6 +73,12 @@ struct ServerLimits {
   std::size_t unsent_bytes = 128u << 10;
   // A frame must be whole this long after its first byte came, or the conversation ends.
   int frame_timeout_ms = 20000;
+  // While one conversation is all the server has, it waits on that socket alone for the
+  // client's next request after each answer, and reads it at once instead of through a turn
+  // of the event loop (a poll and a read less per request). The event loop then runs at least
+  // every 2 ms; after a client's last request the thread waits a kernel clock tick or two (a
+  // few ms) before it does. For servers on a thread that nothing else needs meanwhile.
+  bool wait_on_lone_client = false;
 };
 
 struct ServerHandlers {

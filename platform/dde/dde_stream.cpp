@@ -97,7 +97,7 @@ int ConnectUnixSocket(const std::string& path) {
 Stream::Stream(int fd, QObject* parent) : QObject(parent), fd_(fd) {
   PrepareSocket(fd_);
   read_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-  connect(read_notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+  connect(read_notifier_, &QSocketNotifier::activated, this, [this] { OnNotified(); });
   write_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
   write_notifier_->setEnabled(false);
   connect(write_notifier_, &QSocketNotifier::activated, this, [this] { OnWritable(); });
@@ -204,28 +204,53 @@ void Stream::UseWaitingReads(std::size_t max) {
   waiting_read_max_ = max;
 }
 
-bool Stream::ServeReadableNow(int timeout_ms) {
-  if (fd_ < 0 || broken_ || closing_ || in_readable_ || !reading_ || timeout_ms <= 0) return false;
+bool Stream::ServeReadableNow(std::chrono::microseconds timeout) {
+  if (fd_ < 0 || broken_ || closing_ || in_readable_ || !reading_ || timeout.count() <= 0)
+    return false;
   if (waiting_read_max_ > 0) {
     // A blocking socket: one read that waits, rather than a poll and then the read.
-    if (timeout_ms != receive_timeout_ms_) {
-      timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    if (timeout != receive_timeout_) {
+      const auto us = timeout.count();
+      timeval tv{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
       if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
-      receive_timeout_ms_ = timeout_ms;
+      receive_timeout_ = timeout;
     }
     const Read read = ReadInto(waiting_read_max_, true, 0);
     if (read == Read::kNothing) return false;
     waited_ = read;
   } else {
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return false;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+    if (::poll(&p, 1, static_cast<int>(ms)) <= 0) return false;
   }
   OnReadable();
   waited_.reset();
   return true;
 }
 
+void Stream::LingerAfterReads(std::chrono::microseconds linger, std::chrono::microseconds budget,
+                              std::function<bool()> may_linger) {
+  linger_ = linger;
+  linger_budget_ = budget;
+  may_linger_ = std::move(may_linger);
+}
+
+void Stream::OnNotified() {
+  QPointer guard(this);
+  OnReadable();
+  if (!guard || linger_.count() <= 0 || waiting_read_max_ == 0 || !may_linger_) return;
+  const auto end = std::chrono::steady_clock::now() + linger_budget_;
+  while (guard && may_linger_() && std::chrono::steady_clock::now() < end) {
+    if (!ServeReadableNow(linger_)) return;
+  }
+}
+
 std::atomic<int>& ServersInProcess() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+std::atomic<int>& ClientsInProcess() {
   static std::atomic<int> count{0};
   return count;
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -60,11 +61,22 @@ class Stream : public QObject {
   // Stops watching for bytes to read (they stay in the socket) or starts again.
   void SetReading(bool on);
 
-  // Waits up to TIMEOUT_MS on this socket alone, without the event loop, and when it has
+  // Waits up to TIMEOUT on this socket alone, without the event loop, and when it has
   // bytes (or its end) runs on_readable as its notifier would. False when nothing came in that
   // time or the stream is not to be read now (closed, not reading, inside on_readable). With
   // UseWaitingReads the bytes are read already: the first ReadSome in on_readable gives them.
-  bool ServeReadableNow(int timeout_ms);
+  bool ServeReadableNow(std::chrono::microseconds timeout);
+  bool ServeReadableNow(int timeout_ms) {
+    return ServeReadableNow(std::chrono::milliseconds(timeout_ms));
+  }
+
+  // After each on_readable that the socket's notifier started, while MAY_LINGER says so: waits
+  // up to LINGER on this socket alone for the peer's next bytes and serves them at once, as
+  // ServeReadableNow does, for at most BUDGET in all; then the event loop has its turn. A peer
+  // that answers within LINGER saves the loop's poll and a read each time. Needs
+  // UseWaitingReads. A zero LINGER (as at first) turns it off.
+  void LingerAfterReads(std::chrono::microseconds linger, std::chrono::microseconds budget,
+                        std::function<bool()> may_linger);
 
   // Gives unsent bytes up to WAIT_MS to leave, waiting here, then closes the socket. No
   // callback follows.
@@ -75,6 +87,7 @@ class Stream : public QObject {
   void CloseSoon(int wait_ms, QObject* keeper);
 
  private:
+  void OnNotified();
   void OnReadable();
   void OnWritable();
   Read ReadInto(std::size_t max, bool whole_frame, int flags);
@@ -88,7 +101,10 @@ class Stream : public QObject {
   std::string out_;
   std::size_t out_offset_ = 0;
   std::size_t waiting_read_max_ = 0;  // UseWaitingReads
-  int receive_timeout_ms_ = 0;        // SO_RCVTIMEO as set
+  std::chrono::microseconds receive_timeout_{0};  // SO_RCVTIMEO as set
+  std::chrono::microseconds linger_{0};           // LingerAfterReads
+  std::chrono::microseconds linger_budget_{0};
+  std::function<bool()> may_linger_;
   std::optional<Read> waited_;        // what ServeReadableNow read, for on_readable
   bool reading_ = true;
   bool in_readable_ = false;
@@ -99,6 +115,9 @@ class Stream : public QObject {
 // DdeServer objects alive in this process: a client waiting for a reply must run the event
 // loop while there are any (the answer may have to come from this very process).
 std::atomic<int>& ServersInProcess();
+// Client conversations open in this process: a server must not wait on one socket while there
+// are any (the next request may have to come from this very process).
+std::atomic<int>& ClientsInProcess();
 
 // A connected Unix socket to PATH, or -1 (errno set). Non-blocking; the connection is made
 // at once or refused (a local listener's backlog is the only wait, and it is not waited for).

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "tests/grail/grail_fixture.h"
+#include "tests/grail/raw_peer.h"
 #include "tests/support/sql_file.h"
 
 namespace grailtest {
@@ -192,6 +193,115 @@ TEST_F(ServeTest, ManyClients) {
   for (int round = 0; round < 3; ++round)
     for (auto& c : clients)
       EXPECT_EQ(c->Request("message id,sent subjectid==1"), U32(1) + U32(1) + U32(10));
+}
+
+// A client that asks alone has the serving thread to itself, which waits on its socket for
+// each next request. While it asks on and on, a second client is still let in and answered
+// at once, and SIGTERM still ends the server at once.
+TEST_F(ServeTest, AClientAskingOnAndOnLeavesRoomForAnotherAndForTheEnd) {
+  namespace wire = platform::dde::wire;
+  using Clock = std::chrono::steady_clock;
+  const auto ms_since = [](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+  };
+  StartServer();
+  RawPeer busy;
+  ASSERT_TRUE(busy.ConnectLocal());
+  ASSERT_EQ(busy.Hello(), wire::Type::kConnectAck);
+  const std::string item = "message id,sent subjectid==1";
+  const std::string answer = U32(1) + U32(1) + U32(10);
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::atomic<int> wrong{0};
+  std::thread asker([&] {
+    for (uint32_t txid = 1; !stop; ++txid) {
+      if (!busy.Send(RequestFrame(txid, item))) return;
+      std::optional<wire::Message> m = busy.Next();
+      if (!m || m->type == wire::Type::kTerminate) return;
+      if (m->type != wire::Type::kData || m->txid != txid || m->data != answer) ++wrong;
+      ++answered;
+    }
+  });
+  const auto wait_for_answers = [&](int more) {
+    const int target = answered + more;
+    const Clock::time_point start = Clock::now();
+    while (answered < target && ms_since(start) < 10000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return answered >= target;
+  };
+  ASSERT_TRUE(wait_for_answers(300));
+
+  for (int round = 0; round < 3; ++round) {
+    const Clock::time_point start = Clock::now();
+    RawPeer second;
+    ASSERT_TRUE(second.ConnectLocal());
+    ASSERT_EQ(second.Hello(1000), wire::Type::kConnectAck) << round;
+    ASSERT_TRUE(second.Send(RequestFrame(7, item)));
+    std::optional<wire::Message> m = second.Next(1000);
+    ASSERT_TRUE(m) << round;
+    EXPECT_EQ(m->txid, 7u);
+    EXPECT_EQ(m->data, answer);
+    EXPECT_LT(ms_since(start), 1000) << round;
+    second.Close();
+    // The busy one asks alone again.
+    ASSERT_TRUE(wait_for_answers(300)) << round;
+  }
+
+  const Clock::time_point start = Clock::now();
+  EXPECT_TRUE(server_.Stop()) << server_.Log();
+  EXPECT_LT(ms_since(start), 2000);
+  stop = true;
+  asker.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+// A lone client's requests come whole, cut with pauses between the pieces, or several in one
+// write: every one is answered, in order, whichever way the server's wait for the next one
+// meets them.
+TEST_F(ServeTest, ALoneClientIsAnsweredHoweverItsRequestsCome) {
+  namespace wire = platform::dde::wire;
+  StartServer();
+  const std::string item = "message id,sent subjectid==1";
+  const std::string answer = U32(1) + U32(1) + U32(10);
+  const std::string frame = RequestFrame(1, item);
+  struct Case {
+    const char* name;
+    std::size_t cut;  // where each request is cut in two (0: not cut)
+    int pause_ms;     // before each piece
+    int together;     // requests in one write
+  };
+  const Case cases[] = {
+      {"whole, at once", 0, 0, 1},
+      {"whole, after a pause", 0, 30, 1},
+      {"cut in the length", 2, 5, 1},
+      {"cut in the item", frame.size() / 2, 30, 1},
+      {"cut before its last byte", frame.size() - 1, 1, 1},
+      {"three in one write", 0, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawPeer peer;
+    ASSERT_TRUE(peer.ConnectLocal());
+    ASSERT_EQ(peer.Hello(), wire::Type::kConnectAck);
+    uint32_t txid = 0;
+    for (int turn = 0; turn < 4; ++turn) {
+      std::string bytes;
+      for (int i = 0; i < c.together; ++i) bytes += RequestFrame(++txid, item);
+      const std::size_t cut = c.cut == 0 ? bytes.size() : c.cut;
+      for (const std::string& piece : {bytes.substr(0, cut), bytes.substr(cut)}) {
+        if (piece.empty()) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
+        ASSERT_TRUE(peer.Send(piece));
+      }
+      for (uint32_t want = txid - static_cast<uint32_t>(c.together) + 1; want <= txid; ++want) {
+        std::optional<wire::Message> m = peer.Next(5000);
+        ASSERT_TRUE(m) << "turn " << turn << ", request " << want;
+        EXPECT_EQ(m->type, wire::Type::kData);
+        EXPECT_EQ(m->txid, want);
+        EXPECT_EQ(m->data, answer);
+      }
+    }
+  }
 }
 
 // A kill -9 in the middle of changes leaves a base that opens and is consistent.

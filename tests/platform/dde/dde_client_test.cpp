@@ -51,9 +51,22 @@ TEST_F(DdeClientTest, DataHandlesCopyBySizeAndOffset) {
   EXPECT_EQ(std::string(buf, 3), "abc");
   EXPECT_EQ(DdeGetData(data, buf, 8, 69998), 2u);
   EXPECT_EQ(DdeGetData(data, buf, 8, 70000), 0u);
+  // Read in place: the same bytes.
+  DWORD size = 0;
+  const BYTE* bytes = DdeAccessData(data, &size);
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_EQ(size, 70000u);
+  std::string copy(70000, '\0');
+  ASSERT_EQ(DdeGetData(data, copy.data(), 70000, 0), 70000u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), copy);
+  EXPECT_TRUE(DdeUnaccessData(data));
   EXPECT_TRUE(DdeFreeDataHandle(data));
   EXPECT_FALSE(DdeFreeDataHandle(data));
   EXPECT_EQ(DdeGetDataSize(data), 0u);
+  size = 7;
+  EXPECT_EQ(DdeAccessData(data, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  EXPECT_FALSE(DdeUnaccessData(data));
   DdeFreeStringHandle(inst_, item);
 }
 

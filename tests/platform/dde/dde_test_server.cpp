@@ -99,7 +99,10 @@ int main(int argc, char** argv) {
     return true;
   };
 
-  DdeServer dde(h);
+  // As grail serves: a lone client's next request is waited for on its socket.
+  platform::dde::ServerLimits limits;
+  limits.wait_on_lone_client = true;
+  DdeServer dde(h, limits);
   server = &dde;
   if (!dde.RegisterService(service, topics)) {
     std::fprintf(stderr, "register: %s\n", dde.LastError().c_str());
