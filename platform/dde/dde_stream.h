@@ -64,7 +64,8 @@ class Stream : public QObject {
   // Waits up to TIMEOUT on this socket alone, without the event loop, and when it has
   // bytes (or its end) runs on_readable as its notifier would. False when nothing came in that
   // time or the stream is not to be read now (closed, not reading, inside on_readable). With
-  // UseWaitingReads the bytes are read already: the first ReadSome in on_readable gives them.
+  // UseWaitingReads the bytes are read already: the first ReadSome in on_readable gives them;
+  // the wait is then the socket's read time-out, which the kernel rounds up to its clock tick.
   bool ServeReadableNow(std::chrono::microseconds timeout);
   bool ServeReadableNow(int timeout_ms) {
     return ServeReadableNow(std::chrono::milliseconds(timeout_ms));
