@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "grail/item.h"
 #include "grail/reply.h"
@@ -43,6 +47,14 @@ enum Statement {
   kSubjectExists,
   kDeleteSubject,
   kPassword,
+  // The journal's (grail/journal.cpp, grail/store.cpp): the run, then each change's row.
+  kRetention,
+  kRunInsert,
+  kRunCount,
+  kJournalRename,
+  kJournalMove,
+  kJournalDeleteMessage,
+  kJournalDeleteSubject,
   kStatements
 };
 
@@ -68,6 +80,25 @@ const char* const kSql[kStatements] = {
     "DELETE FROM subject WHERE id = ?1 AND NOT EXISTS "
     "(SELECT 1 FROM message WHERE subject_id = ?1)",
     "SELECT value FROM settings WHERE name = 'password'",
+    "SELECT value FROM settings WHERE name = 'retention'",
+    "INSERT INTO run(peer, started, last_change, undoes, renames, moves, "
+    "message_deletes, subject_deletes, message_restores, subject_restores) "
+    "VALUES (?1, ?2, ?3, nullif(?4, 0), ?5 = 1, ?5 = 2, ?5 = 3, ?5 = 4, ?5 = 5, ?5 = 6)",
+    "UPDATE run SET renames = renames + (?2 = 1), moves = moves + (?2 = 2), "
+    "message_deletes = message_deletes + (?2 = 3), "
+    "subject_deletes = subject_deletes + (?2 = 4), "
+    "message_restores = message_restores + (?2 = 5), "
+    "subject_restores = subject_restores + (?2 = 6), last_change = ?3 "
+    "WHERE id = ?1",
+    "INSERT INTO journal(run_id, kind, target, title_before, title_after) "
+    "VALUES (?1, 1, ?2, ?3, ?4)",
+    "INSERT INTO journal(run_id, kind, target, subject_before, subject_after) "
+    "VALUES (?1, 2, ?2, ?3, ?4)",
+    "INSERT INTO journal(run_id, kind, target, subject_before, sent, flags, "
+    "author, recipient, body) SELECT ?1, 3, id, subject_id, sent, flags, author, "
+    "recipient, body FROM message WHERE id = ?2",
+    "INSERT INTO journal(run_id, kind, target, conference_id, title_before) "
+    "SELECT ?1, 4, id, conference_id, title FROM subject WHERE id = ?2",
 };
 
 }  // namespace
@@ -267,11 +298,58 @@ long SqlFloor::RunOne(const Op& op) {
     if (b >= 0) sqlite3_bind_int64(st, 2, b);
     return ReadRows(st);
   };
+  // The journal's run counts a change of KIND (1 rename, 2 move, 3 and 4 deletions), as the
+  // store counts it: made at the run's first change, after the retention setting is read.
+  // The caller then writes the change's own row.
+  bool run_made = false;
+  auto count_run = [&](int kind) -> bool {
+    const std::int64_t now = std::time(nullptr);
+    if (run_ != 0) {
+      sqlite3_stmt* st = s[kRunCount];
+      sqlite3_reset(st);
+      sqlite3_bind_int64(st, 1, run_);
+      sqlite3_bind_int(st, 2, kind);
+      sqlite3_bind_int64(st, 3, now);
+      return sqlite3_step(st) == SQLITE_DONE;
+    }
+    if (!Step(s[kRetention], -1)) return false;
+    sqlite3_reset(s[kRetention]);
+    sqlite3_stmt* st = s[kRunInsert];
+    sqlite3_reset(st);
+    static constexpr std::string_view kPeer = "the SQL floor";
+    sqlite3_bind_text(st, 1, kPeer.data(), static_cast<int>(kPeer.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 2, now);
+    sqlite3_bind_int64(st, 3, now);
+    sqlite3_bind_int64(st, 4, 0);
+    sqlite3_bind_int(st, 5, kind);
+    if (sqlite3_step(st) != SQLITE_DONE) return false;
+    run_ = sqlite3_last_insert_rowid(db_);
+    run_made = true;
+    return true;
+  };
+  // Steps the journal statement WHICH with the run and A, then B and C as given.
+  auto journal_row = [&](Statement which, std::int64_t a, auto... rest) -> bool {
+    sqlite3_stmt* st = s[which];
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, run_);
+    sqlite3_bind_int64(st, 2, a);
+    [[maybe_unused]] int index = 3;
+    (
+        [&](const auto& value) {
+          if constexpr (std::is_integral_v<std::decay_t<decltype(value)>>)
+            sqlite3_bind_int64(st, index++, value);
+          else
+            BindBytes(st, index++, value);
+        }(rest),
+        ...);
+    return sqlite3_step(st) == SQLITE_DONE;
+  };
   // A change: its checks and itself in one write transaction, as the store runs it.
   auto change = [&](auto body) -> long {
     if (!Step(s[kBegin], -1)) return -1;
     const long result = body();
     if (!Step(result == 0 ? s[kCommit] : s[kRollback], -1)) return -1;
+    if (result != 0 && run_made) run_ = 0;  // the run went with the change
     return result;
   };
   std::int64_t rows = 0;
@@ -299,8 +377,16 @@ long SqlFloor::RunOne(const Op& op) {
         sqlite3_stmt* st = s[kSubjectById];
         if (!Step(st, op.a)) return -1;
         const bool same = sqlite3_data_count(st) > 0 && sqlite3_column_int64(st, 1) == op.b;
+        const std::string before =
+            same ? std::string(static_cast<const char*>(sqlite3_column_blob(st, 2)),
+                               static_cast<std::size_t>(sqlite3_column_bytes(st, 2)))
+                 : std::string();
         sqlite3_reset(st);
         if (!same) return 1;
+        if (before != op.title &&
+            !(count_run(1) && journal_row(kJournalRename, op.a, std::string_view(before),
+                                          std::string_view(op.title))))
+          return -1;
         sqlite3_stmt* up = s[kRename];
         sqlite3_reset(up);
         sqlite3_bind_int64(up, 1, op.a);
@@ -314,6 +400,7 @@ long SqlFloor::RunOne(const Op& op) {
         if (!Step(m, op.a)) return -1;
         const bool message = sqlite3_data_count(m) > 0;
         const std::int64_t from = message ? sqlite3_column_int64(m, 2) : -1;
+        const std::int64_t subject_before = message ? sqlite3_column_int64(m, 1) : -1;
         sqlite3_reset(m);
         sqlite3_stmt* t = s[kSubjectById];
         if (!Step(t, op.b)) return -1;
@@ -321,11 +408,17 @@ long SqlFloor::RunOne(const Op& op) {
         const std::int64_t to = subject ? sqlite3_column_int64(t, 1) : -1;
         sqlite3_reset(t);
         if (!message || !subject || from != to) return 1;
+        if (subject_before != op.b &&
+            !(count_run(2) && journal_row(kJournalMove, op.a, subject_before,
+                                          static_cast<std::int64_t>(op.b))))
+          return -1;
         if (!Step(s[kMove], op.a, op.b)) return -1;
         return 0;
       });
     case kExecDeleteMessage:
       return change([&]() -> long {
+        if (!count_run(3) || !journal_row(kJournalDeleteMessage, op.a)) return -1;
+        if (sqlite3_changes(db_) == 0) return 1;
         if (!Step(s[kDeleteMessage], op.a)) return -1;
         return sqlite3_changes(db_) == 0 ? 1 : 0;
       });
@@ -336,6 +429,7 @@ long SqlFloor::RunOne(const Op& op) {
         const bool found = sqlite3_data_count(st) > 0;
         sqlite3_reset(st);
         if (!found) return 1;
+        if (!count_run(4) || !journal_row(kJournalDeleteSubject, op.a)) return -1;
         if (!Step(s[kDeleteSubject], op.a)) return -1;
         return sqlite3_changes(db_) == 0 ? 1 : 0;
       });

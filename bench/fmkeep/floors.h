@@ -124,6 +124,7 @@ class SqlFloor {
   std::vector<sqlite3_stmt*> statements_;
   std::vector<Op> ops_;
   std::uint64_t checksum_ = 0;
+  std::int64_t run_ = 0;  // the journal's run of the floor's changes, once made
 };
 
 }  // namespace fmkbench
