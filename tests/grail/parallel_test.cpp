@@ -61,6 +61,40 @@ void SetReaders(const char* value) {
     ::unsetenv("ZEL_GRAIL_READERS");
 }
 
+// Three conversations that ask ITEMS over and over, each from its own place, until Stop (or
+// the end of the scope), so that the readers are busy with others.
+class BusyAskers {
+ public:
+  explicit BusyAskers(std::vector<std::string> items) : items_(std::move(items)) {
+    for (int t = 0; t < 3; ++t)
+      threads_.emplace_back([this, t] {
+        Asker a;
+        if (!a.Open()) return (void)++lost_;
+        bool gone = false;
+        for (size_t k = static_cast<size_t>(t); busy_ && !gone; ++k)
+          a.Ask(items_[k % items_.size()], &gone);
+        if (gone) ++lost_;
+      });
+  }
+  ~BusyAskers() { Stop(); }
+  BusyAskers(const BusyAskers&) = delete;
+  BusyAskers& operator=(const BusyAskers&) = delete;
+
+  // Ends the asking; how many of the three could not open their conversation or lost it.
+  int Stop() {
+    busy_ = false;
+    for (auto& th : threads_)
+      if (th.joinable()) th.join();
+    return lost_;
+  }
+
+ private:
+  const std::vector<std::string> items_;
+  std::atomic<bool> busy_{true};
+  std::atomic<int> lost_{0};
+  std::vector<std::thread> threads_;
+};
+
 class ParallelTest : public GrailTest {
  protected:
   static constexpr int kClients = 8;
@@ -111,6 +145,26 @@ class ParallelTest : public GrailTest {
   void Start(const char* readers) {
     SetReaders(readers);
     StartServer();
+  }
+
+  // The answers to ITEMS from one conversation asking them one after another; empty (after a
+  // failure) when it could not open or lost its link.
+  std::vector<std::optional<std::string>> AskedAlone(const std::vector<std::string>& items) {
+    Asker a;
+    if (!a.Open()) {
+      ADD_FAILURE() << server_.Log();
+      return {};
+    }
+    std::vector<std::optional<std::string>> answers(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      bool lost = false;
+      answers[i] = a.Ask(items[i], &lost);
+      if (lost) {
+        ADD_FAILURE() << items[i];
+        return {};
+      }
+    }
+    return answers;
   }
 
   // The answers to ITEMS from KCLIENTS conversations asking at once, each in its own order,
@@ -332,28 +386,9 @@ TEST_F(ParallelTest, APasswordChangeReachesEveryReader) {
 TEST_F(ParallelTest, AConversationThatSendsAheadIsAnsweredInOrderThenInTurn) {
   const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
   Start("4");
-  std::vector<std::optional<std::string>> alone(items.size());
-  {
-    Asker a;
-    ASSERT_TRUE(a.Open()) << server_.Log();
-    for (size_t i = 0; i < items.size(); ++i) {
-      bool lost = false;
-      alone[i] = a.Ask(items[i], &lost);
-      ASSERT_FALSE(lost) << items[i];
-    }
-  }
-  std::atomic<bool> busy{true};
-  std::atomic<int> lost{0};
-  std::vector<std::thread> others;
-  for (int t = 0; t < 3; ++t)
-    others.emplace_back([&, t] {
-      Asker a;
-      if (!a.Open()) return (void)++lost;
-      bool gone = false;
-      for (size_t k = static_cast<size_t>(t); busy && !gone; ++k)
-        a.Ask(items[k % items.size()], &gone);
-      if (gone) ++lost;
-    });
+  const std::vector<std::optional<std::string>> alone = AskedAlone(items);
+  ASSERT_EQ(alone.size(), items.size());
+  BusyAskers others(items);
 
   RawPeer peer;
   ASSERT_TRUE(peer.ConnectLocal());
@@ -398,10 +433,9 @@ TEST_F(ParallelTest, AConversationThatSendsAheadIsAnsweredInOrderThenInTurn) {
       ASSERT_TRUE(take(1)) << "round " << round << "\n" << server_.Log();
     }
   }
-  busy = false;
-  for (auto& th : others) th.join();
+  const int lost = others.Stop();
   EXPECT_EQ(faults, 0) << server_.Log();
-  EXPECT_EQ(lost.load(), 0) << server_.Log();
+  EXPECT_EQ(lost, 0) << server_.Log();
 }
 
 // Answers longer than the socket holds, asked ahead by a conversation that does not read for
@@ -421,30 +455,11 @@ TEST_F(ParallelTest, LongAnswersToAClientThatReadsLateComeWholeAndInOrder) {
       "message id,sent subjectid==" + std::to_string(subjects->front().id),  // 64 KB
       "subject all id==" + std::to_string(read_subjects_.front()), "conference id,description"};
   Start("4");
-  std::vector<std::optional<std::string>> alone(items.size());
-  {
-    Asker a;
-    ASSERT_TRUE(a.Open()) << server_.Log();
-    for (size_t i = 0; i < items.size(); ++i) {
-      bool lost = false;
-      alone[i] = a.Ask(items[i], &lost);
-      ASSERT_FALSE(lost) << items[i];
-    }
-  }
+  const std::vector<std::optional<std::string>> alone = AskedAlone(items);
+  ASSERT_EQ(alone.size(), items.size());
   ASSERT_TRUE(alone[0] && alone[0]->size() > 60000u);
   const std::vector<std::string> small = Items({1, 2}, read_subjects_, read_messages_);
-  std::atomic<bool> busy{true};
-  std::atomic<int> lost{0};
-  std::vector<std::thread> others;
-  for (int t = 0; t < 3; ++t)
-    others.emplace_back([&, t] {
-      Asker a;
-      if (!a.Open()) return (void)++lost;
-      bool gone = false;
-      for (size_t k = static_cast<size_t>(t); busy && !gone; ++k)
-        a.Ask(small[k % small.size()], &gone);
-      if (gone) ++lost;
-    });
+  BusyAskers others(small);
 
   RawPeer peer;
   ASSERT_TRUE(peer.ConnectLocal());
@@ -472,10 +487,9 @@ TEST_F(ParallelTest, LongAnswersToAClientThatReadsLateComeWholeAndInOrder) {
       if (m->txid != want || got != alone[asked[k]]) ++faults;
     }
   }
-  busy = false;
-  for (auto& th : others) th.join();
+  const int lost = others.Stop();
   EXPECT_EQ(faults, 0) << server_.Log();
-  EXPECT_EQ(lost.load(), 0) << server_.Log();
+  EXPECT_EQ(lost, 0) << server_.Log();
 }
 
 }  // namespace

@@ -222,6 +222,15 @@ TEST_F(ServeTest, AClientAskingOnAndOnLeavesRoomForAnotherAndForTheEnd) {
       ++answered;
     }
   });
+  // Ends the asking on every way out of the test, a failed assertion's too.
+  struct Joined {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Joined() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } joined{stop, asker};
   const auto wait_for_answers = [&](int more) {
     const int target = answered + more;
     const Clock::time_point start = Clock::now();
