@@ -297,6 +297,18 @@ class ServerConnection : public QObject {
         // loop a wake-up each time. Only bytes that come meanwhile (or are here already)
         // stop it, so that they do not wake the loop again and again; this client sends
         // ahead.
+        if (may_read_) {
+          // The socket stirred. A client that has gone will never read the answer: its slot
+          // (and what is queued for it, such as a password check) is freed now, not when the
+          // answer comes. A wake-up for bytes a waiting read took already is no reason to
+          // stop watching (the end, when it comes, would go unseen).
+          const Stream::Look look = stream_->LookAtSocket();
+          if (look == Stream::Look::kClosed) {
+            ended = true;
+            break;
+          }
+          if (look == Stream::Look::kNothing) may_read_ = false;
+        }
         const bool hold = may_read_ || decoder_.Pending() > 0;
         if (TakeOutlet(hold ? Outlet::kPark : Outlet::kKeep))
           continue;  // answered from another thread
@@ -365,9 +377,8 @@ class ServerConnection : public QObject {
   // thread, and only between whole requests, when nothing is awaited or unsent.
   bool IsLone() const {
     return state_ == State::kLive && !awaiting_ && !draining_ && !output_full_ &&
-           stream_->Unsent() == 0 && decoder_.Pending() == 0 &&
-           server_->connections.size() == 1 && ServersInProcess() == 1 &&
-           ClientsInProcess() == 0;
+           stream_->Unsent() == 0 && decoder_.Pending() == 0 && server_->connections.size() == 1 &&
+           ServersInProcess() == 1 && ClientsInProcess() == 0;
   }
 
   void OnBytesWritten() {

@@ -177,7 +177,10 @@ Stream::Read Stream::ReadSome(std::size_t max, bool whole_frame) {
 }
 
 Stream::Read Stream::ReadInto(std::size_t max, bool whole_frame, int flags) {
-  if (fd_ < 0 || broken_) return Read::kEnd;
+  if (fd_ < 0 || broken_) {
+    broken_untold_ = false;
+    return Read::kEnd;
+  }
   while (true) {
     std::size_t room = 0;
     char* at = decoder_.Space(max, &room, whole_frame);
@@ -189,8 +192,9 @@ Stream::Read Stream::ReadInto(std::size_t max, bool whole_frame, int flags) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::kNothing;
-    // End of stream, or a failed socket.
+    // End of stream, or a failed socket: told to the owner by this very result.
     broken_ = true;
+    broken_untold_ = false;
     read_notifier_->setEnabled(false);
     write_notifier_->setEnabled(false);
     return Read::kEnd;
@@ -256,18 +260,37 @@ std::atomic<int>& ClientsInProcess() {
 }
 
 void Stream::OnReadable() {
-  if (fd_ < 0 || in_readable_ || broken_ || closing_) return;
+  // A waiting read that met the end has it in waited_: the owner must still be told.
+  if (fd_ < 0 || in_readable_ || (broken_ && !waited_) || closing_) return;
   QPointer guard(this);
   in_readable_ = true;
   if (on_readable) on_readable();
-  if (guard) in_readable_ = false;
+  if (!guard) return;
+  in_readable_ = false;
+  // A write in there found the socket broken and the owner read no further to see it.
+  if (broken_untold_ && fd_ >= 0 && !closing_) {
+    broken_untold_ = false;
+    if (on_broken) on_broken();
+  }
 }
 
 void Stream::Broken() {
   broken_ = true;
   read_notifier_->setEnabled(false);
   write_notifier_->setEnabled(false);
-  if (!in_readable_ && on_broken) on_broken();
+  if (in_readable_) {
+    broken_untold_ = true;
+    return;
+  }
+  if (on_broken) on_broken();
+}
+
+Stream::Look Stream::LookAtSocket() const {
+  if (fd_ < 0 || broken_) return Look::kClosed;
+  pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) <= 0) return Look::kNothing;
+  if (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return Look::kClosed;
+  return (p.revents & POLLIN) ? Look::kBytes : Look::kNothing;
 }
 
 void Stream::Close(int wait_ms) {

@@ -34,8 +34,10 @@ class Stream : public QObject {
   // Called when the socket has bytes to read (or its end to tell): the owner reads them with
   // Read. Not called again while it runs, nor while reading is off, nor after Close.
   std::function<void()> on_readable;
-  // Called once when a write finds the socket broken, unless inside on_readable (where the
-  // next Read reports the end).
+  // Called once when a write finds the socket broken. Inside on_readable, the next Read
+  // reports the end instead; when the owner reads no further, on_broken follows as soon as
+  // on_readable returns. Every end of the stream reaches the owner one of these two ways,
+  // whichever wait saw it (the notifier, ServeReadableNow, a linger).
   std::function<void()> on_broken;
 
   enum class Read { kMore, kAll, kEnd, kNothing };
@@ -60,6 +62,13 @@ class Stream : public QObject {
 
   // Stops watching for bytes to read (they stay in the socket) or starts again.
   void SetReading(bool on);
+
+  // What the socket holds, seen without reading: kClosed when the peer has closed (or
+  // reset) the connection, even with bytes of it not yet read; kBytes when bytes wait;
+  // kNothing otherwise. For an owner that does not read now (it awaits an answer of its own)
+  // and must not keep a conversation whose client has gone.
+  enum class Look { kNothing, kBytes, kClosed };
+  Look LookAtSocket() const;
 
   // Waits up to TIMEOUT on this socket alone, without the event loop, and when it has
   // bytes (or its end) runs on_readable as its notifier would. False when nothing came in that
@@ -101,15 +110,16 @@ class Stream : public QObject {
   wire::Decoder decoder_;
   std::string out_;
   std::size_t out_offset_ = 0;
-  std::size_t waiting_read_max_ = 0;  // UseWaitingReads
+  std::size_t waiting_read_max_ = 0;              // UseWaitingReads
   std::chrono::microseconds receive_timeout_{0};  // SO_RCVTIMEO as set
   std::chrono::microseconds linger_{0};           // LingerAfterReads
   std::chrono::microseconds linger_budget_{0};
   std::function<bool()> may_linger_;
-  std::optional<Read> waited_;        // what ServeReadableNow read, for on_readable
+  std::optional<Read> waited_;  // what ServeReadableNow read, for on_readable
   bool reading_ = true;
   bool in_readable_ = false;
   bool broken_ = false;
+  bool broken_untold_ = false;  // broken inside on_readable, neither read nor told since
   bool closing_ = false;
 };
 

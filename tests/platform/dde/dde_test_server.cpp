@@ -7,16 +7,20 @@
 // <ms>; "size:<n>" answers n bytes; "conv" answers service|topic|network|share; "last" the
 // last poke or execute taken; "advise:<text>" answers "ok" and then sends <text> as a data
 // notice on item "adv"; "format" answers the format name; "count" the number of live
-// conversations; "refuse" is refused.
+// conversations; "refuse" is refused; "die" kills the server (SIGKILL) before it answers.
 // Pokes: item "refuse" is refused, others are kept for "last".
 // Executes: "[refuse]" is refused; "[drop]" ends this conversation after the answer; "[quit]"
-// ends every conversation and the program; others are kept for "last".
+// ends every conversation and the program; "[later:<ms>]" is accepted after <ms> (the
+// conversation awaits the answer meanwhile, as one awaiting a password check does); others are
+// kept for "last".
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     }
     if (item == "format") return format;
     if (item == "count") return std::to_string(server->Conversations().size());
+    if (item == "die") ::kill(::getpid(), SIGKILL);
     return std::nullopt;
   };
   h.poke = [&](const ConversationInfo&, const std::string& item, const std::string& format,
@@ -81,22 +86,32 @@ int main(int argc, char** argv) {
     last = "poke|" + item + "|" + format + "|" + data;
     return true;
   };
-  h.execute = [&](const ConversationInfo& c, const std::string& command) {
-    if (command == "[refuse]") return false;
-    if (command == "[drop]") {
-      platform::dde::ConvId id = c.id;
-      QTimer::singleShot(0, [&, id] { server->Disconnect(id); });
-      return true;
+  std::function<bool(const ConversationInfo&, const std::string&)> execute =
+      [&](const ConversationInfo& c, const std::string& command) {
+        if (command == "[refuse]") return false;
+        if (command == "[drop]") {
+          platform::dde::ConvId id = c.id;
+          QTimer::singleShot(0, [&, id] { server->Disconnect(id); });
+          return true;
+        }
+        if (command == "[quit]") {
+          QTimer::singleShot(0, [&] {
+            server->DisconnectAll();
+            QCoreApplication::quit();
+          });
+          return true;
+        }
+        last = "exec|" + command;
+        return true;
+      };
+  h.execute_async = [&](const ConversationInfo& c, const std::string& command,
+                        platform::dde::ServerHandlers::ExecuteReply reply) {
+    if (command.rfind("[later:", 0) == 0) {
+      const int ms = std::stoi(command.substr(7));
+      QTimer::singleShot(ms, [reply] { reply(true); });
+      return;
     }
-    if (command == "[quit]") {
-      QTimer::singleShot(0, [&] {
-        server->DisconnectAll();
-        QCoreApplication::quit();
-      });
-      return true;
-    }
-    last = "exec|" + command;
-    return true;
+    reply(execute(c, command));
   };
 
   // As grail serves: a lone client's next request is waited for on its socket.
