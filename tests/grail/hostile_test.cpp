@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <thread>
 
@@ -222,6 +223,44 @@ TEST_F(HostileTest, ConversationsAreCappedPerPeerAndInAll) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(again) << server_.Log();
+}
+
+// Clients that send a request and close before its answer comes (as a client killed while it
+// reads does): each conversation ends and frees its place, so after 100 of them, three times
+// the cap of one peer, the next client is served, locally and over the network.
+TEST_F(HostileTest, ClientsGoneBeforeTheirAnswerLeaveNoConversationBehind) {
+  StartServer(/*network=*/true);
+  std::vector<std::unique_ptr<GrailClient>> served;  // open until the end: none of them ends
+  for (const bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network" : "local");
+    const std::string before = server_.Log();
+    for (int i = 0; i < 100; ++i) {
+      RawPeer p;
+      ASSERT_TRUE(network ? p.ConnectTcp(server_.Port()) : p.ConnectLocal());
+      ASSERT_EQ(p.Hello(), wire::Type::kConnectAck) << i << server_.Log();
+      // Every other one closes with its request not yet read, the rest while it is answered.
+      ASSERT_TRUE(p.Send(RequestFrame(1, i % 2 ? kList : "settings screendir")));
+      p.Close();
+    }
+    GrailClient& next = *served.emplace_back(std::make_unique<GrailClient>());
+    ASSERT_TRUE(network ? next.Connect("localhost") : next.Connect()) << server_.Log();
+    EXPECT_EQ(U32At(next.Request(kList).value_or(""), 0), 100u);
+    // Each of them was ended, and said so in the log.
+    auto ended = [&] {
+      const std::string log = server_.Log().substr(before.size());
+      std::size_t n = 0;
+      for (std::size_t at = log.find(" ended\n"); at != std::string::npos;
+           at = log.find(" ended\n", at + 1))
+        ++n;
+      return n;
+    };
+    const Clock::time_point start = Clock::now();
+    while (ended() < 100 && MsSince(start) < 10000) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ended(), 100u) << server_.Log();
+  }
 }
 
 // One peer hammering wrong passwords holds nobody else up: the checks run off the event loop,

@@ -1,7 +1,16 @@
 // progman as a process: the "Groups" reply, persistence across a restart, the end on SIGTERM,
 // a damaged state file, a second instance, failed writes, remove-group.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_runtime.h"
 #include "tests/progman/progman_fixture.h"
 
 namespace progmantest {
@@ -35,6 +44,59 @@ TEST_F(ProgmanServeTest, GroupsReplyLayoutAndPersistence) {
   ASSERT_TRUE(c.Execute("[AddItem(C:\\ZEL\\FMKEEP.EXE,ZEL Forumkeeper)]")) << Log();
   EXPECT_TRUE(std::filesystem::exists(Applications() /
                                       "zel-progman-zel-forumkeeper_zel-forumkeeper.desktop"));
+}
+
+// Clients that ask and go before the answer (an installer killed at that moment): progman ends
+// their conversations and frees their places, so after more of them than one peer may hold
+// at once, the next installer is served.
+TEST_F(ProgmanServeTest, ClientsGoneBeforeTheirAnswerLeaveNoConversationBehind) {
+  StartProgman();
+  namespace wire = platform::dde::wire;
+  std::string error;
+  const auto path = platform::dde::LocalSocketPath("PROGMAN", false, &error);
+  ASSERT_TRUE(path) << error;
+  const std::string hello = wire::Encode(wire::MakeConnect("PROGMAN", "PROGMAN"));
+  const std::string ack = wire::Encode(wire::MakeConnectAck());
+  const std::string request = wire::Encode(wire::MakeRequest(1, "Groups", "CF_TEXT"));
+  // Four rounds of 30 conversations, more than one peer may hold at once: each says hello
+  // and is answered; then, while progman is stopped, each sends its request and closes, so
+  // that progman's answers meet closed sockets.
+  for (int round = 0; round < 4; ++round) {
+    std::vector<int> fds;
+    for (int i = 0; i < 30; ++i) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(fd, 0);
+      fds.push_back(fd);
+      timeval tv{10, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::strncpy(addr.sun_path, path->c_str(), sizeof addr.sun_path - 1);
+      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL),
+                static_cast<ssize_t>(hello.size()));
+      std::string got(ack.size(), '\0');
+      ASSERT_EQ(::recv(fd, got.data(), got.size(), MSG_WAITALL), static_cast<ssize_t>(got.size()))
+          << "round " << round << ", conversation " << i << "\n"
+          << Log();
+      ASSERT_EQ(got, ack) << "round " << round << ", conversation " << i << "\n" << Log();
+    }
+    ASSERT_EQ(::kill(progman_.Pid(), SIGSTOP), 0);
+    for (int fd : fds) {
+      EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                static_cast<ssize_t>(request.size()));
+      ::close(fd);
+    }
+    ASSERT_EQ(::kill(progman_.Pid(), SIGCONT), 0);
+  }
+  ProgmanClient c;
+  bool connected = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(connected = c.Connect()) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(connected) << Log();
+  ASSERT_TRUE(c.Execute("[CreateGroup(ZEL Forumkeeper)]")) << Log();
+  EXPECT_EQ(c.Request(), "ZEL Forumkeeper\r\n\0"s) << Log();
 }
 
 TEST_F(ProgmanServeTest, OtherRequestsRefused) {
