@@ -2,12 +2,14 @@
 // settings and reply markers, the program under faketime with no display. What the base holds
 // afterwards is worked out here, independently, from the dump before the run.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -180,6 +182,8 @@ class UnattendedRun : public E2eTest {
     Serve();
   }
 
+  void CutOffRun(const std::function<void()>& end, bool killed, int wait_ms);
+
   Base before_;
   std::map<std::uint32_t, Setting> settings_;
   const std::vector<std::string> markers_ = {"AW:", "Re:", "RE:", "WG:"};
@@ -284,7 +288,10 @@ std::uint32_t LoggedDone(const std::string& log, const std::string& what) {
   return n;
 }
 
-TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
+// A deletion run of thousands of commands, with Grail ended by END once the base has begun to
+// change (KILLED: without a notice): fmkeep ends within WAIT_MS, with status 1 and the run
+// reported as cut off.
+void UnattendedRun::CutOffRun(const std::function<void()>& end, bool killed, int wait_ms) {
   MakeDemoBase(8, 30, 20, "2015-01-01", "2021-06-30");
   before_ = Dump();
   std::size_t messages_before = 0;
@@ -305,8 +312,8 @@ TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
     if (!changing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(changing) << child.Err() << grail_.Log();
-  ASSERT_TRUE(grail_.Stop());
-  ASSERT_TRUE(child.Wait(120000)) << child.Err();
+  end();
+  ASSERT_TRUE(child.Wait(wait_ms)) << child.Err();
   const std::string said = Messages(child.Err());
   EXPECT_EQ(child.Status(), 1) << said;
   EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said;
@@ -314,7 +321,7 @@ TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
   EXPECT_EQ(said.find("maintenance run done"), std::string::npos) << said;
 
   // The report counts what Grail confirmed: what its log says it did, but for the one command
-  // in flight when it stopped, which it may have carried out without an answer getting back.
+  // in flight when it ended, which it may have carried out without an answer getting back.
   const std::string log = grail_.Log();
   const std::uint32_t deleted = LoggedDone(log, "delete message");
   const std::vector<std::uint32_t> numbers = ReportNumbers(said);
@@ -323,13 +330,53 @@ TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
   EXPECT_GE(numbers[2] + 1, deleted) << said;
   EXPECT_EQ(numbers[3], LoggedDone(log, "delete subject")) << said;
 
-  // The base holds whole commands only: exactly the messages the log names are gone, and
-  // the run did not get to the end.
+  // The base holds whole commands only: exactly the messages the log names are gone (a
+  // killed Grail may have made the one in flight without logging it), and the run did not
+  // get to the end.
   std::size_t messages_after = 0;
   for (const Conference& c : Dump())
     for (const Subject& s : c.subjects) messages_after += s.messages.size();
-  EXPECT_EQ(messages_before - messages_after, deleted);
+  EXPECT_GE(messages_before - messages_after, deleted);
+  EXPECT_LE(messages_before - messages_after, deleted + (killed ? 1u : 0u));
+  EXPECT_GE(numbers[2] + 1, messages_before - messages_after) << said;
   EXPECT_GT(messages_after, 0u) << "the run was not cut off";
+}
+
+TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
+  CutOffRun([this] { ASSERT_TRUE(grail_.Stop()); }, false, 120000);
+}
+
+// Killed, Grail sends no notice: fmkeep sees its socket end at once, not after the 60 s a
+// command may take.
+TEST_F(UnattendedRun, GrailKilledInTheMiddleOfTheRunCutsItOffAtOnce) {
+  CutOffRun([this] { grail_.Kill(); }, true, 5000);
+}
+
+// Grail killed while the preview reads the base: no plan (not one with the rest left empty),
+// status 1, and the message, at once.
+TEST_F(UnattendedRun, GrailKilledWhileThePreviewReadsPrintsNoPlan) {
+  MakeDemoBase(20, 40, 40, "2015-01-01", "2021-06-30");
+  WriteSettings(SettingsFor(Dump(), [](const Conference& c, std::size_t) {
+    return Setting{c.id, c.description, true, 30, true};
+  }));
+  WriteMarkers(markers_);
+  Serve();
+  FmkeepChild child;
+  ChildOptions options;
+  options.separate_out = true;
+  ASSERT_TRUE(child.Start(Program(), {"PREVIEW:JSON"}, options));
+  for (int i = 0; i < 5000 && grail_.Log().find("opened") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Held still at once, so that the preview is known to be under way when the kill comes.
+  ASSERT_EQ(::kill(grail_.Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(child.Running());
+  ASSERT_EQ(child.Out(), "") << "the preview ended before Grail was stopped";
+  grail_.Kill();
+  ASSERT_TRUE(child.Wait(5000)) << child.Err();
+  const std::string said = Messages(child.Err());
+  EXPECT_EQ(child.Status(), 1) << said;
+  EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said;
+  EXPECT_EQ(child.Out(), "");
 }
 
 TEST_F(UnattendedRun, WithGermanChosenTheReportIsGerman) {
