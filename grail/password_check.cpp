@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace grail {
 
@@ -23,6 +24,9 @@ std::shared_ptr<std::string> TakeSecret(std::string& password) {
 PasswordCheck::PasswordCheck() {
   // One at a time: each check takes 64 MiB.
   pool_.setMaxThreadCount(1);
+  later_.setSingleShot(true);
+  later_.setTimerType(Qt::PreciseTimer);
+  connect(&later_, &QTimer::timeout, this, [this] { Dispatch(); });
 }
 
 PasswordCheck::~PasswordCheck() {
@@ -43,6 +47,11 @@ void PasswordCheck::Check(const std::string& peer, std::string hash, std::string
   Next(peer);
 }
 
+void PasswordCheck::DropUnwanted() {
+  for (auto& [key, p] : peers_)
+    std::erase_if(p.queue, [](const Pending& job) { return !job.wanted(); });
+}
+
 void PasswordCheck::Next(const std::string& peer) {
   auto it = peers_.find(peer);
   if (it == peers_.end()) return;
@@ -57,39 +66,92 @@ void PasswordCheck::Next(const std::string& peer) {
     const int doublings = std::min(p.failures - kFreeFailures, 16);
     delay = std::min(kFirstDelayMs << doublings, kMaxDelayMs);
   }
-  auto run = [this, peer] {
-    auto it = peers_.find(peer);
-    if (it == peers_.end()) return;
-    Peer& p = it->second;
-    while (!p.queue.empty() && !p.queue.front().wanted()) p.queue.pop_front();
-    if (p.queue.empty()) {
-      p.busy = false;
-      return;
-    }
-    Pending job = std::move(p.queue.front());
-    p.queue.pop_front();
-    pool_.start([this, peer, hash = std::move(job.hash), secret = std::move(job.secret),
-                 done = std::move(job.done)] {
-      const bool ok = crypto_pwhash_str_verify(hash.c_str(), secret->data(), secret->size()) == 0;
-      QMetaObject::invokeMethod(
-          this, [this, peer, ok, done] { Finished(peer, ok, done); }, Qt::QueuedConnection);
-    });
+  auto ready = [this, peer] {
+    ready_.push_back(peer);
+    Dispatch();
   };
   if (delay <= 0)
-    run();
+    ready();
   else
-    QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(run));
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(ready));
+}
+
+PasswordCheck::Rank PasswordCheck::RankOf(const std::string& peer, const Peer& p) const {
+  if (peer == kLocalPeer) return Rank::kKnownGood;
+  auto good = known_good_.find(peer);
+  if (good != known_good_.end() &&
+      Clock::now() - good->second < std::chrono::milliseconds(kKnownGoodForMs))
+    return Rank::kKnownGood;
+  return p.failures == 0 ? Rank::kClean : Rank::kFailing;
+}
+
+void PasswordCheck::Dispatch() {
+  if (working_) return;
+  // Peers whose checks were all dropped meanwhile wait no more.
+  for (auto it = ready_.begin(); it != ready_.end();) {
+    Peer& p = peers_[*it];
+    while (!p.queue.empty() && !p.queue.front().wanted()) p.queue.pop_front();
+    if (!p.queue.empty()) {
+      ++it;
+      continue;
+    }
+    p.busy = false;
+    const std::string peer = *it;
+    it = ready_.erase(it);
+    if (p.failures == 0) peers_.erase(peer);
+  }
+  if (ready_.empty()) return;
+  // The first of the best rank that came.
+  auto chosen = ready_.end();
+  Rank best = Rank::kFailing;
+  for (auto it = ready_.begin(); it != ready_.end(); ++it) {
+    const Rank rank = RankOf(*it, peers_[*it]);
+    if (chosen == ready_.end() || rank < best) {
+      chosen = it;
+      best = rank;
+    }
+    if (best == Rank::kKnownGood) break;
+  }
+  if (best != Rank::kKnownGood) {
+    const Clock::time_point now = Clock::now();
+    const double seconds = std::chrono::duration<double>(now - refilled_).count();
+    tokens_ = std::min(kCheckBurst, tokens_ + seconds * kChecksPerSecond);
+    refilled_ = now;
+    if (tokens_ < 1) {
+      const int ms = static_cast<int>(std::ceil((1 - tokens_) / kChecksPerSecond * 1000));
+      if (!later_.isActive()) later_.start(std::max(1, ms));
+      return;
+    }
+    tokens_ -= 1;
+  }
+  const std::string peer = *chosen;
+  ready_.erase(chosen);
+  Peer& p = peers_[peer];
+  Pending job = std::move(p.queue.front());
+  p.queue.pop_front();
+  working_ = true;
+  pool_.start([this, peer, hash = std::move(job.hash), secret = std::move(job.secret),
+               done = std::move(job.done)] {
+    const bool ok = crypto_pwhash_str_verify(hash.c_str(), secret->data(), secret->size()) == 0;
+    QMetaObject::invokeMethod(
+        this, [this, peer, ok, done] { Finished(peer, ok, done); }, Qt::QueuedConnection);
+  });
 }
 
 void PasswordCheck::Finished(const std::string& peer, bool ok,
                              const std::function<void(bool ok)>& done) {
-  Peer& p = peers_[peer];
-  p.busy = false;
-  if (ok) {
-    p.failures = 0;
-  } else {
-    ++p.failures;
-    p.last_failure = Clock::now();
+  working_ = false;
+  {
+    Peer& p = peers_[peer];
+    p.busy = false;
+    if (ok) {
+      p.failures = 0;
+      known_good_[peer] = Clock::now();
+    } else {
+      ++p.failures;
+      p.last_failure = Clock::now();
+      known_good_.erase(peer);
+    }
   }
   done(ok);
   Next(peer);
@@ -97,9 +159,16 @@ void PasswordCheck::Finished(const std::string& peer, bool ok,
   if (it != peers_.end() && it->second.failures == 0 && !it->second.busy &&
       it->second.queue.empty())
     peers_.erase(it);
+  Dispatch();
 }
 
 void PasswordCheck::Prune() {
+  if (known_good_.size() >= kMaxPeers) {
+    auto oldest = known_good_.begin();
+    for (auto it = known_good_.begin(); it != known_good_.end(); ++it)
+      if (it->second < oldest->second) oldest = it;
+    known_good_.erase(oldest);
+  }
   if (peers_.size() < kMaxPeers) return;
   const Clock::time_point now = Clock::now();
   auto idle = [](const Peer& p) { return !p.busy && p.queue.empty(); };

@@ -144,12 +144,15 @@ class GrailServer {
   static constexpr int kLoggedRefusals = 5;
   // A conversation asks alone when no other one asked within this time.
   static constexpr int kAloneMs = 5;
+  // The time a network conversation has to be admitted (--admission-timeout).
+  static constexpr int kDefaultAdmissionTimeoutMs = 30000;
 
   // READERS answers the requests on its threads; without it they are answered here.
   GrailServer(std::unique_ptr<Store> store, std::unique_ptr<ReaderPool> readers)
       : store_(std::move(store)), gate_(*store_), readers_(std::move(readers)) {}
 
   void SetServer(platform::dde::DdeServer* server) { server_ = server; }
+  void SetAdmissionTimeout(std::chrono::milliseconds timeout) { admission_timeout_ = timeout; }
   bool EndOpenRuns() { return store_->EndOpenRuns(); }
 
   platform::dde::ServerHandlers Handlers() {
@@ -187,7 +190,24 @@ class GrailServer {
     conversation.run.started = std::time(nullptr);
     Log("conversation %u opened from %s%s%s", c.id, c.peer.c_str(),
         c.network ? " through share " : "", c.network ? c.share.c_str() : "");
+    if (c.network) {
+      // A network conversation holds a place among the few the network has: one that is not
+      // let in (by the password) soon is ended, so that idle ones cannot shut others out.
+      const ConvId id = c.id;
+      QTimer::singleShot(admission_timeout_, &timers_, [this, id] { EndIfNotAdmitted(id); });
+    }
     return true;
+  }
+
+  void EndIfNotAdmitted(ConvId id) {
+    auto it = conversations_.find(id);
+    if (it == conversations_.end() || !server_) return;
+    std::string error;
+    if (ReadGate(false) && gate_.AdmitsToAsk(it->second.admission, &error)) return;
+    if (!error.empty()) Log("database: %s", error.c_str());
+    Log("conversation %u: ended: not admitted within %lld s", id,
+        static_cast<long long>(admission_timeout_.count() / 1000));
+    server_->Disconnect(id);
   }
 
   void OnDisconnect(const ConversationInfo& c) {
@@ -198,6 +218,7 @@ class GrailServer {
         Log("database: %s", store_->LastError().c_str());
       untold = it->second.refusals - kLoggedRefusals;
       conversations_.erase(it);
+      checks_.DropUnwanted();  // its password, if one waits for the worker
     }
     if (untold > 0)
       Log("conversation %u ended (%d more refusals not logged)", c.id, untold);
@@ -369,7 +390,8 @@ class GrailServer {
     const ConvId id = c.id;
     std::string hash = *gate_.hash();
     checks_.Check(
-        c.address, hash, password, [this, id] { return conversations_.count(id) > 0; },
+        platform::dde::AddressGroup(c.address), hash, password,
+        [this, id] { return conversations_.count(id) > 0; },
         [this, id, hash, reply](bool ok) { PasswordResult(id, ok, hash, reply); });
   }
 
@@ -402,6 +424,8 @@ class GrailServer {
   std::chrono::steady_clock::time_point last_asked_{};
   std::chrono::steady_clock::time_point other_asked_{};  // the last request of another one
   PasswordCheck checks_;
+  std::chrono::milliseconds admission_timeout_{kDefaultAdmissionTimeoutMs};
+  QObject timers_;  // the admission timers go with the server
 };
 
 }  // namespace
@@ -430,6 +454,11 @@ int RunServeCommand(const QStringList& args) {
   QCommandLineOption allow_no_password(QStringList{"allow-no-password"},
                                        "serve the network without a password set");
   parser.addOption(allow_no_password);
+  QCommandLineOption admission_timeout(
+      QStringList{"admission-timeout"},
+      "End a network conversation not admitted by the password within SECONDS (default 30).",
+      "SECONDS");
+  parser.addOption(admission_timeout);
   // Taken above; here only for the help text.
   parser.addOption(QCommandLineOption(
       "network",
@@ -440,8 +469,17 @@ int RunServeCommand(const QStringList& args) {
   if (!parser.positionalArguments().isEmpty()) {
     std::fprintf(stderr,
                  "usage: grail serve [--db FILE] [--network [ADDR][:PORT]] "
-                 "[--allow-no-password]\n");
+                 "[--allow-no-password] [--admission-timeout SECONDS]\n");
     return 2;
+  }
+  std::chrono::milliseconds admission{GrailServer::kDefaultAdmissionTimeoutMs};
+  if (parser.isSet(admission_timeout)) {
+    std::optional<uint32_t> seconds = ParseId(parser.value(admission_timeout).toStdString());
+    if (!seconds || *seconds == 0 || *seconds > 86400) {
+      std::fprintf(stderr, "grail serve: --admission-timeout takes seconds from 1 to 86400\n");
+      return 2;
+    }
+    admission = std::chrono::seconds(*seconds);
   }
   std::optional<Listen> listen;
   if (network) {
@@ -528,6 +566,7 @@ int RunServeCommand(const QStringList& args) {
     }
   }
   GrailServer grail(std::move(store), std::move(readers));
+  grail.SetAdmissionTimeout(admission);
   // The serving thread has nothing else to do while one client asks alone: it waits for the
   // next request on that client's socket.
   platform::dde::ServerLimits limits;

@@ -621,7 +621,7 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
                        : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
     address = host.toString().toStdString();
     peer = address + ":" + std::to_string(port);
-    key = "address " + address;
+    key = "address " + AddressGroup(address);
   } else {
     // Local clients must be this user: the runtime directory keeps others out, and this
     // keeps out whatever got past it.
@@ -806,6 +806,18 @@ bool DdeServer::PublishShare(const std::string& share, const std::string& servic
 
 std::uint16_t DdeServer::ListeningPort() const {
   return impl_->tcp ? impl_->tcp->serverPort() : 0;
+}
+
+std::string AddressGroup(const std::string& address) {
+  QHostAddress host;
+  if (!host.setAddress(QString::fromStdString(address))) return address;
+  bool v4 = false;
+  const quint32 ipv4 = host.toIPv4Address(&v4);
+  if (v4) return QHostAddress(ipv4).toString().toStdString();
+  if (host.protocol() != QAbstractSocket::IPv6Protocol) return address;
+  Q_IPV6ADDR bytes = host.toIPv6Address();
+  for (int i = 8; i < 16; ++i) bytes[i] = 0;
+  return QHostAddress(bytes).toString().toStdString() + "/64";
 }
 
 void ServerHandlers::RequestReply::operator()(std::optional<std::string> data) const {

@@ -44,6 +44,12 @@ std::uint16_t NetworkPort();
 // case).
 bool SameName(const std::string& a, const std::string& b);
 
+// The group a network peer's ADDRESS (as in ConversationInfo::address) counts in for the
+// limits: an IPv4 address is its own group (an IPv4-mapped IPv6 address counts as that IPv4
+// address); an IPv6 address counts by its /64, written "PREFIX::/64", since one site's network
+// may take any number of the addresses in it. Anything else ("local") is returned as it is.
+std::string AddressGroup(const std::string& address);
+
 struct ConversationInfo {
   ConvId id = 0;
   std::string service;   // as registered

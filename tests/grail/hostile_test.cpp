@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
+#include "grail/password_check.h"
 #include "platform/dde/dde_runtime.h"
 #include "tests/grail/grail_fixture.h"
 #include "tests/grail/raw_peer.h"
@@ -398,6 +400,193 @@ TEST_F(HostileTest, ManyConversationsOfOnePeerHoldOthersUpByOneCheck) {
   }
   EXPECT_GE(answered, 1) << server_.Log();
   EXPECT_LE(in_time, 5) << server_.Log();
+}
+
+// A flood of wrong passwords from 100 loopback addresses at once, each guessing again as soon
+// as it is answered (and coming back when its conversation is ended): the checks of peers
+// not known good are held to the global rate, however many addresses they come from, and a
+// client whose address gave the right password before is let in within a fraction of a
+// second all the while.
+TEST_F(HostileTest, AFloodFromManyAddressesIsRateLimitedAndAKnownClientGoesFirst) {
+  SetPassword("right");
+  StartServer(/*network=*/true);
+  // The good client's address is known good from its first login.
+  GrailClient first;
+  ASSERT_TRUE(first.Connect("localhost")) << server_.Log();
+  ASSERT_TRUE(first.Execute("[password(right)]")) << server_.Log();
+  long long one_check_ms = 0;
+  for (int i = 0; i < 3; ++i) {
+    GrailClient c;
+    ASSERT_TRUE(c.Connect("localhost"));
+    const Clock::time_point t = Clock::now();
+    ASSERT_TRUE(c.Execute("[password(right)]"));
+    one_check_ms = std::max(one_check_ms, MsSince(t));
+  }
+
+  constexpr int kAddresses = 100;
+  struct Guesser {
+    std::string source;
+    RawPeer peer;
+    uint32_t txid = 0;
+  };
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0}, conversations{0};
+  std::atomic<long long> flood_ms{0};
+  std::thread flood([&] {
+    std::vector<Guesser> guessers(kAddresses);
+    auto Guess = [](Guesser& g) {
+      ++g.txid;
+      return ExecuteFrame(g.txid, "[password(guess" + std::to_string(g.txid) + ")]");
+    };
+    auto start = [&](Guesser& g) {
+      g.peer = RawPeer();
+      g.txid = 0;
+      if (!g.peer.ConnectTcp(server_.Port(), g.source) || g.peer.Hello() != wire::Type::kConnectAck)
+        return false;
+      ++conversations;
+      return g.peer.Send(Guess(g));
+    };
+    for (int i = 0; i < kAddresses; ++i) {
+      guessers[i].source = "127.0.1." + std::to_string(i + 1);
+      start(guessers[i]);
+    }
+    const Clock::time_point began = Clock::now();
+    while (!stop) {
+      std::vector<pollfd> fds;
+      for (Guesser& g : guessers) fds.push_back(pollfd{g.peer.fd(), POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+      for (size_t i = 0; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        Guesser& g = guessers[i];
+        std::optional<wire::Message> m = g.peer.Next(100);
+        if (m && m->type == wire::Type::kNack) {
+          ++answered;
+          g.peer.Send(Guess(g));
+        } else {
+          start(g);  // ended after its wrong passwords: again, from the same address
+        }
+      }
+    }
+    flood_ms = MsSince(began);
+  });
+
+  // Logins of the known client meanwhile, each on a new conversation.
+  // Once the flood is under way.
+  for (const Clock::time_point t = Clock::now(); answered == 0 && MsSince(t) < 10000;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::vector<long long> logins;
+  const Clock::time_point start = Clock::now();
+  while (MsSince(start) < 6000) {
+    GrailClient c;
+    ASSERT_TRUE(c.Connect("localhost")) << server_.Log();
+    const Clock::time_point t = Clock::now();
+    EXPECT_TRUE(c.Execute("[password(right)]"));
+    logins.push_back(MsSince(t));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  stop = true;
+  flood.join();
+  std::sort(logins.begin(), logins.end());
+  ASSERT_FALSE(logins.empty());
+  const long long median = logins[logins.size() / 2], worst = logins.back();
+  const double seconds = static_cast<double>(flood_ms) / 1000;
+  const double rate = answered / seconds;
+  std::printf(
+      "flood of %d addresses for %.1f s: %d wrong passwords checked (%.1f a second), %d "
+      "conversations; the known client's login: median %lld ms, worst %lld ms of %zu (one "
+      "check alone: %lld ms)\n",
+      kAddresses, seconds, answered.load(), rate, conversations.load(), median, worst,
+      logins.size(), one_check_ms);
+  EXPECT_LT(worst, LoginBoundMs(one_check_ms)) << server_.Log();
+  // The rate over all of them, with the burst a quiet server allows.
+  EXPECT_LE(answered, static_cast<int>(grail::PasswordCheck::kChecksPerSecond * seconds +
+                                       grail::PasswordCheck::kCheckBurst + 1));
+  EXPECT_GT(answered, 0);
+}
+
+// Conversations that send a wrong password and close at once, while their checks wait out
+// the peer's back-off: each ends at once, its place free, its check dropped unrun.
+TEST_F(HostileTest, AClosedConversationsQueuedCheckIsDropped) {
+  SetPassword("right");
+  StartServer(/*network=*/true);
+  const std::string source = "127.0.0.3";
+  {
+    RawPeer p;  // three wrong passwords: the peer's further checks wait
+    ASSERT_TRUE(p.ConnectTcp(server_.Port(), source));
+    ASSERT_EQ(p.Hello(), wire::Type::kConnectAck);
+    for (uint32_t t = 1; t <= 3; ++t) ASSERT_TRUE(p.Send(ExecuteFrame(t, "[password(no)]")));
+    EXPECT_TRUE(p.WaitForClose(15000)) << server_.Log();
+  }
+  auto count = [&](const std::string& text) {
+    const std::string log = server_.Log();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  const std::size_t refused = count("password refused");
+  const std::size_t ended = count(" ended\n");
+  for (int i = 0; i < 32; ++i) {
+    RawPeer p;
+    ASSERT_TRUE(p.ConnectTcp(server_.Port(), source));
+    ASSERT_EQ(p.Hello(), wire::Type::kConnectAck) << i << server_.Log();
+    ASSERT_TRUE(p.Send(ExecuteFrame(1, "[password(no)]")));
+    p.Close();
+  }
+  // All 32 ended, well before even the first back-off of 500 ms would have let one check run.
+  const Clock::time_point start = Clock::now();
+  while (count(" ended\n") < ended + 32 && MsSince(start) < 10000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(count(" ended\n"), ended + 32) << server_.Log();
+  // The peer has its places back: a full count of new conversations is let in.
+  std::vector<RawPeer> again(32);
+  for (RawPeer& p : again) {
+    ASSERT_TRUE(p.ConnectTcp(server_.Port(), source));
+    EXPECT_EQ(p.Hello(), wire::Type::kConnectAck) << server_.Log();
+  }
+  // The dropped checks never ran: the peer's checks take turns, so the answer to a wrong
+  // password sent now comes after any of them that would have run.
+  RawPeer last = std::move(again.back());
+  again.pop_back();
+  ASSERT_TRUE(last.Send(ExecuteFrame(1, "[password(no)]")));
+  std::optional<wire::Message> m = last.Next(20000);
+  ASSERT_TRUE(m) << server_.Log();
+  EXPECT_EQ(m->type, wire::Type::kNack);
+  EXPECT_EQ(count("password refused"), refused + 1) << server_.Log();
+}
+
+// A network conversation that is not let in within the admission time is ended; one that gave
+// the password stays. (4 addresses x 32 idle conversations would otherwise shut the network
+// out for good.)
+TEST_F(HostileTest, NetworkConversationsNotAdmittedInTimeAreEnded) {
+  SetPassword("right");
+  zeltest::GrailStart how;
+  how.network = true;
+  how.extra_args = {"--admission-timeout", "1"};
+  ASSERT_TRUE(server_.Start(db_, how)) << server_.Log();
+  GrailClient admitted;
+  ASSERT_TRUE(admitted.Connect("localhost")) << server_.Log();
+  ASSERT_TRUE(admitted.Execute("[password(right)]"));
+  std::vector<RawPeer> idle;
+  for (int source = 2; source <= 5; ++source) {
+    for (int i = 0; i < 31; ++i) {
+      RawPeer p;
+      ASSERT_TRUE(p.ConnectTcp(server_.Port(), "127.0.0." + std::to_string(source)));
+      ASSERT_EQ(p.Hello(), wire::Type::kConnectAck) << source << " " << i << server_.Log();
+      idle.push_back(std::move(p));
+    }
+  }
+  RawPeer wrong;  // one that tried a wrong password is no more admitted than one that did not
+  ASSERT_TRUE(wrong.ConnectTcp(server_.Port(), "127.0.0.6"));
+  ASSERT_EQ(wrong.Hello(), wire::Type::kConnectAck);
+  ASSERT_TRUE(wrong.Send(ExecuteFrame(1, "[password(no)]")));
+  for (RawPeer& p : idle) EXPECT_TRUE(p.WaitForClose(10000)) << server_.Log();
+  EXPECT_TRUE(wrong.WaitForClose(10000)) << server_.Log();
+  EXPECT_TRUE(WaitForLog("not admitted within 1 s", 1000)) << server_.Log();
+  // The network has room again, and the admitted conversation was left alone.
+  GrailClient late;
+  ASSERT_TRUE(late.Connect("localhost")) << server_.Log();
+  EXPECT_TRUE(late.Execute("[password(right)]"));
+  EXPECT_EQ(U32At(admitted.Request(kList).value_or(""), 0), 100u) << server_.Log();
 }
 
 // A request sent right behind the password waits for its check: the answers come in order,

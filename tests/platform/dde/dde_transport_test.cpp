@@ -344,6 +344,24 @@ TEST(DdeNames, FoldWithoutRegardToCase) {
     EXPECT_FALSE(dde::ParseNetworkService(not_network, &host)) << not_network;
 }
 
+// The limits count an IPv6 peer by its /64: its site may use every address in it.
+TEST(DdeNames, AddressGroups) {
+  const struct {
+    const char* address;
+    const char* group;
+  } cases[] = {
+      {"127.0.0.2", "127.0.0.2"},
+      {"::ffff:127.0.0.2", "127.0.0.2"},
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::1", "::/64"},
+      {"fe80::1", "fe80::/64"},
+      {"local", "local"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dde::AddressGroup(c.address), c.group) << c.address;
+}
+
 TEST_F(DdeRuntimeTest, SocketNamesStayInsideTheDirectory) {
   std::string error;
   auto dir = dde::RuntimeDirectory(true, &error);
