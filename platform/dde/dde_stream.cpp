@@ -270,7 +270,8 @@ void Stream::OnReadable() {
   // A write in there found the socket broken and the owner read no further to see it.
   if (broken_untold_ && fd_ >= 0 && !closing_) {
     broken_untold_ = false;
-    if (on_broken) on_broken();
+    // A copy: the owner may close the stream in there, which clears the callbacks.
+    if (std::function<void()> told = on_broken) told();
   }
 }
 
@@ -282,7 +283,7 @@ void Stream::Broken() {
     broken_untold_ = true;
     return;
   }
-  if (on_broken) on_broken();
+  if (std::function<void()> told = on_broken) told();
 }
 
 Stream::Look Stream::LookAtSocket() const {

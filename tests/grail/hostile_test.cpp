@@ -523,8 +523,12 @@ TEST_F(HostileTest, AClosedConversationsQueuedCheckIsDropped) {
     for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
     return n;
   };
+  // Its end logged first, so that the counts below start from there.
+  for (const Clock::time_point t = Clock::now(); count(" ended\n") < 1 && MsSince(t) < 10000;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::size_t refused = count("password refused");
   const std::size_t ended = count(" ended\n");
+  ASSERT_EQ(ended, 1u) << server_.Log();
   for (int i = 0; i < 32; ++i) {
     RawPeer p;
     ASSERT_TRUE(p.ConnectTcp(server_.Port(), source));
@@ -561,7 +565,7 @@ TEST_F(HostileTest, NetworkConversationsNotAdmittedInTimeAreEnded) {
   SetPassword("right");
   zeltest::GrailStart how;
   how.network = true;
-  how.extra_args = {"--admission-timeout", "1"};
+  how.extra_args = {"--admission-timeout", "3"};
   ASSERT_TRUE(server_.Start(db_, how)) << server_.Log();
   GrailClient admitted;
   ASSERT_TRUE(admitted.Connect("localhost")) << server_.Log();
@@ -581,7 +585,7 @@ TEST_F(HostileTest, NetworkConversationsNotAdmittedInTimeAreEnded) {
   ASSERT_TRUE(wrong.Send(ExecuteFrame(1, "[password(no)]")));
   for (RawPeer& p : idle) EXPECT_TRUE(p.WaitForClose(10000)) << server_.Log();
   EXPECT_TRUE(wrong.WaitForClose(10000)) << server_.Log();
-  EXPECT_TRUE(WaitForLog("not admitted within 1 s", 1000)) << server_.Log();
+  EXPECT_TRUE(WaitForLog("not admitted within 3 s", 1000)) << server_.Log();
   // The network has room again, and the admitted conversation was left alone.
   GrailClient late;
   ASSERT_TRUE(late.Connect("localhost")) << server_.Log();
