@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 
+#include "fmkeep/app/cli_options.h"
 #include "fmkeep/app/command_line.h"
 #include "fmkeep/app/grail_link.h"
 #include "fmkeep/app/paths.h"
@@ -99,6 +100,12 @@ class TCuratorApp {
   // Whether EXECUTE or PREVIEW was given (AutoExecute may be cleared later by the
   // reconciliation).
   bool UnattendedStart() const { return command_line_.AutoExecute || command_line_.Preview; }
+  // fmkeep's options (cli_options.h), as RunFmkeep read them.
+  const TCliOptions& Options() const { return options_; }
+  void SetOptions(TCliOptions options) { options_ = std::move(options); }
+  // The password from --password-file or the credential when the command line gave none;
+  // false after its message (the caller ends with kExitFailure).
+  bool ReadPasswordFile();
 
   // ---- main window ----
   // FRAME: the top-level window raised on a second start and shown at the end of the
@@ -122,6 +129,13 @@ class TCuratorApp {
   // failure. Works before the loop runs too (RunFmkeep then does not start it).
   void EndProgram(int status);
   bool QuitRequested() const { return quit_requested_; }
+  // SIGTERM, SIGINT or SIGHUP arrived: says so, and ends the program with kExitFailure; while
+  // a run is under way only at its next transaction (the run sees QuitRequested, reports what
+  // Grail confirmed and ends). A second signal ends it at once.
+  void StopBySignal(int signo);
+  // The unattended part of the start-up (update, plan, count-down, run) begins or ends. A stop
+  // asked for meanwhile ends the program when it ends.
+  void SetRunUnderWay(bool under_way);
   void SetExitStatus(int status) { exit_status_ = status; }
   int ExitStatus() const { return exit_status_; }
 
@@ -129,6 +143,9 @@ class TCuratorApp {
   TProgramState program_;
   TPathTable paths_;
   TCommandLine command_line_;
+  TCliOptions options_;
+  bool run_under_way_ = false;
+  bool stopping_ = false;
   platform::DWORD dde_inst_ = 0;
   TQtUser user_{program_, [this] { return DialogOwner(); },
                 [this](int status) { EndProgram(status); }, [this] { return QuitRequested(); }};
