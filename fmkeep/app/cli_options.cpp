@@ -62,6 +62,8 @@ class TParser {
     if (arg.empty() || arg.front() != '-') return false;
     const bool settings = o_.SettingsCommand();
     if (arg == "--quiet") return o_.Quiet = true;
+    // Answered as the first argument only (info_options.h); later, as ever, of no effect.
+    if (!settings && (arg == "--help" || arg == "-h" || arg == "--version")) return true;
     if (arg == "--password-file") return Value(arg, o_.PasswordFile);
     if (arg == "--json" && o_.Mode == TCliMode::kList) return o_.Json = true;
     if (arg == "--server" && settings) return Value(arg, o_.Server);

@@ -251,9 +251,12 @@ int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
                    [&app](int signo) { app.StopBySignal(signo); });
 
   if (!app.ReadPasswordFile()) return kExitFailure;
+  // A preview's standard error stays for its failures unless a person watches the terminal.
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  const bool run = app.CommandLine().AutoExecute && !app.CommandLine().Preview;
   TTextProgress::Instance().Configure(
-      (app.UnattendedStart() || settings_command) && !app.Options().Quiet,
-      ::isatty(STDERR_FILENO) == 1, &app.Program().UseGerman);
+      !app.Options().Quiet && (terminal ? app.UnattendedStart() || settings_command : run),
+      terminal, &app.Program().UseGerman);
   app.InitDde();
 
   int status = kExitFailure;

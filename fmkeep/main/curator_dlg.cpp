@@ -195,14 +195,14 @@ void TCuratorDlg::OnContinueStartUp() {
   } under_way(services_, unattended);
   model_.UpdateDatabase();
   if (services_.QuitRequested()) return;
+  const std::uint32_t selected = SelectedConferenceCount(model_.ConferenceList, model_.SettingList);
+  TTextProgress::Instance().SetTotal(selected);
   if (Program().AutoExecute && Program().Preview) {
     fmkeep::PreviewUnattended(*this, Program().PreviewJson);
     EndProgram(kExitDone);
     return;
   }
   if (Program().AutoExecute) {
-    const std::uint32_t selected =
-        SelectedConferenceCount(model_.ConferenceList, model_.SettingList);
     if (selected == 0) {
       // A run over nothing would report "done" night after night while nothing is kept.
       platform::log::WriteLine(platform::log::Priority::kWarning,
@@ -211,7 +211,6 @@ void TCuratorDlg::OnContinueStartUp() {
       EndProgram(kExitUserNeeded);
       return;
     }
-    TTextProgress::Instance().SetTotal(selected);
     fmkeep::PackAndDelete(*this);
     EndProgram(kExitDone);
     return;
