@@ -87,6 +87,10 @@ class TParser {
     if (!settings && HoldsKeyword(arg)) return false;
     if (arg == "--list" || arg == "--set")
       o_.Error = std::string(arg) + " must be the first argument";
+    else if (arg == "--json")
+      o_.Error = "--json goes with --list only";
+    else if (arg == "--server")
+      o_.Error = "--server goes with --list and --set only";
     else if (Known(arg))
       o_.Error = std::string(arg) + (o_.Mode == TCliMode::kList ? " does not go with --list"
                                                                 : " goes with --set only");
