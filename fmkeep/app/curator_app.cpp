@@ -163,7 +163,9 @@ void TCuratorApp::StopBySignal(int signo) {
   stopping_ = true;
   TTextProgress::Instance().CountDown(-1);
   const std::string text =
-      FormatText(Text(TText::kStoppedBySignal, program_.UseGerman), ui::StopSignals::Name(signo));
+      FormatText(Text(run_under_way_ ? TText::kStoppedBySignal : TText::kStoppedBySignalIdle,
+                      program_.UseGerman),
+                 ui::StopSignals::Name(signo));
   log::WriteLine(log::Priority::kError, std::string(kProgramTitle) + ": " + Cp1252ToUtf8(text));
   if (!run_under_way_) {
     EndProgram(kExitFailure);

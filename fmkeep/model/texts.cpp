@@ -247,6 +247,7 @@ constexpr TTextEntry kTable[] = {
      "mit fmkeep --set KONF... --select (fmkeep --list zeigt sie) oder im Fenster von fmkeep."},
     {kStoppedBySignal, "stopped by %1: the run ends after the transaction under way",
      "durch %1 angehalten: der Lauf endet nach der laufenden Transaktion"},
+    {kStoppedBySignalIdle, "stopped by %1", "durch %1 angehalten"},
     {kAnotherRuns, "another fmkeep runs in this platform home (%1): nothing done",
      "ein anderes fmkeep läuft in dieser Plattform-Umgebung (%1): nichts getan"},
     {kSettingsSaved, "settings of %1 conference(s) saved in FMKEEP.CFG",
