@@ -10,7 +10,7 @@ namespace fmkeep {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: fmkeep [--quiet] [--password-file FILE] [EXECUTE | PREVIEW | PREVIEW:JSON]\n"
+    "usage: fmkeep [--quiet] [--password-file FILE] [EXECUTE|PREVIEW|PREVIEW:JSON]\n"
     "              [SERVER:HOST] [PASSWORD:SECRET]\n"
     "       fmkeep --list [--json] [--server HOST] [--password-file FILE]\n"
     "       fmkeep --set CONF... [--select|--unselect] [--pack|--no-pack] [--days N]\n"

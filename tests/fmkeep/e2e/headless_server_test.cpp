@@ -285,9 +285,10 @@ TEST_F(HeadlessServer, ASecondCommandWhileARunGoesOnIsRefused) {
   ASSERT_EQ(Out(*this, {"--set", "all", "--select"}).status, 0);
   FmkeepChild first;
   ASSERT_TRUE(first.Start(Program(), {"EXECUTE"}));
-  for (int i = 0; i < 1000 && !Connected(); ++i)
+  // Its plan is made: the count-down of ten seconds follows.
+  for (int i = 0; i < 3000 && first.Err().find("(2 of 2)") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(Connected());
+  ASSERT_NE(first.Err().find("(2 of 2)"), std::string::npos) << first.Err();
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--set", "all", "--unselect"}, {"PREVIEW"}}) {
     SCOPED_TRACE(args[0]);
