@@ -398,31 +398,44 @@ TEST_F(HeadlessServer, CtrlCInTheCountDownChangesNothing) {
   EXPECT_EQ(Describe(Dump()), Describe(before));
 }
 
-// The run on a pseudo-terminal: one line rewritten in place on standard error.
-TEST_F(HeadlessServer, ProgressOnATerminalIsOneLineInPlace) {
-  ASSERT_NO_FATAL_FAILURE(ImportedBase());
-  ASSERT_EQ(Out(*this, {"--set", "Execute Club", "--select", "--days", "180"}).status, 0);
+struct TerminalRun {
+  int status = -1;
+  std::string seen;  // standard output and error, as the terminal got them
+};
+
+// ARGV on a pseudo-terminal, without a display, to its end.
+TerminalRun OnTerminal(const std::vector<std::string>& argv) {
+  TerminalRun run;
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return run;
   if (pid == 0) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
-    const std::string program = Program().string();
-    ::execlp("faketime", "faketime", kFakeNow, program.c_str(), "EXECUTE", nullptr);
+    std::vector<char*> words;
+    for (const std::string& w : argv) words.push_back(const_cast<char*>(w.c_str()));
+    words.push_back(nullptr);
+    ::execvp(words[0], words.data());
     ::_exit(127);
   }
-  std::string seen;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n <= 0) break;  // EIO once the child has closed the terminal
-    seen.append(buffer, static_cast<std::size_t>(n));
+    run.seen.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(master);
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+// The run on a pseudo-terminal: one line rewritten in place on standard error.
+TEST_F(HeadlessServer, ProgressOnATerminalIsOneLineInPlace) {
+  ASSERT_NO_FATAL_FAILURE(ImportedBase());
+  ASSERT_EQ(Out(*this, {"--set", "Execute Club", "--select", "--days", "180"}).status, 0);
+  const TerminalRun run = OnTerminal({"faketime", kFakeNow, Program().string(), "EXECUTE"});
+  const std::string& seen = run.seen;
+  EXPECT_EQ(run.status, 0) << seen;
   EXPECT_NE(seen.find("\r\033[Kthe run starts in 10 s (Ctrl+C stops it)"), std::string::npos)
       << seen;
   EXPECT_NE(seen.find("\r\033[Kthe run starts in 1 s"), std::string::npos) << seen;
@@ -431,6 +444,52 @@ TEST_F(HeadlessServer, ProgressOnATerminalIsOneLineInPlace) {
   EXPECT_EQ(seen.find(" done (1 of 1)"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\033[KZEL Forumkeeper: maintenance run done: "), std::string::npos)
       << seen;
+
+  const TerminalRun quiet =
+      OnTerminal({"faketime", kFakeNow, Program().string(), "--quiet", "EXECUTE"});
+  EXPECT_EQ(quiet.status, 0) << quiet.seen;
+  EXPECT_EQ(quiet.seen.find("\033[K"), std::string::npos) << quiet.seen;
+  EXPECT_NE(quiet.seen.find("maintenance run done: "), std::string::npos) << quiet.seen;
+}
+
+// grail's long admin commands on a terminal: the import and the undo.
+TEST_F(HeadlessServer, GrailShowsProgressOnATerminal) {
+  Grail({"init"});
+  std::string big;
+  for (int i = 0; i < 2500; ++i)
+    big += "From a@example.org Mon Jan  1 00:00:00 2001\nFrom: A <a@example.org>\nSubject: T" +
+           std::to_string(i % 50) + "\nDate: Mon, 1 Jan 2001 10:00:00 +0000\n\nText.\n\n";
+  const auto mbox = home_.path() / "big.mbox";
+  ASSERT_TRUE(zeltest::WriteFile(mbox, big));
+  const std::string grail = zeltest::GrailProgram().string();
+  const TerminalRun import =
+      OnTerminal({grail, "import-mbox", "--db", db_.string(), mbox.string()});
+  EXPECT_EQ(import.status, 0) << import.seen;
+  EXPECT_NE(import.seen.find(": 2000 messages, "), std::string::npos) << import.seen;
+  EXPECT_NE(import.seen.find("% of the archive..."), std::string::npos) << import.seen;
+  EXPECT_NE(import.seen.find("\r\033[K"), std::string::npos) << "cleared: " << import.seen;
+  const TerminalRun quiet =
+      OnTerminal({grail, "import-mbox", "--db", db_.string(), "--quiet", mbox.string()});
+  EXPECT_EQ(quiet.status, 0) << quiet.seen;
+  EXPECT_EQ(quiet.seen.find("% of the archive"), std::string::npos) << quiet.seen;
+  EXPECT_NE(quiet.seen.find("2500 messages imported"), std::string::npos) << quiet.seen;
+
+  // A run to undo: every message of the first list deleted.
+  std::filesystem::create_directories(home_.path() / "drive_c" / "BBS" / "FILES");
+  Grail({"set", "screendir", "C:\\BBS\\;C:\\BBS\\FILES"});
+  Serve();
+  ASSERT_EQ(Out(*this, {"--set", "1", "--select", "--days", "30"}).status, 0);
+  ASSERT_EQ(Fmkeep({"EXECUTE", "--quiet"}).status, 0);
+  ASSERT_TRUE(grail_.Stop());
+  const TerminalRun undo = OnTerminal({grail, "undo", "--db", db_.string(), "--last"});
+  EXPECT_EQ(undo.status, 0) << undo.seen;
+  EXPECT_NE(undo.seen.find("\rgrail undo: "), std::string::npos) << undo.seen;
+  EXPECT_NE(undo.seen.find(" changes reverted"), std::string::npos) << undo.seen;
+  const TerminalRun undo_quiet =
+      OnTerminal({grail, "undo", "--db", db_.string(), "--last", "--quiet"});
+  EXPECT_EQ(undo_quiet.status, 0) << undo_quiet.seen;
+  EXPECT_EQ(undo_quiet.seen.find("grail undo: "), std::string::npos) << undo_quiet.seen;
+  EXPECT_NE(undo_quiet.seen.find(" changes reverted"), std::string::npos) << undo_quiet.seen;
 }
 
 // Under systemd, standard error is the journal stream JOURNAL_STREAM names: every line
