@@ -24,6 +24,14 @@ bool HoldsKeyword(std::string_view argument) {
   return false;
 }
 
+// ARGUMENT as the error message shows it: its controls cannot move a terminal's cursor.
+std::string Shown(std::string_view argument) {
+  std::string text(argument);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 std::optional<std::uint16_t> ParseDays(std::string_view text) {
   if (text.empty() || text.size() > 3) return std::nullopt;
   unsigned value = 0;
@@ -77,7 +85,7 @@ class TParser {
         const std::optional<std::uint16_t> days = ParseDays(text);
         if (!days) {
           o_.Error = "--days takes a number of days from 0 to " + std::to_string(kMaxDaysOption) +
-                     ", not \"" + text + "\"";
+                     ", not \"" + Shown(text) + "\"";
           return true;
         }
         return Once(arg, o_.Change.Days, *days);
@@ -95,7 +103,7 @@ class TParser {
       o_.Error = std::string(arg) + (o_.Mode == TCliMode::kList ? " does not go with --list"
                                                                 : " goes with --set only");
     else
-      o_.Error = "unknown option " + std::string(arg);
+      o_.Error = "unknown option " + Shown(arg);
     return true;
   }
 
@@ -127,7 +135,7 @@ class TParser {
     if (o_.Mode == TCliMode::kSet)
       o_.Conferences.emplace_back(arg);
     else if (o_.Mode == TCliMode::kList)
-      o_.Error = "--list takes no conferences: \"" + std::string(arg) + "\"";
+      o_.Error = "--list takes no conferences: \"" + Shown(arg) + "\"";
     else
       o_.PeriodArguments.push_back(argv_[i_]);
   }

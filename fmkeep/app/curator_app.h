@@ -15,9 +15,13 @@
 // RunFmkeep does, in this order: EnsureDisplayPlatform (before the QApplication: without a
 // display the program runs unattended on the offscreen platform), the QApplication, the
 // "Windows" style, the resources (InitFmkeepResources, LoadAppResources("fmkeep")), the
-// program title, the single-instance rule (a second start asks the first to raise its window
-// and ends with status 0, reading and writing nothing), DDE initialisation, reading the
-// command line (from the arguments Qt left, with the passwords main() took), then the factory. The
+// program title, fmkeep's options (cli_options.h: a refused command line ends with status 2
+// and the usage) and the command line (from the arguments Qt left, with the passwords main()
+// took), the single-instance rule (a second start with a window asks the first to raise it
+// and ends with status 0, reading and writing nothing; a second unattended start without a
+// display, or a second settings command, says that another fmkeep runs and ends with status
+// 1), the stop signals (StopBySignal), the password file or credential, the progress on
+// standard error, DDE initialisation, then the factory. The
 // factory's window runs the start-up: its dialog's set-up fixes the paths and language
 // (SetUpPathsAndLanguage), calls SetMainWindow, evaluates the command line (EvaluateCommandLine),
 // opens the link (Link().OpenLink) and posts itself UM_STARTLINK, whose handler calls

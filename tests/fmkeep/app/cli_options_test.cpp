@@ -85,6 +85,7 @@ TEST(CliOptions, RefusedCommandLines) {
       {{"--dry-run", "EXECUTE"}, "unknown option --dry-run"},
       {{"EXECUTE", "-v"}, "unknown option -v"},
       {{"-"}, "unknown option -"},
+      {{"--x\x1b[2J"}, "unknown option --x?[2J"},
       {{"--json"}, "--json goes with --list only"},
       {{"--set", "all", "--json"}, "--json goes with --list only"},
       {{"--list", "--pack"}, "--pack does not go with --list"},
