@@ -203,6 +203,14 @@ TEST_F(HeadlessServer, SettingsCommandsRefuseWhatTheyCannotDo) {
     EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
     EXPECT_EQ(zeltest::ReadFile(Zel() / "FMKEEP.CFG"), cfg) << "nothing changed";
   }
+  // A damaged FMKEEP.CFG is kept aside as at every start, never overwritten by a command.
+  ASSERT_TRUE(zeltest::WriteFile(Zel() / "FMKEEP.CFG", "not a settings file"));
+  const FmkeepRun damaged = Out(*this, {"--set", "all", "--unselect"});
+  EXPECT_EQ(damaged.status, 1) << damaged.err;
+  EXPECT_NE(damaged.err.find("was damaged and has been kept as"), std::string::npos)
+      << damaged.err;
+  EXPECT_EQ(zeltest::ReadFile(Zel() / "FMKEEP.BAK"), "not a settings file");
+  EXPECT_EQ(damaged.out, "");
 }
 
 // Refused before anything starts: no conversation with Grail, no settings file.
