@@ -366,8 +366,9 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
       return fail(store.LastError());
     ++result.imported;
     if (progress && ordinal % 1000 == 0)
-      std::fprintf(diagnostics, "\r%.*s: %zu messages...", static_cast<int>(display_name.size()),
-                   display_name.data(), ordinal);
+      std::fprintf(diagnostics, "\r%.*s: %zu messages, %zu%% of the archive...",
+                   static_cast<int>(display_name.size()), display_name.data(), ordinal,
+                   static_cast<size_t>(entry.message.data() - data.data()) * 100 / data.size());
   }
   if (progress && ordinal >= 1000) std::fprintf(diagnostics, "\r\033[K");
   if (!writer.Commit()) return fail(store.LastError());
@@ -390,6 +391,8 @@ int RunImportMboxCommand(const QStringList& args) {
       "D");
   parser.addOption(db_option);
   parser.addOption(description_option);
+  const QCommandLineOption quiet_option("quiet", "No progress display on a terminal.");
+  parser.addOption(quiet_option);
   parser.addPositionalArgument("MBOX", "The archives to import, in order.", "MBOX...");
   if (std::optional<int> status = ParseWithHelp(parser, "import-mbox", args)) return *status;
   const QStringList files = parser.positionalArguments();
@@ -410,7 +413,7 @@ int RunImportMboxCommand(const QStringList& args) {
   }
 
   g_mime_init();
-  const bool progress = ::isatty(STDERR_FILENO) == 1;
+  const bool progress = ::isatty(STDERR_FILENO) == 1 && !parser.isSet(quiet_option);
   int status = 0;
   for (const QString& file : files) {
     const std::string name = Local(file);

@@ -121,7 +121,8 @@ int RunUndoCommand(const QStringList& args) {
       "run changed the same rows. The undo is a run of its own and can be undone.");
   parser.addHelpOption();
   const QCommandLineOption last_option("last", "Undo the newest run.");
-  parser.addOptions({DbOption(), last_option});
+  const QCommandLineOption quiet_option("quiet", "No progress display on a terminal.");
+  parser.addOptions({DbOption(), last_option, quiet_option});
   parser.addPositionalArgument("RUN", "The run to undo (see grail history).", "[RUN]");
   if (std::optional<int> status = ParseWithHelp(parser, "undo", args)) return *status;
   const QStringList pos = parser.positionalArguments();
@@ -141,7 +142,7 @@ int RunUndoCommand(const QStringList& args) {
   Run as;
   as.peer = "grail undo by " + UserName();
   as.started = std::time(nullptr);
-  const bool tty = ::isatty(STDERR_FILENO) == 1;
+  const bool tty = ::isatty(STDERR_FILENO) == 1 && !parser.isSet(quiet_option);
   const UndoResult r = store->Undo(which, as, [tty](size_t done, size_t total) {
     if (tty) std::fprintf(stderr, "\rgrail undo: %zu of %zu changes", done, total);
   });

@@ -31,6 +31,7 @@
 #include "grail/reply.h"
 #include "grail/store.h"
 #include "platform/dde/dde_server.h"
+#include "platform/log/journal_line.h"
 
 namespace grail {
 
@@ -44,16 +45,30 @@ constexpr const char* kTopic = "GRAIL";
 constexpr const char* kShare = "GRAIL$";
 constexpr const char* kFormat = "Grail";
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// One line, written at once: the readers log from their own threads.
-void Log(const char* format, ...) {
+using platform::log::Priority;
+
+void LogLine(Priority priority, const char* format, va_list args) {
   char line[1024];
+  std::vsnprintf(line, sizeof line, format, args);
+  platform::log::WriteLine(priority, std::string("grail: ") + line);
+}
+
+// One line, written at once: the readers log from their own threads. Under systemd the
+// journal files it by PRIORITY (a report unless told).
+void Log(Priority priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Log(Priority priority, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  LogLine(priority, format, args);
   va_end(args);
-  std::fprintf(stderr, "grail: %s\n", line);
-  std::fflush(stderr);
+}
+
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogLine(Priority::kInfo, format, args);
+  va_end(args);
 }
 
 // Tells a service manager that started grail with Type=notify (systemd's grail.service) how
@@ -74,7 +89,7 @@ void NotifyServiceManager(const char* state) {
   const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length);
   if (::sendto(fd, state, std::strlen(state), MSG_NOSIGNAL,
                reinterpret_cast<const sockaddr*>(&address), size) < 0)
-    Log("cannot tell the service manager %s: %s", state, std::strerror(errno));
+    Log(Priority::kError, "cannot tell the service manager %s: %s", state, std::strerror(errno));
   ::close(fd);
 }
 
@@ -215,7 +230,7 @@ class GrailServer {
     int untold = 0;
     if (it != conversations_.end()) {
       if (!store_->EndRun(it->second.run, std::time(nullptr)))
-        Log("database: %s", store_->LastError().c_str());
+        Log(Priority::kError, "database: %s", store_->LastError().c_str());
       untold = it->second.refusals - kLoggedRefusals;
       conversations_.erase(it);
       checks_.DropUnwanted();  // its password, if one waits for the worker
@@ -241,7 +256,7 @@ class GrailServer {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    Log("conversation %u: %s", id, line);
+    Log(Priority::kWarning, "conversation %u: %s", id, line);
     if (it != conversations_.end() && it->second.refusals == kLoggedRefusals)
       Log("conversation %u: further refusals are counted when it ends", id);
     return true;
@@ -257,7 +272,7 @@ class GrailServer {
   bool ReadGate(bool force) {
     std::string error;
     if (gate_.Read(force, &error)) return true;
-    Log("database: %s", error.c_str());
+    Log(Priority::kError, "database: %s", error.c_str());
     return false;
   }
 
@@ -267,12 +282,12 @@ class GrailServer {
   // the change is written in the same transaction, by this one writer.
   bool AdmittedToChange(ConvId id) {
     if (!store_->Begin()) {
-      Log("database: %s", store_->LastError().c_str());
+      Log(Priority::kError, "database: %s", store_->LastError().c_str());
       return false;
     }
     std::string error;
     if (ReadGate(false) && gate_.AdmitsToAsk(AdmissionOf(id), &error)) return true;
-    if (!error.empty()) Log("database: %s", error.c_str());
+    if (!error.empty()) Log(Priority::kError, "database: %s", error.c_str());
     store_->Rollback();
     return false;
   }
@@ -314,7 +329,7 @@ class GrailServer {
           [reply](const std::optional<std::string>& answer) { return reply.SendNow(answer); });
     std::string error;
     std::optional<std::string> answer = gate_.Ask(AdmissionOf(c.id), *parsed, &error);
-    if (!error.empty()) Log("database: %s", error.c_str());
+    if (!error.empty()) Log(Priority::kError, "database: %s", error.c_str());
     reply(std::move(answer));
   }
 
@@ -325,7 +340,8 @@ class GrailServer {
       Log("conversation %u: %s: %s", id, what, Outcome(result));
     else
       told = Refused(id, "%s: %s%s", what, Outcome(result), why);
-    if (told && result == Change::kFailed) Log("database: %s", store_->LastError().c_str());
+    if (told && result == Change::kFailed)
+      Log(Priority::kError, "database: %s", store_->LastError().c_str());
   }
 
   bool OnPoke(const ConversationInfo& c, const std::string& item, const std::string& format,
@@ -410,7 +426,7 @@ class GrailServer {
     Refused(id, "password refused");
     reply(false);
     if (wrong >= kMaxWrongPasswords && server_) {
-      Log("conversation %u: ended after %d wrong passwords", id, wrong);
+      Log(Priority::kWarning, "conversation %u: ended after %d wrong passwords", id, wrong);
       server_->Disconnect(id);
     }
   }
@@ -505,7 +521,7 @@ int RunServeCommand(const QStringList& args) {
   }
   const std::string db = store->Path().string();
   // Every message and the password hash are in there: the owner's alone.
-  if (!store->MakePrivate()) Log("warning: %s", store->LastError().c_str());
+  if (!store->MakePrivate()) Log(Priority::kWarning, "warning: %s", store->LastError().c_str());
   bool open_share = false;  // the network reaches the share and no password guards it
   if (listen && ReachesOtherComputers(listen->address)) {
     bool failed = false;
@@ -528,7 +544,7 @@ int RunServeCommand(const QStringList& args) {
   auto prune = [store = store.get()] {
     std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr));
     if (!removed)
-      Log("journal: cannot prune: %s", store->LastError().c_str());
+      Log(Priority::kError, "journal: cannot prune: %s", store->LastError().c_str());
     else if (*removed > 0)
       Log("journal: %llu run%s older than the retention removed",
           static_cast<unsigned long long>(*removed), *removed == 1 ? "" : "s");
@@ -586,7 +602,7 @@ int RunServeCommand(const QStringList& args) {
     }
   }
   // Runs of conversations a previous server did not see to their end end at their last change.
-  if (!grail.EndOpenRuns()) Log("journal: cannot end the open runs");
+  if (!grail.EndOpenRuns()) Log(Priority::kError, "journal: cannot end the open runs");
   if (!platform::dde::QuitOnTerminationSignals()) {
     std::fprintf(stderr, "grail serve: cannot watch for SIGTERM\n");
     return 1;
@@ -598,7 +614,8 @@ int RunServeCommand(const QStringList& args) {
   else
     Log("serving %s on service %s, topic %s", db.c_str(), kService, kTopic);
   if (open_share)
-    Log("warning: no password is set: every peer that reaches %s port %u may read and change "
+    Log(Priority::kWarning,
+        "warning: no password is set: every peer that reaches %s port %u may read and change "
         "the base",
         listen->address.c_str(), server.ListeningPort());
   NotifyServiceManager("READY=1");

@@ -1,5 +1,7 @@
 #include "fmkeep/app/curator_app.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QWidget>
 #include <cstdio>
@@ -8,17 +10,23 @@
 #include "fmkeep/app/help.h"
 #include "fmkeep/app/language.h"
 #include "fmkeep/app/main_window_hooks.h"
+#include "fmkeep/app/password_file.h"
+#include "fmkeep/app/text_progress.h"
 #include "fmkeep/model/texts.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
 #include "platform/dosfs/module_file.h"
+#include "platform/home/platform_home.h"
+#include "platform/log/journal_line.h"
 #include "platform/ui/app_style.h"
 #include "platform/ui/beep.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/program_title.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/single_instance.h"
+#include "platform/ui/stop_signals.h"
 
 namespace fmkeep {
 
@@ -123,14 +131,57 @@ bool TCuratorApp::ShowMainWindow() {
       why = program_.AutoExecute ? TText::kNeedUserUnattended : TText::kNeedUserChanged;
     }
     const std::string text = Cp1252ToUtf8(Text(why, program_.UseGerman));
-    std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
-    std::fflush(stderr);
+    log::WriteLine(log::Priority::kWarning, std::string(kProgramTitle) + ": " + text);
     EndProgram(kExitUserNeeded);
     return false;
   }
   if (!frame_) return false;
   frame_->showNormal();
   return true;
+}
+
+bool TCuratorApp::ReadPasswordFile() {
+  if (!command_line_.Password.empty()) return true;
+  TPasswordFile file = fmkeep::ReadPasswordFile(options_.PasswordFile);
+  if (file.Status == TPasswordFile::TStatus::kNone) return true;
+  if (file.Status == TPasswordFile::TStatus::kRead) {
+    // Reserved first so the text never moves to a bigger block and leaves a copy behind.
+    command_line_.Password.reserve(file.Password.size());
+    command_line_.Password.assign(file.Password);
+    return true;
+  }
+  log::WriteLine(log::Priority::kError,
+                 std::string(kProgramTitle) + ": " + PasswordFileMessage(file, program_.UseGerman));
+  return false;
+}
+
+void TCuratorApp::StopBySignal(int signo) {
+  if (stopping_) {
+    EndProgram(kExitFailure);
+    return;
+  }
+  stopping_ = true;
+  TTextProgress::Instance().CountDown(-1);
+  const std::string text =
+      FormatText(Text(run_under_way_ ? TText::kStoppedBySignal : TText::kStoppedBySignalIdle,
+                      program_.UseGerman),
+                 ui::StopSignals::Name(signo));
+  log::WriteLine(log::Priority::kError, std::string(kProgramTitle) + ": " + Cp1252ToUtf8(text));
+  if (!run_under_way_) {
+    EndProgram(kExitFailure);
+    return;
+  }
+  // The transaction under way is answered first; the run then sees QuitRequested and stops.
+  if (!quit_requested_ || exit_status_ == kExitDone) exit_status_ = kExitFailure;
+  quit_requested_ = true;
+  // The count-down is not waited out.
+  if (auto* dialog = dynamic_cast<ui::TDialog*>(QApplication::activeModalWidget()))
+    dialog->EndDialog(ui::IDCANCEL);
+}
+
+void TCuratorApp::SetRunUnderWay(bool under_way) {
+  run_under_way_ = under_way;
+  if (!under_way && stopping_) EndProgram(kExitFailure);
 }
 
 void TCuratorApp::EndProgram(int status) {
@@ -149,19 +200,66 @@ int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
   InitFmkeepResources();
   ui::ResourceError error;
   if (!ui::LoadAppResources(QString::fromLatin1(kProgramKey), &error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgramTitle, error.ToString().toLocal8Bit().constData());
+    log::WriteLine(log::Priority::kError, std::string(kProgramTitle) + ": " +
+                                              error.ToString().toLocal8Bit().toStdString());
     return kExitFailure;
   }
 
   TCuratorApp app;
+  // Qt has taken its own options out of ARGV; every other option must be fmkeep's.
+  TCliOptions options = ParseCliOptions(argc, argv);
+  if (!options.Error.empty()) {
+    log::WriteLine(log::Priority::kError, "fmkeep: " + options.Error);
+    std::fprintf(stderr, "%s\n", kUsageLine);
+    std::fflush(stderr);
+    return kExitUserNeeded;
+  }
+  std::vector<char*> period = options.PeriodArguments;
+  period.push_back(nullptr);
+  app.ReadCommandLine(static_cast<int>(period.size()) - 1, period.data(), &passwords);
+  if (!app.CommandLine().Password.empty() && !options.PasswordFile.empty()) {
+    log::WriteLine(log::Priority::kError, "fmkeep: PASSWORD: and --password-file both given");
+    std::fprintf(stderr, "%s\n", kUsageLine);
+    std::fflush(stderr);
+    return kExitUserNeeded;
+  }
+  if (options.SettingsCommand() && !options.Server.empty()) {
+    std::string& server = app.CommandLine().Server;
+    server = options.Server;
+    for (char& c : server)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    app.CommandLine().ServerTooLong = server.size() > kMaxServer;
+  }
+  const bool settings_command = options.SettingsCommand();
+  app.SetOptions(std::move(options));
+
+  // A second run without a window to raise, or a second settings command (which would write
+  // FMKEEP.CFG under the first one), says so and fails; a second start with a window raises
+  // the first.
+  const bool refuse_second =
+      settings_command || (app.UnattendedStart() && ui::IsHeadlessFallback());
   ui::SingleInstance instance(kProgramKey);
-  if (instance.Acquire() == ui::SingleInstance::Claim::AnotherRuns) return kExitDone;
+  if (instance.Acquire(/*ask_to_raise=*/!refuse_second) == ui::SingleInstance::Claim::AnotherRuns) {
+    if (!refuse_second) return kExitDone;
+    const std::string text = FormatText(Text(TText::kAnotherRuns, SystemWantsGerman()),
+                                        Utf8ToCp1252(platform::PlatformHome().string()));
+    log::WriteLine(log::Priority::kError, std::string(kProgramTitle) + ": " + Cp1252ToUtf8(text));
+    return kExitFailure;
+  }
   QObject::connect(&instance, &ui::SingleInstance::RaiseRequested,
                    [&app] { ui::RaiseMainWindow(app.MainFrame()); });
+  ui::StopSignals stop_signals;
+  QObject::connect(&stop_signals, &ui::StopSignals::Received,
+                   [&app](int signo) { app.StopBySignal(signo); });
 
+  if (!app.ReadPasswordFile()) return kExitFailure;
+  // A preview's standard error stays for its failures unless a person watches the terminal.
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  const bool run = app.CommandLine().AutoExecute && !app.CommandLine().Preview;
+  TTextProgress::Instance().Configure(
+      !app.Options().Quiet && (terminal ? app.UnattendedStart() || settings_command : run),
+      terminal, &app.Program().UseGerman);
   app.InitDde();
-  // After the QApplication, which took its own options out of ARGV.
-  app.ReadCommandLine(argc, argv, &passwords);
 
   int status = kExitFailure;
   {
@@ -178,6 +276,7 @@ int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
     app.SetMainWindow(nullptr, nullptr);
   }
   app.UninitDde();
+  TTextProgress::Instance().Configure(false, false, nullptr);
   return status;
 }
 

@@ -15,9 +15,13 @@
 // RunFmkeep does, in this order: EnsureDisplayPlatform (before the QApplication: without a
 // display the program runs unattended on the offscreen platform), the QApplication, the
 // "Windows" style, the resources (InitFmkeepResources, LoadAppResources("fmkeep")), the
-// program title, the single-instance rule (a second start asks the first to raise its window
-// and ends with status 0, reading and writing nothing), DDE initialisation, reading the
-// command line (from the arguments Qt left, with the passwords main() took), then the factory. The
+// program title, fmkeep's options (cli_options.h: a refused command line ends with status 2
+// and the usage) and the command line (from the arguments Qt left, with the passwords main()
+// took), the single-instance rule (a second start with a window asks the first to raise it
+// and ends with status 0, reading and writing nothing; a second unattended start without a
+// display, or a second settings command, says that another fmkeep runs and ends with status
+// 1), the stop signals (StopBySignal), the password file or credential, the progress on
+// standard error, DDE initialisation, then the factory. The
 // factory's window runs the start-up: its dialog's set-up fixes the paths and language
 // (SetUpPathsAndLanguage), calls SetMainWindow, evaluates the command line (EvaluateCommandLine),
 // opens the link (Link().OpenLink) and posts itself UM_STARTLINK, whose handler calls
@@ -34,6 +38,7 @@
 #include <memory>
 #include <string>
 
+#include "fmkeep/app/cli_options.h"
 #include "fmkeep/app/command_line.h"
 #include "fmkeep/app/grail_link.h"
 #include "fmkeep/app/paths.h"
@@ -99,6 +104,12 @@ class TCuratorApp {
   // Whether EXECUTE or PREVIEW was given (AutoExecute may be cleared later by the
   // reconciliation).
   bool UnattendedStart() const { return command_line_.AutoExecute || command_line_.Preview; }
+  // fmkeep's options (cli_options.h), as RunFmkeep read them.
+  const TCliOptions& Options() const { return options_; }
+  void SetOptions(TCliOptions options) { options_ = std::move(options); }
+  // The password from --password-file or the credential when the command line gave none;
+  // false after its message (the caller ends with kExitFailure).
+  bool ReadPasswordFile();
 
   // ---- main window ----
   // FRAME: the top-level window raised on a second start and shown at the end of the
@@ -122,6 +133,13 @@ class TCuratorApp {
   // failure. Works before the loop runs too (RunFmkeep then does not start it).
   void EndProgram(int status);
   bool QuitRequested() const { return quit_requested_; }
+  // SIGTERM, SIGINT or SIGHUP arrived: says so, and ends the program with kExitFailure; while
+  // a run is under way only at its next transaction (the run sees QuitRequested, reports what
+  // Grail confirmed and ends). A second signal ends it at once.
+  void StopBySignal(int signo);
+  // The unattended part of the start-up (update, plan, count-down, run) begins or ends. A stop
+  // asked for meanwhile ends the program when it ends.
+  void SetRunUnderWay(bool under_way);
   void SetExitStatus(int status) { exit_status_ = status; }
   int ExitStatus() const { return exit_status_; }
 
@@ -129,6 +147,9 @@ class TCuratorApp {
   TProgramState program_;
   TPathTable paths_;
   TCommandLine command_line_;
+  TCliOptions options_;
+  bool run_under_way_ = false;
+  bool stopping_ = false;
   platform::DWORD dde_inst_ = 0;
   TQtUser user_{program_, [this] { return DialogOwner(); },
                 [this](int status) { EndProgram(status); }, [this] { return QuitRequested(); }};

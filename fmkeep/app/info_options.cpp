@@ -10,7 +10,11 @@ namespace fmkeep {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: fmkeep [EXECUTE | PREVIEW | PREVIEW:JSON] [SERVER:HOST] [PASSWORD:SECRET]\n"
+    "usage: fmkeep [--quiet] [--password-file FILE] [EXECUTE|PREVIEW|PREVIEW:JSON]\n"
+    "              [SERVER:HOST] [PASSWORD:SECRET]\n"
+    "       fmkeep --list [--json] [--server HOST] [--password-file FILE]\n"
+    "       fmkeep --set CONF... [--select|--unselect] [--pack|--no-pack] [--days N]\n"
+    "              [--server HOST] [--password-file FILE] [--quiet]\n"
     "\n"
     "ZEL Forumkeeper keeps a Grail message base in order: it merges subjects whose\n"
     "titles differ only by a reply marker, deletes messages older than each\n"
@@ -23,18 +27,27 @@ constexpr char kUsage[] =
     "  SERVER:HOST      the Grail on HOST over network DDE (share GRAIL$); without\n"
     "                   it, the Grail of this computer\n"
     "  PASSWORD:SECRET  Grail's password\n"
+    "  --password-file FILE  Grail's password from FILE (refused when others may\n"
+    "                   read it); under systemd, the credential grail-password\n"
+    "  --quiet          no progress on standard error\n"
+    "  --list           the conferences with their settings (--json: as JSON)\n"
+    "  --set CONF...    change the settings of conferences (an id, a description\n"
+    "                   or all): --select, --unselect, --pack, --no-pack, --days N\n"
+    "  --server HOST    with --list and --set: the Grail on HOST\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
     "Only the first three arguments count; a keyword is found anywhere in an\n"
-    "argument, in any case (/execute, server:bbs1). FMKEEP.INI and FMKEEP.CFG are\n"
+    "argument, in any case (/execute, server:bbs1); other arguments that begin\n"
+    "with - are refused. FMKEEP.INI and FMKEEP.CFG are\n"
     "kept beside the program, or in C:\\ZEL of the platform home when the program's\n"
     "directory is an installed or read-only one. Without a display, only EXECUTE\n"
     "and PREVIEW have anything to do. [Preferences] MaxDeletePercent=N of\n"
     "FMKEEP.INI stops a run that would delete more than N% of a conference.\n"
     "\n"
-    "Exit status: 0 done, 1 a failure, 2 a user is needed (no display, or over\n"
-    "MaxDeletePercent), 3 done in part.\n"
+    "Exit status: 0 done, 1 a failure (also a stop by SIGTERM, SIGINT, SIGHUP),\n"
+    "2 a user is needed (no display, no conference selected, over\n"
+    "MaxDeletePercent) or a refused command line, 3 done in part.\n"
     "See fmkeep(1).\n";
 
 }  // namespace

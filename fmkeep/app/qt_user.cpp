@@ -1,6 +1,7 @@
 #include "fmkeep/app/qt_user.h"
 
 #include "fmkeep/app/progress_dlg.h"
+#include "fmkeep/app/text_progress.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"
 
@@ -24,16 +25,21 @@ int TQtUser::MessageBox(unsigned beep, const std::string& text, unsigned flags,
 }
 
 bool TQtUser::OpenProgress(bool owned_by_main) {
-  return fmkeep::OpenProgress(owned_by_main && owner_ ? owner_() : nullptr);
+  const bool opened = fmkeep::OpenProgress(owned_by_main && owner_ ? owner_() : nullptr);
+  if (opened) TTextProgress::Instance().Open();
+  return opened;
 }
 
 void TQtUser::ShowProgress(const std::string& title, const std::string& conference,
                            const std::string& subject) {
   fmkeep::ShowProgress(title, conference, subject, program_.UseGerman);
+  TTextProgress::Instance().Show(title, conference, subject);
 }
 
 void TQtUser::CloseProgress() {
   fmkeep::CloseProgress();
+  // A pass cut off by the end of the program did not finish its conference.
+  TTextProgress::Instance().Close(!(quit_requested_ && quit_requested_()));
 }
 
 void TQtUser::BeginWaitCursor() {

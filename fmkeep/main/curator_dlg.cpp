@@ -11,10 +11,15 @@
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/ini_settings.h"
 #include "fmkeep/app/progress_dlg.h"
+#include "fmkeep/app/text_progress.h"
 #include "fmkeep/main/main_texts.h"
+#include "fmkeep/main/settings_command.h"
+#include "fmkeep/model/conference_settings.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/texts.h"
 #include "fmkeep/runs/runs.h"
 #include "platform/codepage/codepage.h"
+#include "platform/log/journal_line.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/help_viewer.h"
@@ -170,16 +175,42 @@ void TCuratorDlg::ContinueStartUp() {
 
 void TCuratorDlg::OnContinueStartUp() {
   if (services_.QuitRequested()) return;
+  if (const TCliOptions* command = services_.SettingsCommand()) {
+    // The settings need Grail's conferences, not the BBS directories.
+    model_.UpdateDatabase();
+    if (services_.QuitRequested()) return;
+    EndProgram(RunSettingsCommand(model_, *command));
+    return;
+  }
   if (!services_.CheckBbsAccess()) return;
   if (services_.QuitRequested()) return;
+  const bool unattended = Program().AutoExecute;
+  // A stop by a signal from here on waits for the transaction under way.
+  struct TUnderWay {
+    TCuratorServices& services;
+    explicit TUnderWay(TCuratorServices& s, bool on) : services(s) {
+      if (on) services.SetRunUnderWay(true);
+    }
+    ~TUnderWay() { services.SetRunUnderWay(false); }
+  } under_way(services_, unattended);
   model_.UpdateDatabase();
   if (services_.QuitRequested()) return;
+  const std::uint32_t selected = SelectedConferenceCount(model_.ConferenceList, model_.SettingList);
+  TTextProgress::Instance().SetTotal(selected);
   if (Program().AutoExecute && Program().Preview) {
     fmkeep::PreviewUnattended(*this, Program().PreviewJson);
     EndProgram(kExitDone);
     return;
   }
   if (Program().AutoExecute) {
+    if (selected == 0) {
+      // A run over nothing would report "done" night after night while nothing is kept.
+      platform::log::WriteLine(platform::log::Priority::kWarning,
+                               platform::Cp1252ToUtf8(Text(TText::kReportProgram, German()) +
+                                                      Text(TText::kNothingSelected, German())));
+      EndProgram(kExitUserNeeded);
+      return;
+    }
     fmkeep::PackAndDelete(*this);
     EndProgram(kExitDone);
     return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fmkeep/app/cli_options.h"
 #include "fmkeep/app/grail_link.h"
 #include "fmkeep/app/main_window_hooks.h"
 #include "fmkeep/model/model.h"
@@ -106,6 +107,12 @@ class TCuratorServices {
   // status.
   virtual void EndProgram(int status) = 0;
   virtual bool QuitRequested() const = 0;
+
+  // The settings command of the command line (--list, --set) to run instead of the window or
+  // a run; null for none.
+  virtual const TCliOptions* SettingsCommand() const { return nullptr; }
+  // The unattended part of the start-up begins or ends (a stop by a signal waits for it).
+  virtual void SetRunUnderWay(bool /*under_way*/) {}
 };
 
 class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainWindowHooks {

@@ -25,6 +25,10 @@ class TAppServices : public TCuratorServices {
   void ShowMainWindow() override { app_.ShowMainWindow(); }
   void EndProgram(int status) override { app_.EndProgram(status); }
   bool QuitRequested() const override { return app_.QuitRequested(); }
+  const TCliOptions* SettingsCommand() const override {
+    return app_.Options().SettingsCommand() ? &app_.Options() : nullptr;
+  }
+  void SetRunUnderWay(bool under_way) override { app_.SetRunUnderWay(under_way); }
 
  private:
   TCuratorApp& app_;

@@ -238,6 +238,25 @@ constexpr TTextEntry kTable[] = {
      "preview cut off, the program ends on the failure reported above; no plan printed",
      "Vorschau abgebrochen, das Programm endet mit dem oben gemeldeten Fehler; kein Plan "
      "ausgegeben"},
+
+    // ---- the headless server
+    {kNothingSelected,
+     "No conference is selected: nothing to maintain. Select the conferences to maintain with "
+     "fmkeep --set CONF... --select (fmkeep --list shows them), or in fmkeep's window.",
+     "Keine Konferenz ist ausgewählt: nichts zu warten. Wählen Sie die zu wartenden Konferenzen "
+     "mit fmkeep --set KONF... --select (fmkeep --list zeigt sie) oder im Fenster von fmkeep."},
+    {kStoppedBySignal, "stopped by %1: the run ends after the transaction under way",
+     "durch %1 angehalten: der Lauf endet nach der laufenden Transaktion"},
+    {kStoppedBySignalIdle, "stopped by %1", "durch %1 angehalten"},
+    {kAnotherRuns, "another fmkeep runs in this platform home (%1): nothing done",
+     "ein anderes fmkeep läuft in dieser Plattform-Umgebung (%1): nichts getan"},
+    {kSettingsSaved, "settings of %1 conference(s) saved in FMKEEP.CFG",
+     "Einstellungen von %1 Konferenz(en) in FMKEEP.CFG gespeichert"},
+    {kSettingsUnchanged, "the settings were already so: nothing changed",
+     "die Einstellungen waren schon so: nichts geändert"},
+    {kProgressCountDown, "the run starts in %1 s (Ctrl+C stops it)",
+     "der Lauf beginnt in %1 s (Strg+C hält ihn an)"},
+    {kProgressDone, "%1: %2 done (%3 of %4)", "%1: %2 erledigt (%3 von %4)"},
 };
 
 static_assert(std::size(kTable) == static_cast<std::size_t>(TText::kCount),

@@ -147,6 +147,16 @@ enum class TText {
   kPlanCapUnattended,  // %1: the cap, %2: the conferences (joined by "; ")
   kPlanPreviewFailed,  // unattended preview without the plan (stderr)
 
+  // ---- the headless server: settings commands, signals, another run
+  kNothingSelected,      // EXECUTE with no conference selected
+  kStoppedBySignal,      // %1: the signal's name (during a run)
+  kStoppedBySignalIdle,  // %1: the signal's name (before one)
+  kAnotherRuns,          // %1: the platform home
+  kSettingsSaved,        // %1: the number of conferences changed
+  kSettingsUnchanged,    // --set changed nothing
+  kProgressCountDown,    // %1: seconds left
+  kProgressDone,         // %1: step, %2: conference, %3: done, %4: total
+
   kCount  // the number of texts; no text
 };
 

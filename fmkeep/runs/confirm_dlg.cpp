@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "fmkeep/app/text_progress.h"
 #include "fmkeep/model/texts.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
@@ -57,6 +58,7 @@ void TConfirmDlg::SetupWindow() {
   if (!sound_) sound_ = ui::AppResources().LoadData("WAV", "ALERT");
   Alert();
   count_down_ = 10;
+  if (automatic_) TTextProgress::Instance().CountDown(count_down_);
   SetTimer(kTimer, TimerPeriod());
 }
 
@@ -69,6 +71,7 @@ void TConfirmDlg::EvTimer() {
   if (count_down_ > 0) {
     ui::MessageBeep(ui::MB_OK);
     --count_down_;
+    TTextProgress::Instance().CountDown(count_down_);
     Alert();
     ShowIcon(200 + count_down_);
     return;
@@ -100,6 +103,7 @@ void TConfirmDlg::Alert() {
 
 void TConfirmDlg::Finish() {
   KillTimer(kTimer);
+  TTextProgress::Instance().CountDown(-1);
   if (sound_) {
     ui::StopSound();
     sound_.reset();

@@ -16,6 +16,7 @@
 #include "fmkeep/runs/runs.h"
 #include "fmkeep/runs/runs_internal.h"
 #include "platform/codepage/codepage.h"
+#include "platform/log/journal_line.h"
 #include "platform/ui/message_box_flags.h"
 
 namespace fmkeep {
@@ -111,8 +112,7 @@ bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
   const bool german = host.Program().UseGerman;
   if (host.Program().AutoExecute) {
     const std::string line = "ZEL Forumkeeper: " + CapUnattendedText(plan, cap, german);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    platform::log::WriteLine(platform::log::Priority::kWarning, line);
     host.EndProgram(kExitUserNeeded);
     return false;
   }
@@ -122,6 +122,22 @@ bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
 }
 
 namespace {
+
+// How the journal files a run's report: a run cut off or not started ends the program with a
+// failure; one done in part or cancelled needs a look.
+platform::log::Priority ReportPriority(TRunOutcome outcome) {
+  switch (outcome) {
+    case TRunOutcome::kDone:
+      return platform::log::Priority::kInfo;
+    case TRunOutcome::kDoneInPart:
+    case TRunOutcome::kCancelled:
+      return platform::log::Priority::kWarning;
+    case TRunOutcome::kCutOff:
+    case TRunOutcome::kNotStarted:
+      break;
+  }
+  return platform::log::Priority::kError;
+}
 
 // The plan of RUNS, the cap and the confirmation; none when the run must not start.
 std::optional<TPlan> PlanAndConfirm(TRunHost& host, TPlanRuns runs) {
@@ -172,8 +188,7 @@ TRunCounters PackAndDelete(TRunHost& host) {
     outcome = TRunOutcome::kDoneInPart;
   const std::string line =
       platform::Cp1252ToUtf8(RunReportText(outcome, counters, host.Program().UseGerman));
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  platform::log::WriteLine(ReportPriority(outcome), line);
   host.EndProgram(outcome == TRunOutcome::kDoneInPart ? kExitDoneInPart : kExitDone);
   return counters;
 }
@@ -194,8 +209,7 @@ void PreviewUnattended(TRunHost& host, bool json) {
     // A plan cut short would show less than a run would do.
     const std::string line =
         "ZEL Forumkeeper: " + PlanText(TText::kPlanPreviewFailed, host.Program().UseGerman);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    platform::log::WriteLine(platform::log::Priority::kError, line);
     host.EndProgram(kExitFailure);
     return;
   }

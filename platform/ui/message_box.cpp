@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/codepage/codepage.h"
+#include "platform/log/journal_line.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/program_title.h"
 #include "platform/ui/recorder.h"
@@ -61,11 +62,23 @@ QMessageBox::ButtonRole RoleOf(int id) {
   }
 }
 
-int Unattended(const QString& caption, const QString& text, int answer) {
+// The journal files the line by the box's icon: a stop is a failure, an exclamation a warning.
+log::Priority PriorityOf(unsigned flags) {
+  switch (flags & MB_ICONMASK) {
+    case MB_ICONSTOP:
+      return log::Priority::kError;
+    case MB_ICONEXCLAMATION:
+      return log::Priority::kWarning;
+    default:
+      return log::Priority::kInfo;
+  }
+}
+
+int Unattended(const QString& caption, const QString& text, unsigned flags, int answer) {
   QString label = QString::fromStdString(StandardButtonLabel(answer)).remove(QLatin1Char('&'));
-  std::fprintf(stderr, "%s: %s [%s]\n", caption.toUtf8().constData(), text.toUtf8().constData(),
-               label.toUtf8().constData());
-  std::fflush(stderr);
+  const QString line =
+      caption + QStringLiteral(": ") + text + QStringLiteral(" [") + label + QLatin1Char(']');
+  log::WriteLine(PriorityOf(flags), line.toUtf8().toStdString());
   return answer;
 }
 
@@ -129,7 +142,7 @@ int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, 
   const QString qtext = ToDisplay(text);
   // Without an application there is nothing to show a box on; a console tool gets the text.
   if (IsHeadlessFallback() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-    return Unattended(qcaption, qtext, default_id);
+    return Unattended(qcaption, qtext, flags, default_id);
 
   QMessageBox box(IconOf(flags), qcaption, qtext, QMessageBox::NoButton, owner);
   box.setTextFormat(Qt::PlainText);

@@ -6,8 +6,8 @@
 #include <QJsonObject>
 #include <sstream>
 
-#include "fmkeep/model/records.h"
 #include "fmkeep/model/fmkeep_cfg.h"
+#include "fmkeep/model/records.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 

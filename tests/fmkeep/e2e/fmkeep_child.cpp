@@ -27,6 +27,10 @@ bool IsDisplayVariable(std::string_view entry) {
 
 }  // namespace
 
+bool FmkeepChild::Signal(int signo) {
+  return pid_ > 0 && ::kill(pid_, signo) == 0;
+}
+
 FmkeepChild::~FmkeepChild() {
   Kill();
   if (!err_.empty()) std::filesystem::remove(err_);

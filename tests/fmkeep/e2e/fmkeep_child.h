@@ -37,6 +37,8 @@ class FmkeepChild {
   bool Running() const { return pid_ > 0; }
   // SIGKILL and wait.
   void Kill();
+  // Sends SIGNO to the running child; false when none runs.
+  bool Signal(int signo);
 
   int Status() const { return status_; }
   // Everything the child wrote to standard error (and standard output, unless separate_out)

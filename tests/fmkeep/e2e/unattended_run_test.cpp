@@ -401,6 +401,7 @@ TEST_F(UnattendedRun, WithGermanChosenTheReportIsGerman) {
   EXPECT_EQ(said.find("maintenance run"), std::string::npos) << said;
 }
 
+// Without a window to raise, a second run says why it did nothing, and fails.
 TEST_F(UnattendedRun, ASecondStartEndsAtOnceAndTheFirstGoesOn) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
   FmkeepChild first;
@@ -408,8 +409,9 @@ TEST_F(UnattendedRun, ASecondStartEndsAtOnceAndTheFirstGoesOn) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const FmkeepRun second = Fmkeep({"EXECUTE"});
   ASSERT_TRUE(second.ended);
-  EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(Messages(second.err), "");
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_EQ(Messages(second.err), "ZEL Forumkeeper: another fmkeep runs in this platform home (" +
+                                      home_.path().string() + "): nothing done\n");
   EXPECT_TRUE(first.Running());
   ASSERT_TRUE(first.Wait(120000)) << first.Err();
   EXPECT_EQ(first.Status(), 0) << first.Err();
