@@ -67,11 +67,12 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
         Group* g = current ? next.FindById(*current) : nullptr;
         if (!g) return refuse("no group created or shown in this conversation");
         std::string error;
-        if (!ResolveCommandLine(c.args[0], &error))
+        const std::string command_line = CommandLineOf(c.args[0], c.quoted[0]);
+        if (!ResolveCommandLine(command_line, &error))
           return refuse(error + ": \"" + Printable(c.args[0]) + "\"");
         std::string title = c.args.size() > 1 ? c.args[1] : std::string();
-        if (title.empty()) title = DefaultTitle(c.args[0]);
-        Item& item = next.AddItem(*g, title, c.args[0]);
+        if (title.empty()) title = DefaultTitle(command_line);
+        Item& item = next.AddItem(*g, title, command_line);
         AddOnce(touched, g->id);
         if (std::find(new_items.begin(), new_items.end(), std::pair(g->id, item.id)) ==
             new_items.end())

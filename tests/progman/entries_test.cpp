@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <cctype>
 
 #include "platform/codepage/codepage.h"
 #include "tests/progman/desktop_reader.h"
@@ -164,6 +165,41 @@ TEST_F(ProgmanEntriesTest, CreateShowAddAsTheInstallerSendsThem) {
   EXPECT_NE(Log().find("AddItem(C:\\ZEL\\FMKEEP.EXE,ZEL Forumkeeper) in \"ZEL Forumkeeper\": done"),
             std::string::npos)
       << Log();
+}
+
+// A program path with blanks: quoted it is one word; unquoted, the words that name the
+// existing file are the program and the rest its arguments. The entry starts the program.
+TEST_F(ProgmanEntriesTest, AProgramPathWithBlanksStartsThatProgram) {
+  const fs::path program = MakeProgram("MY DIR/SUB DIR/PROG.EXE");
+  ASSERT_TRUE(zeltest::WriteFile(program, kRecorder));
+  fs::permissions(program, fs::perms::owner_all);
+  struct Case {
+    const char* add;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"[AddItem(\"C:\\My Dir\\Sub Dir\\prog.exe\",Quoted)]", {}},
+      {"[AddItem(C:\\My Dir\\Sub Dir\\prog.exe,Unquoted)]", {}},
+      {"[AddItem(C:\\My Dir\\Sub Dir\\prog.exe /x  y,Arguments)]", {"/x", "y"}},
+  };
+  StartProgman();
+  ProgmanClient c;
+  Connect(c);
+  ASSERT_TRUE(c.Execute("[CreateGroup(Blanks)]")) << Log();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.add);
+    fs::remove(program.string() + ".ran");
+    ASSERT_TRUE(c.Execute(k.add)) << Log();
+    const std::string title = std::string(k.add).substr(std::string(k.add).rfind(',') + 1);
+    std::string slug = title.substr(0, title.find(')'));
+    for (char& ch : slug) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::map<std::string, std::string> item =
+        Entry(Applications() / ("zel-progman-blanks_" + slug + ".desktop"));
+    EXPECT_EQ(item["TryExec"], program.string());
+    std::vector<std::string> expected{home_.path().string(), program.parent_path().string()};
+    expected.insert(expected.end(), k.args.begin(), k.args.end());
+    EXPECT_EQ(RunItem(item, program), expected);
+  }
 }
 
 TEST_F(ProgmanEntriesTest, SeveralCommandsInOneExecute) {
