@@ -90,18 +90,48 @@ bool FileBatch::Remember(const std::filesystem::path& file, std::string* error) 
   for (const Before& b : touched_) {
     if (b.file == file) return true;
   }
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      if (error) *error = file.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    touched_.push_back(Before{file, false, {}, {}});
+    return true;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(file, ec);
+    if (ec) {
+      if (error) *error = file.string() + ": " + ec.message();
+      return false;
+    }
+    touched_.push_back(Before{file, true, {}, target.string()});
+    return true;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (error) *error = file.string() + ": not a regular file";
+    return false;
+  }
   platform::FileBytes old = platform::ReadFileBytes(file.string());
-  if (old.status == platform::FileBytes::kError) {
+  if (old.status != platform::FileBytes::kOk) {
     if (error) *error = file.string() + ": " + std::strerror(old.error);
     return false;
   }
-  touched_.push_back(Before{file, old.status == platform::FileBytes::kOk, old.bytes});
+  touched_.push_back(Before{file, true, old.bytes, {}});
   return true;
 }
 
 bool FileBatch::Write(const std::filesystem::path& file, const std::string& bytes,
                       std::string* error) {
   if (!MakeDirs(file.parent_path(), error) || !Remember(file, error)) return false;
+  // The atomic replace follows a link (right for a settings file): a link planted here goes
+  // first, so the file takes its place instead of overwriting what it points to.
+  struct stat st;
+  if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(file.c_str()) != 0) {
+    if (error) *error = file.string() + ": " + std::strerror(errno);
+    return false;
+  }
   int err = 0;
   if (!platform::ReplaceFileAtomically(file.string(), bytes, &err)) {
     if (error) *error = file.string() + ": " + std::strerror(err);
@@ -121,10 +151,15 @@ bool FileBatch::Remove(const std::filesystem::path& file, std::string* error) {
 
 void FileBatch::Rollback() {
   for (auto it = touched_.rbegin(); it != touched_.rend(); ++it) {
-    if (it->existed)
-      platform::ReplaceFileAtomically(it->file.string(), it->bytes);
-    else
+    if (!it->link.empty()) {
       ::unlink(it->file.c_str());
+      std::error_code ec;
+      std::filesystem::create_symlink(it->link, it->file, ec);
+    } else if (it->existed) {
+      platform::ReplaceFileAtomically(it->file.string(), it->bytes);
+    } else {
+      ::unlink(it->file.c_str());
+    }
   }
   touched_.clear();
 }

@@ -34,7 +34,9 @@ int TakeLock(const MenuDirs& dirs, std::string* error);
 std::optional<GroupList> LoadState(const MenuDirs& dirs, std::string* error);
 
 // Files written or removed together. Each write replaces its file atomically; Rollback puts
-// back every file touched so far as it was before.
+// back every file touched so far as it was before. A symbolic link at one of the paths is
+// replaced (or removed) itself, never followed: nothing outside the menu directories changes.
+// Any other kind of file there (a directory, a FIFO) is refused.
 class FileBatch {
  public:
   ~FileBatch() = default;
@@ -47,6 +49,7 @@ class FileBatch {
     std::filesystem::path file;
     bool existed = false;
     std::string bytes;
+    std::string link;  // the target, when a symbolic link stood there
   };
   bool Remember(const std::filesystem::path& file, std::string* error);
   std::vector<Before> touched_;
