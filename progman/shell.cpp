@@ -13,6 +13,11 @@ namespace {
 
 // The group names a client may give; the installer keeps at most 255 characters of each.
 constexpr size_t kMaxGroupName = 255;
+// An item's title is a menu label, its command line a program path (at most 255 characters of
+// directory and name as the installer builds them) with arguments: room enough, and a client
+// cannot make a menu of megabyte labels.
+constexpr size_t kMaxTitle = 255;
+constexpr size_t kMaxCommandLine = 1024;
 
 void AddOnce(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
@@ -66,6 +71,10 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
       case CommandKind::kAddItem: {
         Group* g = current ? next.FindById(*current) : nullptr;
         if (!g) return refuse("no group created or shown in this conversation");
+        if (c.args[0].size() > kMaxCommandLine)
+          return refuse("command line longer than " + std::to_string(kMaxCommandLine) + " bytes");
+        if (c.args.size() > 1 && c.args[1].size() > kMaxTitle)
+          return refuse("title longer than " + std::to_string(kMaxTitle) + " bytes");
         std::string error;
         const std::string command_line = CommandLineOf(c.args[0], c.quoted[0]);
         if (!ResolveCommandLine(command_line, &error))

@@ -202,6 +202,38 @@ TEST_F(ProgmanEntriesTest, AProgramPathWithBlanksStartsThatProgram) {
   }
 }
 
+// A title holds at most 255 bytes, a command line 1024; one byte more is refused whole.
+TEST_F(ProgmanEntriesTest, TitlesAndCommandLinesHaveLimits) {
+  StartProgman();
+  ProgmanClient c;
+  Connect(c);
+  const std::string program = "C:\\A.EXE ";
+  const std::string line_at_limit = program + std::string(1024 - program.size(), 'x');
+  struct Case {
+    std::string command_line, title;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"C:\\A.EXE", std::string(255, 't'), true},
+      {"C:\\A.EXE", std::string(256, 't'), false},
+      {line_at_limit, "Line", true},
+      {line_at_limit + "x", "Line2", false},
+      {"C:\\A.EXE", std::string(100 * 1024, 't'), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.command_line.size()) + " / " + std::to_string(k.title.size()));
+    const size_t files = MenuFiles().size();
+    EXPECT_EQ(c.Execute("[CreateGroup(Limits)][AddItem(" + k.command_line + "," + k.title + ")]"),
+              k.ok)
+        << Log();
+    if (!k.ok) {
+      EXPECT_EQ(MenuFiles().size(), files);
+    }
+  }
+  EXPECT_NE(Log().find("title longer than 255 bytes"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("command line longer than 1024 bytes"), std::string::npos) << Log();
+}
+
 TEST_F(ProgmanEntriesTest, SeveralCommandsInOneExecute) {
   StartProgman();
   ProgmanClient c;
