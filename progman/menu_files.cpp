@@ -87,15 +87,14 @@ std::optional<GroupList> LoadState(const MenuDirs& dirs, std::string* error) {
 }
 
 bool FileBatch::Remember(const std::filesystem::path& file, std::string* error) {
-  for (const Before& b : touched_) {
-    if (b.file == file) return true;
-  }
+  if (seen_.count(file.string())) return true;
   struct stat st;
   if (::lstat(file.c_str(), &st) != 0) {
     if (errno != ENOENT) {
       if (error) *error = file.string() + ": " + std::strerror(errno);
       return false;
     }
+    seen_.insert(file.string());
     touched_.push_back(Before{file, false, {}, {}});
     return true;
   }
@@ -106,6 +105,7 @@ bool FileBatch::Remember(const std::filesystem::path& file, std::string* error) 
       if (error) *error = file.string() + ": " + ec.message();
       return false;
     }
+    seen_.insert(file.string());
     touched_.push_back(Before{file, true, {}, target.string()});
     return true;
   }
@@ -118,6 +118,7 @@ bool FileBatch::Remember(const std::filesystem::path& file, std::string* error) 
     if (error) *error = file.string() + ": " + std::strerror(old.error);
     return false;
   }
+  seen_.insert(file.string());
   touched_.push_back(Before{file, true, old.bytes, {}});
   return true;
 }
@@ -162,6 +163,7 @@ void FileBatch::Rollback() {
     }
   }
   touched_.clear();
+  seen_.clear();
 }
 
 }  // namespace progman

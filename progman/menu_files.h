@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ class FileBatch {
   };
   bool Remember(const std::filesystem::path& file, std::string* error);
   std::vector<Before> touched_;
+  std::set<std::string> seen_;  // the files of touched_: a batch of thousands stays linear
 };
 
 }  // namespace progman

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "platform/profile/atomic_file.h"
 #include "progman/command.h"
@@ -47,6 +48,7 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
   if (auto it = current_.find(conv); it != current_.end()) current = it->second;
   std::vector<std::string> touched;
   std::vector<std::pair<std::string, std::string>> new_items;  // group id, item id
+  std::set<std::pair<std::string, std::string>> new_item_set;
   std::vector<std::string> done;
   for (const Command& c : parsed.commands) {
     auto refuse = [&](const std::string& why) {
@@ -83,9 +85,7 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
         if (title.empty()) title = DefaultTitle(command_line);
         Item& item = next.AddItem(*g, title, command_line);
         AddOnce(touched, g->id);
-        if (std::find(new_items.begin(), new_items.end(), std::pair(g->id, item.id)) ==
-            new_items.end())
-          new_items.emplace_back(g->id, item.id);
+        if (new_item_set.insert({g->id, item.id}).second) new_items.emplace_back(g->id, item.id);
         done.push_back(c.name + "(" + Printable(c.args[0]) + "," + Printable(title) + ") in \"" +
                        Printable(g->name) + "\"");
         break;
@@ -111,12 +111,13 @@ bool Shell::Commit(GroupList& next, const std::vector<std::string>& touched_grou
   };
   GroupList& list = next;
   // Entries first, the menu that names them last.
+  std::map<std::pair<std::string, std::string>, const Item*> by_id;
   for (const auto& [gid, iid] : new_items) {
     Group* g = list.FindById(gid);
-    const Item* item = nullptr;
-    for (const Item& i : g->items) {
-      if (i.id == iid) item = &i;
+    if (!by_id.count({gid, iid})) {
+      for (const Item& i : g->items) by_id[{gid, i.id}] = &i;
     }
+    const Item* item = by_id.at({gid, iid});
     std::optional<HostCommand> host = ResolveCommandLine(item->command_line, &error);
     if (!host) return fail();
     if (!batch.Write(dirs_.applications / DesktopFileName(*g, *item),
