@@ -9,6 +9,7 @@
 
 #include "platform/profile/profile.h"
 #include "tests/setup/e2e/medium_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace setupe2e {
 namespace {
@@ -121,6 +122,19 @@ TEST_F(MediumTest, ADriveWithoutTheSpaceTheScriptAsksForStopsBeforeAnything) {
   EXPECT_NE(run.err.find(std::to_string(kb * 1024) + " Byte free as minimum."), std::string::npos)
       << run.err;
   EXPECT_FALSE(made);
+}
+
+// Drive C: read-only: setup names that, not a missing file, and ends with status 1.
+TEST_F(MediumTest, AReadOnlyDriveCIsNamedAsTheCause) {
+  zeltest::SmallDisk disk(DriveC(), 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const e2etest::FmkeepRun run = RunSetup(BuiltMedium(), {"--silent"});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Drive C: cannot be written (Read-only file system)"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Missing File"), std::string::npos) << run.err;
 }
 
 TEST_F(MediumTest, HelpAndAWrongCommandLine) {
