@@ -125,7 +125,13 @@ bool FileBatch::Remember(const std::filesystem::path& file, std::string* error) 
 
 bool FileBatch::Write(const std::filesystem::path& file, const std::string& bytes,
                       std::string* error) {
+  const bool first = !seen_.count(file.string());
   if (!MakeDirs(file.parent_path(), error) || !Remember(file, error)) return false;
+  // A file that would come out as it is stays (a group's .directory on every AddItem): each
+  // replace costs two syncs.
+  if (first && touched_.back().existed && touched_.back().link.empty() &&
+      touched_.back().bytes == bytes)
+    return true;
   // The atomic replace follows a link (right for a settings file): a link planted here goes
   // first, so the file takes its place instead of overwriting what it points to.
   struct stat st;
