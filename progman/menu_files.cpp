@@ -51,6 +51,9 @@ MenuDirs MenuDirsFromEnvironment() {
 std::filesystem::path StateFile(const MenuDirs& dirs) {
   return dirs.state / "groups.json";
 }
+std::filesystem::path StateLog(const MenuDirs& dirs) {
+  return dirs.state / "groups.log";
+}
 std::filesystem::path LockFile(const MenuDirs& dirs) {
   return dirs.state / "lock";
 }
@@ -75,14 +78,29 @@ int TakeLock(const MenuDirs& dirs, std::string* error) {
 std::optional<GroupList> LoadState(const MenuDirs& dirs, std::string* error) {
   const std::string file = StateFile(dirs).string();
   platform::FileBytes bytes = platform::ReadFileBytes(file);
-  if (bytes.status == platform::FileBytes::kMissing) return GroupList{};
+  if (bytes.status == platform::FileBytes::kMissing) {
+    // A journal without its state file continues nothing.
+    return GroupList{};
+  }
   if (bytes.status != platform::FileBytes::kOk) {
     if (error) *error = file + ": " + std::strerror(bytes.error);
     return std::nullopt;
   }
   std::string why;
   std::optional<GroupList> list = ParseGroups(bytes.bytes, &why);
-  if (!list && error) *error = file + " is damaged (" + why + ")";
+  if (!list) {
+    if (error) *error = file + " is damaged (" + why + ")";
+    return list;
+  }
+  const std::string log = StateLog(dirs).string();
+  platform::FileBytes journal = platform::ReadFileBytes(log);
+  if (journal.status == platform::FileBytes::kMissing) return list;
+  if (journal.status != platform::FileBytes::kOk) {
+    if (error) *error = log + ": " + std::strerror(journal.error);
+    return std::nullopt;
+  }
+  list = ApplyJournal(std::move(*list), journal.bytes, &why);
+  if (!list && error) *error = log + " is damaged (" + why + ")";
   return list;
 }
 
@@ -156,9 +174,46 @@ bool FileBatch::Remove(const std::filesystem::path& file, std::string* error) {
   return true;
 }
 
+bool FileBatch::Append(const std::filesystem::path& file, const std::string& bytes,
+                       std::string* error) {
+  if (!MakeDirs(file.parent_path(), error)) return false;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (error) *error = file.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (error) *error = file.string() + ": not a regular file";
+    ::close(fd);
+    return false;
+  }
+  Before before{file, true, {}, {}};
+  before.appended_from = st.st_size;
+  touched_.push_back(before);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (error) *error = file.string() + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const int sync_error = errno;
+  ::close(fd);
+  if (!synced && error) *error = file.string() + ": " + std::strerror(sync_error);
+  return synced;
+}
+
 void FileBatch::Rollback() {
   for (auto it = touched_.rbegin(); it != touched_.rend(); ++it) {
-    if (!it->link.empty()) {
+    if (it->appended_from >= 0) {
+      // Should the cut fail, the next start replays the refused execute too: nothing lost.
+      if (::truncate(it->file.c_str(), it->appended_from) != 0) continue;
+    } else if (!it->link.empty()) {
       ::unlink(it->file.c_str());
       std::error_code ec;
       std::filesystem::create_symlink(it->link, it->file, ec);

@@ -24,14 +24,15 @@ struct MenuDirs {
 MenuDirs MenuDirsFromEnvironment();
 
 std::filesystem::path StateFile(const MenuDirs& dirs);  // <state>/groups.json
+std::filesystem::path StateLog(const MenuDirs& dirs);   // <state>/groups.log, its journal
 std::filesystem::path LockFile(const MenuDirs& dirs);   // <state>/lock
 
 // Takes the lock that one progman at a time holds on DIRS; -1 when another holds it (or it
 // cannot be made), else the descriptor that keeps it (released when closed).
 int TakeLock(const MenuDirs& dirs, std::string* error);
 
-// The groups of the state file: an empty list when there is none yet, nothing (with a reason)
-// when it cannot be read or is damaged.
+// The groups of the state file and its journal: an empty list when there is none yet, nothing
+// (with a reason) when either cannot be read or is damaged.
 std::optional<GroupList> LoadState(const MenuDirs& dirs, std::string* error);
 
 // Files written or removed together. Each write replaces its file atomically; Rollback puts
@@ -43,6 +44,8 @@ class FileBatch {
   ~FileBatch() = default;
   bool Write(const std::filesystem::path& file, const std::string& bytes, std::string* error);
   bool Remove(const std::filesystem::path& file, std::string* error);
+  // Adds BYTES to the end of FILE (made when missing) and syncs it; Rollback cuts it back.
+  bool Append(const std::filesystem::path& file, const std::string& bytes, std::string* error);
   void Rollback();
 
  private:
@@ -50,7 +53,8 @@ class FileBatch {
     std::filesystem::path file;
     bool existed = false;
     std::string bytes;
-    std::string link;  // the target, when a symbolic link stood there
+    std::string link;              // the target, when a symbolic link stood there
+    long long appended_from = -1;  // an Append: the size to cut back to (0: remove)
   };
   bool Remember(const std::filesystem::path& file, std::string* error);
   std::vector<Before> touched_;

@@ -19,6 +19,8 @@ constexpr size_t kMaxGroupName = 255;
 // cannot make a menu of megabyte labels.
 constexpr size_t kMaxTitle = 255;
 constexpr size_t kMaxCommandLine = 1024;
+// How far the journal may outgrow the state file before the two are joined.
+constexpr std::uintmax_t kJournalSlack = 64 * 1024;
 
 void AddOnce(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
@@ -133,7 +135,31 @@ bool Shell::Commit(GroupList& next, const std::vector<std::string>& touched_grou
         !batch.Write(dirs_.menus / MenuFileName(*g), MenuFile(*g), &error))
       return fail();
   }
-  if (!batch.Write(StateFile(dirs_), SerializeGroups(next), &error)) return fail();
+  if (!WriteState(batch, next, touched_groups, new_items, !removed.empty(), &error)) return fail();
+  return true;
+}
+
+bool Shell::WriteState(FileBatch& batch, GroupList& next,
+                       const std::vector<std::string>& touched_groups,
+                       const std::vector<std::pair<std::string, std::string>>& new_items,
+                       bool whole, std::string* error) {
+  // An execute adds a line to the journal: its cost does not grow with the groups. The state
+  // file is written whole by the first change after the start, for a removal, and when the
+  // journal has grown past it (so the whole costs stay linear); the journal then starts anew
+  // under a new generation, and a journal left from before (a crash between the two writes)
+  // names an older one and is passed over.
+  std::error_code ec;
+  const auto size = [&ec](const std::filesystem::path& file) -> std::uintmax_t {
+    const std::uintmax_t n = std::filesystem::file_size(file, ec);
+    return ec ? 0 : n;
+  };
+  if (!whole && journal_started_ && size(StateLog(dirs_)) <= size(StateFile(dirs_)) + kJournalSlack)
+    return batch.Append(StateLog(dirs_), JournalRecord(next, touched_groups, new_items), error);
+  next.generation = groups_.generation + 1;
+  if (!batch.Write(StateFile(dirs_), SerializeGroups(next), error) ||
+      !batch.Write(StateLog(dirs_), JournalHeader(next.generation), error))
+    return false;
+  journal_started_ = true;
   return true;
 }
 

@@ -1,9 +1,9 @@
 // bench_progman: what one AddItem costs a real progman (its own process, over DDE), as the
-// group grows. Two ways: N AddItems in one execute, and N executes of one AddItem each. The
-// floor is the same files written in process by the same atomic replace: one desktop entry
-// per item, nothing else (no menu, no state file, no DDE). Prints, for each way, the time per
-// item over the first and the last tenth of the items and the ratio of the two (flat cost is
-// about 1), and the ratio of the whole to the floor; one run, medians are not needed.
+// group grows. Two ways: N executes of one AddItem each, and the N AddItems in executes of 1000.
+// The floor is the same files written in process by the same atomic replace: one desktop entry per
+// item, nothing else (no menu, no state file, no DDE). Prints, for each way, the time per item over
+// the first and the last tenth of the items and the ratio of the two (flat cost is about 1), and
+// the ratio of the whole to the floor; one run, medians are not needed.
 //
 //   bench_progman [N]   items (default 2000)
 
@@ -72,15 +72,23 @@ Way SingleExecutes(std::size_t n) {
   return way;
 }
 
-double OneExecute(std::size_t n) {
+// Executes of kBatch AddItems each (an execute's text is bounded by the DDE layer's frame).
+constexpr std::size_t kBatch = 1000;
+
+double Batches(std::size_t n) {
   World w;
   if (!w.Start()) return -1;
-  std::string text;
-  for (std::size_t i = 0; i < n; ++i) text += AddItem(i);
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % kBatch == 0) texts.emplace_back();
+    texts.back() += AddItem(i);
+  }
   const Clock::time_point start = Clock::now();
-  if (!w.client.Execute(text)) {
-    std::fprintf(stderr, "bench_progman: the execute of %zu items was refused\n", n);
-    return -1;
+  for (const std::string& text : texts) {
+    if (!w.client.Execute(text)) {
+      std::fprintf(stderr, "bench_progman: an execute of %zu items was refused\n", kBatch);
+      return -1;
+    }
   }
   return Seconds(Clock::now() - start);
 }
@@ -110,7 +118,7 @@ int main(int argc, char** argv) {
   const std::size_t n = argc > 1 ? std::max(10L, std::atol(argv[1])) : 2000;
   const double floor_s = Floor(n);
   const Way single = SingleExecutes(n);
-  const double batch_s = OneExecute(n);
+  const double batch_s = Batches(n);
   if (floor_s <= 0 || single.total_s <= 0 || batch_s <= 0) return 1;
   std::printf("floor: %zu desktop entries written in process: %.3f s (%.0f us an item)\n", n,
               floor_s, floor_s * 1e6 / n);
@@ -119,7 +127,7 @@ int main(int argc, char** argv) {
       "(last/first %.2f); %.2f times the floor\n",
       n, single.total_s, single.first_tenth_us, single.last_tenth_us,
       single.last_tenth_us / single.first_tenth_us, single.total_s / floor_s);
-  std::printf("one execute of %zu AddItems: %.3f s (%.0f us an item); %.2f times the floor\n", n,
-              batch_s, batch_s * 1e6 / n, batch_s / floor_s);
+  std::printf("%zu AddItems in executes of %zu: %.3f s (%.0f us an item); %.2f times the floor\n",
+              n, kBatch, batch_s, batch_s * 1e6 / n, batch_s / floor_s);
   return 0;
 }
