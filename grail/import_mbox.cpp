@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -305,6 +306,19 @@ struct ParserOptions {
 
 }  // namespace
 
+void InitMimeLibrary() {
+  // The library reads the locale's charset from the environment once, when it starts.
+  const char* current = std::getenv("LC_ALL");
+  const std::optional<std::string> saved =
+      current ? std::optional<std::string>(current) : std::nullopt;
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  g_mime_init();
+  if (saved)
+    ::setenv("LC_ALL", saved->c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+}
+
 MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::string_view description,
                       std::string_view display_name, std::FILE* diagnostics, bool progress) {
   MboxImport result;
@@ -412,7 +426,7 @@ int RunImportMboxCommand(const QStringList& args) {
     return 1;
   }
 
-  g_mime_init();
+  InitMimeLibrary();
   const bool progress = ::isatty(STDERR_FILENO) == 1 && !parser.isSet(quiet_option);
   int status = 0;
   for (const QString& file : files) {

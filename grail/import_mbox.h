@@ -46,6 +46,12 @@ struct MboxImport {
   size_t undated = 0;  // imported with a send time from the fallbacks above
 };
 
+// Starts the MIME library with its fallback charset pinned to UTF-8, whatever the locale: the
+// library takes a text in a charset it does not know as the locale's, so without this the
+// POSIX locale of a cron job would store other bytes than a UTF-8 desktop. Call once, before
+// the first import and before any thread starts (it sets LC_ALL for a moment).
+void InitMimeLibrary();
+
 // Imports one archive as a new conference described by `description` (code page 1252; cut
 // to 60 bytes). Skipped messages are reported on `diagnostics`, named after `display_name`;
 // progress goes there too when `progress` is set.

@@ -91,8 +91,14 @@ class Parser {
     ++pos_;
     for (;;) {
       std::string arg;
+      const bool quoted = [&] {
+        size_t at = pos_;
+        while (at < text_.size() && IsBlank(text_[at])) ++at;
+        return at < text_.size() && text_[at] == '"';
+      }();
       if (!ParseArgument(&arg)) return false;
       out->args.push_back(std::move(arg));
+      out->quoted.push_back(quoted);
       if (AtEnd()) return Error("')' expected");
       if (Peek() == ')') break;
       ++pos_;  // ','

@@ -21,6 +21,7 @@ struct Command {
   // the group name; ShowGroup: the name and the show code (1 to 8); AddItem: the command
   // line and, when given, the title.
   std::vector<std::string> args;
+  std::vector<bool> quoted;  // per argument: it was given "quoted"
 };
 
 struct ParseResult {

@@ -59,14 +59,70 @@ std::string XmlText(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+struct ProgramSplit {
+  std::string program;  // DOS path
+  std::vector<std::string> args;
+};
+
+bool NamesFile(const std::string& dos) {
+  const std::optional<std::filesystem::path> host = platform::ToHostPath(dos);
+  std::error_code ec;
+  return host && std::filesystem::is_regular_file(*host, ec);
+}
+
+// TEXT as program and arguments: the longest run of its words that names an existing file
+// (as the text stands between them, blanks and all) is the program; when none does, the whole
+// text (WHOLE) or its first word.
+ProgramSplit SplitWords(std::string_view text, bool whole) {
+  ProgramSplit out;
+  std::vector<std::string> words = SplitBlanks(text);
+  if (words.empty()) return out;
+  const size_t lead = text.find(words[0]);
+  text.remove_prefix(lead);
+  std::vector<size_t> ends;  // where the first n words end in TEXT
+  for (size_t i = 0, at = 0; i < words.size(); ++i) {
+    at = text.find(words[i], at) + words[i].size();
+    ends.push_back(at);
+  }
+  size_t take = 0;
+  for (size_t n = words.size(); n > 0 && take == 0; --n) {
+    if (NamesFile(std::string(text.substr(0, ends[n - 1])))) take = n;
+  }
+  if (take == 0) take = whole ? words.size() : 1;
+  out.program = std::string(text.substr(0, ends[take - 1]));
+  out.args.assign(words.begin() + static_cast<std::ptrdiff_t>(take), words.end());
+  return out;
+}
+
+ProgramSplit SplitProgram(std::string_view command_line) {
+  const size_t start = command_line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  command_line.remove_prefix(start);
+  if (command_line[0] != '"') return SplitWords(command_line, false);
+  // Quoted: a program path that may hold blanks, with its arguments inside the quotes or after.
+  const size_t close = command_line.find('"', 1);
+  ProgramSplit out = SplitWords(
+      command_line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1),
+      true);
+  if (close != std::string_view::npos) {
+    for (std::string& arg : SplitBlanks(command_line.substr(close + 1)))
+      out.args.push_back(std::move(arg));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<HostCommand> ResolveCommandLine(std::string_view command_line, std::string* error) {
   auto fail = [error](const std::string& why) -> std::optional<HostCommand> {
     if (error) *error = why;
     return std::nullopt;
   };
-  std::vector<std::string> words = SplitBlanks(command_line);
-  if (words.empty()) return fail("empty command line");
-  const std::string& dos = words[0];
+  const ProgramSplit split = SplitProgram(command_line);
+  if (split.program.empty()) return fail("empty command line");
+  const std::string& dos = split.program;
   char d = dos[0];
   bool letter = (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
   if (dos.size() < 4 || !letter || dos[1] != ':' || (dos[2] != '\\' && dos[2] != '/'))
@@ -76,14 +132,19 @@ std::optional<HostCommand> ResolveCommandLine(std::string_view command_line, std
   if (!IsCleanUtf8(host->string())) return fail("the host path is not clean UTF-8");
   HostCommand out;
   out.program = *host;
-  for (size_t i = 1; i < words.size(); ++i) out.args.push_back(platform::Cp1252ToUtf8(words[i]));
+  for (const std::string& arg : split.args) out.args.push_back(platform::Cp1252ToUtf8(arg));
   return out;
 }
 
+std::string CommandLineOf(std::string_view argument, bool quoted) {
+  if (!quoted || argument.find_first_of(" \t") == std::string_view::npos)
+    return std::string(argument);
+  return "\"" + std::string(argument) + "\"";
+}
+
 std::string DefaultTitle(std::string_view command_line) {
-  std::vector<std::string> words = SplitBlanks(command_line);
-  if (words.empty()) return {};
-  std::string name = words[0];
+  std::string name = SplitProgram(command_line).program;
+  if (name.empty()) return {};
   size_t slash = name.find_last_of("\\/:");
   if (slash != std::string::npos) name = name.substr(slash + 1);
   size_t dot = name.rfind('.');

@@ -19,9 +19,16 @@ struct HostCommand {
 };
 
 // The DOS command line COMMAND_LINE (1252: an absolute program path X:\..., then arguments
-// separated by blanks) on the host, through the drive table. Nothing, with a reason, when the
-// path is not absolute, its drive is not mapped, or the host path is not clean UTF-8.
+// separated by blanks) on the host, through the drive table. The program path is the longest
+// run of words that names an existing file (C:\My Dir\prog.exe /x); when none does, the first
+// word, or for a line in quotes ("C:\My Dir\prog.exe") the whole of it. Nothing,
+// with a reason, when the path is not absolute, its drive is not mapped, or the host path is
+// not clean UTF-8.
 std::optional<HostCommand> ResolveCommandLine(std::string_view command_line, std::string* error);
+
+// The command line an AddItem argument stands for: a QUOTED argument is one program path,
+// kept in quotes when it holds a blank.
+std::string CommandLineOf(std::string_view argument, bool quoted);
 
 // The title an item without one gets: the program's file name without its extension.
 std::string DefaultTitle(std::string_view command_line);

@@ -147,7 +147,10 @@ std::string SerializeGroups(const GroupList& list) {
     groups.append(QJsonObject{
         {"name", Utf8Of(g.name)}, {"id", QString::fromStdString(g.id)}, {"items", items}});
   }
-  QJsonObject root{{"format", "zel-progman-groups"}, {"version", 1}, {"groups", groups}};
+  QJsonObject root{{"format", "zel-progman-groups"},
+                   {"version", 1},
+                   {"generation", static_cast<qint64>(list.generation)},
+                   {"groups", groups}};
   return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -164,6 +167,9 @@ std::optional<GroupList> ParseGroups(const std::string& bytes, std::string* erro
     return fail("not a progman state file of version 1");
   if (!root.value("groups").isArray()) return fail("no list of groups");
   GroupList list;
+  const qint64 generation = root.value("generation").toInteger(0);
+  if (generation < 0) return fail("a negative generation");
+  list.generation = static_cast<std::uint64_t>(generation);
   for (const QJsonValue& gv : root.value("groups").toArray()) {
     QJsonObject go = gv.toObject();
     Group g;
@@ -185,6 +191,90 @@ std::optional<GroupList> ParseGroups(const std::string& bytes, std::string* erro
       g.items.push_back(Item{*title, *cmd, id});
     }
     list.groups.push_back(std::move(g));
+  }
+  return list;
+}
+
+std::string JournalHeader(std::uint64_t generation) {
+  QJsonObject header{{"format", "zel-progman-journal"},
+                     {"version", 1},
+                     {"extends", static_cast<qint64>(generation)}};
+  return QJsonDocument(header).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+std::string JournalRecord(const GroupList& list, const std::vector<std::string>& group_ids,
+                          const std::vector<std::pair<std::string, std::string>>& items) {
+  QJsonArray groups, entries;
+  for (const std::string& gid : group_ids) {
+    const Group* g = const_cast<GroupList&>(list).FindById(gid);
+    if (g)
+      groups.append(QJsonObject{{"id", QString::fromStdString(g->id)}, {"name", Utf8Of(g->name)}});
+  }
+  for (const auto& [gid, iid] : items) {
+    const Group* g = const_cast<GroupList&>(list).FindById(gid);
+    if (!g) continue;
+    for (const Item& i : g->items) {
+      if (i.id != iid) continue;
+      entries.append(QJsonObject{{"group", QString::fromStdString(gid)},
+                                 {"id", QString::fromStdString(i.id)},
+                                 {"title", Utf8Of(i.title)},
+                                 {"commandLine", Utf8Of(i.command_line)}});
+    }
+  }
+  QJsonObject record{{"groups", groups}, {"items", entries}};
+  return QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+std::optional<GroupList> ApplyJournal(GroupList list, const std::string& bytes,
+                                      std::string* error) {
+  auto fail = [error](const std::string& why) -> std::optional<GroupList> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  std::size_t at = 0;
+  bool header = true;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) break;  // cut short by a crash: that execute was not answered
+    const std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    QJsonParseError perr;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line), &perr).object();
+    if (perr.error != QJsonParseError::NoError) return fail("journal line not JSON");
+    if (header) {
+      header = false;
+      if (o.value("format").toString() != "zel-progman-journal" || o.value("version").toInt() != 1)
+        return fail("not a progman journal of version 1");
+      if (o.value("extends").toInteger(-1) != static_cast<qint64>(list.generation))
+        return list;  // left from before the state file was last written whole
+      continue;
+    }
+    for (const QJsonValue& gv : o.value("groups").toArray()) {
+      const QJsonObject go = gv.toObject();
+      const std::optional<std::string> name = AnsiOf(go.value("name"));
+      const std::string id = go.value("id").toString().toStdString();
+      if (!name || name->empty() || name->size() > 255 || !IsValidId(id))
+        return fail("a journal group is malformed");
+      if (list.FindById(id)) continue;  // its first spelling stays
+      if (list.Find(*name)) return fail("a journal group is given twice");
+      list.groups.push_back(Group{*name, id, {}});
+    }
+    for (const QJsonValue& iv : o.value("items").toArray()) {
+      const QJsonObject io = iv.toObject();
+      Group* g = list.FindById(io.value("group").toString().toStdString());
+      const std::optional<std::string> title = AnsiOf(io.value("title"));
+      const std::optional<std::string> cmd = AnsiOf(io.value("commandLine"));
+      const std::string id = io.value("id").toString().toStdString();
+      if (!g || !title || !cmd || !IsValidId(id)) return fail("a journal item is malformed");
+      bool replaced = false;
+      for (Item& item : g->items) {
+        if (item.id != id) continue;
+        item.title = *title;
+        item.command_line = *cmd;
+        replaced = true;
+      }
+      if (!replaced) g->items.push_back(Item{*title, *cmd, id});
+    }
   }
   return list;
 }

@@ -2,6 +2,7 @@
 // The groups progman has made and their items: what "Groups" answers and what the menu files
 // are made from. Kept in a state file of its own, so a restarted progman knows them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ struct Group {
 // Groups in the order they were created.
 struct GroupList {
   std::vector<Group> groups;
+  // Which journal continues this list: the one whose header names this number.
+  std::uint64_t generation = 0;
 
   // The group named NAME (without regard to code page 1252 case), or null.
   Group* Find(std::string_view name);
@@ -50,5 +53,18 @@ bool IsValidId(std::string_view id);
 // for a file that is not one this program wrote (or whose ids are not safe file names).
 std::string SerializeGroups(const GroupList& list);
 std::optional<GroupList> ParseGroups(const std::string& bytes, std::string* error);
+
+// The journal beside the state file: what each execute changed, one JSON line each, so an
+// execute writes a line and not the whole list (compacted into the state file now and then).
+// Its first line names the generation of the state file it continues.
+std::string JournalHeader(std::uint64_t generation);
+// The line for the groups GROUP_IDS and the items ITEMS (group id, item id) of LIST as they
+// stand there now.
+std::string JournalRecord(const GroupList& list, const std::vector<std::string>& group_ids,
+                          const std::vector<std::pair<std::string, std::string>>& items);
+// LIST with the journal BYTES applied. A journal of another generation is none of LIST's and
+// changes nothing; a last line without its line end (a write cut short) is left out. Nothing,
+// with a reason, for a line that is not one this program wrote.
+std::optional<GroupList> ApplyJournal(GroupList list, const std::string& bytes, std::string* error);
 
 }  // namespace progman

@@ -26,7 +26,8 @@ void PrintUsage(FILE* to) {
                "submenus and items menu entries under $XDG_DATA_HOME/applications,\n"
                "$XDG_DATA_HOME/desktop-directories and\n"
                "$XDG_CONFIG_HOME/menus/applications-merged (defaults ~/.local/share and\n"
-               "~/.config); the groups are kept in $XDG_DATA_HOME/zel-progman/groups.json.\n"
+               "~/.config); the groups are kept in $XDG_DATA_HOME/zel-progman/groups.json\n"
+               "and its journal groups.log.\n"
                "A command line's DOS path is mapped through the drive table of the platform\n"
                "home ($PLATFORM_HOME, see `drives`). See progman(1).\n");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "platform/profile/atomic_file.h"
 #include "progman/command.h"
@@ -13,6 +14,13 @@ namespace {
 
 // The group names a client may give; the installer keeps at most 255 characters of each.
 constexpr size_t kMaxGroupName = 255;
+// An item's title is a menu label, its command line a program path (at most 255 characters of
+// directory and name as the installer builds them) with arguments: room enough, and a client
+// cannot make a menu of megabyte labels.
+constexpr size_t kMaxTitle = 255;
+constexpr size_t kMaxCommandLine = 1024;
+// How far the journal may outgrow the state file before the two are joined.
+constexpr std::uintmax_t kJournalSlack = 64 * 1024;
 
 void AddOnce(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
@@ -42,6 +50,7 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
   if (auto it = current_.find(conv); it != current_.end()) current = it->second;
   std::vector<std::string> touched;
   std::vector<std::pair<std::string, std::string>> new_items;  // group id, item id
+  std::set<std::pair<std::string, std::string>> new_item_set;
   std::vector<std::string> done;
   for (const Command& c : parsed.commands) {
     auto refuse = [&](const std::string& why) {
@@ -66,16 +75,19 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
       case CommandKind::kAddItem: {
         Group* g = current ? next.FindById(*current) : nullptr;
         if (!g) return refuse("no group created or shown in this conversation");
+        if (c.args[0].size() > kMaxCommandLine)
+          return refuse("command line longer than " + std::to_string(kMaxCommandLine) + " bytes");
+        if (c.args.size() > 1 && c.args[1].size() > kMaxTitle)
+          return refuse("title longer than " + std::to_string(kMaxTitle) + " bytes");
         std::string error;
-        if (!ResolveCommandLine(c.args[0], &error))
+        const std::string command_line = CommandLineOf(c.args[0], c.quoted[0]);
+        if (!ResolveCommandLine(command_line, &error))
           return refuse(error + ": \"" + Printable(c.args[0]) + "\"");
         std::string title = c.args.size() > 1 ? c.args[1] : std::string();
-        if (title.empty()) title = DefaultTitle(c.args[0]);
-        Item& item = next.AddItem(*g, title, c.args[0]);
+        if (title.empty()) title = DefaultTitle(command_line);
+        Item& item = next.AddItem(*g, title, command_line);
         AddOnce(touched, g->id);
-        if (std::find(new_items.begin(), new_items.end(), std::pair(g->id, item.id)) ==
-            new_items.end())
-          new_items.emplace_back(g->id, item.id);
+        if (new_item_set.insert({g->id, item.id}).second) new_items.emplace_back(g->id, item.id);
         done.push_back(c.name + "(" + Printable(c.args[0]) + "," + Printable(title) + ") in \"" +
                        Printable(g->name) + "\"");
         break;
@@ -101,12 +113,13 @@ bool Shell::Commit(GroupList& next, const std::vector<std::string>& touched_grou
   };
   GroupList& list = next;
   // Entries first, the menu that names them last.
+  std::map<std::pair<std::string, std::string>, const Item*> by_id;
   for (const auto& [gid, iid] : new_items) {
     Group* g = list.FindById(gid);
-    const Item* item = nullptr;
-    for (const Item& i : g->items) {
-      if (i.id == iid) item = &i;
+    if (!by_id.count({gid, iid})) {
+      for (const Item& i : g->items) by_id[{gid, i.id}] = &i;
     }
+    const Item* item = by_id.at({gid, iid});
     std::optional<HostCommand> host = ResolveCommandLine(item->command_line, &error);
     if (!host) return fail();
     if (!batch.Write(dirs_.applications / DesktopFileName(*g, *item),
@@ -122,7 +135,31 @@ bool Shell::Commit(GroupList& next, const std::vector<std::string>& touched_grou
         !batch.Write(dirs_.menus / MenuFileName(*g), MenuFile(*g), &error))
       return fail();
   }
-  if (!batch.Write(StateFile(dirs_), SerializeGroups(next), &error)) return fail();
+  if (!WriteState(batch, next, touched_groups, new_items, !removed.empty(), &error)) return fail();
+  return true;
+}
+
+bool Shell::WriteState(FileBatch& batch, GroupList& next,
+                       const std::vector<std::string>& touched_groups,
+                       const std::vector<std::pair<std::string, std::string>>& new_items,
+                       bool whole, std::string* error) {
+  // An execute adds a line to the journal: its cost does not grow with the groups. The state
+  // file is written whole by the first change after the start, for a removal, and when the
+  // journal has grown past it (so the whole costs stay linear); the journal then starts anew
+  // under a new generation, and a journal left from before (a crash between the two writes)
+  // names an older one and is passed over.
+  std::error_code ec;
+  const auto size = [&ec](const std::filesystem::path& file) -> std::uintmax_t {
+    const std::uintmax_t n = std::filesystem::file_size(file, ec);
+    return ec ? 0 : n;
+  };
+  if (!whole && journal_started_ && size(StateLog(dirs_)) <= size(StateFile(dirs_)) + kJournalSlack)
+    return batch.Append(StateLog(dirs_), JournalRecord(next, touched_groups, new_items), error);
+  next.generation = groups_.generation + 1;
+  if (!batch.Write(StateFile(dirs_), SerializeGroups(next), error) ||
+      !batch.Write(StateLog(dirs_), JournalHeader(next.generation), error))
+    return false;
+  journal_started_ = true;
   return true;
 }
 

@@ -39,11 +39,16 @@ class Shell {
               const std::vector<std::pair<std::string, std::string>>& new_items,
               const std::vector<std::filesystem::path>& removed);
 
+  bool WriteState(FileBatch& batch, GroupList& next, const std::vector<std::string>& touched_groups,
+                  const std::vector<std::pair<std::string, std::string>>& new_items, bool whole,
+                  std::string* error);
+
   MenuDirs dirs_;
   GroupList groups_;
   std::filesystem::path platform_home_;
   Log log_;
   std::map<std::uint32_t, std::string> current_;  // conversation -> group id
+  bool journal_started_ = false;  // this process wrote the state whole and its journal's head
 };
 
 }  // namespace progman

@@ -77,6 +77,7 @@ int Recorder::RecordBox(std::string_view caption, std::string_view text, unsigne
   e.caption = caption;
   e.text = text;
   e.flags = flags;
+  if (OnBox) OnBox(e);
   if (answers_.empty()) {
     e.answer = default_answer;
     e.unscripted = true;

@@ -74,6 +74,9 @@ class Recorder {
 
   // Called with each problem as it happens (a test sets it to ADD_FAILURE()).
   std::function<void(const std::string&)> OnProblem;
+  // Called with each box as it is recorded, while its caller waits for the answer (a test
+  // looks at the windows as they stand when the box appears).
+  std::function<void(const Event&)> OnBox;
 
   void Clear();
 

@@ -52,18 +52,30 @@ std::optional<std::string> TargetDirectory(const FileEntry& e, const SetupScript
   return std::nullopt;
 }
 
+bool MakeDirectories(const std::string& dos_path) {
+  // Each prefix that ends before a backslash, after the drive's own "X:\".
+  for (std::size_t at = dos_path.find('\\', 3); at != std::string::npos;
+       at = dos_path.find('\\', at + 1))
+    platform::MakeDosDirectory(dos_path.substr(0, at));
+  platform::MakeDosDirectory(dos_path);
+  const std::optional<fs::path> host = platform::ToHostPath(dos_path);
+  std::error_code ec;
+  return host && fs::is_directory(*host, ec);
+}
+
 InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
                             const TInstallPorts& ports) {
   InstallOutcome out;
-  platform::MakeDosDirectory(script.DestPath);
+  // The script's paths may name several levels (APPS\FMKEEP, DOC\EN): every one is made.
+  MakeDirectories(script.DestPath);
   for (SubDirEntry& sub : script.SubDirs) {
     sub.Path = script.DestPath + "\\" + sub.Path;
-    platform::MakeDosDirectory(sub.Path);
+    MakeDirectories(sub.Path);
   }
 
   const std::optional<fs::path> windows = platform::ToHostPath(paths.WindowsDir);
   const std::optional<fs::path> system = platform::ToHostPath(paths.SystemDir);
-  for (const FileEntry& e : script.Files) {
+  for (FileEntry& e : script.Files) {
     if (ports.bar_text) ports.bar_text(BarText(e.Description));
     const std::optional<std::string> target = TargetDirectory(e, script, paths);
     const std::optional<fs::path> target_host =
@@ -92,7 +104,12 @@ InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool 
         std::error_code ec;
         fs::remove(found.dest_dir / r.temp_name, ec);
       }
-      if (!r.installed()) out.failed.push_back(e.DestName);
+      if (!r.installed())
+        out.failed.push_back(e.DestName);
+      else
+        e.InstalledDir = found.dest_dir == *target_host
+                             ? *target
+                             : platform::ToDosPath(found.dest_dir).value_or(*target);
     }
     ++out.handled;
     if (ports.done) ports.done(out.handled);

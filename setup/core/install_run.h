@@ -49,8 +49,13 @@ struct InstallOutcome {
   bool Complete() const { return end == InstallEnd::kDone && failed.empty(); }
 };
 
+// Makes DOS_PATH with every missing level above it (C:\APPS\FMKEEP makes C:\APPS first).
+// True when the directory is there afterwards.
+bool MakeDirectories(const std::string& dos_path);
+
 // Makes the destination directory and the subdirectories (rewriting each SubDirEntry as its
 // full path), then installs every file in order, reporting a file in use and stopping there.
+// Each installed entry's InstalledDir names where it went.
 InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
                             const TInstallPorts& ports);
 

@@ -14,8 +14,11 @@ TProgmanLink* g_link = nullptr;
 
 constexpr DWORD kExecuteTimeout = 5000;
 
-std::string Argument(const std::string& arg) {
-  if (arg.find_first_of(",()[]\"") == std::string::npos) return arg;
+// An argument as the command language takes it: quoted when it holds what would end or split
+// it. BLANKS: a blank splits it too (a program path, where progman reads a blank as the start
+// of the arguments).
+std::string Argument(const std::string& arg, bool blanks = false) {
+  if (arg.find_first_of(blanks ? ",()[]\" \t" : ",()[]\"") == std::string::npos) return arg;
   std::string quoted = "\"";
   for (char c : arg)
     if (c != '"') quoted += c;
@@ -49,7 +52,7 @@ std::string ShowGroupCommand(const std::string& group) {
 }
 
 std::string AddItemCommand(const std::string& command_line, const std::string& title) {
-  return "[AddItem(" + Argument(command_line) + "," + Argument(title) + ")]\r\n";
+  return "[AddItem(" + Argument(command_line, true) + "," + Argument(title) + ")]\r\n";
 }
 
 TProgmanLink::TProgmanLink(ReportFn report, bool german)

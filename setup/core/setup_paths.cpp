@@ -1,5 +1,13 @@
 #include "setup/core/setup_paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/drive_info.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/windows_dir.h"
@@ -37,6 +45,29 @@ std::optional<TSetupPaths> MakeSetupPaths(const std::string& module_dos_path) {
   p.SourceRemovable =
       !p.SourceDir.empty() && platform::GetDriveTypeOf(p.SourceDir[0]) == platform::DRIVE_REMOVABLE;
   return p;
+}
+
+std::string WindowsDirProblem() {
+  // The directories are made level by level from the drive's root: the first level that is
+  // missing tells why through its parent (read-only, no permission), one that is there but
+  // not writable through itself.
+  std::optional<std::filesystem::path> parent;
+  for (const char* dos : {"C:\\", "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM"}) {
+    const std::optional<std::filesystem::path> host = platform::ToHostPath(dos);
+    if (!host) return "drive C: is not mapped";
+    struct stat st;
+    if (::stat(host->c_str(), &st) != 0) {
+      const int missing = errno;
+      if (parent && ::access(parent->c_str(), W_OK) != 0) return std::strerror(errno);
+      return std::strerror(missing);
+    }
+    if (!S_ISDIR(st.st_mode)) return host->string() + " is not a directory";
+    parent = host;
+  }
+  if (const std::optional<std::filesystem::path> windows = platform::ToHostPath("C:\\WINDOWS")) {
+    if (::access(windows->c_str(), W_OK) != 0) return std::strerror(errno);
+  }
+  return "WIN.INI cannot be written";
 }
 
 SetupLanguage LanguageOf(const std::string& s_language) {

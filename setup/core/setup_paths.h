@@ -24,6 +24,10 @@ std::string AnsiUpper(std::string text);
 // cannot be had.
 std::optional<TSetupPaths> MakeSetupPaths(const std::string& module_dos_path);
 
+// Why the Windows directory of the drive table cannot be had, in the system's words (such as
+// "Read-only file system"): what MakeSetupPaths ran into when it gave nothing.
+std::string WindowsDirProblem();
+
 enum class SetupLanguage { English, German };
 
 // The language a WIN.INI [intl] sLanguage value chooses: its first three characters in lower

@@ -120,13 +120,14 @@ ScriptLoad LoadSetupScript(const std::string& file, const TSetupPaths& paths,
     const std::string value = Text("Files", key.c_str(), "", kTextBuffer, file);
     FileEntry e = ParseFileValue(value, language);
     const std::string source = paths.SourceDir + "\\" + key;
-    if (!platform::DosFileExists(source)) return {false, key};
+    const std::optional<std::filesystem::path> host = platform::ToHostPath(source);
+    std::error_code ec;
+    if (!platform::DosFileExists(source) || !host || !std::filesystem::is_regular_file(*host, ec))
+      return {false, key};
     e.SourceName = key;
     std::string dest = key;
-    if (const std::optional<std::filesystem::path> host = platform::ToHostPath(source)) {
-      if (std::optional<std::string> expanded = platform::lz::ExpandedName(*host))
-        dest = platform::Utf8ToCp1252(*expanded);
-    }
+    if (std::optional<std::string> expanded = platform::lz::ExpandedName(*host))
+      dest = platform::Utf8ToCp1252(*expanded);
     const std::size_t slash = dest.find_last_of("\\/");
     if (slash != std::string::npos) dest = dest.substr(slash + 1);
     e.DestName = dest;

@@ -33,6 +33,9 @@ struct FileEntry {
   char DestCode = '0';
   bool Shared = false;
   bool GroupItem = false;
+  // The directory (DOS path) the installation put the file into, which for a shared file may
+  // differ from its destination code's; empty until it is installed.
+  std::string InstalledDir;
 };
 
 struct SubDirEntry {
@@ -75,7 +78,9 @@ std::string ReadScriptTitle(const std::string& script_file);
 
 struct ScriptLoad {
   bool ok = true;
-  std::string missing;  // with !ok: the [Files] key whose source file is not there
+  std::string missing;
+  // With !ok: the [Files] key whose source file is not there (or is no regular file: a FIFO
+  // or a device would leave the installer waiting for ever on its first read).
 };
 
 // Reads everything but the title from SCRIPT_FILE (a host path; missing reads as empty) into

@@ -17,6 +17,9 @@ TTextPair PairOf(TSetupText id) {
       return {"Setup", "Setup"};
     case TSetupText::kMissingFile:
       return {"Missing File,\r\ncan't proceed!", "Datei fehlt,\r\nbeende!"};
+    case TSetupText::kNoFiles:
+      return {"SETUP.INF lists no files to install,\r\ncan't proceed!",
+              "SETUP.INF nennt keine zu installierenden Dateien,\r\nbeende!"};
     case TSetupText::kCancelQuestion:
       return {"Do you really wish\rto cancel Setup?",
               "Möchten Sie die Installation\rwirklich abbrechen?"};
@@ -79,6 +82,13 @@ std::string NoSpaceText(const std::string& drive, unsigned long min_bytes, bool 
            number + Ansi(" Byte freien Speicherplatz verfügt.");
   return "Drive " + drive + " does not have enough space for installation!\r\n" +
          "Please make sure, that the Destinationdrive has \r\n" + number + " Byte free as minimum.";
+}
+
+std::string WindowsDriveText(const std::string& drive, const std::string& reason, bool german) {
+  if (german)
+    return Ansi("Laufwerk ") + drive + Ansi(" ist nicht beschreibbar (") + reason +
+           Ansi("),\r\nbeende!");
+  return "Drive " + drive + " cannot be written (" + reason + "),\r\ncan't proceed!";
 }
 
 std::string FileInUseText(const std::string& name, bool german) {

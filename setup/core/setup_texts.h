@@ -10,6 +10,7 @@ namespace setup {
 enum class TSetupText {
   kDefaultTitle,     // caption when the script has no Title
   kMissingFile,      // a listed source file is not on the medium
+  kNoFiles,          // the script lists no file to install
   kCancelQuestion,   // the cancel confirmation
   kDdeFunction,      // Program Manager link: the callback
   kDdeInit,          // ... the DDE instance
@@ -35,6 +36,9 @@ std::string SetupText(TSetupText id, bool german);
 // "Drive D: does not have enough space ...": DRIVE the first two characters of the
 // destination path, MIN_BYTES the minimum free space.
 std::string NoSpaceText(const std::string& drive, unsigned long min_bytes, bool german);
+// The Windows directory cannot be made or written: DRIVE (such as "C:") and REASON (the
+// system's words, such as "Read-only file system").
+std::string WindowsDriveText(const std::string& drive, const std::string& reason, bool german);
 // "The File NAME is in use! ...".
 std::string FileInUseText(const std::string& name, bool german);
 // The report before the end: every file that could not be installed, one a line.

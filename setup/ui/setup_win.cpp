@@ -88,11 +88,15 @@ void TSetupWin::Start() {
   std::optional<ui::WaitCursor> wait(std::in_place);
   const std::optional<TSetupPaths> paths = MakeSetupPaths(setup_options_.module_path);
   if (!paths) {
-    // Without its own directory the installer has no script to read.
+    // Without its own directory the installer has no script to read; without the Windows
+    // directory (drive C: read-only, say) it has nowhere to start, and says why.
+    const bool german = ReadSetupLanguage() == SetupLanguage::German;
+    const bool own_dir = setup_options_.module_path.find('\\') != std::string::npos;
     ui::MessageBeep(ui::MB_ICONSTOP);
-    ui::MessageBox(
-        this, SetupText(TSetupText::kMissingFile, ReadSetupLanguage() == SetupLanguage::German),
-        SetupText(TSetupText::kDefaultTitle, false), ui::MB_OK | ui::MB_ICONSTOP);
+    ui::MessageBox(this,
+                   own_dir ? WindowsDriveText("C:", WindowsDirProblem(), german)
+                           : SetupText(TSetupText::kMissingFile, german),
+                   SetupText(TSetupText::kDefaultTitle, false), ui::MB_OK | ui::MB_ICONSTOP);
     End(1);
     return;
   }
@@ -117,12 +121,13 @@ void TSetupWin::Start() {
   wait_ = new TInitWaitDlg(this, script_.Title, german_, paths_.SourceRemovable);
   wait_->Create();
 
+  // Sized before the link opens, so a box of the link stands centred on the screen as every
+  // later box does.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
   link_ = std::make_unique<TProgmanLink>(
       [this](unsigned beep, const std::string& text, unsigned flags) { Report(beep, text, flags); },
       german_);
   link_->Open();
-
-  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
 
   const ScriptLoad load =
       LoadSetupScript(script_file, paths_, german_ ? SetupLanguage::German : SetupLanguage::English,
@@ -133,6 +138,12 @@ void TSetupWin::Start() {
   if (!load.ok) {
     Report(ui::MB_ICONSTOP, SetupText(TSetupText::kMissingFile, german_),
            ui::MB_OK | ui::MB_ICONSTOP);
+    End(1);
+    return;
+  }
+  // An empty or unreadable script would install nothing and call that done.
+  if (script_.Files.empty()) {
+    Report(ui::MB_ICONSTOP, SetupText(TSetupText::kNoFiles, german_), ui::MB_OK | ui::MB_ICONSTOP);
     End(1);
     return;
   }
@@ -255,7 +266,11 @@ void TSetupWin::Install() {
   if (script_.AddToGroup && link_ && link_->LinkUp()) {
     link_->SendGroupCommands(
         script_.Group, script_.Files,
-        [this](const FileEntry& e) { return TargetDirectory(e, script_, paths_); },
+        [this](const FileEntry& e) {
+          // A shared file may have gone elsewhere than its code says: its item names that.
+          return e.InstalledDir.empty() ? TargetDirectory(e, script_, paths_)
+                                        : std::optional<std::string>(e.InstalledDir);
+        },
         &TSetupWin::Pump);
   }
   Drop(progress_);

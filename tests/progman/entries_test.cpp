@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <cctype>
 
 #include "platform/codepage/codepage.h"
 #include "tests/progman/desktop_reader.h"
@@ -164,6 +165,73 @@ TEST_F(ProgmanEntriesTest, CreateShowAddAsTheInstallerSendsThem) {
   EXPECT_NE(Log().find("AddItem(C:\\ZEL\\FMKEEP.EXE,ZEL Forumkeeper) in \"ZEL Forumkeeper\": done"),
             std::string::npos)
       << Log();
+}
+
+// A program path with blanks: quoted it is one word; unquoted, the words that name the
+// existing file are the program and the rest its arguments. The entry starts the program.
+TEST_F(ProgmanEntriesTest, AProgramPathWithBlanksStartsThatProgram) {
+  const fs::path program = MakeProgram("MY DIR/SUB DIR/PROG.EXE");
+  ASSERT_TRUE(zeltest::WriteFile(program, kRecorder));
+  fs::permissions(program, fs::perms::owner_all);
+  struct Case {
+    const char* add;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"[AddItem(\"C:\\My Dir\\Sub Dir\\prog.exe\",Quoted)]", {}},
+      {"[AddItem(C:\\My Dir\\Sub Dir\\prog.exe,Unquoted)]", {}},
+      {"[AddItem(C:\\My Dir\\Sub Dir\\prog.exe /x  y,Arguments)]", {"/x", "y"}},
+  };
+  StartProgman();
+  ProgmanClient c;
+  Connect(c);
+  ASSERT_TRUE(c.Execute("[CreateGroup(Blanks)]")) << Log();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.add);
+    fs::remove(program.string() + ".ran");
+    ASSERT_TRUE(c.Execute(k.add)) << Log();
+    const std::string title = std::string(k.add).substr(std::string(k.add).rfind(',') + 1);
+    std::string slug = title.substr(0, title.find(')'));
+    for (char& ch : slug) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::map<std::string, std::string> item =
+        Entry(Applications() / ("zel-progman-blanks_" + slug + ".desktop"));
+    EXPECT_EQ(item["TryExec"], program.string());
+    std::vector<std::string> expected{home_.path().string(), program.parent_path().string()};
+    expected.insert(expected.end(), k.args.begin(), k.args.end());
+    EXPECT_EQ(RunItem(item, program), expected);
+  }
+}
+
+// A title holds at most 255 bytes, a command line 1024; one byte more is refused whole.
+TEST_F(ProgmanEntriesTest, TitlesAndCommandLinesHaveLimits) {
+  StartProgman();
+  ProgmanClient c;
+  Connect(c);
+  const std::string program = "C:\\A.EXE ";
+  const std::string line_at_limit = program + std::string(1024 - program.size(), 'x');
+  struct Case {
+    std::string command_line, title;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"C:\\A.EXE", std::string(255, 't'), true},
+      {"C:\\A.EXE", std::string(256, 't'), false},
+      {line_at_limit, "Line", true},
+      {line_at_limit + "x", "Line2", false},
+      {"C:\\A.EXE", std::string(100 * 1024, 't'), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.command_line.size()) + " / " + std::to_string(k.title.size()));
+    const size_t files = MenuFiles().size();
+    EXPECT_EQ(c.Execute("[CreateGroup(Limits)][AddItem(" + k.command_line + "," + k.title + ")]"),
+              k.ok)
+        << Log();
+    if (!k.ok) {
+      EXPECT_EQ(MenuFiles().size(), files);
+    }
+  }
+  EXPECT_NE(Log().find("title longer than 255 bytes"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("command line longer than 1024 bytes"), std::string::npos) << Log();
 }
 
 TEST_F(ProgmanEntriesTest, SeveralCommandsInOneExecute) {

@@ -189,6 +189,40 @@ TEST_F(ProgmanServeTest, FailedWriteChangesNothing) {
   EXPECT_TRUE(std::filesystem::exists(Applications() / "zel-progman-keep_other.desktop"));
 }
 
+// Links planted at the paths of an entry, a .directory and a .menu, pointing outside the XDG
+// directories: progman's files replace the links, remove-group removes its own files, and
+// what the links pointed to is never touched.
+TEST_F(ProgmanServeTest, PlantedLinksAreReplacedNotFollowed) {
+  namespace fs = std::filesystem;
+  const fs::path outside = home_.path() / "outside";
+  const std::vector<fs::path> planted{Applications() / "zel-progman-zel_z.desktop",
+                                      Directories() / "zel-progman-zel.directory",
+                                      Menus() / "zel-progman-zel.menu"};
+  for (size_t i = 0; i < planted.size(); ++i) {
+    const fs::path target = outside / ("victim" + std::to_string(i));
+    ASSERT_TRUE(zeltest::WriteFile(target, "precious\n"));
+    fs::create_directories(planted[i].parent_path());
+    fs::create_symlink(target, planted[i]);
+  }
+  StartProgman();
+  {
+    ProgmanClient c;
+    Connect(c);
+    ASSERT_TRUE(c.Execute("[CreateGroup(ZEL)][AddItem(C:\\Z.EXE,Z)]")) << Log();
+  }
+  for (const fs::path& p : planted) {
+    SCOPED_TRACE(p);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(p)));
+    EXPECT_NE(zeltest::ReadFile(p), "precious\n");
+  }
+  ASSERT_TRUE(progman_.Stop());
+  ProgmanRun removed = RunProgman({"remove-group", "ZEL"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  for (const fs::path& p : planted) EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
+  for (size_t i = 0; i < planted.size(); ++i)
+    EXPECT_EQ(zeltest::ReadFile(outside / ("victim" + std::to_string(i))), "precious\n") << i;
+}
+
 TEST_F(ProgmanServeTest, RemoveGroup) {
   StartProgman();
   {

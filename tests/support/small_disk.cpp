@@ -45,4 +45,9 @@ bool SmallDisk::Fill() {
   return full;
 }
 
+bool SmallDisk::MakeReadOnly() {
+  return mounted_ && ::mount("tmpfs", dir_.c_str(), "tmpfs",
+                             MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
 }  // namespace zeltest

@@ -25,6 +25,8 @@ class SmallDisk {
   // Takes every free byte with the file "filler". True when the disk then refuses a byte
   // more with ENOSPC.
   bool Fill();
+  // Remounts the disk read-only (EROFS for every write). True when it is so.
+  bool MakeReadOnly();
 
  private:
   std::filesystem::path dir_;

@@ -8,7 +8,12 @@
 // DOS compressed name: the last character replaced by '_' (fmkeep -> fmkee_, FMKEEP.HLP ->
 // FMKEEP.HL_), the character kept in the header so the installer restores the name.
 // Every name that [Files] lists must then be on the medium, else the build fails.
+// [Setup] MinDiskFree is written from what the medium ships: the expanded size of every FILE
+// with a margin of a tenth and a megabyte, in kilobytes (the script's 16-bit count; a
+// medium too large for it gets the largest count and a warning).
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -96,11 +101,27 @@ int main(int argc, char** argv) {
   if (ec) return Fail("cannot copy " + program.string() + ": " + ec.message());
   fs::permissions(setup_copy, fs::status(program).permissions(), ec);
 
+  std::uintmax_t shipped = 0;
   for (const fs::path& file : compress) {
     const fs::path dest = out / platform::lz::CompressedName(file.filename().string());
     const platform::lz::LzResult r = platform::lz::Compress(file, dest);
     if (!r.ok()) return Fail(r.message);
+    shipped += fs::file_size(file, ec);
+    if (ec) return Fail("cannot read the size of " + file.string() + ": " + ec.message());
   }
+  // The installer checks its destination against this figure before it copies anything, so
+  // it must cover every file (and an old copy standing beside the new one while it is put in
+  // place, for the largest ones: the margin).
+  const std::uintmax_t needed_kb = (shipped + shipped / 10 + 1024 * 1024 + 1023) / 1024;
+  const std::uintmax_t kb = std::min<std::uintmax_t>(needed_kb, 65535);
+  if (kb < needed_kb)
+    std::fprintf(stderr,
+                 "setup_medium: warning: the files need %ju KB, more than the script's largest "
+                 "MinDiskFree (65535)\n",
+                 needed_kb);
+  if (!platform::WritePrivateProfileString("Setup", "MinDiskFree", std::to_string(kb).c_str(),
+                                           (out / "SETUP.INF").string()))
+    return Fail("cannot write MinDiskFree into " + (out / "SETUP.INF").string());
 
   // The script must list only what the medium holds.
   const std::string script = (out / "SETUP.INF").string();

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/grail/tools/tools_support.h"
@@ -69,7 +70,18 @@ std::string Rows(const std::filesystem::path& db) {
   return out;
 }
 
-TEST(ImportIdentityTest, StoredBytesEqualTheCheckedInRows) {
+// The import as a minimal system's cron job runs it (no locale at all) and as a desktop does;
+// the stored bytes may not depend on which.
+struct LocaleCase {
+  const char* name;
+  const char* lang;  // null: LANG, LC_ALL and LANGUAGE unset
+};
+
+class ImportIdentityTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(ImportIdentityTest, StoredBytesEqualTheCheckedInRows) {
+  for (const char* var : {"LANG", "LC_ALL", "LANGUAGE", "LC_CTYPE"}) ::unsetenv(var);
+  if (GetParam().lang) ::setenv("LANG", GetParam().lang, 1);
   zeltest::TempHome home;
   const auto db = home.path() / "base.db";
   const GrailRun run = RunGrail({"import-mbox", "--db", Path(db), "--description", "identity",
@@ -84,6 +96,14 @@ TEST(ImportIdentityTest, StoredBytesEqualTheCheckedInRows) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(actual, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ImportIdentityTest,
+                         ::testing::Values(LocaleCase{"NoLocale", nullptr},
+                                           LocaleCase{"PosixLocale", "C"},
+                                           LocaleCase{"Utf8Locale", "C.UTF-8"}),
+                         [](const ::testing::TestParamInfo<LocaleCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace grailtools

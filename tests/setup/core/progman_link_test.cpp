@@ -147,9 +147,9 @@ TEST_F(ProgmanLinkTest, ThreeFilesOneMarkedGiveExactlyThreeCommands) {
 
   setup::SetupScript s;
   s.DestPath = "C:\\ZEL";
-  s.Files = {{"A_", "A.TXT", "A", '0', false, false},
-             {"fmkee_", "fmkeep", "Forumkeeper", '0', false, true},
-             {"C_", "C.TXT", "C", '0', false, false}};
+  s.Files = {{"A_", "A.TXT", "A", '0', false, false, ""},
+             {"fmkee_", "fmkeep", "Forumkeeper", '0', false, true, ""},
+             {"C_", "C.TXT", "C", '0', false, false, ""}};
   const setup::TSetupPaths paths = Paths();
   int pumps = 0;
   const int sent = link.SendGroupCommands(
@@ -172,7 +172,7 @@ TEST_F(ProgmanLinkTest, AnItemInTheWindowsDirectory) {
   setup::TProgmanLink link(Reporter(), false);
   ASSERT_TRUE(link.Open());
   setup::SetupScript s;
-  s.Files = {{"ED.EX_", "ED.EXE", "Editor", 'W', false, true}};
+  s.Files = {{"ED.EX_", "ED.EXE", "Editor", 'W', false, true, ""}};
   const setup::TSetupPaths paths = Paths();
   link.SendGroupCommands("Tools", s.Files, [&](const setup::FileEntry& e) {
     return setup::TargetDirectory(e, s, paths);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/profile/profile.h"
 #include "tests/progman/progman_client.h"
 #include "tests/setup/e2e/progman_fixture.h"
 
@@ -30,6 +31,21 @@ TEST_F(ProgmanMediumTest, ASilentInstallPutsFmkeepIntoTheMenu) {
     EXPECT_NE(groups->find("ZEL Forumkeeper\r\n"), std::string::npos);
   }
   RunInstalledFmkeep(DriveC() / "ZEL");
+}
+
+// A destination with a blank and two levels, none of them there yet: everything is made, and
+// the menu entry starts the fmkeep installed there.
+TEST_F(ProgmanMediumTest, ADestinationWithABlankGivesAnEntryThatStarts) {
+  const fs::path medium = CopyMedium();
+  ASSERT_TRUE(platform::WritePrivateProfileString("Defaults", "DestDir(w/o drive)", "My Apps\\ZEL",
+                                                  (medium / "SETUP.INF").string()));
+  const e2etest::FmkeepRun run = RunSetup(medium, {"--silent"});
+  ASSERT_TRUE(run.ended) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  const fs::path program = DriveC() / "MY APPS" / "ZEL" / "fmkeep";
+  ASSERT_EQ(::access(program.c_str(), X_OK), 0) << run.err;
+  ServeDemoBase(DriveC() / "MY APPS" / "ZEL");
+  CheckMenuEntry(program);
 }
 
 TEST_F(ProgmanMediumTest, ASecondInstallReplacesTheItemInsteadOfAddingOne) {

@@ -7,7 +7,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "platform/profile/profile.h"
 #include "tests/setup/e2e/medium_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace setupe2e {
 namespace {
@@ -24,6 +26,20 @@ TEST_F(MediumTest, TheMediumHoldsTheInstallerItsScriptAndCompressedFiles) {
   EXPECT_NE(inf.find("DestDir(w/o drive)=ZEL\r\n"), std::string::npos);
   EXPECT_NE(inf.find("DestGroup=ZEL Forumkeeper\r\n"), std::string::npos);
   EXPECT_NE(inf.find("GerCopyright=ZEL Forumkeeper h\xe4lt"), std::string::npos);  // code page 1252
+}
+
+// The free space the script asks for covers the files it installs, so a drive too small for
+// them is refused before the copy instead of failing half-way.
+TEST_F(MediumTest, TheMinimumFreeSpaceCoversTheFilesItShips) {
+  const std::string inf = (BuiltMedium() / "SETUP.INF").string();
+  const long long kb = platform::GetPrivateProfileInt("Setup", "MinDiskFree", 0, inf);
+  const long long shipped = static_cast<long long>(fs::file_size(BinDir() / "fmkeep") +
+                                                   fs::file_size(BinDir() / "FMKEEP.HLP"));
+  EXPECT_LE(kb, 65535);
+  if (shipped + shipped / 10 < 65535LL * 1024) {
+    EXPECT_GE(kb * 1024, shipped + shipped / 10);
+  }
+  EXPECT_NE(zeltest::ReadFile(inf).find("\r\n[Defaults]"), std::string::npos);  // still CR LF
 }
 
 TEST_F(MediumTest, ASilentInstallPutsFmkeepWhereItStartsAndRuns) {
@@ -99,8 +115,26 @@ TEST_F(MediumTest, ADriveWithoutTheSpaceTheScriptAsksForStopsBeforeAnything) {
   EXPECT_NE(run.err.find("Drive C: does not have enough space for installation!"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("30720000 Byte free as minimum."), std::string::npos) << run.err;
+  // The figure the medium builder wrote, in bytes.
+  const long long kb = platform::GetPrivateProfileInt("Setup", "MinDiskFree", 0,
+                                                      (BuiltMedium() / "SETUP.INF").string());
+  EXPECT_GT(kb, 0);
+  EXPECT_NE(run.err.find(std::to_string(kb * 1024) + " Byte free as minimum."), std::string::npos)
+      << run.err;
   EXPECT_FALSE(made);
+}
+
+// Drive C: read-only: setup names that, not a missing file, and ends with status 1.
+TEST_F(MediumTest, AReadOnlyDriveCIsNamedAsTheCause) {
+  zeltest::SmallDisk disk(DriveC(), 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const e2etest::FmkeepRun run = RunSetup(BuiltMedium(), {"--silent"});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Drive C: cannot be written (Read-only file system)"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Missing File"), std::string::npos) << run.err;
 }
 
 TEST_F(MediumTest, HelpAndAWrongCommandLine) {

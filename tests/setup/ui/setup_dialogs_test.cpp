@@ -165,7 +165,10 @@ TEST(NewDirectory, PathsUnderARootAndADirectory) {
 }
 
 TEST_F(SetupWinTest, TheBackdropPaintsItsBandsAndShrinksItsLettering) {
-  WriteScript("[Setup]\r\nTopLine(Title)=A long top line for a small screen\r\n");
+  WriteScript(
+      "[Setup]\r\nTopLine(Title)=A long top line for a small screen\r\n"
+      "[Files]\r\nA.TXT=A,A,0,0,0\r\n");
+  PutOnMedium("A.TXT", "a", false);
   rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
   auto win = MakeWin();
   win->Start();
@@ -200,7 +203,9 @@ TEST_F(SetupWinTest, TheBackdropPaintsItsBandsAndShrinksItsLettering) {
 }
 
 TEST_F(SetupWinTest, TwoLinesTooTallShrinkAlthoughTheyAreNarrow) {
-  WriteScript("[Setup]\r\nTopLine(Title)=Ab\r\nBottomLine(Version)=Cd\r\n");
+  WriteScript(
+      "[Setup]\r\nTopLine(Title)=Ab\r\nBottomLine(Version)=Cd\r\n[Files]\r\nA.TXT=A,A,0,0,0\r\n");
+  PutOnMedium("A.TXT", "a", false);
   rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
   auto win = MakeWin();
   win->Start();

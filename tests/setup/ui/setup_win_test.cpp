@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include "platform/ui/controls.h"
@@ -257,6 +259,109 @@ TEST_F(ChainTest, TheInitializeFileIsOpenedAtTheEnd) {
   EXPECT_EQ(win->ExitStatus(), 0);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toLocalFile().toStdString(), (DriveC() / "ZEL/README.TXT").string());
+}
+
+// A script without a single file to install: empty, random bytes, or sections without [Files]
+// entries. A box says so in the chosen language; nothing is made on the drive.
+TEST_F(ChainTest, AScriptThatListsNoFilesEndsWithABoxAndMakesNothing) {
+  struct Case {
+    const char* name;
+    std::string script;
+    bool german;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"empty", "", false, "SETUP.INF lists no files to install,\r\ncan't proceed!"},
+      {"random bytes", std::string("\x8f\x01\xff[\x00=\x9d\r\n\x7f", 10), false,
+       "SETUP.INF lists no files to install,\r\ncan't proceed!"},
+      {"no [Files] entries",
+       "[Setup]\r\nTitle=T\r\n[Defaults]\r\nDestDir(w/o drive)=APP\r\n[Files]\r\n", true,
+       "SETUP.INF nennt keine zu installierenden Dateien,\r\nbeende!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec_.Clear();
+    WriteScript(c.script);
+    SetLanguage(c.german ? "deu" : "eng");
+    rec_.Answer(ui::IDOK, "DDE");
+    rec_.Answer(ui::IDOK, c.text);
+    auto win = MakeWin(true);
+    win->Start();
+    ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+    EXPECT_EQ(win->ExitStatus(), 1);
+    ASSERT_EQ(rec_.Boxes().size(), 2u);
+    EXPECT_EQ(rec_.Boxes()[1].text, c.text);
+    EXPECT_EQ(rec_.Boxes()[1].flags, ui::MB_OK | ui::MB_ICONSTOP);
+    EXPECT_FALSE(fs::exists(DriveC() / "SETUP"));
+    EXPECT_FALSE(fs::exists(DriveC() / "APP"));
+  }
+}
+
+// A FIFO (or any file that is no regular file) among the medium's files would leave the
+// installer waiting for ever on its first read: it is refused as a directory is.
+TEST_F(ChainTest, AMediumFileThatIsAFifoIsRefusedAsMissing) {
+  MakeMedium();
+  fs::remove(Medium() / help_);
+  ASSERT_EQ(::mkfifo((Medium() / help_).c_str(), 0600), 0);
+  rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
+  rec_.Answer(ui::IDOK, "Missing File");
+  auto win = MakeWin(true);
+  win->Start();
+  ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+  EXPECT_EQ(win->ExitStatus(), 1);
+  ASSERT_EQ(rec_.Boxes().size(), 2u);
+  EXPECT_EQ(rec_.Boxes()[1].text, "Missing File,\r\ncan't proceed!");
+  EXPECT_FALSE(fs::exists(DriveC() / "ZEL"));
+}
+
+// A destination with a blank and several missing levels, a subdirectory of two levels, and a
+// shared file: every level is made, the program path reaches progman quoted, and the shared
+// file's item names the directory the file went into.
+TEST_F(ChainTest, LevelsBlanksAndSharedFilesGetTheirItemsRight) {
+  const std::string prog = PutOnMedium("ZELPROG", zeltest::ReadFile("/bin/true"), true);
+  const std::string doc = PutOnMedium("README.TXT", "doc", true);
+  const std::string lib = PutOnMedium("ZELLIB.DLL", "lib", true);
+  WriteScript(
+      "[Defaults]\r\nDestDir(w/o drive)=My Apps\\Zel\r\nDestGroup=ZEL\r\n"
+      "[SubDirs]\r\na=doc\\en\r\n"
+      "[Files]\r\n" +
+      prog + "=Program,Programm,0,0,1\r\n" + doc + "=Read me,Lies mich,1,0,1\r\n" + lib +
+      "=Library,Bibliothek,0,1,1\r\n");
+  ScriptedProgman progman;
+  ASSERT_TRUE(progman.Start());
+  auto win = MakeWin(true);
+  win->Start();
+  ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+  EXPECT_EQ(win->ExitStatus(), 0) << (rec_.Boxes().empty() ? "" : rec_.Boxes()[0].text);
+  EXPECT_EQ(zeltest::ReadFile(DriveC() / "MY APPS/ZEL/ZELPROG"), zeltest::ReadFile("/bin/true"));
+  EXPECT_EQ(zeltest::ReadFile(DriveC() / "MY APPS/ZEL/DOC/EN/README.TXT"), "doc");
+  EXPECT_EQ(zeltest::ReadFile(DriveC() / "WINDOWS/SYSTEM/ZELLIB.DLL"), "lib");
+  ASSERT_TRUE(Until([&] { return progman.executes.size() >= 5; }));
+  EXPECT_EQ(
+      progman.executes,
+      (std::vector<std::string>{"[CreateGroup(ZEL)]\r\n", "[ShowGroup(ZEL,1)]\r\n",
+                                "[AddItem(\"C:\\MY APPS\\ZEL\\ZELPROG\",Program)]\r\n",
+                                "[AddItem(\"C:\\MY APPS\\ZEL\\DOC\\EN\\README.TXT\",Read me)]\r\n",
+                                "[AddItem(C:\\WINDOWS\\SYSTEM\\ZELLIB.DLL,Library)]\r\n"}));
+  EXPECT_TRUE(rec_.Boxes().empty());
+}
+
+// The link's box appears while the backdrop is set up: the backdrop already covers the
+// screen then, so the box stands centred on it as every later box does.
+TEST_F(ChainTest, TheLinkBoxAppearsOverABackdropThatCoversTheScreen) {
+  MakeMedium();
+  rec_.Answer(ui::IDOK, "Can't start DDE-Conversation!");
+  auto win = MakeWin(true);
+  std::optional<QRect> at_box;
+  rec_.OnBox = [&](const ui::Recorder::Event& e) {
+    if (e.text.find("DDE") != std::string::npos) at_box = win->geometry();
+  };
+  win->Start();
+  ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
+  rec_.OnBox = nullptr;
+  ASSERT_TRUE(at_box);
+  ASSERT_TRUE(QGuiApplication::primaryScreen());
+  EXPECT_EQ(*at_box, QGuiApplication::primaryScreen()->geometry());
 }
 
 TEST_F(ChainTest, GermanTextsFollowWinIni) {
