@@ -120,13 +120,15 @@ bool GrailProcess::Start(const std::filesystem::path& db, const GrailStart& how)
   const std::filesystem::path home = platform::PlatformHome();
   log_ = home / "grail-serve.log";
   std::vector<std::string> args{GrailProgram().string(), "serve", "--db", db.string()};
+  // A port of its own also without the share: a client that looks for one must never meet
+  // whatever else on this machine listens on the default port.
+  port_ = FreeTcpPort();
+  if (port_ == 0) return false;
+  const std::string port = std::to_string(port_);
+  if (!platform::WritePrivateProfileString("NetDDE", "Port", port.c_str(),
+                                           platform::PlatformSettingsFile().string()))
+    return false;
   if (network) {
-    port_ = FreeTcpPort();
-    if (port_ == 0) return false;
-    const std::string port = std::to_string(port_);
-    if (!platform::WritePrivateProfileString("NetDDE", "Port", port.c_str(),
-                                             platform::PlatformSettingsFile().string()))
-      return false;
     args.push_back("--network");
     args.push_back(how.address + ":" + port);
   }
