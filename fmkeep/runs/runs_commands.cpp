@@ -60,9 +60,10 @@ TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs) {
       subject.GetMessages();
     }
   }
+  const TIniSettings ini(host.Program().IniPath);
   TPlan plan = MakePlan(host.ConferenceList(), host.SettingList(), host.ResponseList(),
-                        TodayDayNumber(), runs);
-  plan.MaxDeletePercent = TIniSettings(host.Program().IniPath).MaxDeletePercent();
+                        TodayDayNumber(), runs, ini.KeepNewestLimits());
+  plan.MaxDeletePercent = ini.MaxDeletePercent();
   if (opened) host.User().CloseProgress();
   return plan;
 }

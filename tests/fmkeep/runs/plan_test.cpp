@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <sstream>
 
 #include "fmkeep/app/exit_status.h"
+#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/plan_text.h"
 #include "fmkeep/model/replies.h"
@@ -36,7 +40,8 @@ std::uint32_t DaysAgo(int age) {
 }
 
 // The plan in short: "R3'Foo'" a rename of subject 3, "M3>1(2)" a merge of subject 3 into 1
-// moving 2 messages, "D5@1" message 5 deleted from subject 1, "Xp3"/"Xd3" subject 3 removed
+// moving 2 messages, "D5@1" message 5 deleted from subject 1 for its age ("K5@1": beyond the
+// newest the conference keeps), "Xp3"/"Xd3" subject 3 removed
 // after packing / after deletion; conferences separated by "|".
 std::string Short(const fmkeep::TPlan& plan) {
   std::string out;
@@ -50,7 +55,8 @@ std::string Short(const fmkeep::TPlan& plan) {
                       "(" + std::to_string(m.Messages.size()) + ")");
     for (const auto& r : c.RemovedAfterPacking) parts.push_back("Xp" + std::to_string(r.SubjectId));
     for (const auto& d : c.Deletions)
-      parts.push_back("D" + std::to_string(d.MessageId) + "@" + std::to_string(d.SubjectId));
+      parts.push_back((d.Reason == fmkeep::TDeletionReason::kKeepLimit ? "K" : "D") +
+                      std::to_string(d.MessageId) + "@" + std::to_string(d.SubjectId));
     for (const auto& r : c.RemovedAfterDeletion)
       parts.push_back("Xd" + std::to_string(r.SubjectId));
     out += std::to_string(c.ConferenceId) + ":";
@@ -220,7 +226,14 @@ void PrintTo(const PlanCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class PlanCaseTest : public RunsTest, public ::testing::WithParamInterface<PlanCase> {};
+// Carries out PLAN (made on the base dumped as BEFORE) and checks that the base after is BEFORE
+// changed by exactly the plan, sent in the plan's order and counted as the plan counts.
+class RunsTestCheck : public RunsTest {
+ protected:
+  void CheckTheRunDoesThePlan(const fmkeep::TPlan& plan, const std::string& before);
+};
+
+class PlanCaseTest : public RunsTestCheck, public ::testing::WithParamInterface<PlanCase> {};
 
 TEST_P(PlanCaseTest, TheRunDoesExactlyWhatThePlanSays) {
   const PlanCase& c = GetParam();
@@ -237,6 +250,15 @@ TEST_P(PlanCaseTest, TheRunDoesExactlyWhatThePlanSays) {
 
   const fmkeep::TPlan plan = fmkeep::MakeRunPlan(host, {});
   EXPECT_EQ(Short(plan), c.plan);
+  CheckTheRunDoesThePlan(plan, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanCaseTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PlanCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+void RunsTestCheck::CheckTheRunDoesThePlan(const fmkeep::TPlan& plan, const std::string& before) {
   EXPECT_EQ(Dump(), before) << "planning changes nothing";
   EXPECT_TRUE(host.pokes.empty());
   EXPECT_TRUE(host.executes.empty());
@@ -278,10 +300,158 @@ TEST_P(PlanCaseTest, TheRunDoesExactlyWhatThePlanSays) {
   EXPECT_TRUE(rec.Boxes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlanCaseTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<PlanCase>& info) {
+// The limit of messages a conference keeps ([KeepNewest] of FMKEEP.INI), beside the day limit:
+// after the old messages, the oldest beyond the newest N go (by date, then id). The plan, the
+// run, the statistics and the JSON agree for each case.
+struct KeepCase {
+  const char* name;
+  std::vector<TPost> posts;
+  std::vector<std::string> markers;
+  std::uint16_t days;
+  std::uint32_t keep_first, keep_second;  // the limits of the two conferences (0: none)
+  const char* plan;
+};
+
+const KeepCase kKeepCases[] = {
+    {"BelowTheCount",
+     {{1, "Foo", 5}, {1, "Foo", 4}, {1, "Bar", 3}, {1, "Foo", 2}, {1, "Bar", 1}},
+     {},
+     90,
+     3,
+     0,
+     "1: K1@1 K2@1 | 2:"},
+    {"AtTheCount",
+     {{1, "Foo", 5}, {1, "Foo", 4}, {1, "Bar", 3}, {1, "Foo", 2}, {1, "Bar", 1}},
+     {},
+     90,
+     5,
+     0,
+     "1: | 2:"},
+    {"AboveTheCount",
+     {{1, "Foo", 5}, {1, "Foo", 4}, {1, "Bar", 3}, {1, "Foo", 2}, {1, "Bar", 1}},
+     {},
+     90,
+     9,
+     0,
+     "1: | 2:"},
+    {"EqualDatesTheHigherIdIsNewer",
+     {{1, "Foo", 3}, {1, "Bar", 3}, {1, "Foo", 3}, {1, "Bar", 1}},
+     {},
+     90,
+     2,
+     0,
+     "1: K1@1 K2@2 | 2:"},
+    {"AfterTheDayLimit",
+     {{1, "Foo", 300}, {1, "Foo", 2}, {1, "Bar", 200}, {1, "Bar", 3}, {1, "Baz", 1}},
+     {},
+     90,
+     2,
+     0,
+     "1: D1@1 D3@2 K4@2 Xd2 | 2:"},
+    {"EmptiesASubject",
+     {{1, "Old", 5}, {1, "New", 1}, {2, "Other", 1}},
+     {},
+     90,
+     1,
+     0,
+     "1: K1@1 Xd1 | 2:"},
+    {"EachConferenceItsOwn",
+     {{1, "A", 3}, {1, "A", 2}, {2, "B", 3}, {2, "B", 2}, {2, "B", 1}},
+     {},
+     90,
+     1,
+     2,
+     "1: K1@1 | 2: K3@2"},
+    {"AfterPacking",
+     {{1, "Foo", 3}, {1, "Re: Foo", 1}, {1, "Re: Foo", 2}},
+     {"Re:"},
+     90,
+     1,
+     0,
+     "1: R2'Foo' M2>1(2) Xp2 K1@1 K3@1 | 2:"},
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeepCaseTest : public RunsTestCheck, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(KeepCaseTest, PlanStatisticsJsonAndRunAgree) {
+  const KeepCase& c = GetParam();
+  const std::uint32_t first = AddConference("Eins");
+  const std::uint32_t second = AddConference("Zwei");
+  for (const TPost& p : c.posts) Post(p.conference == 1 ? first : second, p.title, DaysAgo(p.age));
+  Serve();
+  LoadConferences(true, c.days);
+  AddMarkers(c.markers);
+  const fmkeep::TIniSettings ini(host.program.IniPath);
+  ASSERT_TRUE(ini.WriteKeepNewest(first, c.keep_first));
+  ASSERT_TRUE(ini.WriteKeepNewest(second, c.keep_second));
+  ASSERT_EQ(ini.KeepNewest(first), c.keep_first);
+  const std::string before = Dump();
+
+  const fmkeep::TPlan plan = fmkeep::MakeRunPlan(host, {});
+  EXPECT_EQ(Short(plan), c.plan);
+  // The statistics count what the deletion would delete, for both reasons.
+  fmkeep::TRunCounters counted;
+  EXPECT_EQ(fmkeep::RunDeletion(host, counted, false), plan.Deletions());
+
+  const QJsonObject json =
+      QJsonDocument::fromJson(QByteArray::fromStdString(fmkeep::PlanToJson(plan))).object();
+  const QJsonArray conferences = json["conferences"].toArray();
+  ASSERT_EQ(conferences.size(), 2);
+  EXPECT_EQ(conferences[0]["maxMessages"].toInt(), static_cast<int>(c.keep_first));
+  EXPECT_EQ(conferences[1]["maxMessages"].toInt(), static_cast<int>(c.keep_second));
+  std::string reasons;
+  for (const QJsonValue& conference : conferences)
+    for (const QJsonValue& d : conference["deletions"].toArray())
+      reasons += d["reason"].toString() == "maxMessages" ? "K"
+                 : d["reason"].toString() == "age"       ? "D"
+                                                         : "?";
+  std::string planned;
+  for (const auto& conference : plan.Conferences)
+    for (const auto& d : conference.Deletions)
+      planned += d.Reason == fmkeep::TDeletionReason::kKeepLimit ? "K" : "D";
+  EXPECT_EQ(reasons, planned);
+  const std::string text = fmkeep::PlanToText(plan, false);
+  for (const auto& conference : plan.Conferences) {
+    if (conference.DeletionsFor(fmkeep::TDeletionReason::kKeepLimit) == 0) continue;
+    EXPECT_NE(text.find(" (beyond the newest " + std::to_string(conference.MaxMessages) + ")\n"),
+              std::string::npos)
+        << text;
+  }
+
+  CheckTheRunDoesThePlan(plan, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeepCaseTest, ::testing::ValuesIn(kKeepCases),
+                         [](const ::testing::TestParamInfo<KeepCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The deletion cap counts what the limit of messages deletes: one kept of four is 75%.
+TEST_F(RunsTestCheck, TheCapCountsTheDeletionsOfTheKeepLimit) {
+  const std::uint32_t a = AddConference("Alpha");
+  for (int i = 0; i < 4; ++i) Post(a, "Neu", DaysAgo(1 + i));
+  Serve();
+  LoadConferences();
+  const std::string before = Dump();
+  ASSERT_TRUE(fmkeep::TIniSettings(host.program.IniPath).WriteKeepNewest(a, 1));
+  ASSERT_TRUE(platform::WritePrivateProfileString("Preferences", "MaxDeletePercent", "50",
+                                                  host.program.IniPath));
+  host.program.AutoExecute = true;
+  ui::Recorder rec;
+  ::testing::internal::CaptureStderr();
+  fmkeep::CmPackAndDelete(host);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host.end_status, fmkeep::kExitUserNeeded);
+  EXPECT_EQ(Dump(), before);
+  EXPECT_TRUE(host.executes.empty());
+  EXPECT_EQ(err,
+            "ZEL Forumkeeper: maintenance run not started, it would delete more than 50% of the "
+            "messages of: Alpha: 3 of 4 messages (75%); nothing changed\n");
+}
 
 // A base that changed after the plan was made: the steps it no longer fits are left out and
 // counted, the rest is done, and nothing the plan did not name is touched.

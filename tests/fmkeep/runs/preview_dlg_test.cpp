@@ -129,12 +129,12 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
               "    " + t(fmkeep::TText::kPlanRenameItem, {n(r.SubjectId), u(r.From), u(r.To)}));
       }
       if (!c.Merges.empty()) {
-        expected.push_back("  " +
-                           t(fmkeep::TText::kPlanMergesNode, {n(c.Merges.size()), n(c.Moves())}));
+        expected.push_back("  " + t(fmkeep::TText::kPlanMergesNode,
+                                    {n(c.Merges.size()), fmkeep::PlanMessages(c.Moves(), german)}));
         for (const auto& m : c.Merges) {
-          expected.push_back(
-              "    " + t(fmkeep::TText::kPlanMergeItem,
-                         {n(m.FromSubject), u(m.Title), n(m.ToSubject), n(m.Messages.size())}));
+          expected.push_back("    " + t(fmkeep::TText::kPlanMergeItem,
+                                        {n(m.FromSubject), u(m.Title), n(m.ToSubject),
+                                         fmkeep::PlanMessages(m.Messages.size(), german)}));
           for (std::uint32_t id : m.Messages)
             expected.push_back("      " + t(fmkeep::TText::kPlanMoveItem, {n(id)}));
         }
@@ -143,6 +143,7 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
         expected.push_back("  " +
                            t(fmkeep::TText::kPlanDeletionsNode,
                              {n(c.Deletions.size()), n(c.MessagesBefore), n(c.DeletePercent())}));
+        EXPECT_FALSE(c.ListCut());
         std::uint32_t subject = fmkeep::kNoId;
         for (std::size_t i = 0; i < c.Deletions.size(); ++i) {
           const auto& d = c.Deletions[i];
@@ -150,13 +151,16 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
             subject = d.SubjectId;
             std::size_t count = 0;
             for (const auto& e : c.Deletions) count += e.SubjectId == subject;
-            expected.push_back("    " + t(fmkeep::TText::kPlanDeletionSubjectItem,
-                                          {n(subject), u(d.SubjectTitle), n(count)}));
+            expected.push_back(
+                "    " + t(fmkeep::TText::kPlanDeletionSubjectItem,
+                           {n(subject), u(d.SubjectTitle), fmkeep::PlanMessages(count, german)}));
           }
           EXPECT_FALSE(d.Author.empty()) << "authors read from Grail";
-          expected.push_back("      " +
-                             t(fmkeep::TText::kPlanDeletionItem,
-                               {n(d.MessageId), fmkeep::PlanDate(d.Sent, german), u(d.Author)}));
+          expected.push_back(
+              "      " +
+              t(fmkeep::TText::kPlanDeletionItem,
+                {n(d.MessageId), fmkeep::PlanDate(d.Sent, german), u(d.Author)}) +
+              t(fmkeep::TText::kPlanReasonAge, {fmkeep::PlanDate(c.Cutoff, german)}));
         }
       }
       if (c.RemovedSubjects() > 0) {
@@ -241,8 +245,11 @@ TEST_F(PreviewTest, TheJsonHasTheFieldsReadmeDocuments) {
   const QJsonDocument documented = QJsonDocument::fromJson(
       QByteArray::fromStdString(readme.substr(begin + 8, end - begin - 8)), &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  // The demo base's lists are all whole: one subject's list marked as cut shows those fields.
+  fmkeep::TPlan with_cut = plan;
+  with_cut.Conferences.front().CutSubjects.push_back({1, "Daily digest"});
   const QJsonDocument printed =
-      QJsonDocument::fromJson(QByteArray::fromStdString(fmkeep::PlanToJson(plan)), &error);
+      QJsonDocument::fromJson(QByteArray::fromStdString(fmkeep::PlanToJson(with_cut)), &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
   std::set<std::string> documented_fields, printed_fields;
   FieldPaths(documented.object(), "", documented_fields);
