@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -451,6 +454,103 @@ TEST_F(RunsTestCheck, TheCapCountsTheDeletionsOfTheKeepLimit) {
   EXPECT_EQ(err,
             "ZEL Forumkeeper: maintenance run not started, it would delete more than 50% of the "
             "messages of: Alpha: 3 of 4 messages (75%); nothing changed\n");
+}
+
+// Lists Grail gave full (8191 messages of a subject, 1456 subjects of a conference) may be cut:
+// the plan says so and counts listed messages, never removes a subject whose list may be cut,
+// and the run does exactly that plan, leaving what lies beyond the list for the next run.
+class ListCutTest : public RunsTestCheck {
+ protected:
+  // An mbox of COUNT messages, each with the subject TITLE(i), sent AGE days ago.
+  static std::string Mbox(int count, const std::function<std::string(int)>& title, int age) {
+    const std::string date =
+        QLocale::c()
+            .toString(QDate::currentDate().addDays(-age), QStringLiteral("ddd, dd MMM yyyy"))
+            .toStdString() +
+        " 12:00:00 +0000";
+    std::string out;
+    for (int i = 0; i < count; ++i)
+      out += "From a@b Mon Jan  1 00:00:00 2024\nFrom: a@b\nSubject: " + title(i) +
+             "\nDate: " + date + "\n\nbody\n\n";
+    return out;
+  }
+  void Import(const std::string& name, const std::string& mbox) {
+    const std::filesystem::path file = home.path() / name;
+    ASSERT_TRUE(zeltest::WriteFile(file, mbox));
+    const zeltest::GrailRun r =
+        zeltest::RunGrail({"import-mbox", "--db", db.string(), file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+};
+
+TEST_F(ListCutTest, PreviewSaysSoAndTheRunDoesThePlan) {
+  // Conference 1: "Big" with more messages than a list holds and "Small", all old.
+  Import("huge.mbox", Mbox(
+                          fmkeep::kMaxMessages + 4, [](int) { return "Big"; }, 400) +
+                          Mbox(
+                              1, [](int) { return "Small"; }, 400));
+  // Conference 2: more subjects than a list holds, all young.
+  Import("wide.mbox",
+         Mbox(
+             fmkeep::kMaxSubjects + 1, [](int i) { return "S" + std::to_string(i); }, 1));
+  Serve();
+  LoadConferences(true, 90);
+  const std::string before = Dump();
+
+  fmkeep::TPlan plan;
+  {
+    // Each full list is reported as it is read, as ever.
+    ui::Recorder rec;
+    rec.Answer(ui::IDOK, "more Messages");
+    rec.Answer(ui::IDOK, "more Subjects");
+    plan = fmkeep::MakeRunPlan(host, {});
+    EXPECT_EQ(rec.Boxes().size(), 2u);
+  }
+  ASSERT_EQ(plan.Conferences.size(), 2u);
+  const fmkeep::TConferencePlan& huge = plan.Conferences[0];
+  const fmkeep::TConferencePlan& wide = plan.Conferences[1];
+  ASSERT_EQ(huge.CutSubjects.size(), 1u);
+  EXPECT_EQ(huge.CutSubjects[0].Title, "Big");
+  EXPECT_FALSE(huge.SubjectsCut);
+  EXPECT_EQ(huge.Deletions.size(), fmkeep::kMaxMessages + 1);
+  ASSERT_EQ(huge.RemovedAfterDeletion.size(), 1u) << "only the whole list's subject";
+  EXPECT_EQ(huge.RemovedAfterDeletion[0].Title, "Small");
+  EXPECT_TRUE(wide.SubjectsCut);
+  EXPECT_TRUE(wide.CutSubjects.empty());
+  EXPECT_EQ(wide.SubjectsBefore, fmkeep::kMaxSubjects);
+
+  const std::string big = std::to_string(huge.CutSubjects[0].SubjectId);
+  const std::string text = fmkeep::PlanToText(plan, false);
+  EXPECT_NE(text.find("huge (conference 1): 8192 of 8192 listed messages deleted (100% of those "
+                      "listed), 1 subject removed\n"),
+            std::string::npos)
+      << text.substr(0, 400);
+  EXPECT_EQ(text.find("8192 of 8192 messages"), std::string::npos);
+  EXPECT_NE(text.find("\n  subject " + big +
+                      " \"Big\": the list may be cut at 8191 messages: the run leaves what lies "
+                      "beyond it for the next run\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("wide (conference 2): no change\n  subjects: the list may be cut at 1456 "
+                      "subjects: the run leaves what lies beyond it for the next run\n"),
+            std::string::npos);
+  const QJsonObject json =
+      QJsonDocument::fromJson(QByteArray::fromStdString(fmkeep::PlanToJson(plan))).object();
+  EXPECT_EQ(json["schema"].toInt(), 1);
+  const QJsonArray conferences = json["conferences"].toArray();
+  EXPECT_FALSE(conferences[0]["listCut"].toBool());
+  EXPECT_EQ(conferences[0]["cutSubjects"][0]["subject"].toInt(), std::stoi(big));
+  EXPECT_TRUE(conferences[0]["cutSubjects"][0]["listCut"].toBool());
+  EXPECT_TRUE(conferences[1]["listCut"].toBool());
+  EXPECT_TRUE(conferences[1]["cutSubjects"].toArray().isEmpty());
+  // The cap judges what was listed, and says so.
+  EXPECT_EQ(fmkeep::CapUnattendedText(plan, 50, false),
+            "maintenance run not started, it would delete more than 50% of the messages of: "
+            "huge: 8192 of 8192 listed messages (100%); nothing changed");
+
+  CheckTheRunDoesThePlan(plan, before);
+  // What lay beyond the list is there for the next run.
+  const TBase after = TBase::Parse(Dump());
+  EXPECT_EQ(after.conferences.at(1).at(huge.CutSubjects[0].SubjectId).second.size(), 4u);
 }
 
 // A base that changed after the plan was made: the steps it no longer fits are left out and
