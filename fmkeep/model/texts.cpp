@@ -261,6 +261,8 @@ constexpr TTextEntry kTable[] = {
      "Die Nachrichtengrenze konnte nicht in FMKEEP.INI gespeichert werden:\r\n%1"},
     {kKeepNoConference, "Please choose a conference first.",
      "Bitte wählen Sie zuerst eine Konferenz."},
+    {kKeepInvalid, "Please enter a number from 0 to 4294967295 (0: no limit).",
+     "Bitte geben Sie eine Zahl von 0 bis 4294967295 ein (0: keine Grenze)."},
 };
 
 static_assert(std::size(kTable) == static_cast<std::size_t>(TText::kCount),

@@ -162,6 +162,7 @@ enum class TText {
   kPlanSummaryKeep,             // %1: deleted beyond the limit, %2: the limit
   kKeepIniNotSaved,             // the keep limit could not be saved (%1: file and reason)
   kKeepNoConference,            // the keep dialog without a current conference
+  kKeepInvalid,                 // the keep dialog's number is none
 
   kCount  // the number of texts; no text
 };

@@ -8,6 +8,7 @@
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/about_dlg.h"
+#include "fmkeep/dialogs/keep_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/plan_text.h"
@@ -239,6 +240,18 @@ void CmPreferences(TRunHost& host) {
   }
   if (!update_always && program.UpdateAlways) host.Model().LoadEverything();
   host.Model().SaveResponses();
+}
+
+void CmKeepNewest(TRunHost& host) {
+  const TConference* conference = host.View().CurrentConference;
+  if (!conference) {
+    host.User().MessageBox(MB_ICONEXCLAMATION, Pick(host, TText::kKeepNoConference),
+                           MB_OK | MB_ICONEXCLAMATION, true);
+    return;
+  }
+  TKeepDlg dlg(host.DialogOwner(), conference->Id, std::string(conference->DescriptionText()),
+               host.Program().IniPath, host.Program().UseGerman);
+  dlg.Execute();
 }
 
 void CmAbout(TRunHost& host) {

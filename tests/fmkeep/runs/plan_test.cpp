@@ -19,6 +19,7 @@
 
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/ini_settings.h"
+#include "fmkeep/dialogs/keep_dlg.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/plan_text.h"
 #include "fmkeep/model/replies.h"
@@ -454,6 +455,34 @@ TEST_F(RunsTestCheck, TheCapCountsTheDeletionsOfTheKeepLimit) {
   EXPECT_EQ(err,
             "ZEL Forumkeeper: maintenance run not started, it would delete more than 50% of the "
             "messages of: Alpha: 3 of 4 messages (75%); nothing changed\n");
+}
+
+// The menu command sets the limit of the current conference, which the next plan uses; with no
+// current conference it says so.
+TEST_F(RunsTestCheck, TheMenuCommandSetsTheLimitTheNextPlanUses) {
+  const std::uint32_t a = AddConference("Alpha");
+  for (int i = 0; i < 3; ++i) Post(a, "Neu", DaysAgo(1 + i));
+  Serve();
+  LoadConferences();
+  {
+    ui::Recorder rec;
+    rec.Answer(ui::IDOK, "Please choose a conference first.");
+    fmkeep::CmKeepNewest(host);
+    EXPECT_EQ(rec.Boxes().size(), 1u);
+    EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+  }
+  host.main.CurrentId = a;
+  host.main.CurrentConference = host.Model().ConferenceList.Find(a);
+  host.main.CurrentSetting = &Setting(a);
+  OnModal<fmkeep::TKeepDlg>([](fmkeep::TKeepDlg& d) {
+    d.SetItemText(fmkeep::TKeepDlg::kLimit, "2");
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  fmkeep::CmKeepNewest(host);
+  EXPECT_EQ(fmkeep::TIniSettings(host.program.IniPath).KeepNewest(a), 2u);
+  const fmkeep::TPlan plan = fmkeep::MakeRunPlan(host, {});
+  EXPECT_EQ(plan.Conferences.at(0).MaxMessages, 2u);
+  EXPECT_EQ(Short(plan), "1: K3@1");
 }
 
 // Lists Grail gave full (8191 messages of a subject, 1456 subjects of a conference) may be cut:
