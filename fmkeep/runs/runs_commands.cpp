@@ -118,9 +118,11 @@ bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
     host.EndProgram(kExitUserNeeded);
     return false;
   }
-  return host.User().MessageBox(MB_ICONEXCLAMATION,
-                                platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
-                                platform::ui::MB_YESNO | MB_ICONEXCLAMATION, true) == IDYES;
+  return host.User().MessageBox(
+             MB_ICONEXCLAMATION, platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
+             // A safety question: Enter (or a box answered unseen) says No.
+             platform::ui::MB_YESNO | platform::ui::MB_DEFBUTTON2 | MB_ICONEXCLAMATION,
+             true) == IDYES;
 }
 
 namespace {

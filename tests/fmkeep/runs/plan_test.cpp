@@ -457,6 +457,38 @@ TEST_F(RunsTestCheck, TheCapCountsTheDeletionsOfTheKeepLimit) {
             "messages of: Alpha: 3 of 4 messages (75%); nothing changed\n");
 }
 
+// How FMKEEP.INI's values read: a number from its first character on; anything else no limit.
+TEST(PlanLimitsFromIni, ValuesAreReadAsTheirDocumentationSays) {
+  zeltest::TempHome home;
+  const std::string file = (home.path() / "FMKEEP.INI").string();
+  const fmkeep::TIniSettings ini(file);
+  struct Case {
+    const char* value;
+    std::uint32_t percent, keep;
+  };
+  for (const Case& c :
+       {Case{"30", 30, 30}, Case{"+30", 0, 0}, Case{"-30", 0, 0}, Case{" 30 ", 30, 30},
+        Case{"30%", 30, 30}, Case{"none", 0, 0}, Case{"", 0, 0}, Case{"100", 100, 100},
+        Case{"101", 100, 101}, Case{"4294967295", 100, 4294967295u},
+        Case{"4294967336", 100, 4294967295u}, Case{"99999999999999999999999", 100, 4294967295u}}) {
+    SCOPED_TRACE(c.value);
+    ASSERT_TRUE(
+        platform::WritePrivateProfileString("Preferences", "MaxDeletePercent", c.value, file));
+    ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "12", c.value, file));
+    EXPECT_EQ(ini.MaxDeletePercent(), c.percent);
+    EXPECT_EQ(ini.KeepNewest(12), c.keep);
+  }
+  // The section by conference: keys that are no conference id, and limits of 0, are left out.
+  ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "12", "50", file));
+  ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "7", "0", file));
+  ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "General", "9", file));
+  ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "007", "9", file));
+  ASSERT_TRUE(ini.WriteKeepNewest(3, 4));
+  EXPECT_EQ(ini.KeepNewestLimits(), (std::map<std::uint32_t, std::uint32_t>{{3, 4}, {12, 50}}));
+  ASSERT_TRUE(ini.WriteKeepNewest(3, 0));
+  EXPECT_EQ(ini.KeepNewestLimits(), (std::map<std::uint32_t, std::uint32_t>{{12, 50}}));
+}
+
 // The menu command sets the limit of the current conference, which the next plan uses; with no
 // current conference it says so.
 TEST_F(RunsTestCheck, TheMenuCommandSetsTheLimitTheNextPlanUses) {
@@ -716,7 +748,10 @@ INSTANTIATE_TEST_SUITE_P(
     Values, DeleteCapValue,
     ::testing::Values(CapValue{"75", false}, CapValue{"74", true}, CapValue{"0", false},
                       CapValue{"-5", false}, CapValue{"none", false}, CapValue{"100", false},
-                      CapValue{"20%", true}, CapValue{"24", true}, CapValue{"25", true}),
+                      CapValue{"20%", true}, CapValue{"24", true}, CapValue{"25", true},
+                      // A sign is no digit: no cap. Past 100 (also past 32 bits) is 100.
+                      CapValue{"+30", false}, CapValue{"150", false}, CapValue{"4294967336", false},
+                      CapValue{"\"40\"", true}),
     [](const ::testing::TestParamInfo<CapValue>& info) {
       std::string name = "cap_";
       for (const char* p = info.param.value; *p; ++p)
@@ -754,6 +789,8 @@ TEST_F(DeleteCapTest, WithAWindowTheUserIsAskedAndNoChangesNothing) {
       EXPECT_EQ(boxes_at_confirmation, 1u);
     }
     ASSERT_EQ(rec.Boxes().size(), 1u);
+    EXPECT_EQ(rec.Boxes()[0].flags, ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONEXCLAMATION)
+        << "a safety question defaults to No";
     EXPECT_EQ(rec.Beeps().front().beep, ui::MB_ICONEXCLAMATION);
     EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
     if (answer == fmkeep::IDNO) {
