@@ -5,7 +5,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "fmkeep/model/plan_text.h"
@@ -48,8 +51,13 @@ TPreviewDlg::TPreviewDlg(QWidget* parent, const TPlan& plan, bool german)
     tree->setHeaderHidden(true);
     tree->setColumnCount(1);
     tree->setUniformRowHeights(true);
-    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The column's width is set once from every row (FitColumn): sized to its contents, the
+    // view measured only the rows in sight, cut the others at the right, and changed its
+    // scroll bars while it scrolled.
+    tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     tree->header()->setStretchLastSection(false);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return tree;
   });
   OnCommand(kSaveAs, [this] { CmSaveAs(); });
@@ -145,7 +153,23 @@ void TPreviewDlg::Fill() {
     }
     conference->setExpanded(true);
   }
+  FitColumn(tree);
   tree->setUpdatesEnabled(true);
+}
+
+void TPreviewDlg::FitColumn(QTreeWidget* tree) {
+  const QFontMetrics metrics(tree->font());
+  // The branch lines take one indentation per level, the row its margins on both sides.
+  const int margins =
+      2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 8;
+  int width = 0;
+  std::function<void(QTreeWidgetItem*, int)> measure = [&](QTreeWidgetItem* item, int depth) {
+    width = std::max(width, (depth + 1) * tree->indentation() +
+                                metrics.horizontalAdvance(item->text(0)) + margins);
+    for (int i = 0; i < item->childCount(); ++i) measure(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) measure(tree->topLevelItem(i), 0);
+  tree->setColumnWidth(0, std::max(width, tree->viewport()->width()));
 }
 
 bool TPreviewDlg::SaveTo(const QString& path) {

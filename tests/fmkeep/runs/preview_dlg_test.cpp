@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -258,6 +259,83 @@ TEST_F(PreviewTest, TheJsonHasTheFieldsReadmeDocuments) {
   EXPECT_GT(printed_fields.size(), 30u);
 }
 
+// The keyboard starts in the tree: the arrows walk it, a click gives it the focus, and Enter
+// closes (Close is the default button; "Save as..." is never pressed by it).
+TEST_F(PreviewTest, FocusStartsInTheTreeAndEnterCloses) {
+  const fmkeep::TPlan plan = Plan();
+  TPreviewDlg dlg(nullptr, plan, false);
+  bool saved = false;
+  dlg.SetFileChooser([&saved] {
+    saved = true;
+    return QString();
+  });
+  QWidget* focus_at_start = nullptr;
+  QWidget* focus_after_click = nullptr;
+  QTreeWidgetItem *first = nullptr, *after_down = nullptr;
+  OnModal<TPreviewDlg>([&](TPreviewDlg& d) {
+    QTreeWidget* tree = d.Tree();
+    focus_at_start = d.focusWidget();
+    first = tree->currentItem();
+    QTest::keyClick(tree, Qt::Key_Down);
+    after_down = tree->currentItem();
+    d.GetButton(TPreviewDlg::kSaveAs)->setFocus();
+    const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+    focus_after_click = d.focusWidget();
+    QTest::keyClick(tree, Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg.Execute(), ui::IDOK);
+  EXPECT_EQ(focus_at_start, dlg.Tree());
+  EXPECT_EQ(focus_after_click, dlg.Tree());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, dlg.Tree()->topLevelItem(0));
+  EXPECT_NE(after_down, first) << "the arrows move through the tree";
+  EXPECT_FALSE(saved) << "Enter does not open Save as";
+}
+
+// Every row fits the column whole, wherever the tree was scrolled when a branch opened: none
+// is cut at the right, also in a plan far longer than the rows in sight.
+TEST(PreviewTree, EveryRowFitsTheColumnWhole) {
+  fmkeep::TPlan plan;
+  plan.Today = fmkeep::TodayDayNumber();
+  plan.Deletion = true;
+  for (std::uint32_t c = 1; c <= 2; ++c) {
+    fmkeep::TConferencePlan conference;
+    conference.ConferenceId = c;
+    conference.Description = std::string(60, c == 1 ? 'W' : 'n');
+    conference.MessagesBefore = 3000;
+    for (std::uint32_t m = 0; m < 1500; ++m)
+      conference.Deletions.push_back({c * 10000 + m, c, 1000000, "Foo", "Anna"});
+    plan.Conferences.push_back(conference);
+  }
+  TPreviewDlg dlg(nullptr, plan, true);
+  int rows = 0;
+  OnModal<TPreviewDlg>([&](TPreviewDlg& d) {
+    QTreeWidget* tree = d.Tree();
+    tree->expandAll();
+    tree->scrollToBottom();
+    QTest::qWait(20);
+    // A branch closed and opened again down there, as a user does.
+    QTreeWidgetItem* last = tree->topLevelItem(1)->child(0);
+    last->setExpanded(false);
+    last->setExpanded(true);
+    tree->scrollToBottom();
+    QTest::qWait(20);
+    tree->scrollToTop();
+    QTest::qWait(20);
+    const QFontMetrics metrics(tree->font());
+    QTreeWidgetItemIterator it(tree);
+    for (; *it; ++it, ++rows) {
+      const QRect rect = tree->visualItemRect(*it);
+      EXPECT_GE(rect.width(), metrics.horizontalAdvance((*it)->text(0)))
+          << (*it)->text(0).toStdString();
+    }
+    d.EndDialog(ui::IDOK);
+  });
+  dlg.Execute();
+  EXPECT_GT(rows, 3000);
+}
+
 TEST(PreviewFileName, ANameWithoutSuffixTakesThatOfTheChosenFilter) {
   struct Case {
     const char* path;
@@ -367,6 +445,13 @@ TEST_P(PreviewScreenshotTest, Save) {
     const QPixmap picture = d.grab();
     saved = !picture.isNull() && picture.save(QString::fromStdString(
                                      out + (german ? "/preview_de.png" : "/preview_en.png")));
+    // And scrolled to its end, every branch open.
+    tree->expandAll();
+    tree->scrollToBottom();
+    QTest::qWait(50);
+    const QPixmap scrolled = d.grab();
+    saved = saved && scrolled.save(QString::fromStdString(
+                         out + (german ? "/preview_scrolled_de.png" : "/preview_scrolled_en.png")));
     d.EndDialog(ui::IDOK);
   });
   dlg.Execute();
