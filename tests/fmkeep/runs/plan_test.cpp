@@ -517,6 +517,42 @@ TEST_F(RunsTestCheck, TheMenuCommandSetsTheLimitTheNextPlanUses) {
   EXPECT_EQ(Short(plan), "1: K3@1");
 }
 
+// Titles, authors and descriptions from outside cannot forge a line of the text plan or send
+// the terminal a command: every control character is written \xNN, on stdout and on stderr.
+TEST_F(RunsTestCheck, TheTextPlanAndTheCapReportEscapeControlCharacters) {
+  const std::uint32_t a = AddConference("Bad\x1b]0;title\x07");
+  const zeltest::GrailRun posted =
+      zeltest::RunGrail({"post", "--db", db.string(), "--conference", std::to_string(a), "--title",
+                         "Evil\nZEL Forumkeeper: forged\r\x1b[2J\x07", "--sent",
+                         std::to_string(DaysAgo(400)), "--author", "A\x1b]0;x\x07", "--body", "x"});
+  ASSERT_EQ(posted.status, 0) << posted.err;
+  Serve();
+  LoadConferences();
+  host.program.AutoExecute = true;
+  ::testing::internal::CaptureStdout();
+  fmkeep::PreviewUnattended(host, false);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(host.end_status, fmkeep::kExitDone);
+  for (char c : {'\x1b', '\x07', '\r'})
+    EXPECT_EQ(out.find(c), std::string::npos) << static_cast<int>(c) << "\n" << out;
+  EXPECT_NE(out.find("Bad\\x1B]0;title\\x07 (conference 1)"), std::string::npos) << out;
+  EXPECT_NE(out.find("  delete message 1 of " + fmkeep::PlanDate(DaysAgo(400), false) +
+                     " by A\\x1B]0;x\\x07 in subject 1 \"Evil\\x0AZEL Forumkeeper: "
+                     "forged\\x0D\\x1B[2J\\x07\""),
+            std::string::npos)
+      << out;
+  // One line each: the heading, the conference, the deletion, the removal, the totals.
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5) << out;
+  // The JSON stays JSON: its own escapes, nothing more.
+  const fmkeep::TPlan plan = fmkeep::MakeRunPlan(host, {});
+  EXPECT_NE(fmkeep::PlanToJson(plan).find("\"description\":\"Bad\\u001b]0;title\\u0007\""),
+            std::string::npos)
+      << fmkeep::PlanToJson(plan);
+  EXPECT_EQ(fmkeep::CapUnattendedText(plan, 50, false),
+            "maintenance run not started, it would delete more than 50% of the messages of: "
+            "Bad\\x1B]0;title\\x07: 1 of 1 message (100%); nothing changed");
+}
+
 // Lists Grail gave full (8191 messages of a subject, 1456 subjects of a conference) may be cut:
 // the plan says so and counts listed messages, never removes a subject whose list may be cut,
 // and the run does exactly that plan, leaving what lies beyond the list for the next run.
