@@ -256,6 +256,11 @@ TEST_F(PreviewTest, TheJsonHasTheFieldsReadmeDocuments) {
   FieldPaths(documented.object(), "", documented_fields);
   FieldPaths(printed.object(), "", printed_fields);
   EXPECT_EQ(documented_fields, printed_fields);
+  // The example's dates are those fmkeep gives for its minutes.
+  for (const QJsonValue& c : documented.object()["conferences"].toArray())
+    for (const QJsonValue& d : c["deletions"].toArray())
+      EXPECT_EQ(d["date"].toString().toStdString(),
+                fmkeep::PlanIsoDate(static_cast<std::uint32_t>(d["sent"].toDouble())));
   EXPECT_GT(printed_fields.size(), 30u);
 }
 
