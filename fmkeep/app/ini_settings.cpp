@@ -1,9 +1,13 @@
 #include "fmkeep/app/ini_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "fmkeep/model/texts.h"
 #include "platform/codepage/codepage.h"
@@ -15,6 +19,27 @@ namespace {
 
 constexpr char kSettings[] = "Settings";
 constexpr char kPreferences[] = "Preferences";
+
+constexpr char kKeepNewest[] = "KeepNewest";
+
+std::string ReadValue(const char* section, const char* key, const std::string& file) {
+  std::array<char, 64> buf{};
+  platform::GetPrivateProfileString(section, key, "", buf.data(), static_cast<int>(buf.size()),
+                                    file);
+  return std::string(buf.data());
+}
+
+// The number TEXT begins with, held at the largest 32-bit value; none when it does not begin
+// with a digit.
+std::optional<std::uint32_t> LeadingDigits(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(c - '0'), 0xFFFFFFFFu);
+  }
+  return static_cast<std::uint32_t>(value);
+}
 
 bool WriteNumber(const char* section, const char* key, long long value, const std::string& file) {
   const std::string text = std::to_string(value);
@@ -87,8 +112,35 @@ std::uint16_t TIniSettings::Days() const {
 }
 
 std::uint32_t TIniSettings::MaxDeletePercent() const {
-  const int value = platform::GetPrivateProfileInt(kPreferences, "MaxDeletePercent", 0, file_);
-  return value > 0 ? static_cast<std::uint32_t>(value) : 0;
+  return std::min<std::uint32_t>(
+      LeadingDigits(ReadValue(kPreferences, "MaxDeletePercent", file_)).value_or(0), 100);
+}
+
+std::uint32_t TIniSettings::KeepNewest(std::uint32_t conference_id) const {
+  return LeadingDigits(ReadValue(kKeepNewest, std::to_string(conference_id).c_str(), file_))
+      .value_or(0);
+}
+
+bool TIniSettings::WriteKeepNewest(std::uint32_t conference_id, std::uint32_t max_messages) const {
+  const std::string key = std::to_string(conference_id);
+  if (max_messages == 0)
+    return Written(platform::WritePrivateProfileString(kKeepNewest, key.c_str(), nullptr, file_));
+  return Written(WriteNumber(kKeepNewest, key.c_str(), max_messages, file_));
+}
+
+std::map<std::uint32_t, std::uint32_t> TIniSettings::KeepNewestLimits() const {
+  std::map<std::uint32_t, std::uint32_t> limits;
+  std::vector<char> names(32767);
+  const int length = platform::GetPrivateProfileString(kKeepNewest, nullptr, "", names.data(),
+                                                       static_cast<int>(names.size()), file_);
+  for (const char* name = names.data(); name < names.data() + std::max(length, 0) && *name;
+       name += std::strlen(name) + 1) {
+    const std::optional<std::uint32_t> id = LeadingDigits(name);
+    if (!id || std::to_string(*id) != name) continue;  // not a conference id
+    // The first of duplicate keys wins, as the reader gives it.
+    if (const std::uint32_t n = KeepNewest(*id); n > 0) limits.emplace(*id, n);
+  }
+  return limits;
 }
 
 bool TIniSettings::WritePreferences(bool update_always, bool pack_subjects,

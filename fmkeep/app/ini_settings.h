@@ -1,10 +1,11 @@
 #pragma once
-// The keys of FMKEEP.INI, sections Settings and Preferences (the Responses section belongs to
-// the model). Every accessor reads or writes the file at the moment it is called; defaults
-// apply to missing keys. Writes report false when the file cannot be written (the old file
+// The keys of FMKEEP.INI, sections Settings, Preferences and KeepNewest (the Responses section
+// belongs to the model). Every accessor reads or writes the file at the moment it is called;
+// defaults apply to missing keys. Writes report false when the file cannot be written (the old file
 // then stays as it was); LastError() then says why, and IniNotSavedText makes the message.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -42,8 +43,18 @@ class TIniSettings {
   std::uint16_t Days() const;
   bool WritePreferences(bool update_always, bool pack_subjects, std::uint16_t days) const;
   // [Preferences] MaxDeletePercent: the largest share of a conference's messages a run may
-  // delete, in percent; 0 (the default) and anything below mean no limit.
+  // delete, in percent. A value that does not begin with a digit (a sign, a blank, a word),
+  // 0 and a missing key mean no limit; anything over 100 counts as 100.
   std::uint32_t MaxDeletePercent() const;
+
+  // [KeepNewest] CONFERENCE_ID=N: the conference keeps at most its N newest messages (by date,
+  // then id); a missing key, 0, or a value that does not begin with a digit: no limit. Values
+  // past 32 bits are held at the largest.
+  std::uint32_t KeepNewest(std::uint32_t conference_id) const;
+  // Writes the limit of CONFERENCE_ID; 0 removes its key.
+  bool WriteKeepNewest(std::uint32_t conference_id, std::uint32_t max_messages) const;
+  // Every limit of the section, by conference id (none of 0).
+  std::map<std::uint32_t, std::uint32_t> KeepNewestLimits() const;
 
   const std::string& File() const { return file_; }
   // The errno of the first write that failed since this object was made; 0 when none did.

@@ -79,6 +79,7 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
   OnCommand(main_id::CmPackAndDelete, [this] { RunCommand(&fmkeep::CmPackAndDelete); });
   OnCommand(main_id::CmPreview, [this] { RunCommand(&fmkeep::CmPreview); });
   OnCommand(main_id::CmPreferences, [this] { RunCommand(&fmkeep::CmPreferences); });
+  OnCommand(main_id::CmKeepNewest, [this] { RunCommand(&fmkeep::CmKeepNewest); });
   OnCommand(main_id::CmAbout, [this] { RunCommand(&fmkeep::CmAbout); });
 
   // Buttons report their clicks as commands of their id.

@@ -65,6 +65,7 @@ inline constexpr int CmDeleteMessages = 1212;
 inline constexpr int CmPackAndDelete = 1221;
 inline constexpr int CmPreview = 1231;
 inline constexpr int CmPreferences = 1301;
+inline constexpr int CmKeepNewest = 1302;
 inline constexpr int CmEnglish = 1311;
 inline constexpr int CmGerman = 1312;
 inline constexpr int CmHelpContents = 1901;

@@ -109,6 +109,7 @@ void TModel::LoadSubjects(TConference& conference, bool warn) {
   user_.ShowProgress(Text(TText::kUpdatingSubjects, German()),
                      std::string(conference.DescriptionText()), "");
   conference.Subjects.Flush();
+  conference.SubjectsCut = false;
 
   const TGrailReply reply = Request("subject id,title confid==" + std::to_string(conference.Id));
   if (reply.Ok()) {
@@ -130,6 +131,7 @@ void TModel::LoadSubjects(TConference& conference, bool warn) {
     if (added_all) {
       // A reply cut short is not a complete list: the next call asks again.
       if (!parsed.Short) conference.SubjectsLoaded = 1;
+      conference.SubjectsCut = parsed.Count >= kMaxSubjects;
       if (warn && parsed.Count == kMaxSubjects)
         ShowBox(MB_ICONEXCLAMATION, Text(TText::kMoreSubjects, German()), false);
     }
@@ -145,6 +147,7 @@ void TModel::LoadMessages(TSubject& subject, bool warn) {
       subject.Conference ? std::string(subject.Conference->DescriptionText()) : std::string(),
       std::string(subject.TitleText()));
   subject.Messages.Flush();
+  subject.MessagesCut = false;
 
   const TGrailReply reply = Request("message id,sent subjectid==" + std::to_string(subject.Id));
   if (reply.Ok()) {
@@ -166,6 +169,7 @@ void TModel::LoadMessages(TSubject& subject, bool warn) {
       // Not loaded after a short reply: a subject must never look empty while Grail may
       // still hold messages in it.
       if (!parsed.Short) subject.MessagesLoaded = 1;
+      subject.MessagesCut = parsed.Count >= kMaxMessages;
       if (warn && parsed.Count == kMaxMessages)
         ShowBox(MB_ICONEXCLAMATION, Text(TText::kMoreMessages, German()), true);
     }

@@ -21,6 +21,7 @@ struct TSimSubject {
   std::uint32_t SameTitleId;
   std::uint32_t ReplyIndex;
   bool Loaded;  // its messages were read completely
+  bool Cut;     // its message list came back full: it may hold more
   std::vector<TSimMessage> Messages;
   bool Removed = false;
 };
@@ -94,7 +95,7 @@ void Pack(TSimConference& sim, TConferencePlan& plan, const TResponseList& marke
 
 void RemoveEmpty(TSimConference& sim, std::vector<TPlannedRemoval>& removed) {
   for (TSimSubject& s : sim.Subjects) {
-    if (s.Removed || !s.Loaded || !s.Messages.empty()) continue;
+    if (s.Removed || !s.Loaded || s.Cut || !s.Messages.empty()) continue;
     removed.push_back({s.Id, s.Title});
     s.Removed = true;
   }
@@ -112,9 +113,40 @@ void Delete(TSimConference& sim, TConferencePlan& plan) {
     }
     s.Messages = std::move(kept);
   }
+  if (plan.MaxMessages == 0) return;
+  std::vector<TDatedMessage> left;
+  std::map<std::uint32_t, TSimSubject*> subject_of;
+  for (TSimSubject& s : sim.Subjects) {
+    if (s.Removed) continue;
+    for (const TSimMessage& m : s.Messages) {
+      left.push_back({m.Id, m.Sent});
+      subject_of[m.Id] = &s;
+    }
+  }
+  for (const TDatedMessage& m : BeyondNewest(std::move(left), plan.MaxMessages)) {
+    TSimSubject& s = *subject_of.at(m.Id);
+    plan.Deletions.push_back({m.Id, s.Id, m.Sent, s.Title, {}, TDeletionReason::kKeepLimit});
+    std::erase_if(s.Messages, [&m](const TSimMessage& x) { return x.Id == m.Id; });
+  }
 }
 
 }  // namespace
+
+std::vector<TDatedMessage> BeyondNewest(std::vector<TDatedMessage> messages,
+                                        std::uint32_t max_messages) {
+  if (max_messages == 0 || messages.size() <= max_messages) return {};
+  std::sort(messages.begin(), messages.end(), [](const TDatedMessage& a, const TDatedMessage& b) {
+    return a.Sent != b.Sent ? a.Sent < b.Sent : a.Id < b.Id;
+  });
+  messages.resize(messages.size() - max_messages);
+  return messages;
+}
+
+std::uint32_t TConferencePlan::DeletionsFor(TDeletionReason reason) const {
+  return static_cast<std::uint32_t>(
+      std::count_if(Deletions.begin(), Deletions.end(),
+                    [reason](const TPlannedDeletion& d) { return d.Reason == reason; }));
+}
 
 std::uint32_t TConferencePlan::Moves() const {
   std::uint32_t n = 0;
@@ -183,7 +215,8 @@ std::vector<const TConferencePlan*> TPlan::OverCap(std::uint32_t percent) const 
 }
 
 TPlan MakePlan(TConferenceList& conferences, const TSettingList& settings,
-               const TResponseList& markers, std::int32_t today, TPlanRuns runs) {
+               const TResponseList& markers, std::int32_t today, TPlanRuns runs,
+               const TKeepLimits& keep) {
   TPlan plan;
   plan.Packing = runs.Packing;
   plan.Deletion = runs.Deletion;
@@ -199,6 +232,8 @@ TPlan MakePlan(TConferenceList& conferences, const TSettingList& settings,
     c.Pack = runs.Packing && setting.Pack;
     c.MaxAgeDays = setting.MaxAgeDays;
     c.Cutoff = AgeCutoff(today, setting.MaxAgeDays);
+    if (const auto limit = keep.find(conference->Id); limit != keep.end())
+      c.MaxMessages = limit->second;
     TSimConference sim{&setting, {}};
     for (TSubject& subject : conference->GetSubjects()) {
       TSimSubject s{subject.Id,
@@ -206,13 +241,17 @@ TPlan MakePlan(TConferenceList& conferences, const TSettingList& settings,
                     subject.SameTitleId,
                     subject.ReplyIndex,
                     false,
+                    false,
                     {}};
       for (const TMessage& m : subject.GetMessages()) s.Messages.push_back({m.Id, m.Sent});
       s.Loaded = subject.MessagesLoaded != 0;
+      s.Cut = subject.MessagesCut;
+      if (s.Cut) c.CutSubjects.push_back({subject.Id, s.Title});
       if (s.Loaded) c.MessagesBefore += static_cast<std::uint32_t>(s.Messages.size());
       sim.Subjects.push_back(std::move(s));
     }
     c.SubjectsBefore = static_cast<std::uint32_t>(sim.Subjects.size());
+    c.SubjectsCut = conference->SubjectsCut;
     plan.Conferences.push_back(std::move(c));
     sims.push_back(std::move(sim));
   }

@@ -14,14 +14,19 @@
 //        selected conference are removed;
 //   deletion (every selected conference)
 //     4. every message older than the conference's day limit is deleted (subjects by ascending
-//        id, their messages as the model lists them: by date);
+//        id, their messages as the model lists them: by date); then, when the conference keeps
+//        at most N messages, the oldest of those left beyond the N newest (by date, then id;
+//        deleted oldest first);
 //     5. when step 4 found any: the subjects left without messages are removed.
-// A subject whose messages could not be read is never counted as empty.
+// A subject whose messages could not be read is never counted as empty, nor one whose message
+// list came back full (Grail's limit): it may hold more than was listed. What lies beyond a
+// full list is not in the plan; the run leaves it for the next run.
 //
 // Texts are code page 1252 bytes, as the records hold them.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,15 +48,25 @@ struct TPlannedMerge {
   std::vector<std::uint32_t> Messages;  // in the order they are moved
 };
 
+// Why a message is deleted: older than the day limit, or beyond the newest MaxMessages.
+enum class TDeletionReason { kAge, kKeepLimit };
+
 struct TPlannedDeletion {
   std::uint32_t MessageId = 0;
   std::uint32_t SubjectId = 0;  // where it is when it is deleted (after the moves)
   std::uint32_t Sent = 0;
   std::string SubjectTitle;
   std::string Author;  // empty until FillAuthors
+  TDeletionReason Reason = TDeletionReason::kAge;
 };
 
 struct TPlannedRemoval {
+  std::uint32_t SubjectId = 0;
+  std::string Title;
+};
+
+// A subject whose message list came back full: it may hold messages the plan does not know.
+struct TCutSubject {
   std::uint32_t SubjectId = 0;
   std::string Title;
 };
@@ -61,9 +76,13 @@ struct TConferencePlan {
   std::string Description;
   bool Pack = false;  // packing runs over it (selected and Pack set, and the run packs)
   std::uint16_t MaxAgeDays = 0;
-  std::uint32_t Cutoff = 0;  // messages sent before this minute are old
+  std::uint32_t Cutoff = 0;       // messages sent before this minute are old
+  std::uint32_t MaxMessages = 0;  // keeps at most this many (the newest); 0: no limit
   std::uint32_t SubjectsBefore = 0;
   std::uint32_t MessagesBefore = 0;  // of the subjects whose messages could be read
+  // Grail's subject list came back full: there may be subjects the plan does not know.
+  bool SubjectsCut = false;
+  std::vector<TCutSubject> CutSubjects;  // ascending id
 
   std::vector<TPlannedRename> Renames;
   std::vector<TPlannedMerge> Merges;                  // a merge may move no message at all
@@ -72,6 +91,9 @@ struct TConferencePlan {
   std::vector<TPlannedRemoval> RemovedAfterDeletion;  // step 5
 
   std::uint32_t Moves() const;
+  // The counts of the plan are of listed messages only: some list may have been cut.
+  bool ListCut() const { return SubjectsCut || !CutSubjects.empty(); }
+  std::uint32_t DeletionsFor(TDeletionReason reason) const;
   std::uint32_t RemovedSubjects() const {
     return static_cast<std::uint32_t>(RemovedAfterPacking.size() + RemovedAfterDeletion.size());
   }
@@ -106,10 +128,24 @@ struct TPlanRuns {
   bool Deletion = true;
 };
 
-// The plan of RUNS over CONFERENCES as the settings select them, with MARKERS and TODAY.
-// Reads subjects and messages that are not loaded yet through the conferences' loader.
+// Per conference id: keep at most this many messages, the newest (none or 0: no limit).
+using TKeepLimits = std::map<std::uint32_t, std::uint32_t>;
+
+// The plan of RUNS over CONFERENCES as the settings select them, with MARKERS, TODAY and the
+// KEEP limits. Reads subjects and messages that are not loaded yet through the conferences'
+// loader.
 TPlan MakePlan(TConferenceList& conferences, const TSettingList& settings,
-               const TResponseList& markers, std::int32_t today, TPlanRuns runs = {});
+               const TResponseList& markers, std::int32_t today, TPlanRuns runs = {},
+               const TKeepLimits& keep = {});
+
+// The messages beyond the newest MAX_MESSAGES of MESSAGES (id and send time), oldest first: by
+// date, then id. None when MAX_MESSAGES is 0 or not exceeded.
+struct TDatedMessage {
+  std::uint32_t Id = 0;
+  std::uint32_t Sent = 0;
+};
+std::vector<TDatedMessage> BeyondNewest(std::vector<TDatedMessage> messages,
+                                        std::uint32_t max_messages);
 
 // The author of a message (1252 bytes); none when it cannot be read.
 using TAuthorLookup = std::function<std::optional<std::string>(std::uint32_t message_id)>;

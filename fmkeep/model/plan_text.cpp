@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/replies.h"
 #include "platform/codepage/codepage.h"
 
 namespace fmkeep {
@@ -49,7 +50,59 @@ std::string JsonTitle(std::string_view ansi) {
   return Quoted(Utf8(ansi));
 }
 
+// A line of the text form: nothing from outside may forge a line or reach the terminal raw.
+std::string Line(const std::string& utf8) {
+  return EscapeControls(utf8) + "\n";
+}
+
 }  // namespace
+
+std::string PlanCounted(std::uint64_t n, TText one, TText many, bool german) {
+  return Dec(n) + " " + PlanText(n == 1 ? one : many, german);
+}
+
+std::string PlanSubjects(std::uint64_t n, bool german) {
+  return PlanCounted(n, TText::kSubjectOne, TText::kSubjectMany, german);
+}
+
+std::string PlanMessages(std::uint64_t n, bool german) {
+  return PlanCounted(n, TText::kMessageOne, TText::kMessageMany, german);
+}
+
+std::string PlanMessagesBefore(const TConferencePlan& c, bool german) {
+  if (c.ListCut())
+    return PlanCounted(c.MessagesBefore, TText::kPlanListedOne, TText::kPlanListedMany, german);
+  return PlanMessages(c.MessagesBefore, german);
+}
+
+std::string PlanDeletionsNode(const TConferencePlan& c, bool german) {
+  return PlanText(c.ListCut() ? TText::kPlanDeletionsNodeListed : TText::kPlanDeletionsNode, german,
+                  {Dec(c.Deletions.size()), Dec(c.MessagesBefore), Dec(c.DeletePercent())});
+}
+
+std::string PlanDeletionReason(const TConferencePlan& c, const TPlannedDeletion& d, bool german) {
+  if (d.Reason == TDeletionReason::kKeepLimit)
+    return PlanText(TText::kPlanReasonKeep, german, {Dec(c.MaxMessages)});
+  return PlanText(TText::kPlanReasonAge, german, {PlanDate(c.Cutoff, german)});
+}
+
+std::vector<std::string> PlanCutNotes(const TConferencePlan& c, bool german) {
+  std::vector<std::string> notes;
+  if (c.SubjectsCut)
+    notes.push_back(PlanText(TText::kPlanSubjectListCut, german, {Dec(kMaxSubjects)}));
+  for (const TCutSubject& s : c.CutSubjects)
+    notes.push_back(PlanText(TText::kPlanCutSubjectItem, german,
+                             {Dec(s.SubjectId), Utf8(s.Title),
+                              PlanText(TText::kPlanMessageListCut, german, {Dec(kMaxMessages)})}));
+  return notes;
+}
+
+std::string PlanTotalText(const TPlan& plan, bool german) {
+  return PlanText(TText::kPlanTotal, german,
+                  {PlanSubjects(plan.Renames(), german), PlanSubjects(plan.Merges(), german),
+                   PlanMessages(plan.Moves(), german), PlanMessages(plan.Deletions(), german),
+                   PlanSubjects(plan.RemovedSubjects(), german)});
+}
 
 std::string PlanText(TPlanText id, bool german, std::initializer_list<std::string_view> args) {
   // The arguments are UTF-8 already: they go into the table's text made UTF-8 again.
@@ -82,14 +135,18 @@ std::string ConferenceSummary(const TConferencePlan& c, bool german) {
   if (!c.Renames.empty())
     parts.push_back(PlanText(TText::kPlanSummaryRenames, german, {Dec(c.Renames.size())}));
   if (!c.Merges.empty())
-    parts.push_back(
-        PlanText(TText::kPlanSummaryMerges, german, {Dec(c.Merges.size()), Dec(c.Moves())}));
-  if (!c.Deletions.empty())
-    parts.push_back(
-        PlanText(TText::kPlanSummaryDeletions, german,
-                 {Dec(c.Deletions.size()), Dec(c.MessagesBefore), Dec(c.DeletePercent())}));
+    parts.push_back(PlanText(TText::kPlanSummaryMerges, german,
+                             {Dec(c.Merges.size()), PlanMessages(c.Moves(), german)}));
+  if (!c.Deletions.empty()) {
+    parts.push_back(PlanText(
+        c.ListCut() ? TText::kPlanSummaryDeletionsListed : TText::kPlanSummaryDeletions, german,
+        {Dec(c.Deletions.size()), PlanMessagesBefore(c, german), Dec(c.DeletePercent())}));
+    if (const std::uint32_t beyond = c.DeletionsFor(TDeletionReason::kKeepLimit); beyond > 0)
+      parts.push_back(PlanText(TText::kPlanSummaryKeep, german, {Dec(beyond), Dec(c.MaxMessages)}));
+  }
   if (c.RemovedSubjects() > 0)
-    parts.push_back(PlanText(TText::kPlanSummaryRemovals, german, {Dec(c.RemovedSubjects())}));
+    parts.push_back(
+        PlanText(TText::kPlanSummaryRemovals, german, {PlanSubjects(c.RemovedSubjects(), german)}));
   if (parts.empty()) return PlanText(TText::kPlanConferenceUnchanged, german);
   std::string out = parts[0];
   for (std::size_t i = 1; i < parts.size(); ++i) out += ", " + parts[i];
@@ -104,50 +161,49 @@ std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool 
 
 std::string PlanToText(const TPlan& plan, bool german) {
   std::string out =
-      "ZEL Forumkeeper: " +
-      PlanText(TText::kPlanPreviewHeading, german,
-               {german ? DateText(DayNumberToDate(plan.Today), true) : PlanIsoDay(plan.Today),
-                RunsText(plan, german)}) +
-      "\n";
+      Line("ZEL Forumkeeper: " +
+           PlanText(TText::kPlanPreviewHeading, german,
+                    {german ? DateText(DayNumberToDate(plan.Today), true) : PlanIsoDay(plan.Today),
+                     RunsText(plan, german)}));
   for (const TConferencePlan& c : plan.Conferences) {
-    out += PlanText(TText::kPlanConferenceNode, german,
-                    {Utf8(c.Description), Dec(c.ConferenceId),
-                     ConferenceSummary(c, plan.MaxDeletePercent, german)}) +
-           "\n";
+    out += Line(PlanText(TText::kPlanConferenceNode, german,
+                         {Utf8(c.Description), Dec(c.ConferenceId),
+                          ConferenceSummary(c, plan.MaxDeletePercent, german)}));
+    if (c.SubjectsCut)
+      out += Line(PlanText(TText::kPlanLineCutSubjects, german,
+                           {PlanText(TText::kPlanSubjectListCut, german, {Dec(kMaxSubjects)})}));
+    for (const TCutSubject& s : c.CutSubjects)
+      out += Line(PlanText(TText::kPlanLineCutSubject, german,
+                           {Dec(s.SubjectId), Utf8(s.Title),
+                            PlanText(TText::kPlanMessageListCut, german, {Dec(kMaxMessages)})}));
     for (const TPlannedRename& r : c.Renames)
-      out +=
-          PlanText(TText::kPlanLineRename, german, {Dec(r.SubjectId), Utf8(r.From), Utf8(r.To)}) +
-          "\n";
+      out += Line(
+          PlanText(TText::kPlanLineRename, german, {Dec(r.SubjectId), Utf8(r.From), Utf8(r.To)}));
     for (const TPlannedMerge& m : c.Merges)
       for (std::uint32_t id : m.Messages)
-        out += PlanText(TText::kPlanLineMove, german,
-                        {Dec(id), Dec(m.FromSubject), Dec(m.ToSubject), Utf8(m.Title)}) +
-               "\n";
+        out += Line(PlanText(TText::kPlanLineMove, german,
+                             {Dec(id), Dec(m.FromSubject), Dec(m.ToSubject), Utf8(m.Title)}));
     for (const TPlannedRemoval& r : c.RemovedAfterPacking)
-      out +=
-          PlanText(TText::kPlanLineRemoveAfterPacking, german, {Dec(r.SubjectId), Utf8(r.Title)}) +
-          "\n";
+      out += Line(
+          PlanText(TText::kPlanLineRemoveAfterPacking, german, {Dec(r.SubjectId), Utf8(r.Title)}));
     for (const TPlannedDeletion& d : c.Deletions)
-      out += PlanText(TText::kPlanLineDelete, german,
-                      {Dec(d.MessageId), PlanDate(d.Sent, german), Author(d, german),
-                       Dec(d.SubjectId), Utf8(d.SubjectTitle)}) +
-             "\n";
+      out += Line(PlanText(TText::kPlanLineDelete, german,
+                           {Dec(d.MessageId), PlanDate(d.Sent, german), Author(d, german),
+                            Dec(d.SubjectId), Utf8(d.SubjectTitle)}) +
+                  PlanDeletionReason(c, d, german));
     for (const TPlannedRemoval& r : c.RemovedAfterDeletion)
-      out +=
-          PlanText(TText::kPlanLineRemoveAfterDeletion, german, {Dec(r.SubjectId), Utf8(r.Title)}) +
-          "\n";
+      out += Line(
+          PlanText(TText::kPlanLineRemoveAfterDeletion, german, {Dec(r.SubjectId), Utf8(r.Title)}));
   }
-  if (!plan.Changes()) out += PlanText(TText::kPlanNothingChanges, german) + "\n";
-  out += PlanText(TText::kPlanTotal, german,
-                  {Dec(plan.Renames()), Dec(plan.Merges()), Dec(plan.Moves()),
-                   Dec(plan.Deletions()), Dec(plan.RemovedSubjects())}) +
-         "\n";
+  if (!plan.Changes()) out += Line(PlanText(TText::kPlanNothingChanges, german));
+  out += Line(PlanTotalText(plan, german));
   return out;
 }
 
 std::string PlanToJson(const TPlan& plan) {
   const auto b = [](bool v) { return std::string(v ? "true" : "false"); };
-  std::string o = "{\"today\":" + Quoted(PlanIsoDay(plan.Today)) +
+  std::string o = "{\"schema\":" + Dec(kPlanJsonSchema) +
+                  ",\"today\":" + Quoted(PlanIsoDay(plan.Today)) +
                   ",\"packing\":" + b(plan.Packing) + ",\"deletion\":" + b(plan.Deletion) +
                   ",\"maxDeletePercent\":" + Dec(plan.MaxDeletePercent) + ",\"conferences\":[";
   bool first_conference = true;
@@ -157,8 +213,15 @@ std::string PlanToJson(const TPlan& plan) {
     o += "\n{\"id\":" + Dec(c.ConferenceId) + ",\"description\":" + JsonTitle(c.Description) +
          ",\"pack\":" + b(c.Pack) + ",\"maxAgeDays\":" + Dec(c.MaxAgeDays) +
          ",\"oldBefore\":" + Quoted(PlanIsoDate(c.Cutoff)) +
-         ",\"subjects\":" + Dec(c.SubjectsBefore) + ",\"messages\":" + Dec(c.MessagesBefore) +
-         ",\"overCap\":" + b(c.DeletesMoreThan(plan.MaxDeletePercent)) + ",\n \"renames\":[";
+         ",\"maxMessages\":" + Dec(c.MaxMessages) + ",\"subjects\":" + Dec(c.SubjectsBefore) +
+         ",\"messages\":" + Dec(c.MessagesBefore) + ",\"listCut\":" + b(c.SubjectsCut) +
+         ",\"overCap\":" + b(c.DeletesMoreThan(plan.MaxDeletePercent)) + ",\n \"cutSubjects\":[";
+    for (std::size_t i = 0; i < c.CutSubjects.size(); ++i) {
+      const TCutSubject& cut = c.CutSubjects[i];
+      o += std::string(i ? "," : "") + "\n  {\"subject\":" + Dec(cut.SubjectId) +
+           ",\"title\":" + JsonTitle(cut.Title) + ",\"listCut\":true}";
+    }
+    o += "],\n \"renames\":[";
     for (std::size_t i = 0; i < c.Renames.size(); ++i) {
       const TPlannedRename& r = c.Renames[i];
       o += std::string(i ? "," : "") + "\n  {\"subject\":" + Dec(r.SubjectId) +
@@ -179,7 +242,8 @@ std::string PlanToJson(const TPlan& plan) {
       o += std::string(i ? "," : "") + "\n  {\"message\":" + Dec(d.MessageId) +
            ",\"subject\":" + Dec(d.SubjectId) + ",\"subjectTitle\":" + JsonTitle(d.SubjectTitle) +
            ",\"sent\":" + Dec(d.Sent) + ",\"date\":" + Quoted(PlanIsoDate(d.Sent)) +
-           ",\"author\":" + JsonTitle(d.Author) + "}";
+           ",\"author\":" + JsonTitle(d.Author) + ",\"reason\":\"" +
+           (d.Reason == TDeletionReason::kKeepLimit ? "maxMessages" : "age") + "\"}";
     }
     o += "],\n \"removedSubjects\":[";
     bool first = true;
@@ -207,7 +271,7 @@ std::vector<std::string> CapLines(const TPlan& plan, std::uint32_t cap, bool ger
   for (const TConferencePlan* c : plan.OverCap(cap))
     lines.push_back(PlanText(TText::kPlanCapLine, german,
                              {Utf8(c->Description), Dec(c->Deletions.size()),
-                              Dec(c->MessagesBefore), Dec(c->DeletePercent())}));
+                              PlanMessagesBefore(*c, german), Dec(c->DeletePercent())}));
   return lines;
 }
 
@@ -223,7 +287,7 @@ std::string CapUnattendedText(const TPlan& plan, std::uint32_t cap, bool german)
   std::string list;
   for (const std::string& line : CapLines(plan, cap, german))
     list += (list.empty() ? "" : "; ") + line;
-  return PlanText(TText::kPlanCapUnattended, german, {Dec(cap), list});
+  return EscapeControls(PlanText(TText::kPlanCapUnattended, german, {Dec(cap), list}));
 }
 
 }  // namespace fmkeep

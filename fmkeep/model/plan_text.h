@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fmkeep/model/plan.h"
 #include "fmkeep/model/texts.h"
@@ -28,6 +29,25 @@ std::string PlanIsoDay(std::int32_t day_number);
 std::string PlanDay(std::int32_t day_number, bool german);
 // "packing and deletion", "packing" or "deletion".
 std::string PlanRunsText(const TPlan& plan, bool german);
+
+// The version of PlanToJson's layout; it grows when a field changes its meaning or goes.
+inline constexpr int kPlanJsonSchema = 1;
+
+// "1 subject", "2 messages", "1 listed message": N and the word of ONE or MANY.
+std::string PlanCounted(std::uint64_t n, TText one, TText many, bool german);
+std::string PlanSubjects(std::uint64_t n, bool german);
+std::string PlanMessages(std::uint64_t n, bool german);
+// The messages C held before ("240 messages", or "8191 listed messages" when a list of it may
+// be cut, so no share reads as one of all its messages).
+std::string PlanMessagesBefore(const TConferencePlan& c, bool german);
+// The deletions node of the preview: "Deleted messages: 3 of 240 (2%)".
+std::string PlanDeletionsNode(const TConferencePlan& c, bool german);
+// Why D goes: " (sent before 2026-10-02)" or " (beyond the newest 100)".
+std::string PlanDeletionReason(const TConferencePlan& c, const TPlannedDeletion& d, bool german);
+// The notes on the lists of C that may be cut (the subject list, then each subject's).
+std::vector<std::string> PlanCutNotes(const TConferencePlan& c, bool german);
+// "Total: 1 subject renamed, ...".
+std::string PlanTotalText(const TPlan& plan, bool german);
 
 // One summary of the changes of C ("3 subjects renamed, ..."), or kConferenceUnchanged.
 std::string ConferenceSummary(const TConferencePlan& c, bool german);

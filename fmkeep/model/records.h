@@ -189,6 +189,9 @@ struct TSubject {
   std::uint32_t ConferenceId;
   char Title[kTitleSize];
   std::uint16_t MessagesLoaded = 0;  // beside the title, where the record has room for it
+  // Grail's last message list came back full (kMaxMessages): the subject may hold more than
+  // was listed.
+  bool MessagesCut = false;
   std::uint32_t SameTitleId;
   std::uint32_t ReplyIndex = 0;  // its place in Grail's subject reply, from 0
   TMessageList Messages;
@@ -223,6 +226,8 @@ struct TConference {
   char Description[kDescriptionSize];
   TSubjectList Subjects;
   std::uint16_t SubjectsLoaded = 0;
+  // Grail's last subject list came back full (kMaxSubjects): there may be more subjects.
+  bool SubjectsCut = false;
 };
 
 inline std::uint32_t ConferenceKey(const TConference& c) {

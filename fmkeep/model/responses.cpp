@@ -2,6 +2,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "fmkeep/model/model.h"
 #include "fmkeep/model/texts.h"
@@ -24,6 +26,18 @@ std::uint16_t LeadingNumber(const char* name) {
   for (; *name >= '0' && *name <= '9'; ++name) value = value * 10 + (*name - '0');
   if (negative) value = 0u - value;
   return static_cast<std::uint16_t>(value);
+}
+
+// TEXT as a profile value that reads back whole: the reader trims blanks around a value and
+// takes off one pair of double quotes around it, so a marker with a blank at either end (the
+// marker dialog keeps those at its start), or one in quotes itself, is written in quotes.
+std::string ProfileValue(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\v\f";
+  const bool quote =
+      !text.empty() && (kBlanks.find(text.front()) != std::string_view::npos ||
+                        kBlanks.find(text.back()) != std::string_view::npos ||
+                        (text.size() >= 2 && text.front() == '"' && text.back() == '"'));
+  return quote ? "\"" + std::string(text) + "\"" : std::string(text);
 }
 
 }  // namespace
@@ -62,7 +76,7 @@ bool TModel::SaveResponses() {
     std::snprintf(key, sizeof key, "%03u", i++);
     lines += key;
     lines += '=';
-    lines += response.TextView();
+    lines += ProfileValue(response.TextView());
     lines += '\0';
   }
   lines += '\0';

@@ -1,5 +1,7 @@
 #include "fmkeep/model/texts.h"
 
+#include <cstdio>
+
 #include "platform/codepage/codepage.h"
 
 namespace fmkeep {
@@ -179,30 +181,26 @@ constexpr TTextEntry kTable[] = {
     {kPlanConferenceNode, "%1 (conference %2): %3", "%1 (Konferenz %2): %3"},
     {kPlanConferenceUnchanged, "no change", "keine Änderung"},
     {kPlanSummaryRenames, "%1 renamed", "%1 umbenannt"},
-    {kPlanSummaryMerges, "%1 merged (%2 messages)", "%1 zusammengefasst (%2 Nachrichten)"},
-    {kPlanSummaryDeletions, "%1 of %2 messages deleted (%3%)",
-     "%1 von %2 Nachrichten gelöscht (%3 %)"},
-    {kPlanSummaryRemovals, "%1 subjects removed", "%1 Themen entfernt"},
+    {kPlanSummaryMerges, "%1 merged (%2)", "%1 zusammengefasst (%2)"},
+    {kPlanSummaryDeletions, "%1 of %2 deleted (%3%)", "%1 von %2 gelöscht (%3 %)"},
+    {kPlanSummaryRemovals, "%1 removed", "%1 entfernt"},
     {kPlanRenamesNode, "Renamed subjects: %1", "Umbenannte Themen: %1"},
     {kPlanRenameItem, "#%1 \"%2\" -> \"%3\"", "#%1 „%2“ -> „%3“"},
-    {kPlanMergesNode, "Merged subjects: %1 (%2 messages moved)",
-     "Zusammengefasste Themen: %1 (%2 Nachrichten verschoben)"},
-    {kPlanMergeItem, "#%1 \"%2\" into #%3: %4 messages", "#%1 „%2“ in #%3: %4 Nachrichten"},
+    {kPlanMergesNode, "Merged subjects: %1 (%2 moved)",
+     "Zusammengefasste Themen: %1 (%2 verschoben)"},
+    {kPlanMergeItem, "#%1 \"%2\" into #%3: %4", "#%1 „%2“ in #%3: %4"},
     {kPlanMoveItem, "message #%1", "Nachricht #%1"},
     {kPlanDeletionsNode, "Deleted messages: %1 of %2 (%3%)",
      "Gelöschte Nachrichten: %1 von %2 (%3 %)"},
-    {kPlanDeletionSubjectItem, "#%1 \"%2\": %3 messages", "#%1 „%2“: %3 Nachrichten"},
+    {kPlanDeletionSubjectItem, "#%1 \"%2\": %3", "#%1 „%2“: %3"},
     {kPlanDeletionItem, "#%1 of %2 by %3", "#%1 vom %2 von %3"},
     {kPlanRemovalsNode, "Removed subjects: %1", "Entfernte Themen: %1"},
     {kPlanRemovalAfterPacking, "#%1 \"%2\" (empty after packing)",
      "#%1 „%2“ (leer nach dem Zusammenfassen)"},
     {kPlanRemovalAfterDeletion, "#%1 \"%2\" (empty after deletion)",
      "#%1 „%2“ (leer nach dem Löschen)"},
-    {kPlanTotal,
-     "Total: %1 subjects renamed, %2 subjects merged (%3 messages moved), %4 messages deleted, "
-     "%5 subjects removed",
-     "Insgesamt: %1 Themen umbenannt, %2 Themen zusammengefasst (%3 Nachrichten verschoben), "
-     "%4 Nachrichten gelöscht, %5 Themen entfernt"},
+    {kPlanTotal, "Total: %1 renamed, %2 merged (%3 moved), %4 deleted, %5 removed",
+     "Insgesamt: %1 umbenannt, %2 zusammengefasst (%3 verschoben), %4 gelöscht, %5 entfernt"},
     {kPlanOverCap, " (more than the limit of %1%)", " (mehr als die Grenze von %1 %)"},
     {kPlanLineRename, "  rename subject %1 \"%2\" to \"%3\"", "  Thema %1 „%2“ umbenennen in „%3“"},
     {kPlanLineMove, "  move message %1 from subject %2 to subject %3 \"%4\"",
@@ -223,7 +221,7 @@ constexpr TTextEntry kTable[] = {
      "Der Plan konnte nicht in %1 gespeichert werden:\n%2"},
     {kPlanReadingAuthors, "Reading authors...", "Lese Verfasser..."},
     {kPlanMakingPlan, "Planning the changes...", "Plane die Änderungen..."},
-    {kPlanCapLine, "%1: %2 of %3 messages (%4%)", "%1: %2 von %3 Nachrichten (%4 %)"},
+    {kPlanCapLine, "%1: %2 of %3 (%4%)", "%1: %2 von %3 (%4 %)"},
     {kPlanCapQuestion,
      "This run would delete more than %1% of the messages of these conferences:\r\n\r\n%2\r\n"
      "Go on all the same ?",
@@ -238,6 +236,33 @@ constexpr TTextEntry kTable[] = {
      "preview cut off, the program ends on the failure reported above; no plan printed",
      "Vorschau abgebrochen, das Programm endet mit dem oben gemeldeten Fehler; kein Plan "
      "ausgegeben"},
+    {kPlanListedOne, "listed message", "gelisteten Nachricht"},
+    {kPlanListedMany, "listed messages", "gelisteten Nachrichten"},
+    {kPlanSummaryDeletionsListed, "%1 of %2 deleted (%3% of those listed)",
+     "%1 von %2 gelöscht (%3 % der gelisteten)"},
+    {kPlanDeletionsNodeListed, "Deleted messages: %1 of %2 (%3% of those listed)",
+     "Gelöschte Nachrichten: %1 von %2 (%3 % der gelisteten)"},
+    {kPlanSubjectListCut,
+     "the list may be cut at %1 subjects: the run leaves what lies beyond it for the next run",
+     "die Liste ist womöglich bei %1 Themen abgeschnitten: was dahinter liegt, bleibt für den "
+     "nächsten Lauf"},
+    {kPlanMessageListCut,
+     "the list may be cut at %1 messages: the run leaves what lies beyond it for the next run",
+     "die Liste ist womöglich bei %1 Nachrichten abgeschnitten: was dahinter liegt, bleibt für "
+     "den nächsten Lauf"},
+    {kPlanCutNode, "Lists that may be cut: %1", "Womöglich abgeschnittene Listen: %1"},
+    {kPlanCutSubjectItem, "#%1 \"%2\": %3", "#%1 „%2“: %3"},
+    {kPlanLineCutSubjects, "  subjects: %1", "  Themen: %1"},
+    {kPlanLineCutSubject, "  subject %1 \"%2\": %3", "  Thema %1 „%2“: %3"},
+    {kPlanReasonAge, " (sent before %1)", " (vor dem %1 geschrieben)"},
+    {kPlanReasonKeep, " (beyond the newest %1)", " (jenseits der neuesten %1)"},
+    {kPlanSummaryKeep, "%1 of them beyond the newest %2", "davon %1 jenseits der neuesten %2"},
+    {kKeepIniNotSaved, "The message limit could not be saved in FMKEEP.INI:\r\n%1",
+     "Die Nachrichtengrenze konnte nicht in FMKEEP.INI gespeichert werden:\r\n%1"},
+    {kKeepNoConference, "Please choose a conference first.",
+     "Bitte wählen Sie zuerst eine Konferenz."},
+    {kKeepInvalid, "Please enter a number from 0 to 4294967295 (0: no limit).",
+     "Bitte geben Sie eine Zahl von 0 bis 4294967295 ein (0: keine Grenze)."},
 
     // ---- the headless server
     {kNothingSelected,
@@ -292,6 +317,29 @@ std::string FormatText(const std::string& format, const std::vector<std::string>
       }
     }
     out += format[i];
+  }
+  return out;
+}
+
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto hex = [&out](unsigned code) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", code);
+    out += buf;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      hex(c);
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      hex(static_cast<unsigned char>(text[++i]));
+    } else {
+      out += static_cast<char>(c);
+    }
   }
   return out;
 }

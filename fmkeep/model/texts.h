@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fmkeep {
@@ -113,25 +114,25 @@ enum class TText {
   kPlanConferenceNode,        // %1: description, %2: id, %3: summary of the changes
   kPlanConferenceUnchanged,   // summary of a conference the plan leaves alone
   kPlanSummaryRenames,        // %1: number
-  kPlanSummaryMerges,         // %1: subjects, %2: messages moved
-  kPlanSummaryDeletions,      // %1: deleted, %2: messages before, %3: percent
-  kPlanSummaryRemovals,       // %1: number
+  kPlanSummaryMerges,         // %1: subjects, %2: messages moved (counted)
+  kPlanSummaryDeletions,      // %1: deleted, %2: messages before (counted), %3: percent
+  kPlanSummaryRemovals,       // %1: subjects (counted)
   kPlanRenamesNode,           // %1: number
   kPlanRenameItem,            // %1: subject id, %2: old title, %3: new title
-  kPlanMergesNode,            // %1: subjects, %2: messages
-  kPlanMergeItem,             // %1: from id, %2: title, %3: to id, %4: messages
+  kPlanMergesNode,            // %1: subjects, %2: messages (counted)
+  kPlanMergeItem,             // %1: from id, %2: title, %3: to id, %4: messages (counted)
   kPlanMoveItem,              // %1: message id
   kPlanDeletionsNode,         // %1: deleted, %2: before, %3: percent
-  kPlanDeletionSubjectItem,   // %1: subject id, %2: title, %3: messages
+  kPlanDeletionSubjectItem,   // %1: subject id, %2: title, %3: messages (counted)
   kPlanDeletionItem,          // %1: message id, %2: date, %3: author
   kPlanRemovalsNode,          // %1: number
   kPlanRemovalAfterPacking,   // %1: subject id, %2: title
   kPlanRemovalAfterDeletion,  // %1: subject id, %2: title
-  kPlanTotal,                 // %1: renames, %2: merges, %3: moves, %4: deletions, %5: removals
-  kPlanOverCap,               // %1: the cap (after a conference's summary)
-  kPlanLineRename,            // text file lines, same arguments as the items
-  kPlanLineMove,              // %1: message id, %2: from id, %3: to id, %4: title
-  kPlanLineDelete,            // %1: message id, %2: date, %3: author, %4: subject id, %5: title
+  kPlanTotal,       // %1: renames, %2: merges, %3: moves, %4: deletions, %5: removals (all counted)
+  kPlanOverCap,     // %1: the cap (after a conference's summary)
+  kPlanLineRename,  // text file lines, same arguments as the items
+  kPlanLineMove,    // %1: message id, %2: from id, %3: to id, %4: title
+  kPlanLineDelete,  // %1: message id, %2: date, %3: author, %4: subject id, %5: title
   kPlanLineRemoveAfterPacking,
   kPlanLineRemoveAfterDeletion,
   kPlanNoAuthor,     // the author could not be read
@@ -142,10 +143,26 @@ enum class TText {
   kPlanSaveFailed,      // %1: the file, %2: the reason
   kPlanReadingAuthors,  // progress titles
   kPlanMakingPlan,
-  kPlanCapLine,        // %1: description, %2: deleted, %3: before, %4: percent
+  kPlanCapLine,        // %1: description, %2: deleted, %3: before (counted), %4: percent
   kPlanCapQuestion,    // %1: the cap, %2: the conferences (lines)
   kPlanCapUnattended,  // %1: the cap, %2: the conferences (joined by "; ")
   kPlanPreviewFailed,  // unattended preview without the plan (stderr)
+  kPlanListedOne,      // "listed message(s)": the counts of a list that may be cut
+  kPlanListedMany,
+  kPlanSummaryDeletionsListed,  // %1: deleted, %2: listed before, %3: percent of those
+  kPlanDeletionsNodeListed,     // the same
+  kPlanSubjectListCut,          // %1: Grail's limit of a subject list
+  kPlanMessageListCut,          // %1: Grail's limit of a message list
+  kPlanCutNode,                 // %1: the number of lists
+  kPlanCutSubjectItem,          // %1: subject id, %2: title, %3: the note
+  kPlanLineCutSubjects,         // %1: the note
+  kPlanLineCutSubject,          // %1: subject id, %2: title, %3: the note
+  kPlanReasonAge,               // %1: the day before which messages are old
+  kPlanReasonKeep,              // %1: the limit
+  kPlanSummaryKeep,             // %1: deleted beyond the limit, %2: the limit
+  kKeepIniNotSaved,             // the keep limit could not be saved (%1: file and reason)
+  kKeepNoConference,            // the keep dialog without a current conference
+  kKeepInvalid,                 // the keep dialog's number is none
 
   // ---- the headless server: settings commands, signals, another run
   kNothingSelected,      // EXECUTE with no conference selected
@@ -177,5 +194,10 @@ std::string Text(TText id, bool german);
 std::string FormatText(const std::string& format, const std::string& arg);
 // FORMAT with each %N (N from 1 to 9) replaced by ARGS[N - 1].
 std::string FormatText(const std::string& format, const std::vector<std::string>& args);
+
+// TEXT (UTF-8) safe for a terminal or a log: every control character (below 32, 127,
+// and in UTF-8 the C1 controls U+0080 to U+009F) written as \xNN, so that a title can neither
+// forge a line nor send the terminal a command.
+std::string EscapeControls(std::string_view text);
 
 }  // namespace fmkeep

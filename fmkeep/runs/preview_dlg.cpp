@@ -5,7 +5,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "fmkeep/model/plan_text.h"
@@ -48,8 +51,13 @@ TPreviewDlg::TPreviewDlg(QWidget* parent, const TPlan& plan, bool german)
     tree->setHeaderHidden(true);
     tree->setColumnCount(1);
     tree->setUniformRowHeights(true);
-    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The column's width is set once from every row (FitColumn): sized to its contents, the
+    // view measured only the rows in sight, cut the others at the right, and changed its
+    // scroll bars while it scrolled.
+    tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     tree->header()->setStretchLastSection(false);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return tree;
   });
   OnCommand(kSaveAs, [this] { CmSaveAs(); });
@@ -62,13 +70,15 @@ QTreeWidget* TPreviewDlg::Tree() const {
 void TPreviewDlg::SetupWindow() {
   SetItemText(kHeading, Q(PlanText(TText::kPlanPreviewHeading, german_,
                                    {PlanDay(plan_.Today, german_), PlanRunsText(plan_, german_)})));
-  std::string totals = PlanText(TText::kPlanTotal, german_,
-                                {Dec(plan_.Renames()), Dec(plan_.Merges()), Dec(plan_.Moves()),
-                                 Dec(plan_.Deletions()), Dec(plan_.RemovedSubjects())});
+  std::string totals = PlanTotalText(plan_, german_);
   if (!plan_.Changes()) totals = PlanText(TText::kPlanNothingChanges, german_);
   SetItemText(kTotals, Q(totals));
   if (auto* label = ControlAs<QLabel>(kTotals)) label->setWordWrap(true);
   Fill();
+  // The keyboard starts in the tree: the arrows walk it, Enter closes (the default button).
+  FocusControl(kTree);
+  if (QTreeWidget* tree = Tree(); tree && tree->topLevelItemCount() > 0)
+    tree->setCurrentItem(tree->topLevelItem(0));
   ui::CenterOnScreen(this);
 }
 
@@ -90,22 +100,26 @@ void TPreviewDlg::Fill() {
         Item(node,
              PlanText(TText::kPlanRenameItem, g, {Dec(r.SubjectId), Title(r.From), Title(r.To)}));
     }
+    if (const std::vector<std::string> notes = PlanCutNotes(c, g); !notes.empty()) {
+      QTreeWidgetItem* node =
+          Item(conference, PlanText(TText::kPlanCutNode, g, {Dec(notes.size())}));
+      for (const std::string& note : notes) Item(node, note);
+    }
     if (!c.Merges.empty()) {
       QTreeWidgetItem* node = Item(
-          conference, PlanText(TText::kPlanMergesNode, g, {Dec(c.Merges.size()), Dec(c.Moves())}));
+          conference,
+          PlanText(TText::kPlanMergesNode, g, {Dec(c.Merges.size()), PlanMessages(c.Moves(), g)}));
       for (const TPlannedMerge& m : c.Merges) {
-        QTreeWidgetItem* merge = Item(node, PlanText(TText::kPlanMergeItem, g,
-                                                     {Dec(m.FromSubject), Title(m.Title),
-                                                      Dec(m.ToSubject), Dec(m.Messages.size())}));
+        QTreeWidgetItem* merge =
+            Item(node, PlanText(TText::kPlanMergeItem, g,
+                                {Dec(m.FromSubject), Title(m.Title), Dec(m.ToSubject),
+                                 PlanMessages(m.Messages.size(), g)}));
         for (std::uint32_t id : m.Messages)
           Item(merge, PlanText(TText::kPlanMoveItem, g, {Dec(id)}));
       }
     }
     if (!c.Deletions.empty()) {
-      QTreeWidgetItem* node =
-          Item(conference,
-               PlanText(TText::kPlanDeletionsNode, g,
-                        {Dec(c.Deletions.size()), Dec(c.MessagesBefore), Dec(c.DeletePercent())}));
+      QTreeWidgetItem* node = Item(conference, PlanDeletionsNode(c, g));
       // By subject, in the order the run comes to them.
       std::vector<std::pair<const TPlannedDeletion*, std::vector<const TPlannedDeletion*>>> groups;
       std::map<std::uint32_t, std::size_t> group_of;
@@ -115,14 +129,16 @@ void TPreviewDlg::Fill() {
         groups[it->second].second.push_back(&d);
       }
       for (const auto& [first, list] : groups) {
-        QTreeWidgetItem* subject = Item(
-            node, PlanText(TText::kPlanDeletionSubjectItem, g,
-                           {Dec(first->SubjectId), Title(first->SubjectTitle), Dec(list.size())}));
+        QTreeWidgetItem* subject =
+            Item(node, PlanText(TText::kPlanDeletionSubjectItem, g,
+                                {Dec(first->SubjectId), Title(first->SubjectTitle),
+                                 PlanMessages(list.size(), g)}));
         for (const TPlannedDeletion* d : list)
           Item(subject, PlanText(TText::kPlanDeletionItem, g,
                                  {Dec(d->MessageId), PlanDate(d->Sent, g),
                                   d->Author.empty() ? PlanText(TText::kPlanNoAuthor, g)
-                                                    : Title(d->Author)}));
+                                                    : Title(d->Author)}) +
+                            PlanDeletionReason(c, *d, g));
       }
     }
     if (c.RemovedSubjects() > 0) {
@@ -137,7 +153,23 @@ void TPreviewDlg::Fill() {
     }
     conference->setExpanded(true);
   }
+  FitColumn(tree);
   tree->setUpdatesEnabled(true);
+}
+
+void TPreviewDlg::FitColumn(QTreeWidget* tree) {
+  const QFontMetrics metrics(tree->font());
+  // The branch lines take one indentation per level, the row its margins on both sides.
+  const int margins =
+      2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 8;
+  int width = 0;
+  std::function<void(QTreeWidgetItem*, int)> measure = [&](QTreeWidgetItem* item, int depth) {
+    width = std::max(width, (depth + 1) * tree->indentation() +
+                                metrics.horizontalAdvance(item->text(0)) + margins);
+    for (int i = 0; i < item->childCount(); ++i) measure(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) measure(tree->topLevelItem(i), 0);
+  tree->setColumnWidth(0, std::max(width, tree->viewport()->width()));
 }
 
 bool TPreviewDlg::SaveTo(const QString& path) {

@@ -39,6 +39,8 @@ class TPreviewDlg : public platform::ui::TDialog {
 
  private:
   void Fill();
+  // The column as wide as its widest row, open or not, so no row is cut at the right.
+  static void FitColumn(QTreeWidget* tree);
   void CmSaveAs();
 
   const TPlan& plan_;

@@ -78,6 +78,8 @@ void CmPreview(TRunHost& host);
 // text), then the end of the program: status 0, or the failure reported meanwhile.
 void PreviewUnattended(TRunHost& host, bool json);
 void CmPreferences(TRunHost& host);  // 1301
-void CmAbout(TRunHost& host);        // 1999
+// 1302: the limit of messages the current conference keeps (a message when there is none).
+void CmKeepNewest(TRunHost& host);
+void CmAbout(TRunHost& host);  // 1999
 
 }  // namespace fmkeep

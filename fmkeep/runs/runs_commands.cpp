@@ -8,6 +8,7 @@
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/about_dlg.h"
+#include "fmkeep/dialogs/keep_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/plan_text.h"
@@ -61,9 +62,10 @@ TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs) {
       subject.GetMessages();
     }
   }
+  const TIniSettings ini(host.Program().IniPath);
   TPlan plan = MakePlan(host.ConferenceList(), host.SettingList(), host.ResponseList(),
-                        TodayDayNumber(), runs);
-  plan.MaxDeletePercent = TIniSettings(host.Program().IniPath).MaxDeletePercent();
+                        TodayDayNumber(), runs, ini.KeepNewestLimits());
+  plan.MaxDeletePercent = ini.MaxDeletePercent();
   if (opened) host.User().CloseProgress();
   return plan;
 }
@@ -116,9 +118,11 @@ bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
     host.EndProgram(kExitUserNeeded);
     return false;
   }
-  return host.User().MessageBox(MB_ICONEXCLAMATION,
-                                platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
-                                platform::ui::MB_YESNO | MB_ICONEXCLAMATION, true) == IDYES;
+  return host.User().MessageBox(
+             MB_ICONEXCLAMATION, platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
+             // A safety question: Enter (or a box answered unseen) says No.
+             platform::ui::MB_YESNO | platform::ui::MB_DEFBUTTON2 | MB_ICONEXCLAMATION,
+             true) == IDYES;
 }
 
 namespace {
@@ -252,6 +256,18 @@ void CmPreferences(TRunHost& host) {
   }
   if (!update_always && program.UpdateAlways) host.Model().LoadEverything();
   host.Model().SaveResponses();
+}
+
+void CmKeepNewest(TRunHost& host) {
+  const TConference* conference = host.View().CurrentConference;
+  if (!conference) {
+    host.User().MessageBox(MB_ICONEXCLAMATION, Pick(host, TText::kKeepNoConference),
+                           MB_OK | MB_ICONEXCLAMATION, true);
+    return;
+  }
+  TKeepDlg dlg(host.DialogOwner(), conference->Id, std::string(conference->DescriptionText()),
+               host.Program().IniPath, host.Program().UseGerman);
+  dlg.Execute();
 }
 
 void CmAbout(TRunHost& host) {

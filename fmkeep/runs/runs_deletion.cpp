@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/runs/runs.h"
 #include "fmkeep/runs/runs_internal.h"
@@ -17,6 +18,7 @@ std::uint32_t CountOld(TRunHost& host) {
   std::uint32_t total = 0;
   const bool opened = host.User().OpenProgress(true);
   const std::int32_t today = TodayDayNumber();
+  const TKeepLimits keep = TIniSettings(host.Program().IniPath).KeepNewestLimits();
   for (TConfSetting& setting : host.SettingList()) {
     if (RunStopped(host)) break;
     if (!setting.Selected) continue;
@@ -25,11 +27,14 @@ std::uint32_t CountOld(TRunHost& host) {
     host.User().ShowProgress(Pick(host, TText::kCountingOldMessages),
                              std::string(conference->DescriptionText()), "");
     const std::uint32_t cutoff = AgeCutoff(today, setting.MaxAgeDays);
+    std::uint32_t young = 0;  // what the day limit leaves, for the limit of messages kept
     for (TSubject& subject : conference->GetSubjects()) {
       if (RunStopped(host)) break;
       for (const TMessage& message : subject.GetMessages())
-        if (IsOld(message.Sent, cutoff)) ++total;
+        ++(IsOld(message.Sent, cutoff) ? total : young);
     }
+    if (const auto limit = keep.find(conference->Id); limit != keep.end() && young > limit->second)
+      total += young - limit->second;
   }
   if (opened) host.User().CloseProgress();
   host.Model().SubjectsChanged();

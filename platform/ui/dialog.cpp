@@ -476,9 +476,12 @@ bool TDialog::SetItemText(int id, const QString& text) {
     b->setText(text);
   else if (auto* g = qobject_cast<QGroupBox*>(w))
     g->setTitle(text);
-  else if (auto* e = qobject_cast<QLineEdit*>(w))
+  else if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(text);
-  else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+    // As the old edit control did: text the program sets shows from its start, never with its
+    // first characters scrolled out of a narrow field.
+    e->setCursorPosition(0);
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
     m->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   else if (auto* c = qobject_cast<ComboBox*>(w); c && c->isEditable())
     c->SetText(text);

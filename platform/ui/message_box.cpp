@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "platform/codepage/codepage.h"
 #include "platform/log/journal_line.h"
@@ -74,11 +75,30 @@ log::Priority PriorityOf(unsigned flags) {
   }
 }
 
+// TEXT for a terminal or a log: its line breaks (CR LF or LF) kept, every other control
+// character written \xNN, so that a name in a box can send the terminal no command.
+std::string Printable(const QString& text) {
+  std::string out;
+  const std::string bytes = text.toUtf8().toStdString();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const bool line_break =
+        c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n');
+    if ((c < 0x20 && !line_break && c != '\t') || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 int Unattended(const QString& caption, const QString& text, unsigned flags, int answer) {
   QString label = QString::fromStdString(StandardButtonLabel(answer)).remove(QLatin1Char('&'));
-  const QString line =
-      caption + QStringLiteral(": ") + text + QStringLiteral(" [") + label + QLatin1Char(']');
-  log::WriteLine(PriorityOf(flags), line.toUtf8().toStdString());
+  log::WriteLine(PriorityOf(flags), Printable(caption) + ": " + Printable(text) + " [" +
+                                        label.toUtf8().toStdString() + "]");
   return answer;
 }
 

@@ -7,7 +7,9 @@
 #include <QPixmap>
 #include <QtTest/QTest>
 
+#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/about_dlg.h"
+#include "fmkeep/dialogs/keep_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"
 #include "fmkeep/dialogs/response_dlg.h"
 #include "fmkeep/dialogs/scroll_text.h"
@@ -61,6 +63,17 @@ TEST_P(DialogScreenshotTest, AddResponseMarker) {
   OnModal<fmkeep::TResponseDlg>([this](fmkeep::TResponseDlg& d) {
     QTest::keyClicks(d.GetEdit(fmkeep::TResponseDlg::kEdit), "Antwort:");
     Save(&d, "add_response");
+    d.EndDialog(ui::IDCANCEL);
+  });
+  dlg.Execute();
+}
+
+TEST_P(DialogScreenshotTest, KeepNewest) {
+  ASSERT_TRUE(fmkeep::TIniSettings(program_.IniPath).WriteKeepNewest(3, 5000));
+  fmkeep::TKeepDlg dlg(nullptr, 3, "Sysop Corner & Friends of the Modem", program_.IniPath,
+                       program_.UseGerman);
+  OnModal<fmkeep::TKeepDlg>([this](fmkeep::TKeepDlg& d) {
+    Save(&d, "keep_newest");
     d.EndDialog(ui::IDCANCEL);
   });
   dlg.Execute();

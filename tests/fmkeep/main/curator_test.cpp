@@ -237,6 +237,9 @@ TEST_F(CuratorWindowTest, LongDayLimitsSurviveBeingShown) {
     Select(ids_[i]);
     EXPECT_EQ(Text(kDays), std::to_string(limits[i]));
     EXPECT_EQ(Setting(ids_[i])->MaxAgeDays, limits[i]);
+    // The field shows the number from its first digit, too narrow as it is for five.
+    QLineEdit* field = Dlg().GetEdit(kDays);
+    EXPECT_EQ(field->cursorPosition(), 0);
   }
   Select(ids_[2]);
   for (std::size_t i = 0; i < ids_.size(); ++i)

@@ -140,7 +140,7 @@ TEST(PlanTextTest, GivesUtf8WithItsArguments) {
   EXPECT_EQ(PlanText(TText::kPlanMenuPreview, false), "Preview...");
   EXPECT_EQ(PlanText(TText::kPlanMenuPreview, true), "Vorschau...");
   EXPECT_EQ(PlanText(TText::kPlanDetails, true), "Details...");
-  EXPECT_EQ(PlanText(TText::kPlanCapLine, false, {"A", "1", "2", "50"}),
+  EXPECT_EQ(PlanText(TText::kPlanCapLine, false, {"A", "1", "2 messages", "50"}),
             "A: 1 of 2 messages (50%)");
 }
 

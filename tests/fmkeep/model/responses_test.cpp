@@ -106,3 +106,27 @@ TEST_F(FmkeepModel, FailedSaveLeavesTheOldMarkers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A marker is read back as it was saved, also with blanks at its start or end (written in
+// quotes, which the reader takes off) and in quotes itself.
+TEST_F(FmkeepModel, EveryMarkerReadsBackAsSaved) {
+  const std::vector<std::string> markers = {
+      "  AW:", "Re:", "WG: ", "\t>", "\"Fwd\"", "\"", std::string(40, 'm')};
+  for (const std::string& m : markers)
+    model.ResponseList.Add(
+        TResponse(static_cast<std::uint16_t>(model.ResponseList.Count() + 1), m));
+  const std::vector<Entry> saved = Entries(model.ResponseList);
+  ASSERT_TRUE(model.SaveResponses());
+  EXPECT_EQ(platform::GetProfileValue("Responses", "001", "", Ini()), std::string(40, 'm'));
+  model.LoadResponses();
+  std::vector<std::string> texts, expected;
+  for (const Entry& e : Entries(model.ResponseList)) texts.push_back(e.text);
+  // Saving writes the list from its front; loading puts the last key first.
+  for (auto e = saved.rbegin(); e != saved.rend(); ++e) expected.push_back(e->text);
+  EXPECT_EQ(texts, expected);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+}  // namespace

@@ -25,8 +25,8 @@ using platform::ui::ControlTemplate;
 using platform::ui::DialogTemplate;
 using platform::ui::TDialog;
 
-const char* const kWithTwins[] = {"MAIN",        "CONFIRM",     "PREVIEW", "REMAP",
-                                  "PREFERENCES", "ADDRESPONSE", "ABOUT"};
+const char* const kWithTwins[] = {"MAIN",        "CONFIRM",     "PREVIEW",    "REMAP",
+                                  "PREFERENCES", "ADDRESPONSE", "KEEPNEWEST", "ABOUT"};
 
 TEST(DialogLanguages, EachGermanTwinIsItsTemplateWithOtherTexts) {
   for (const char* name : kWithTwins) {

@@ -32,7 +32,8 @@ void Settle() {
 }
 
 TEST(DialogScreenshots, EveryDialogBuildsWithAllItsControls) {
-  for (const char* name : {"PROGRESS", "CONFIRM", "REMAP", "PREFERENCES", "ADDRESPONSE", "ABOUT"}) {
+  for (const char* name :
+       {"PROGRESS", "CONFIRM", "REMAP", "PREFERENCES", "ADDRESPONSE", "KEEPNEWEST", "ABOUT"}) {
     SCOPED_TRACE(name);
     TDialog dialog(nullptr, name, &FmkeepResources());
     ASSERT_TRUE(dialog.Create());

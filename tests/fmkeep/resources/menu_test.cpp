@@ -50,13 +50,13 @@ TEST(Menus, BothHoldTheSameCommandsInTheSameShape) {
   CollectIds(english->items, &e);
   CollectIds(german->items, &g);
   const std::set<int> expected = {1101, 24310, 1201, 1231, 1211, 1212, 1221,
-                                  1301, 1311,  1312, 1901, 1911, 1999};
+                                  1301, 1302,  1311, 1312, 1901, 1911, 1999};
   EXPECT_EQ(std::set<int>(e.begin(), e.end()), expected);
   EXPECT_EQ(std::set<int>(g.begin(), g.end()), expected);
   EXPECT_EQ(e.size(), expected.size()) << "a command appears twice";
   EXPECT_EQ(g.size(), expected.size()) << "a command appears twice";
   EXPECT_EQ(Shape(english->items), Shape(german->items));
-  EXPECT_EQ(Shape(english->items), "P[ISI]P[IISIISI]P[ISP[II]]P[ISISI]");
+  EXPECT_EQ(Shape(english->items), "P[ISI]P[IISIISI]P[ISP[II]SI]P[ISISI]");
 }
 
 struct ItemCase {
@@ -74,6 +74,7 @@ TEST(Menus, EveryItemHasItsTextInBothLanguages) {
       {1212, "&Delete Messages", "Nachrichten &löschen"},
       {1221, "Pack &and Delete", "Zusammenfassen &und Löschen"},
       {1301, "&Preferences...", "&Vorgaben..."},
+      {1302, "Keep &Newest...", "&Neueste behalten..."},
       {1311, "&English", "&Englisch"},
       {1312, "&German", "&Deutsch"},
       {1901, "&Contents", "Inhalt der &Hilfe"},

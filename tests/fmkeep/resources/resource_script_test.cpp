@@ -37,7 +37,7 @@ TEST(ResourceScript, LoadsFromTheProgramAndFromTheSourceTree) {
     const auto module = ResourceModule::Load(path, &error);
     ASSERT_TRUE(module) << error.ToString().toStdString();
     // Eight dialogs; all but the progress window with a German twin.
-    EXPECT_EQ(module->DialogCount(), 15) << path.toStdString();
+    EXPECT_EQ(module->DialogCount(), 17) << path.toStdString();
     EXPECT_EQ(module->MenuCount(), 2) << path.toStdString();
   }
 }
@@ -69,6 +69,10 @@ const DialogCase kDialogs[] = {
      {60, 50, 174, 62},
      ds::kCaption | ds::kSysMenu | ds::kModalFrame,
      "ZEL Forumkeeper - Add Response-Marker"},
+    {"KEEPNEWEST",
+     {40, 40, 220, 66},
+     ds::kCaption | ds::kSysMenu | ds::kModalFrame,
+     "ZEL Forumkeeper - Keep Newest Messages"},
     {"ABOUT", {40, 40, 158, 114}, ds::kCaption | ds::kModalFrame, "About ZEL Forumkeeper"},
 };
 
@@ -180,6 +184,13 @@ const ControlCase kControls[] = {
     {"ADDRESPONSE", 1, K::PushButton, "OK", {120, 8, 50, 14}, cf::kDefault},
     {"ADDRESPONSE", 2, K::PushButton, "Cancel", {120, 26, 50, 14}},
     {"ADDRESPONSE", 998, K::PushButton, "&Help", {120, 44, 50, 14}},
+    {"KEEPNEWEST", 101, K::Static, "Conference:", {6, 8, 44, 8}},
+    {"KEEPNEWEST", 102, K::Static, "", {52, 8, 162, 8}},
+    {"KEEPNEWEST", 103, K::Static, "Keep at &most", {6, 26, 52, 8}},
+    {"KEEPNEWEST", 104, K::Edit, "", {60, 24, 44, 12}, cf::kBorder},
+    {"KEEPNEWEST", 105, K::Static, "messages (0: no limit).", {108, 26, 106, 8}},
+    {"KEEPNEWEST", 1, K::PushButton, "OK", {50, 46, 50, 14}, cf::kDefault},
+    {"KEEPNEWEST", 2, K::PushButton, "Cancel", {120, 46, 50, 14}},
     // About box.
     {"ABOUT", 10, K::Custom, nullptr, {4, 4, 150, 46}},
     {"ABOUT", 20, K::Custom, nullptr, {4, 4, 150, 88}, cf::kHidden},

@@ -284,7 +284,7 @@ TEST_P(PreviewCutOff, PrintsNoPlanAndEndsWithTheFailure) {
     EXPECT_EQ(host.end_status, fmkeep::kExitDone);
     EXPECT_TRUE(rec.Boxes().empty());
     EXPECT_EQ(host.RequestsOf("message all id=="), kOldMessages);
-    EXPECT_EQ(out.rfind(c.json ? "{\"today\":" : "ZEL Forumkeeper: ", 0), 0u) << out;
+    EXPECT_EQ(out.rfind(c.json ? "{\"schema\":1,\"today\":" : "ZEL Forumkeeper: ", 0), 0u) << out;
     EXPECT_NE(out.find(c.json ? "\"deletions\":12," : " 12 messages deleted, "), std::string::npos)
         << out;
     return;

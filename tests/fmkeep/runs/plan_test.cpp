@@ -5,13 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "fmkeep/app/exit_status.h"
+#include "fmkeep/app/ini_settings.h"
+#include "fmkeep/dialogs/keep_dlg.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/plan_text.h"
 #include "fmkeep/model/replies.h"
@@ -36,7 +44,8 @@ std::uint32_t DaysAgo(int age) {
 }
 
 // The plan in short: "R3'Foo'" a rename of subject 3, "M3>1(2)" a merge of subject 3 into 1
-// moving 2 messages, "D5@1" message 5 deleted from subject 1, "Xp3"/"Xd3" subject 3 removed
+// moving 2 messages, "D5@1" message 5 deleted from subject 1 for its age ("K5@1": beyond the
+// newest the conference keeps), "Xp3"/"Xd3" subject 3 removed
 // after packing / after deletion; conferences separated by "|".
 std::string Short(const fmkeep::TPlan& plan) {
   std::string out;
@@ -50,7 +59,8 @@ std::string Short(const fmkeep::TPlan& plan) {
                       "(" + std::to_string(m.Messages.size()) + ")");
     for (const auto& r : c.RemovedAfterPacking) parts.push_back("Xp" + std::to_string(r.SubjectId));
     for (const auto& d : c.Deletions)
-      parts.push_back("D" + std::to_string(d.MessageId) + "@" + std::to_string(d.SubjectId));
+      parts.push_back((d.Reason == fmkeep::TDeletionReason::kKeepLimit ? "K" : "D") +
+                      std::to_string(d.MessageId) + "@" + std::to_string(d.SubjectId));
     for (const auto& r : c.RemovedAfterDeletion)
       parts.push_back("Xd" + std::to_string(r.SubjectId));
     out += std::to_string(c.ConferenceId) + ":";
@@ -220,7 +230,14 @@ void PrintTo(const PlanCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class PlanCaseTest : public RunsTest, public ::testing::WithParamInterface<PlanCase> {};
+// Carries out PLAN (made on the base dumped as BEFORE) and checks that the base after is BEFORE
+// changed by exactly the plan, sent in the plan's order and counted as the plan counts.
+class RunsTestCheck : public RunsTest {
+ protected:
+  void CheckTheRunDoesThePlan(const fmkeep::TPlan& plan, const std::string& before);
+};
+
+class PlanCaseTest : public RunsTestCheck, public ::testing::WithParamInterface<PlanCase> {};
 
 TEST_P(PlanCaseTest, TheRunDoesExactlyWhatThePlanSays) {
   const PlanCase& c = GetParam();
@@ -237,6 +254,15 @@ TEST_P(PlanCaseTest, TheRunDoesExactlyWhatThePlanSays) {
 
   const fmkeep::TPlan plan = fmkeep::MakeRunPlan(host, {});
   EXPECT_EQ(Short(plan), c.plan);
+  CheckTheRunDoesThePlan(plan, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanCaseTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PlanCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+void RunsTestCheck::CheckTheRunDoesThePlan(const fmkeep::TPlan& plan, const std::string& before) {
   EXPECT_EQ(Dump(), before) << "planning changes nothing";
   EXPECT_TRUE(host.pokes.empty());
   EXPECT_TRUE(host.executes.empty());
@@ -278,10 +304,351 @@ TEST_P(PlanCaseTest, TheRunDoesExactlyWhatThePlanSays) {
   EXPECT_TRUE(rec.Boxes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlanCaseTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<PlanCase>& info) {
+// The limit of messages a conference keeps ([KeepNewest] of FMKEEP.INI), beside the day limit:
+// after the old messages, the oldest beyond the newest N go (by date, then id). The plan, the
+// run, the statistics and the JSON agree for each case.
+struct KeepCase {
+  const char* name;
+  std::vector<TPost> posts;
+  std::vector<std::string> markers;
+  std::uint16_t days;
+  std::uint32_t keep_first, keep_second;  // the limits of the two conferences (0: none)
+  const char* plan;
+};
+
+const KeepCase kKeepCases[] = {
+    {"BelowTheCount",
+     {{1, "Foo", 5}, {1, "Foo", 4}, {1, "Bar", 3}, {1, "Foo", 2}, {1, "Bar", 1}},
+     {},
+     90,
+     3,
+     0,
+     "1: K1@1 K2@1 | 2:"},
+    {"AtTheCount",
+     {{1, "Foo", 5}, {1, "Foo", 4}, {1, "Bar", 3}, {1, "Foo", 2}, {1, "Bar", 1}},
+     {},
+     90,
+     5,
+     0,
+     "1: | 2:"},
+    {"AboveTheCount",
+     {{1, "Foo", 5}, {1, "Foo", 4}, {1, "Bar", 3}, {1, "Foo", 2}, {1, "Bar", 1}},
+     {},
+     90,
+     9,
+     0,
+     "1: | 2:"},
+    {"EqualDatesTheHigherIdIsNewer",
+     {{1, "Foo", 3}, {1, "Bar", 3}, {1, "Foo", 3}, {1, "Bar", 1}},
+     {},
+     90,
+     2,
+     0,
+     "1: K1@1 K2@2 | 2:"},
+    {"AfterTheDayLimit",
+     {{1, "Foo", 300}, {1, "Foo", 2}, {1, "Bar", 200}, {1, "Bar", 3}, {1, "Baz", 1}},
+     {},
+     90,
+     2,
+     0,
+     "1: D1@1 D3@2 K4@2 Xd2 | 2:"},
+    {"EmptiesASubject",
+     {{1, "Old", 5}, {1, "New", 1}, {2, "Other", 1}},
+     {},
+     90,
+     1,
+     0,
+     "1: K1@1 Xd1 | 2:"},
+    {"EachConferenceItsOwn",
+     {{1, "A", 3}, {1, "A", 2}, {2, "B", 3}, {2, "B", 2}, {2, "B", 1}},
+     {},
+     90,
+     1,
+     2,
+     "1: K1@1 | 2: K3@2"},
+    {"AfterPacking",
+     {{1, "Foo", 3}, {1, "Re: Foo", 1}, {1, "Re: Foo", 2}},
+     {"Re:"},
+     90,
+     1,
+     0,
+     "1: R2'Foo' M2>1(2) Xp2 K1@1 K3@1 | 2:"},
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeepCaseTest : public RunsTestCheck, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(KeepCaseTest, PlanStatisticsJsonAndRunAgree) {
+  const KeepCase& c = GetParam();
+  const std::uint32_t first = AddConference("Eins");
+  const std::uint32_t second = AddConference("Zwei");
+  for (const TPost& p : c.posts) Post(p.conference == 1 ? first : second, p.title, DaysAgo(p.age));
+  Serve();
+  LoadConferences(true, c.days);
+  AddMarkers(c.markers);
+  const fmkeep::TIniSettings ini(host.program.IniPath);
+  ASSERT_TRUE(ini.WriteKeepNewest(first, c.keep_first));
+  ASSERT_TRUE(ini.WriteKeepNewest(second, c.keep_second));
+  ASSERT_EQ(ini.KeepNewest(first), c.keep_first);
+  const std::string before = Dump();
+
+  const fmkeep::TPlan plan = fmkeep::MakeRunPlan(host, {});
+  EXPECT_EQ(Short(plan), c.plan);
+  // The statistics count what the deletion would delete, for both reasons.
+  fmkeep::TRunCounters counted;
+  EXPECT_EQ(fmkeep::RunDeletion(host, counted, false), plan.Deletions());
+
+  const QJsonObject json =
+      QJsonDocument::fromJson(QByteArray::fromStdString(fmkeep::PlanToJson(plan))).object();
+  const QJsonArray conferences = json["conferences"].toArray();
+  ASSERT_EQ(conferences.size(), 2);
+  EXPECT_EQ(conferences[0]["maxMessages"].toInt(), static_cast<int>(c.keep_first));
+  EXPECT_EQ(conferences[1]["maxMessages"].toInt(), static_cast<int>(c.keep_second));
+  std::string reasons;
+  for (const QJsonValue& conference : conferences)
+    for (const QJsonValue& d : conference["deletions"].toArray())
+      reasons += d["reason"].toString() == "maxMessages" ? "K"
+                 : d["reason"].toString() == "age"       ? "D"
+                                                         : "?";
+  std::string planned;
+  for (const auto& conference : plan.Conferences)
+    for (const auto& d : conference.Deletions)
+      planned += d.Reason == fmkeep::TDeletionReason::kKeepLimit ? "K" : "D";
+  EXPECT_EQ(reasons, planned);
+  const std::string text = fmkeep::PlanToText(plan, false);
+  for (const auto& conference : plan.Conferences) {
+    if (conference.DeletionsFor(fmkeep::TDeletionReason::kKeepLimit) == 0) continue;
+    EXPECT_NE(text.find(" (beyond the newest " + std::to_string(conference.MaxMessages) + ")\n"),
+              std::string::npos)
+        << text;
+  }
+
+  CheckTheRunDoesThePlan(plan, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeepCaseTest, ::testing::ValuesIn(kKeepCases),
+                         [](const ::testing::TestParamInfo<KeepCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The deletion cap counts what the limit of messages deletes: one kept of four is 75%.
+TEST_F(RunsTestCheck, TheCapCountsTheDeletionsOfTheKeepLimit) {
+  const std::uint32_t a = AddConference("Alpha");
+  for (int i = 0; i < 4; ++i) Post(a, "Neu", DaysAgo(1 + i));
+  Serve();
+  LoadConferences();
+  const std::string before = Dump();
+  ASSERT_TRUE(fmkeep::TIniSettings(host.program.IniPath).WriteKeepNewest(a, 1));
+  ASSERT_TRUE(platform::WritePrivateProfileString("Preferences", "MaxDeletePercent", "50",
+                                                  host.program.IniPath));
+  host.program.AutoExecute = true;
+  ui::Recorder rec;
+  ::testing::internal::CaptureStderr();
+  fmkeep::CmPackAndDelete(host);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host.end_status, fmkeep::kExitUserNeeded);
+  EXPECT_EQ(Dump(), before);
+  EXPECT_TRUE(host.executes.empty());
+  EXPECT_EQ(err,
+            "ZEL Forumkeeper: maintenance run not started, it would delete more than 50% of the "
+            "messages of: Alpha: 3 of 4 messages (75%); nothing changed\n");
+}
+
+// How FMKEEP.INI's values read: a number from its first character on; anything else no limit.
+TEST(PlanLimitsFromIni, ValuesAreReadAsTheirDocumentationSays) {
+  zeltest::TempHome home;
+  const std::string file = (home.path() / "FMKEEP.INI").string();
+  const fmkeep::TIniSettings ini(file);
+  struct Case {
+    const char* value;
+    std::uint32_t percent, keep;
+  };
+  for (const Case& c :
+       {Case{"30", 30, 30}, Case{"+30", 0, 0}, Case{"-30", 0, 0}, Case{" 30 ", 30, 30},
+        Case{"30%", 30, 30}, Case{"none", 0, 0}, Case{"", 0, 0}, Case{"100", 100, 100},
+        Case{"101", 100, 101}, Case{"4294967295", 100, 4294967295u},
+        Case{"4294967336", 100, 4294967295u}, Case{"99999999999999999999999", 100, 4294967295u}}) {
+    SCOPED_TRACE(c.value);
+    ASSERT_TRUE(
+        platform::WritePrivateProfileString("Preferences", "MaxDeletePercent", c.value, file));
+    ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "12", c.value, file));
+    EXPECT_EQ(ini.MaxDeletePercent(), c.percent);
+    EXPECT_EQ(ini.KeepNewest(12), c.keep);
+  }
+  // The section by conference: keys that are no conference id, and limits of 0, are left out.
+  ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "12", "50", file));
+  ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "7", "0", file));
+  ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "General", "9", file));
+  ASSERT_TRUE(platform::WritePrivateProfileString("KeepNewest", "007", "9", file));
+  ASSERT_TRUE(ini.WriteKeepNewest(3, 4));
+  EXPECT_EQ(ini.KeepNewestLimits(), (std::map<std::uint32_t, std::uint32_t>{{3, 4}, {12, 50}}));
+  ASSERT_TRUE(ini.WriteKeepNewest(3, 0));
+  EXPECT_EQ(ini.KeepNewestLimits(), (std::map<std::uint32_t, std::uint32_t>{{12, 50}}));
+}
+
+// The menu command sets the limit of the current conference, which the next plan uses; with no
+// current conference it says so.
+TEST_F(RunsTestCheck, TheMenuCommandSetsTheLimitTheNextPlanUses) {
+  const std::uint32_t a = AddConference("Alpha");
+  for (int i = 0; i < 3; ++i) Post(a, "Neu", DaysAgo(1 + i));
+  Serve();
+  LoadConferences();
+  {
+    ui::Recorder rec;
+    rec.Answer(ui::IDOK, "Please choose a conference first.");
+    fmkeep::CmKeepNewest(host);
+    EXPECT_EQ(rec.Boxes().size(), 1u);
+    EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
+  }
+  host.main.CurrentId = a;
+  host.main.CurrentConference = host.Model().ConferenceList.Find(a);
+  host.main.CurrentSetting = &Setting(a);
+  OnModal<fmkeep::TKeepDlg>([](fmkeep::TKeepDlg& d) {
+    d.SetItemText(fmkeep::TKeepDlg::kLimit, "2");
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  fmkeep::CmKeepNewest(host);
+  EXPECT_EQ(fmkeep::TIniSettings(host.program.IniPath).KeepNewest(a), 2u);
+  const fmkeep::TPlan plan = fmkeep::MakeRunPlan(host, {});
+  EXPECT_EQ(plan.Conferences.at(0).MaxMessages, 2u);
+  EXPECT_EQ(Short(plan), "1: K3@1");
+}
+
+// Titles, authors and descriptions from outside cannot forge a line of the text plan or send
+// the terminal a command: every control character is written \xNN, on stdout and on stderr.
+TEST_F(RunsTestCheck, TheTextPlanAndTheCapReportEscapeControlCharacters) {
+  const std::uint32_t a = AddConference("Bad\x1b]0;title\x07");
+  const zeltest::GrailRun posted =
+      zeltest::RunGrail({"post", "--db", db.string(), "--conference", std::to_string(a), "--title",
+                         "Evil\nZEL Forumkeeper: forged\r\x1b[2J\x07", "--sent",
+                         std::to_string(DaysAgo(400)), "--author", "A\x1b]0;x\x07", "--body", "x"});
+  ASSERT_EQ(posted.status, 0) << posted.err;
+  Serve();
+  LoadConferences();
+  host.program.AutoExecute = true;
+  ::testing::internal::CaptureStdout();
+  fmkeep::PreviewUnattended(host, false);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(host.end_status, fmkeep::kExitDone);
+  for (char c : {'\x1b', '\x07', '\r'})
+    EXPECT_EQ(out.find(c), std::string::npos) << static_cast<int>(c) << "\n" << out;
+  EXPECT_NE(out.find("Bad\\x1B]0;title\\x07 (conference 1)"), std::string::npos) << out;
+  EXPECT_NE(out.find("  delete message 1 of " + fmkeep::PlanDate(DaysAgo(400), false) +
+                     " by A\\x1B]0;x\\x07 in subject 1 \"Evil\\x0AZEL Forumkeeper: "
+                     "forged\\x0D\\x1B[2J\\x07\""),
+            std::string::npos)
+      << out;
+  // One line each: the heading, the conference, the deletion, the removal, the totals.
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5) << out;
+  // The JSON stays JSON: its own escapes, nothing more.
+  const fmkeep::TPlan plan = fmkeep::MakeRunPlan(host, {});
+  EXPECT_NE(fmkeep::PlanToJson(plan).find("\"description\":\"Bad\\u001b]0;title\\u0007\""),
+            std::string::npos)
+      << fmkeep::PlanToJson(plan);
+  EXPECT_EQ(fmkeep::CapUnattendedText(plan, 50, false),
+            "maintenance run not started, it would delete more than 50% of the messages of: "
+            "Bad\\x1B]0;title\\x07: 1 of 1 message (100%); nothing changed");
+}
+
+// Lists Grail gave full (8191 messages of a subject, 1456 subjects of a conference) may be cut:
+// the plan says so and counts listed messages, never removes a subject whose list may be cut,
+// and the run does exactly that plan, leaving what lies beyond the list for the next run.
+class ListCutTest : public RunsTestCheck {
+ protected:
+  // An mbox of COUNT messages, each with the subject TITLE(i), sent AGE days ago.
+  static std::string Mbox(int count, const std::function<std::string(int)>& title, int age) {
+    const std::string date =
+        QLocale::c()
+            .toString(QDate::currentDate().addDays(-age), QStringLiteral("ddd, dd MMM yyyy"))
+            .toStdString() +
+        " 12:00:00 +0000";
+    std::string out;
+    for (int i = 0; i < count; ++i)
+      out += "From a@b Mon Jan  1 00:00:00 2024\nFrom: a@b\nSubject: " + title(i) +
+             "\nDate: " + date + "\n\nbody\n\n";
+    return out;
+  }
+  void Import(const std::string& name, const std::string& mbox) {
+    const std::filesystem::path file = home.path() / name;
+    ASSERT_TRUE(zeltest::WriteFile(file, mbox));
+    const zeltest::GrailRun r =
+        zeltest::RunGrail({"import-mbox", "--db", db.string(), file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+};
+
+TEST_F(ListCutTest, PreviewSaysSoAndTheRunDoesThePlan) {
+  // Conference 1: "Big" with more messages than a list holds and "Small", all old.
+  Import("huge.mbox", Mbox(
+                          fmkeep::kMaxMessages + 4, [](int) { return "Big"; }, 400) +
+                          Mbox(
+                              1, [](int) { return "Small"; }, 400));
+  // Conference 2: more subjects than a list holds, all young.
+  Import("wide.mbox",
+         Mbox(
+             fmkeep::kMaxSubjects + 1, [](int i) { return "S" + std::to_string(i); }, 1));
+  Serve();
+  LoadConferences(true, 90);
+  const std::string before = Dump();
+
+  fmkeep::TPlan plan;
+  {
+    // Each full list is reported as it is read, as ever.
+    ui::Recorder rec;
+    rec.Answer(ui::IDOK, "more Messages");
+    rec.Answer(ui::IDOK, "more Subjects");
+    plan = fmkeep::MakeRunPlan(host, {});
+    EXPECT_EQ(rec.Boxes().size(), 2u);
+  }
+  ASSERT_EQ(plan.Conferences.size(), 2u);
+  const fmkeep::TConferencePlan& huge = plan.Conferences[0];
+  const fmkeep::TConferencePlan& wide = plan.Conferences[1];
+  ASSERT_EQ(huge.CutSubjects.size(), 1u);
+  EXPECT_EQ(huge.CutSubjects[0].Title, "Big");
+  EXPECT_FALSE(huge.SubjectsCut);
+  EXPECT_EQ(huge.Deletions.size(), fmkeep::kMaxMessages + 1);
+  ASSERT_EQ(huge.RemovedAfterDeletion.size(), 1u) << "only the whole list's subject";
+  EXPECT_EQ(huge.RemovedAfterDeletion[0].Title, "Small");
+  EXPECT_TRUE(wide.SubjectsCut);
+  EXPECT_TRUE(wide.CutSubjects.empty());
+  EXPECT_EQ(wide.SubjectsBefore, fmkeep::kMaxSubjects);
+
+  const std::string big = std::to_string(huge.CutSubjects[0].SubjectId);
+  const std::string text = fmkeep::PlanToText(plan, false);
+  EXPECT_NE(text.find("huge (conference 1): 8192 of 8192 listed messages deleted (100% of those "
+                      "listed), 1 subject removed\n"),
+            std::string::npos)
+      << text.substr(0, 400);
+  EXPECT_EQ(text.find("8192 of 8192 messages"), std::string::npos);
+  EXPECT_NE(text.find("\n  subject " + big +
+                      " \"Big\": the list may be cut at 8191 messages: the run leaves what lies "
+                      "beyond it for the next run\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("wide (conference 2): no change\n  subjects: the list may be cut at 1456 "
+                      "subjects: the run leaves what lies beyond it for the next run\n"),
+            std::string::npos);
+  const QJsonObject json =
+      QJsonDocument::fromJson(QByteArray::fromStdString(fmkeep::PlanToJson(plan))).object();
+  EXPECT_EQ(json["schema"].toInt(), 1);
+  const QJsonArray conferences = json["conferences"].toArray();
+  EXPECT_FALSE(conferences[0]["listCut"].toBool());
+  EXPECT_EQ(conferences[0]["cutSubjects"][0]["subject"].toInt(), std::stoi(big));
+  EXPECT_TRUE(conferences[0]["cutSubjects"][0]["listCut"].toBool());
+  EXPECT_TRUE(conferences[1]["listCut"].toBool());
+  EXPECT_TRUE(conferences[1]["cutSubjects"].toArray().isEmpty());
+  // The cap judges what was listed, and says so.
+  EXPECT_EQ(fmkeep::CapUnattendedText(plan, 50, false),
+            "maintenance run not started, it would delete more than 50% of the messages of: "
+            "huge: 8192 of 8192 listed messages (100%); nothing changed");
+
+  CheckTheRunDoesThePlan(plan, before);
+  // What lay beyond the list is there for the next run.
+  const TBase after = TBase::Parse(Dump());
+  EXPECT_EQ(after.conferences.at(1).at(huge.CutSubjects[0].SubjectId).second.size(), 4u);
+}
 
 // A base that changed after the plan was made: the steps it no longer fits are left out and
 // counted, the rest is done, and nothing the plan did not name is touched.
@@ -417,7 +784,10 @@ INSTANTIATE_TEST_SUITE_P(
     Values, DeleteCapValue,
     ::testing::Values(CapValue{"75", false}, CapValue{"74", true}, CapValue{"0", false},
                       CapValue{"-5", false}, CapValue{"none", false}, CapValue{"100", false},
-                      CapValue{"20%", true}, CapValue{"24", true}, CapValue{"25", true}),
+                      CapValue{"20%", true}, CapValue{"24", true}, CapValue{"25", true},
+                      // A sign is no digit: no cap. Past 100 (also past 32 bits) is 100.
+                      CapValue{"+30", false}, CapValue{"150", false}, CapValue{"4294967336", false},
+                      CapValue{"\"40\"", true}),
     [](const ::testing::TestParamInfo<CapValue>& info) {
       std::string name = "cap_";
       for (const char* p = info.param.value; *p; ++p)
@@ -455,6 +825,8 @@ TEST_F(DeleteCapTest, WithAWindowTheUserIsAskedAndNoChangesNothing) {
       EXPECT_EQ(boxes_at_confirmation, 1u);
     }
     ASSERT_EQ(rec.Boxes().size(), 1u);
+    EXPECT_EQ(rec.Boxes()[0].flags, ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONEXCLAMATION)
+        << "a safety question defaults to No";
     EXPECT_EQ(rec.Beeps().front().beep, ui::MB_ICONEXCLAMATION);
     EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
     if (answer == fmkeep::IDNO) {

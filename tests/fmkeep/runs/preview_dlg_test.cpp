@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -129,12 +130,12 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
               "    " + t(fmkeep::TText::kPlanRenameItem, {n(r.SubjectId), u(r.From), u(r.To)}));
       }
       if (!c.Merges.empty()) {
-        expected.push_back("  " +
-                           t(fmkeep::TText::kPlanMergesNode, {n(c.Merges.size()), n(c.Moves())}));
+        expected.push_back("  " + t(fmkeep::TText::kPlanMergesNode,
+                                    {n(c.Merges.size()), fmkeep::PlanMessages(c.Moves(), german)}));
         for (const auto& m : c.Merges) {
-          expected.push_back(
-              "    " + t(fmkeep::TText::kPlanMergeItem,
-                         {n(m.FromSubject), u(m.Title), n(m.ToSubject), n(m.Messages.size())}));
+          expected.push_back("    " + t(fmkeep::TText::kPlanMergeItem,
+                                        {n(m.FromSubject), u(m.Title), n(m.ToSubject),
+                                         fmkeep::PlanMessages(m.Messages.size(), german)}));
           for (std::uint32_t id : m.Messages)
             expected.push_back("      " + t(fmkeep::TText::kPlanMoveItem, {n(id)}));
         }
@@ -143,6 +144,7 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
         expected.push_back("  " +
                            t(fmkeep::TText::kPlanDeletionsNode,
                              {n(c.Deletions.size()), n(c.MessagesBefore), n(c.DeletePercent())}));
+        EXPECT_FALSE(c.ListCut());
         std::uint32_t subject = fmkeep::kNoId;
         for (std::size_t i = 0; i < c.Deletions.size(); ++i) {
           const auto& d = c.Deletions[i];
@@ -150,13 +152,16 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
             subject = d.SubjectId;
             std::size_t count = 0;
             for (const auto& e : c.Deletions) count += e.SubjectId == subject;
-            expected.push_back("    " + t(fmkeep::TText::kPlanDeletionSubjectItem,
-                                          {n(subject), u(d.SubjectTitle), n(count)}));
+            expected.push_back(
+                "    " + t(fmkeep::TText::kPlanDeletionSubjectItem,
+                           {n(subject), u(d.SubjectTitle), fmkeep::PlanMessages(count, german)}));
           }
           EXPECT_FALSE(d.Author.empty()) << "authors read from Grail";
-          expected.push_back("      " +
-                             t(fmkeep::TText::kPlanDeletionItem,
-                               {n(d.MessageId), fmkeep::PlanDate(d.Sent, german), u(d.Author)}));
+          expected.push_back(
+              "      " +
+              t(fmkeep::TText::kPlanDeletionItem,
+                {n(d.MessageId), fmkeep::PlanDate(d.Sent, german), u(d.Author)}) +
+              t(fmkeep::TText::kPlanReasonAge, {fmkeep::PlanDate(c.Cutoff, german)}));
         }
       }
       if (c.RemovedSubjects() > 0) {
@@ -241,14 +246,99 @@ TEST_F(PreviewTest, TheJsonHasTheFieldsReadmeDocuments) {
   const QJsonDocument documented = QJsonDocument::fromJson(
       QByteArray::fromStdString(readme.substr(begin + 8, end - begin - 8)), &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  // The demo base's lists are all whole: one subject's list marked as cut shows those fields.
+  fmkeep::TPlan with_cut = plan;
+  with_cut.Conferences.front().CutSubjects.push_back({1, "Daily digest"});
   const QJsonDocument printed =
-      QJsonDocument::fromJson(QByteArray::fromStdString(fmkeep::PlanToJson(plan)), &error);
+      QJsonDocument::fromJson(QByteArray::fromStdString(fmkeep::PlanToJson(with_cut)), &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
   std::set<std::string> documented_fields, printed_fields;
   FieldPaths(documented.object(), "", documented_fields);
   FieldPaths(printed.object(), "", printed_fields);
   EXPECT_EQ(documented_fields, printed_fields);
+  // The example's dates are those fmkeep gives for its minutes.
+  for (const QJsonValue& c : documented.object()["conferences"].toArray())
+    for (const QJsonValue& d : c["deletions"].toArray())
+      EXPECT_EQ(d["date"].toString().toStdString(),
+                fmkeep::PlanIsoDate(static_cast<std::uint32_t>(d["sent"].toDouble())));
   EXPECT_GT(printed_fields.size(), 30u);
+}
+
+// The keyboard starts in the tree: the arrows walk it, a click gives it the focus, and Enter
+// closes (Close is the default button; "Save as..." is never pressed by it).
+TEST_F(PreviewTest, FocusStartsInTheTreeAndEnterCloses) {
+  const fmkeep::TPlan plan = Plan();
+  TPreviewDlg dlg(nullptr, plan, false);
+  bool saved = false;
+  dlg.SetFileChooser([&saved] {
+    saved = true;
+    return QString();
+  });
+  QWidget* focus_at_start = nullptr;
+  QWidget* focus_after_click = nullptr;
+  QTreeWidgetItem *first = nullptr, *after_down = nullptr;
+  OnModal<TPreviewDlg>([&](TPreviewDlg& d) {
+    QTreeWidget* tree = d.Tree();
+    focus_at_start = d.focusWidget();
+    first = tree->currentItem();
+    QTest::keyClick(tree, Qt::Key_Down);
+    after_down = tree->currentItem();
+    d.GetButton(TPreviewDlg::kSaveAs)->setFocus();
+    const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+    focus_after_click = d.focusWidget();
+    QTest::keyClick(tree, Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg.Execute(), ui::IDOK);
+  EXPECT_EQ(focus_at_start, dlg.Tree());
+  EXPECT_EQ(focus_after_click, dlg.Tree());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, dlg.Tree()->topLevelItem(0));
+  EXPECT_NE(after_down, first) << "the arrows move through the tree";
+  EXPECT_FALSE(saved) << "Enter does not open Save as";
+}
+
+// Every row fits the column whole, wherever the tree was scrolled when a branch opened: none
+// is cut at the right, also in a plan far longer than the rows in sight.
+TEST(PreviewTree, EveryRowFitsTheColumnWhole) {
+  fmkeep::TPlan plan;
+  plan.Today = fmkeep::TodayDayNumber();
+  plan.Deletion = true;
+  for (std::uint32_t c = 1; c <= 2; ++c) {
+    fmkeep::TConferencePlan conference;
+    conference.ConferenceId = c;
+    conference.Description = std::string(60, c == 1 ? 'W' : 'n');
+    conference.MessagesBefore = 3000;
+    for (std::uint32_t m = 0; m < 1500; ++m)
+      conference.Deletions.push_back({c * 10000 + m, c, 1000000, "Foo", "Anna"});
+    plan.Conferences.push_back(conference);
+  }
+  TPreviewDlg dlg(nullptr, plan, true);
+  int rows = 0;
+  OnModal<TPreviewDlg>([&](TPreviewDlg& d) {
+    QTreeWidget* tree = d.Tree();
+    tree->expandAll();
+    tree->scrollToBottom();
+    QTest::qWait(20);
+    // A branch closed and opened again down there, as a user does.
+    QTreeWidgetItem* last = tree->topLevelItem(1)->child(0);
+    last->setExpanded(false);
+    last->setExpanded(true);
+    tree->scrollToBottom();
+    QTest::qWait(20);
+    tree->scrollToTop();
+    QTest::qWait(20);
+    const QFontMetrics metrics(tree->font());
+    QTreeWidgetItemIterator it(tree);
+    for (; *it; ++it, ++rows) {
+      const QRect rect = tree->visualItemRect(*it);
+      EXPECT_GE(rect.width(), metrics.horizontalAdvance((*it)->text(0)))
+          << (*it)->text(0).toStdString();
+    }
+    d.EndDialog(ui::IDOK);
+  });
+  dlg.Execute();
+  EXPECT_GT(rows, 3000);
 }
 
 TEST(PreviewFileName, ANameWithoutSuffixTakesThatOfTheChosenFilter) {
@@ -360,6 +450,13 @@ TEST_P(PreviewScreenshotTest, Save) {
     const QPixmap picture = d.grab();
     saved = !picture.isNull() && picture.save(QString::fromStdString(
                                      out + (german ? "/preview_de.png" : "/preview_en.png")));
+    // And scrolled to its end, every branch open.
+    tree->expandAll();
+    tree->scrollToBottom();
+    QTest::qWait(50);
+    const QPixmap scrolled = d.grab();
+    saved = saved && scrolled.save(QString::fromStdString(
+                         out + (german ? "/preview_scrolled_de.png" : "/preview_scrolled_en.png")));
     d.EndDialog(ui::IDOK);
   });
   dlg.Execute();

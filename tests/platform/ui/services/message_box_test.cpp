@@ -263,8 +263,10 @@ TEST(HeadlessFallback, BoxPrintsToStderrAndTakesItsDefault) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("result=%1").arg(c.result)))
         << run.out.toStdString();
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(
-        "ZEL Forumkeeper: Möchten Sie die aktuelle Konfiguration speichern ?\nZweite Zeile")))
+        "ZEL Forumkeeper: Möchten Sie die aktuelle Konfiguration speichern ?\nZweite Zeile "
+        "\\x1B]0;title\\x07\n [")))
         << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QChar(0x1b))) << "no control character reaches the terminal";
   }
 }
 

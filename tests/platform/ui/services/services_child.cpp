@@ -47,7 +47,9 @@ int Box(int argc, char** argv) {
   unsigned flags = unsigned(std::strtoul(argv[2], nullptr, 0));
   int result = ui::MessageBox(nullptr,
                               "M\xF6"
-                              "chten Sie die aktuelle Konfiguration speichern ?\r\nZweite Zeile",
+                              "chten Sie die aktuelle Konfiguration speichern ?\r\nZweite Zeile"
+                              // A name from outside could carry terminal commands.
+                              " \x1b]0;title\x07\r",
                               flags);
   std::printf("result=%d\n", result);
   return 0;
