@@ -9,7 +9,7 @@ const char kUsageLine[] =
     "usage: fmkeep [--quiet] [--password-file FILE] [EXECUTE | PREVIEW | PREVIEW:JSON] "
     "[SERVER:HOST] [PASSWORD:SECRET]\n"
     "       fmkeep --list [--json] | --set CONF... [--select|--unselect] [--pack|--no-pack] "
-    "[--days N]   (see fmkeep --help)";
+    "[--days N] [--keep N]   (see fmkeep --help)";
 
 namespace {
 
@@ -41,6 +41,18 @@ std::optional<std::uint16_t> ParseDays(std::string_view text) {
   }
   if (value > kMaxDaysOption) return std::nullopt;
   return static_cast<std::uint16_t>(value);
+}
+
+// A message count from 0 to 4294967295, digits only.
+std::optional<std::uint32_t> ParseCount(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
 }
 
 class TParser {
@@ -90,6 +102,17 @@ class TParser {
         }
         return Once(arg, o_.Change.Days, *days);
       }
+      if (arg == "--keep") {
+        std::string text;
+        if (!Value(arg, text)) return true;
+        const std::optional<std::uint32_t> keep = ParseCount(text);
+        if (!keep) {
+          o_.Error = "--keep takes a number of messages from 0 (no limit) to 4294967295, not \"" +
+                     Shown(text) + "\"";
+          return true;
+        }
+        return Once(arg, o_.Change.KeepNewest, *keep);
+      }
     }
     // "-execute", "--preview:json": keywords found inside an argument, as ever.
     if (!settings && HoldsKeyword(arg)) return false;
@@ -108,8 +131,8 @@ class TParser {
   }
 
   static bool Known(std::string_view arg) {
-    for (const char* name :
-         {"--json", "--server", "--select", "--unselect", "--pack", "--no-pack", "--days"})
+    for (const char* name : {"--json", "--server", "--select", "--unselect", "--pack", "--no-pack",
+                             "--days", "--keep"})
       if (arg == name) return true;
     return false;
   }
@@ -145,7 +168,8 @@ class TParser {
     if (o_.Conferences.empty())
       o_.Error = "--set needs at least one conference: an id, a description or all";
     else if (!o_.Change.Any())
-      o_.Error = "--set needs a change: --select, --unselect, --pack, --no-pack or --days N";
+      o_.Error =
+          "--set needs a change: --select, --unselect, --pack, --no-pack, --days N or --keep N";
   }
 
   int argc_;

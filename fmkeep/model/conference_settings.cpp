@@ -111,17 +111,31 @@ std::size_t ApplySettingChange(TSettingList& settings, const std::vector<std::ui
   return changed;
 }
 
+namespace {
+
+std::uint32_t KeepOf(const TKeepNewestLimits& keep, std::uint32_t id) {
+  const auto it = keep.find(id);
+  return it == keep.end() ? 0 : it->second;
+}
+
+}  // namespace
+
 std::string SettingsListText(const TConferenceList& conferences, const TSettingList& settings,
-                             bool german, const std::vector<std::uint32_t>* ids) {
+                             const TKeepNewestLimits& keep, bool german,
+                             const std::vector<std::uint32_t>* ids) {
   const char* yes = german ? "ja" : "yes";
   const char* no = german ? "nein" : "no";
-  std::string out = german ? "        id  gewählt  packen   Tage  Beschreibung\n"
-                           : "        id  selected  pack    days  description\n";
+  std::string out = german ? "        id  gewählt  packen   Tage   behalten  Beschreibung\n"
+                           : "        id  selected  pack    days       keep  description\n";
   for (const auto& [c, s] : Listed(conferences, settings)) {
     if (ids && std::find(ids->begin(), ids->end(), c->Id) == ids->end()) continue;
-    char line[64];
-    std::snprintf(line, sizeof line, german ? "%10u  %-7s  %-6s  %5u  " : "%10u  %-8s  %-6s  %4u  ",
-                  c->Id, s->Selected ? yes : no, s->Pack ? yes : no, s->MaxAgeDays);
+    char line[80];
+    const std::uint32_t limit = KeepOf(keep, c->Id);
+    // The keep column: the limit, or "-" for none.
+    const std::string kept = limit ? std::to_string(limit) : std::string("-");
+    std::snprintf(line, sizeof line,
+                  german ? "%10u  %-7s  %-6s  %5u  %9s  " : "%10u  %-8s  %-6s  %4u  %9s  ", c->Id,
+                  s->Selected ? yes : no, s->Pack ? yes : no, s->MaxAgeDays, kept.c_str());
     out += line;
     out += Printable(c->DescriptionText());
     out += '\n';
@@ -129,7 +143,8 @@ std::string SettingsListText(const TConferenceList& conferences, const TSettingL
   return out;
 }
 
-std::string SettingsListJson(const TConferenceList& conferences, const TSettingList& settings) {
+std::string SettingsListJson(const TConferenceList& conferences, const TSettingList& settings,
+                             const TKeepNewestLimits& keep) {
   std::string out = "{\"conferences\":[";
   bool first = true;
   for (const auto& [c, s] : Listed(conferences, settings)) {
@@ -139,7 +154,8 @@ std::string SettingsListJson(const TConferenceList& conferences, const TSettingL
     platform::AppendJsonString(out, platform::Cp1252ToUtf8(c->DescriptionText()));
     out += std::string(",\"selected\":") + (s->Selected ? "true" : "false") +
            ",\"pack\":" + (s->Pack ? "true" : "false") +
-           ",\"days\":" + std::to_string(s->MaxAgeDays) + "}";
+           ",\"days\":" + std::to_string(s->MaxAgeDays) +
+           ",\"maxMessages\":" + std::to_string(KeepOf(keep, c->Id)) + "}";
   }
   out += "]}\n";
   return out;

@@ -5,6 +5,7 @@
 // the caller saves them as the window does (TModel::SaveSettings).
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +21,15 @@ struct TSettingChange {
   std::optional<bool> Select;
   std::optional<bool> Pack;
   std::optional<std::uint16_t> Days;
+  // The "keep at most N newest" limit (0: none). It lives in FMKEEP.INI, not in the settings
+  // list, so ApplySettingChange leaves it to the caller.
+  std::optional<std::uint32_t> KeepNewest;
 
-  bool Any() const { return Select || Pack || Days; }
+  bool Any() const { return Select || Pack || Days || KeepNewest; }
 };
+
+// The conferences' keep limits by id (those without one absent), as FMKEEP.INI holds them.
+using TKeepNewestLimits = std::map<std::uint32_t, std::uint32_t>;
 
 struct TConferenceMatch {
   std::vector<std::uint32_t> Ids;  // in the order of the settings list, each once
@@ -46,9 +53,12 @@ std::size_t ApplySettingChange(TSettingList& settings, const std::vector<std::ui
 
 // The conferences Grail listed (IDS only, when given) with their settings, in id order: a
 // table with a heading (UTF-8, control characters of descriptions shown as '?'), or one JSON
-// object {"conferences":[{"id":1,"description":"...","selected":true,"pack":false,"days":90}]}.
+// object {"conferences":[{"id":1,"description":"...","selected":true,"pack":false,"days":90,
+// "maxMessages":0}]}. KEEP gives each conference's keep limit (0 when absent).
 std::string SettingsListText(const TConferenceList& conferences, const TSettingList& settings,
-                             bool german, const std::vector<std::uint32_t>* ids = nullptr);
-std::string SettingsListJson(const TConferenceList& conferences, const TSettingList& settings);
+                             const TKeepNewestLimits& keep, bool german,
+                             const std::vector<std::uint32_t>* ids = nullptr);
+std::string SettingsListJson(const TConferenceList& conferences, const TSettingList& settings,
+                             const TKeepNewestLimits& keep);
 
 }  // namespace fmkeep

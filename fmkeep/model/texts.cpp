@@ -282,6 +282,8 @@ constexpr TTextEntry kTable[] = {
     {kProgressCountDown, "the run starts in %1 s (Ctrl+C stops it)",
      "der Lauf beginnt in %1 s (Strg+C hält ihn an)"},
     {kProgressDone, "%1: %2 done (%3 of %4)", "%1: %2 erledigt (%3 von %4)"},
+    {kKeepSaved, "message limit of %1 conference(s) saved in FMKEEP.INI",
+     "Nachrichtengrenze von %1 Konferenz(en) in FMKEEP.INI gespeichert"},
 };
 
 static_assert(std::size(kTable) == static_cast<std::size_t>(TText::kCount),

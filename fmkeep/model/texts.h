@@ -173,6 +173,7 @@ enum class TText {
   kSettingsUnchanged,    // --set changed nothing
   kProgressCountDown,    // %1: seconds left
   kProgressDone,         // %1: step, %2: conference, %3: done, %4: total
+  kKeepSaved,            // %1: conferences whose keep limit --set wrote
 
   kCount  // the number of texts; no text
 };

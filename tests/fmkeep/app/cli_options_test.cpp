@@ -75,6 +75,9 @@ TEST(CliOptions, SettingsCommandsTakeConferencesNotKeywords) {
   EXPECT_TRUE(list.Json);
   EXPECT_FALSE(Parse({"--set", "all", "--days", "0"}).Change.Select.has_value());
   EXPECT_EQ(Parse({"--set", "all", "--days", "999"}).Change.Days, 999);
+  EXPECT_EQ(Parse({"--set", "all", "--keep", "0"}).Change.KeepNewest, 0u);
+  EXPECT_EQ(Parse({"--set", "7", "--keep", "4294967295"}).Change.KeepNewest, 4294967295u);
+  EXPECT_TRUE(Parse({"--set", "7", "--keep", "200"}).Change.Any());
 }
 
 TEST(CliOptions, RefusedCommandLines) {
@@ -92,7 +95,14 @@ TEST(CliOptions, RefusedCommandLines) {
       {{"--list", "x"}, "--list takes no conferences: \"x\""},
       {{"--list", "-execute"}, "unknown option -execute"},
       {{"--set", "all"},
-       "--set needs a change: --select, --unselect, --pack, --no-pack or --days N"},
+       "--set needs a change: --select, --unselect, --pack, --no-pack, --days N or --keep N"},
+      {{"--set", "all", "--keep"}, "--keep needs a value"},
+      {{"--set", "all", "--keep", "4294967296"},
+       "--keep takes a number of messages from 0 (no limit) to 4294967295, not \"4294967296\""},
+      {{"--set", "all", "--keep", "+5"},
+       "--keep takes a number of messages from 0 (no limit) to 4294967295, not \"+5\""},
+      {{"--set", "all", "--keep", "1", "--keep", "2"}, "--keep contradicts an option before it"},
+      {{"--list", "--keep", "1"}, "--keep does not go with --list"},
       {{"--set", "--pack"}, "--set needs at least one conference: an id, a description or all"},
       {{"--set", "all", "--days"}, "--days needs a value"},
       {{"--set", "all", "--days", "-1"}, "--days takes a number of days from 0 to 999, not \"-1\""},

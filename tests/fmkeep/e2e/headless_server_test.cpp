@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -166,6 +167,52 @@ TEST_F(HeadlessServer, FirstSetUpFromImportToAMaintainedBase) {
       << again.err;
 }
 
+// The keep limit set from the command line is the one the run keeps to, and --list shows it.
+TEST_F(HeadlessServer, TheKeepLimitFromTheCommandLineIsWhatTheRunKeeps) {
+  ASSERT_NO_FATAL_FAILURE(ImportedBase());
+  const Base before = Dump();
+  ASSERT_EQ(before.size(), 2u);
+  const std::string other = std::to_string(before[1].id);
+
+  const FmkeepRun keep = Out(*this, {"--set", "other", "--keep", "10"});
+  ASSERT_TRUE(keep.ended);
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_NE(keep.err.find("message limit of 1 conference(s) saved"), std::string::npos) << keep.err;
+  const std::string ini = zeltest::ReadFile(Zel() / "FMKEEP.INI");
+  EXPECT_NE(ini.find("[KeepNewest]"), std::string::npos) << ini;
+  EXPECT_NE(ini.find(other + "=10"), std::string::npos) << ini;
+  EXPECT_EQ(Out(*this, {"--set", "other", "--keep", "10"}).err.find("saved"), std::string::npos)
+      << "the same limit again changes nothing";
+
+  const FmkeepRun list = Out(*this, {"--list", "--json"});
+  const QJsonArray rows =
+      QJsonDocument::fromJson(QByteArray::fromStdString(list.out))["conferences"].toArray();
+  ASSERT_EQ(rows.size(), 2) << list.out;
+  EXPECT_EQ(rows[0]["maxMessages"].toInt(-1), 0);
+  EXPECT_EQ(rows[1]["maxMessages"].toInt(-1), 10);
+
+  // Nothing is old at 999 days: only the limit deletes, the oldest first.
+  ASSERT_EQ(Out(*this, {"--set", "other", "--select", "--days", "999"}).status, 0);
+  const FmkeepRun run = Faked({"EXECUTE"});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 0) << Messages(run.err);
+  const Base after = Dump();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(MessageCount(after[1]), 10u) << Messages(run.err);
+  std::vector<std::uint32_t> sent;
+  for (const Subject& subject : before[1].subjects)
+    for (const Message& m : subject.messages) sent.push_back(m.sent);
+  std::sort(sent.begin(), sent.end());
+  for (const Subject& subject : after[1].subjects)
+    for (const Message& m : subject.messages)
+      EXPECT_GE(m.sent, sent[sent.size() - 10]) << "only the newest ten stay";
+  EXPECT_EQ(Describe({after[0]}), Describe({before[0]})) << "the unselected list is untouched";
+
+  // 0 takes the limit away again.
+  EXPECT_EQ(Out(*this, {"--set", other, "--keep", "0"}).status, 0);
+  EXPECT_EQ(zeltest::ReadFile(Zel() / "FMKEEP.INI").find(other + "=10"), std::string::npos);
+}
+
 TEST_F(HeadlessServer, ARunOverNoSelectedConferenceIsNoSuccess) {
   ASSERT_NO_FATAL_FAILURE(ImportedBase());
   const Base before = Dump();
@@ -207,8 +254,7 @@ TEST_F(HeadlessServer, SettingsCommandsRefuseWhatTheyCannotDo) {
   ASSERT_TRUE(zeltest::WriteFile(Zel() / "FMKEEP.CFG", "not a settings file"));
   const FmkeepRun damaged = Out(*this, {"--set", "all", "--unselect"});
   EXPECT_EQ(damaged.status, 1) << damaged.err;
-  EXPECT_NE(damaged.err.find("was damaged and has been kept as"), std::string::npos)
-      << damaged.err;
+  EXPECT_NE(damaged.err.find("was damaged and has been kept as"), std::string::npos) << damaged.err;
   EXPECT_EQ(zeltest::ReadFile(Zel() / "FMKEEP.BAK"), "not a settings file");
   EXPECT_EQ(damaged.out, "");
 }

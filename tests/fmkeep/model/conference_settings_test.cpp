@@ -92,20 +92,27 @@ TEST_F(ConferenceSettings, ListAsTextAndJson) {
   change.Days = 365;
   ApplySettingChange(settings, {7}, change);
   const std::vector<std::uint32_t> only = {7};
-  EXPECT_EQ(SettingsListText(conferences, settings, false, &only),
-            "        id  selected  pack    days  description\n"
-            "         7  yes       yes      365  B\xC3\xB6rse\n");
-  EXPECT_EQ(SettingsListText(conferences, settings, true, &only),
-            "        id  gewählt  packen   Tage  Beschreibung\n"
-            "         7  ja       ja        365  B\xC3\xB6rse\n");
+  const TKeepNewestLimits none;
+  EXPECT_EQ(SettingsListText(conferences, settings, none, false, &only),
+            "        id  selected  pack    days       keep  description\n"
+            "         7  yes       yes      365          -  B\xC3\xB6rse\n");
+  const TKeepNewestLimits keep = {{7, 200}, {3, 4294967295u}};
+  EXPECT_EQ(SettingsListText(conferences, settings, keep, true, &only),
+            "        id  gewählt  packen   Tage   behalten  Beschreibung\n"
+            "         7  ja       ja        365        200  B\xC3\xB6rse\n");
   EXPECT_EQ(
-      SettingsListJson(conferences, settings),
+      SettingsListJson(conferences, settings, keep),
       "{\"conferences\":[\n"
-      "{\"id\":1,\"description\":\"General\",\"selected\":false,\"pack\":false,\"days\":90},\n"
-      "{\"id\":3,\"description\":\"Execute Club\",\"selected\":false,\"pack\":false,\"days\":90},\n"
-      "{\"id\":7,\"description\":\"B\xC3\xB6rse\",\"selected\":true,\"pack\":true,\"days\":365},\n"
-      "{\"id\":9,\"description\":\"General\",\"selected\":false,\"pack\":false,\"days\":90},\n"
-      "{\"id\":22,\"description\":\"12\",\"selected\":false,\"pack\":false,\"days\":90}]}\n");
+      "{\"id\":1,\"description\":\"General\",\"selected\":false,\"pack\":false,\"days\":90,"
+      "\"maxMessages\":0},\n"
+      "{\"id\":3,\"description\":\"Execute Club\",\"selected\":false,\"pack\":false,\"days\":90,"
+      "\"maxMessages\":4294967295},\n"
+      "{\"id\":7,\"description\":\"B\xC3\xB6rse\",\"selected\":true,\"pack\":true,\"days\":365,"
+      "\"maxMessages\":200},\n"
+      "{\"id\":9,\"description\":\"General\",\"selected\":false,\"pack\":false,\"days\":90,"
+      "\"maxMessages\":0},\n"
+      "{\"id\":22,\"description\":\"12\",\"selected\":false,\"pack\":false,\"days\":90,"
+      "\"maxMessages\":0}]}\n");
 }
 
 }  // namespace
