@@ -72,6 +72,40 @@ CREATE TABLE journal (
 CREATE INDEX journal_by_run ON journal(run_id, seq);
 CREATE INDEX journal_by_target ON journal(target, run_id);
 )sql"},
+    // Runs kept whole at little cost. A run's counts (and `bytes`, what its journal rows hold)
+    // are written when it ends, not at every change; `last_change` now and then while it
+    // lasts. `cut`: why the run's journal was cut (its rows are gone); NULL while it is whole.
+    // The journal loses AUTOINCREMENT (a seq orders the changes of one run, and those are
+    // never reused while the run is there) and the index by target (undo's checks find their
+    // rows by run, then by target).
+    {3, R"sql(
+ALTER TABLE run ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE run ADD COLUMN cut TEXT;
+CREATE TABLE journal_whole (
+  seq            INTEGER PRIMARY KEY,
+  run_id         INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+  kind           INTEGER NOT NULL CHECK (kind BETWEEN 1 AND 6),
+  target         INTEGER NOT NULL,
+  subject_before INTEGER,
+  subject_after  INTEGER,
+  conference_id  INTEGER,
+  title_before   BLOB,
+  title_after    BLOB,
+  sent           INTEGER,
+  flags          INTEGER,
+  author         BLOB,
+  recipient      BLOB,
+  body           BLOB);
+INSERT INTO journal_whole SELECT seq, run_id, kind, target, subject_before, subject_after,
+  conference_id, title_before, title_after, sent, flags, author, recipient, body FROM journal;
+DROP TABLE journal;
+ALTER TABLE journal_whole RENAME TO journal;
+CREATE INDEX journal_by_run ON journal(run_id);
+DELETE FROM sqlite_sequence WHERE name = 'journal';
+UPDATE run SET bytes = (SELECT ifnull(sum(42 + ifnull(length(title_before), 0) +
+  ifnull(length(title_after), 0) + ifnull(length(author), 0) + ifnull(length(recipient), 0) +
+  ifnull(length(body), 0)), 0) FROM journal WHERE run_id = run.id);
+)sql"},
 };
 
 const int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);

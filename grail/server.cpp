@@ -176,7 +176,8 @@ class GrailServer {
     Admission admission;
     int wrong_passwords = 0;
     int refusals = 0;
-    Run run;  // its changes in the journal
+    Run run;                         // its changes in the journal
+    uint64_t cut_told = UINT64_MAX;  // the run whose cut was logged
   };
 
   bool OnConnect(const ConversationInfo& c) {
@@ -209,6 +210,18 @@ class GrailServer {
   Run* RunOf(ConvId id) {
     auto it = conversations_.find(id);
     return it == conversations_.end() ? nullptr : &it->second.run;
+  }
+
+  // Logs it once when the journal of conversation ID's run was cut: it is journaled no
+  // further.
+  void TellCut(ConvId id) {
+    auto it = conversations_.find(id);
+    if (it == conversations_.end()) return;
+    const Run& run = it->second.run;
+    if (run.cut.empty() || it->second.cut_told == run.id) return;
+    it->second.cut_told = run.id;
+    Log("journal: conversation %u: run %llu is journaled no further (%s); it cannot be undone", id,
+        static_cast<unsigned long long>(run.id), run.cut.c_str());
   }
 
   // Logs a refusal of conversation ID, the first few of each conversation; true when logged.
@@ -313,6 +326,7 @@ class GrailServer {
     std::optional<PokeKind> kind = ParsePokeItem(item);
     if (!kind || !AdmittedToChange(c.id)) return false;
     Change result = FinishChange(ApplyPoke(*store_, *kind, data, RunOf(c.id)));
+    TellCut(c.id);
     auto id = [&](size_t at) {
       if (data.size() < at + 4) return 0u;
       auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
@@ -354,6 +368,7 @@ class GrailServer {
       std::snprintf(what, sizeof what, "delete subject %u", command->id);
       Changed(c.id, result, what, result == Change::kRefused ? " (it holds messages)" : "");
     }
+    TellCut(c.id);
     reply(result == Change::kDone);
   }
 

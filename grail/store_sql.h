@@ -11,6 +11,13 @@
 
 namespace grail {
 
+// What a journal row takes beside its texts (its numbers, its record's header, its index
+// entry), as the journal's size counts it; GRAIL_JOURNAL_ROW_BYTES_SQL counts a row alike.
+inline constexpr uint64_t kJournalRowBytes = 42;
+#define GRAIL_JOURNAL_ROW_BYTES_SQL                                           \
+  "(42 + ifnull(length(title_before), 0) + ifnull(length(title_after), 0) + " \
+  "ifnull(length(author), 0) + ifnull(length(recipient), 0) + ifnull(length(body), 0))"
+
 inline std::string ColumnBlob(sqlite3_stmt* st, int col) {
   const void* p = sqlite3_column_blob(st, col);
   int n = sqlite3_column_bytes(st, col);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 #include "grail/store.h"
@@ -99,6 +100,7 @@ TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
       ASSERT_EQ(store->DeleteSubject(s, &run), grail::Change::kDone);
     }
     ASSERT_TRUE(store->Commit()) << store->LastError();
+    ASSERT_TRUE(store->EndRun(run, std::time(nullptr))) << store->LastError();
   }
   const std::string emptied = State(db);
   ASSERT_NE(emptied, original);
