@@ -186,8 +186,9 @@ int RunSetCommand(const QStringList& args) {
       std::printf("%llu runs removed from the journal\n",
                   static_cast<unsigned long long>(*removed));
     if (cut > 0)
-      std::printf("%llu runs still open cut: journaled no further, they cannot be undone\n",
-                  static_cast<unsigned long long>(cut));
+      std::printf("%llu run%s still open cut: journaled no further, undo refuses %s\n",
+                  static_cast<unsigned long long>(cut), cut == 1 ? "" : "s",
+                  cut == 1 ? "it" : "them");
     return 0;
   }
   if (pos[0].compare("screendir", Qt::CaseInsensitive) != 0)

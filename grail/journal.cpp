@@ -36,7 +36,7 @@ std::optional<uint32_t> ParseCount(const std::optional<std::string>& value, uint
   "ifnull(sum(kind = 3), 0), ifnull(sum(kind = 4), 0), ifnull(sum(kind = 5), 0), "          \
   "ifnull(sum(kind = 6), 0), ifnull(sum(" GRAIL_JOURNAL_ROW_BYTES_SQL                       \
   "), 0) FROM journal "                                                                     \
-  "WHERE run_id = run.id)"
+  "WHERE " GRAIL_ROWS_OF("run.id") ")"
 
 }  // namespace
 
@@ -142,11 +142,25 @@ bool Store::RemoveOldestEndedRun(bool* none) {
     id = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
     bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 1));
   }
+  if (!RemoveRun(id)) return false;
+  recorded_bytes_ -= std::min(recorded_bytes_, bytes);
+  return true;
+}
+
+bool Store::DeleteRows(uint64_t run) {
+  Statement st(Prepare("DELETE FROM journal WHERE " GRAIL_ROWS_OF("?1")));
+  if (!st) return false;
+  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run));
+  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot remove a run's journal rows");
+  return true;
+}
+
+bool Store::RemoveRun(uint64_t run) {
+  if (!DeleteRows(run)) return false;
   Statement st(Prepare("DELETE FROM run WHERE id = ?1"));
   if (!st) return false;
-  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(id));
+  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run));
   if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot remove a run from the journal");
-  recorded_bytes_ -= std::min(recorded_bytes_, bytes);
   return true;
 }
 
@@ -164,10 +178,7 @@ bool Store::CutRun(Run* run, const std::string& why) {
     sqlite3_bind_int64(st.st, 9, run->last_change);
     if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot cut the run");
   }
-  Statement st(Prepare("DELETE FROM journal WHERE run_id = ?1"));
-  if (!st) return false;
-  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run->id));
-  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot cut the run");
+  if (!DeleteRows(run->id)) return false;
   unwritten_bytes_ -= std::min(unwritten_bytes_, run->bytes);
   run->bytes = 0;
   run->journal = Run::Journal::kOff;
@@ -242,7 +253,9 @@ std::optional<uint64_t> Store::Journal(Run* run) {
     }
     run->noted = now;
   }
-  return run->id;
+  uint64_t changes = 0;
+  for (uint64_t n : run->counts) changes += n;
+  return run->id << 32 | (changes + 1);
 }
 
 bool Store::Journaled(Run* run, Kind kind, uint64_t bytes) {
@@ -303,14 +316,22 @@ std::optional<uint64_t> Store::PruneJournal(int64_t now, uint64_t* cut) {
   const int64_t before = *days == 0 ? INT64_MAX : now - int64_t{*days} * kSecondsPerDay;
   uint64_t removed = 0, cut_now = 0;
   {
-    Statement st(Prepare("DELETE FROM run WHERE ended IS NOT NULL AND last_change < ?1"));
-    if (!st) return std::nullopt;
-    sqlite3_bind_int64(st.st, 1, before);
-    if (sqlite3_step(st.st) != SQLITE_DONE) {
-      Fail("cannot prune the journal");
-      return std::nullopt;
+    std::vector<uint64_t> ids;
+    {
+      Statement st(Prepare("SELECT id FROM run WHERE ended IS NOT NULL AND last_change < ?1"));
+      if (!st) return std::nullopt;
+      sqlite3_bind_int64(st.st, 1, before);
+      int rc;
+      while ((rc = sqlite3_step(st.st)) == SQLITE_ROW)
+        ids.push_back(static_cast<uint64_t>(sqlite3_column_int64(st.st, 0)));
+      if (rc != SQLITE_DONE) {
+        Fail("cannot prune the journal");
+        return std::nullopt;
+      }
     }
-    removed = static_cast<uint64_t>(sqlite3_changes(db_));
+    for (uint64_t id : ids)
+      if (!RemoveRun(id)) return std::nullopt;
+    removed = ids.size();
   }
   if (*days == 0) {
     // The journal is off: the open runs are cut, counted from their rows before those go.
@@ -324,10 +345,18 @@ std::optional<uint64_t> Store::PruneJournal(int64_t now, uint64_t* cut) {
     }
     cut_now = static_cast<uint64_t>(sqlite3_changes(db_));
     if (cut_now > 0) {
-      if (!Exec("DELETE FROM journal WHERE run_id IN (SELECT id FROM run WHERE cut IS NOT NULL)")) {
+      Statement cut_runs(Prepare("SELECT id FROM run WHERE ended IS NULL AND cut IS NOT NULL"));
+      if (!cut_runs) return std::nullopt;
+      std::vector<uint64_t> ids;
+      int rc;
+      while ((rc = sqlite3_step(cut_runs.st)) == SQLITE_ROW)
+        ids.push_back(static_cast<uint64_t>(sqlite3_column_int64(cut_runs.st, 0)));
+      if (rc != SQLITE_DONE) {
         Fail("cannot prune the journal");
         return std::nullopt;
       }
+      for (uint64_t id : ids)
+        if (!DeleteRows(id)) return std::nullopt;
       ++outside_;  // this store's own runs among them read their records again
     }
   }
@@ -386,8 +415,8 @@ Change Store::RestoreMessage(uint64_t journal_seq, Run* run) {
   }
   if (*journal == 0) return Change::kDone;
   Statement st(
-      Prepare("INSERT INTO journal(run_id, kind, target, subject_before) "
-              "SELECT ?1, 5, target, subject_before FROM journal WHERE seq = ?2"));
+      Prepare("INSERT INTO journal(seq, run_id, kind, target, subject_before) "
+              "SELECT ?1, ?1 >> 32, 5, target, subject_before FROM journal WHERE seq = ?2"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
   sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(journal_seq));
@@ -416,8 +445,8 @@ Change Store::RestoreSubject(uint32_t subject, uint32_t conference, std::string_
   }
   if (*journal == 0) return Change::kDone;
   Statement st(
-      Prepare("INSERT INTO journal(run_id, kind, target, conference_id, title_before) "
-              "VALUES (?1, 6, ?2, ?3, ?4)"));
+      Prepare("INSERT INTO journal(seq, run_id, kind, target, conference_id, title_before) "
+              "VALUES (?1, ?1 >> 32, 6, ?2, ?3, ?4)"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
   sqlite3_bind_int64(st.st, 2, subject);
@@ -438,12 +467,13 @@ Change Store::RestoreSubject(uint32_t subject, uint32_t conference, std::string_
 std::string Store::LaterRunTouching(uint64_t after, uint64_t skip, bool subject, uint32_t id) {
   Statement st(Prepare(
       subject ? "SELECT max(j.run_id), ifnull(r.undoes, 0) FROM journal j JOIN run r ON "
-                "r.id = j.run_id WHERE j.run_id > ?2 AND j.run_id != ?3 AND ((j.target = ?1 "
+                "r.id = j.run_id WHERE j.seq >= (?2 + 1) * 4294967296 AND j.run_id != ?3 AND "
+                "((j.target = ?1 "
                 "AND j.kind IN (1, 4, 6)) OR (j.kind IN (2, 3, 5) AND (j.subject_before = ?1 "
                 "OR j.subject_after = ?1)))"
               : "SELECT max(j.run_id), ifnull(r.undoes, 0) FROM journal j JOIN run r ON "
-                "r.id = j.run_id WHERE j.target = ?1 AND j.kind IN (2, 3, 5) AND "
-                "j.run_id > ?2 AND j.run_id != ?3"));
+                "r.id = j.run_id WHERE j.seq >= (?2 + 1) * 4294967296 AND j.target = ?1 AND "
+                "j.kind IN (2, 3, 5) AND j.run_id != ?3"));
   if (!st) return {};
   sqlite3_bind_int64(st.st, 1, id);
   sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(after));
@@ -452,6 +482,7 @@ std::string Store::LaterRunTouching(uint64_t after, uint64_t skip, bool subject,
   if (rc != SQLITE_ROW || sqlite3_column_type(st.st, 0) == SQLITE_NULL) {
     // None that the journal holds: a later run whose journal was cut may have done it.
     Statement cut(Prepare("SELECT max(id) FROM run WHERE id > ?1 AND cut IS NOT NULL"));
+    if (cut) sqlite3_bind_int64(cut.st, 1, static_cast<sqlite3_int64>(after));
     if (!cut || sqlite3_step(cut.st) != SQLITE_ROW || sqlite3_column_type(cut.st, 0) == SQLITE_NULL)
       return {};
     const std::string later = std::to_string(sqlite3_column_int64(cut.st, 0));
@@ -533,7 +564,7 @@ UndoResult Store::Undo(uint64_t which, Run& as,
     Statement st(
         Prepare("SELECT seq, kind, target, ifnull(subject_before, 0), ifnull(subject_after, 0), "
                 "ifnull(conference_id, 0), title_before, title_after FROM journal "
-                "WHERE run_id = ?1 ORDER BY seq DESC"));
+                "WHERE " GRAIL_ROWS_OF("?1") " ORDER BY seq DESC"));
     if (!st) return failed();
     sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(which));
     int rc;

@@ -564,8 +564,8 @@ Change Store::RenameSubject(uint32_t subject, std::string_view title, Run* run) 
       if (!journal) return Change::kFailed;
       if (*journal != 0) {
         Statement st(
-            Prepare("INSERT INTO journal(run_id, kind, target, title_before, title_after) "
-                    "VALUES (?1, 1, ?2, ?3, ?4)"));
+            Prepare("INSERT INTO journal(seq, run_id, kind, target, title_before, title_after) "
+                    "VALUES (?1, ?1 >> 32, 1, ?2, ?3, ?4)"));
         if (!st) return Change::kFailed;
         sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
         sqlite3_bind_int64(st.st, 2, subject);
@@ -604,8 +604,8 @@ Change Store::MoveMessage(uint32_t message, uint32_t subject, Run* run) {
     if (!journal) return Change::kFailed;
     if (*journal != 0) {
       Statement st(
-          Prepare("INSERT INTO journal(run_id, kind, target, subject_before, subject_after) "
-                  "VALUES (?1, 2, ?2, ?3, ?4)"));
+          Prepare("INSERT INTO journal(seq, run_id, kind, target, subject_before, subject_after) "
+                  "VALUES (?1, ?1 >> 32, 2, ?2, ?3, ?4)"));
       if (!st) return Change::kFailed;
       sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
       sqlite3_bind_int64(st.st, 2, message);
@@ -637,23 +637,32 @@ Change Store::DeleteMessage(uint32_t message, Run* run) {
     if (!journal) return Change::kFailed;
     if (*journal != 0) {
       // The whole row, copied inside the base: the body never passes through here, only
-      // its size comes back.
+      // its size, for the journal's bound.
+      uint64_t bytes = 0;
+      {
+        Statement st(Prepare(
+            "SELECT length(author) + length(recipient) + length(body) FROM message WHERE id = ?1"));
+        if (!st) return Change::kFailed;
+        sqlite3_bind_int64(st.st, 1, message);
+        const int rc = sqlite3_step(st.st);
+        if (rc == SQLITE_DONE) return Change::kNotFound;
+        if (rc != SQLITE_ROW) {
+          Fail("cannot read the message");
+          return Change::kFailed;
+        }
+        bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
+      }
       Statement st(
-          Prepare("INSERT INTO journal(run_id, kind, target, subject_before, sent, flags, "
-                  "author, recipient, body) SELECT ?1, 3, id, subject_id, sent, flags, author, "
-                  "recipient, body FROM message WHERE id = ?2 "
-                  "RETURNING length(author) + length(recipient) + length(body)"));
+          Prepare("INSERT INTO journal(seq, run_id, kind, target, subject_before, sent, flags, "
+                  "author, recipient, body) SELECT ?1, ?1 >> 32, 3, id, subject_id, sent, flags, "
+                  "author, recipient, body FROM message WHERE id = ?2"));
       if (!st) return Change::kFailed;
       sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
       sqlite3_bind_int64(st.st, 2, message);
-      const int rc = sqlite3_step(st.st);
-      if (rc == SQLITE_DONE) return Change::kNotFound;
-      if (rc != SQLITE_ROW) {
+      if (sqlite3_step(st.st) != SQLITE_DONE) {
         Fail("cannot journal the deletion");
         return Change::kFailed;
       }
-      const auto bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
-      sqlite3_reset(st.st);  // done: a cut below deletes from the journal
       if (!Journaled(run, Kind::kMessageDelete, kJournalRowBytes + bytes)) return Change::kFailed;
     }
   }
@@ -671,11 +680,13 @@ Change Store::DeleteMessage(uint32_t message, Run* run) {
 Change Store::DeleteSubject(uint32_t subject, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
+  uint64_t title_bytes = 0;
   {
-    Statement st(Prepare("SELECT 1 FROM subject WHERE id = ?1"));
+    Statement st(Prepare("SELECT length(title) FROM subject WHERE id = ?1"));
     if (!st) return Change::kFailed;
     sqlite3_bind_int64(st.st, 1, subject);
     if (sqlite3_step(st.st) != SQLITE_ROW) return Change::kNotFound;
+    title_bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
   }
   // The check and the delete run in one write transaction, so a message posted meanwhile
   // either is seen here or waits until the subject is gone and then finds no subject.
@@ -684,19 +695,17 @@ Change Store::DeleteSubject(uint32_t subject, Run* run) {
     if (!journal) return Change::kFailed;
     if (*journal != 0) {
       Statement st(
-          Prepare("INSERT INTO journal(run_id, kind, target, conference_id, title_before) "
-                  "SELECT ?1, 4, id, conference_id, title FROM subject WHERE id = ?2 "
-                  "RETURNING length(title_before)"));
+          Prepare("INSERT INTO journal(seq, run_id, kind, target, conference_id, title_before) "
+                  "SELECT ?1, ?1 >> 32, 4, id, conference_id, title FROM subject WHERE id = ?2"));
       if (!st) return Change::kFailed;
       sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
       sqlite3_bind_int64(st.st, 2, subject);
-      if (sqlite3_step(st.st) != SQLITE_ROW) {
+      if (sqlite3_step(st.st) != SQLITE_DONE) {
         Fail("cannot journal the deletion");
         return Change::kFailed;
       }
-      const auto bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
-      sqlite3_reset(st.st);  // done: a cut below deletes from the journal
-      if (!Journaled(run, Kind::kSubjectDelete, kJournalRowBytes + bytes)) return Change::kFailed;
+      if (!Journaled(run, Kind::kSubjectDelete, kJournalRowBytes + title_bytes))
+        return Change::kFailed;
     }
   }
   Statement st(

@@ -313,8 +313,9 @@ class Store {
     kMessageRestore,
     kSubjectRestore
   };
-  // The id of RUN's record for one change, made when it has none; 0 when RUN is null or not
-  // journaled (the journal off for it, or cut); none on failure. The caller then writes the
+  // The seq of the journal row of RUN's next change (see GRAIL_ROWS_OF), its record made when
+  // it has none; 0 when RUN is null or not journaled (the journal off for it, or cut); none on
+  // failure. The caller then writes the
   // change's row and hands its kind and bytes to Journaled(), which counts it, or, when the
   // journal would pass its bound, makes room or cuts RUN (its rows, this one's too, go).
   // False on failure.
@@ -332,6 +333,9 @@ class Store {
   bool MakeRoom(Run* run);
   bool ReadJournalSize();
   bool RemoveOldestEndedRun(bool* none);
+  // Removes the journal rows of run RUN; with RemoveRun its record too.
+  bool DeleteRows(uint64_t run);
+  bool RemoveRun(uint64_t run);
   bool CutRun(Run* run, const std::string& why);
   bool WriteEnd(const Run& run, int64_t now);
   Change RestoreMessage(uint64_t journal_seq, Run* run);

@@ -444,7 +444,7 @@ TEST_F(JournalTest, RetentionZeroDuringAConversationCutsItsRunWhole) {
   DeleteMessage(c, 4);
   GrailRun set = Grail({"set", "retention", "0"});
   ASSERT_EQ(set.status, 0) << set.err;
-  EXPECT_EQ(set.out, "1 runs still open cut: journaled no further, they cannot be undone\n");
+  EXPECT_EQ(set.out, "1 run still open cut: journaled no further, undo refuses it\n");
   Rename(c, 3, "Three");
   ASSERT_EQ(Grail({"set", "retention", "30"}).status, 0);
   Rename(c, 3, "Four");
@@ -480,9 +480,9 @@ TEST_F(JournalTest, RetentionZeroDuringAConversationCutsItsRunWhole) {
 // Past journal-max-mb the oldest ended runs go first; a run that still does not fit is cut
 // (logged, refused by undo); what the journal holds stays within the bound.
 TEST_F(JournalTest, TheSizeBoundRemovesTheOldestEndedRunsThenCutsARunThatDoesNotFit) {
-  // 40 messages of 100 KB, ids 7 to 46.
+  // 60 messages of 100 KB, ids 7 to 66.
   const std::string body(100 * 1024, 'x');
-  for (uint32_t i = 0; i < 40; ++i)
+  for (uint32_t i = 0; i < 60; ++i)
     ASSERT_EQ(store_->Post(1, "Big", 100 + i, "a", "b", body), 7 + i);
   for (const char* bad : {"0", "x", "-1", "1048577", ""})
     EXPECT_EQ(Grail({"set", "journal-max-mb", bad}).status, 2) << bad;
@@ -537,6 +537,22 @@ TEST_F(JournalTest, TheSizeBoundRemovesTheOldestEndedRunsThenCutsARunThatDoesNot
   undo = Grail({"undo", "--last"});
   ASSERT_EQ(undo.status, 0) << undo.err;
   EXPECT_EQ(sql.Query("SELECT count(*) FROM message WHERE id BETWEEN 38 AND 41"), "4;");
+  // A run cut after the run of a conversation still open, and changing its row: the undo of
+  // that run names the cut one.
+  GrailClient first;
+  Connect(first);
+  Rename(first, 3, "Mine");  // run 8
+  Conversation([](GrailClient& c) {
+    for (uint32_t id = 42; id < 54; ++id) DeleteMessage(c, id);
+    Rename(c, 3, "Theirs");
+  });  // run 9
+  EXPECT_EQ(Runs(db_).substr(0, Runs(db_).find(':', 2) + 1), "8:0:") << Runs(db_);
+  undo = Grail({"undo", "8"});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_NE(undo.err.find("cannot undo run 8: subject 3 is no longer as run 8 left it; run 9, "
+                          "whose journal was cut, may have changed it since; nothing was changed"),
+            std::string::npos)
+      << undo.err;
 }
 
 // grail killed with SIGKILL in the middle of a conversation: the run is whole, and the next

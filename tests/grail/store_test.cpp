@@ -303,12 +303,14 @@ TEST_F(LayoutTest, JournalRowsComeThroughTheUpgradeToWholeRuns) {
   zeltest::SqlFile sql(db_);
   EXPECT_EQ(sql.Query("PRAGMA user_version"), std::to_string(grail::schema::kVersion) + ";");
   EXPECT_EQ(sql.Query("PRAGMA integrity_check"), "ok;");
-  EXPECT_EQ(sql.Query("SELECT seq, run_id, kind FROM journal ORDER BY seq"), "7;1;1;8;1;3;9;2;2;");
+  // Each run's rows in their order, numbered in the run.
+  EXPECT_EQ(sql.Query("SELECT seq - run_id * 4294967296, run_id, kind FROM journal ORDER BY seq"),
+            "1;1;1;2;1;3;1;2;2;");
   // 42 a row beside its texts: (42 + 3 + 3) + (42 + 2 + 2 + 4), then 42.
   EXPECT_EQ(sql.Query("SELECT id, bytes, ifnull(cut, '-') FROM run ORDER BY id"), "1;98;-;2;42;-;");
   EXPECT_EQ(sql.Query("SELECT count(*) FROM sqlite_sequence WHERE name = 'journal'"), "0;");
-  EXPECT_EQ(sql.Query("SELECT name FROM pragma_index_list('journal') ORDER BY name"),
-            "journal_by_run;");
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM pragma_index_list('journal')"), "0;");
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM pragma_foreign_key_list('journal')"), "0;");
   zeltest::TempHome other;
   ASSERT_TRUE(grail::Store::Open(other.path() / "new.db", nullptr));
   EXPECT_EQ(Layout(db_), Layout(other.path() / "new.db"));
