@@ -510,7 +510,6 @@ int RunServeCommand(const QStringList& args) {
       Log("journal: %llu run%s older than the retention removed",
           static_cast<unsigned long long>(*removed), *removed == 1 ? "" : "s");
   };
-  prune();
   QTimer daily;
   daily.setTimerType(Qt::VeryCoarseTimer);
   QObject::connect(&daily, &QTimer::timeout, prune);
@@ -563,6 +562,7 @@ int RunServeCommand(const QStringList& args) {
   }
   // Runs of conversations a previous server did not see to their end end at their last change.
   if (!grail.EndOpenRuns()) Log("journal: cannot end the open runs");
+  prune();
   if (!platform::dde::QuitOnTerminationSignals()) {
     std::fprintf(stderr, "grail serve: cannot watch for SIGTERM\n");
     return 1;
