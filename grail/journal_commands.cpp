@@ -203,10 +203,14 @@ int RunPurgeCommand(const QStringList& args) {
   if (!store) return Fail("purge", error);
   std::optional<uint32_t> days = store->Retention();
   if (!days) return Fail("purge", store->LastError());
-  std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr));
+  uint64_t cut = 0;
+  std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr), &cut);
   if (!removed) return Fail("purge", store->LastError());
   std::printf("%s removed from the journal (retention: %u days)\n",
               Count(*removed, "run", "runs").c_str(), *days);
+  if (cut > 0)
+    std::printf("%s still open cut: journaled no further, undo refuses %s\n",
+                Count(cut, "run", "runs").c_str(), cut == 1 ? "it" : "them");
   return 0;
 }
 

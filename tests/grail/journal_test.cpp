@@ -475,6 +475,17 @@ TEST_F(JournalTest, RetentionZeroDuringAConversationCutsItsRunWhole) {
   EXPECT_EQ(Runs(db_), "1:1:2,0,1,0:the retention was set to 0;2:1:1,0,0,0:;");
   ASSERT_EQ(Grail({"undo", "--last"}).status, 0);
   EXPECT_EQ(sql.Query("SELECT hex(title) FROM subject WHERE id = 3"), "466F7572;");  // "Four"
+  // grail purge with the retention at 0 does the same to a run still open.
+  GrailClient d;
+  Connect(d);
+  Rename(d, 3, "Six");  // run 4
+  ASSERT_EQ(sql.Exec("UPDATE settings SET value = CAST('0' AS BLOB) WHERE name = 'retention'"), "");
+  const GrailRun purge = Grail({"purge"});
+  ASSERT_EQ(purge.status, 0) << purge.err;
+  EXPECT_EQ(purge.out,
+            "3 runs removed from the journal (retention: 0 days)\n1 run still open cut: journaled "
+            "no further, undo refuses it\n");
+  EXPECT_EQ(Runs(db_), "4:0:1,0,0,0:the retention was set to 0;");
 }
 
 // Past journal-max-mb the oldest ended runs go first; a run that still does not fit is cut
