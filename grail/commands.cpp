@@ -17,6 +17,7 @@
 
 #include "grail/db_option.h"
 #include "grail/item.h"
+#include "grail/journal_commands.h"
 #include "grail/store.h"
 #include "platform/codepage/codepage.h"
 
@@ -152,19 +153,22 @@ int RunPasswdCommand(const QStringList& args) {
 
 int RunSetCommand(const QStringList& args) {
   QCommandLineParser parser;
-  parser.addPositionalArgument("name", "setting: screendir, retention");
+  parser.addPositionalArgument("name", "setting: screendir, retention, journal-max-mb");
   parser.addPositionalArgument("value", "its value");
   if (std::optional<int> status =
           ParseArgs(parser, "set",
                     "Sets a setting of the base: screendir, the directories separated by \";\" "
                     "(the first is the BBS directory); retention, the days the journal keeps a "
-                    "run (0: no journal).",
+                    "run (0: no journal); journal-max-mb, the journal's size bound in MiB.",
                     args))
     return *status;
   const QStringList pos = parser.positionalArguments();
   if (pos.size() != 2)
     return Usage(
-        "usage: grail set screendir \"C:\\BBS\\;C:\\BBS\\FILES\" | grail set retention DAYS");
+        "usage: grail set screendir \"C:\\BBS\\;C:\\BBS\\FILES\" | grail set retention DAYS | "
+        "grail set journal-max-mb MIB");
+  if (pos[0].compare("journal-max-mb", Qt::CaseInsensitive) == 0)
+    return SetJournalMaxMbCommand(pos[1], DbPath(parser));
   if (pos[0].compare("retention", Qt::CaseInsensitive) == 0) {
     bool ok = false;
     const uint value = pos[1].toUInt(&ok);
@@ -175,15 +179,20 @@ int RunSetCommand(const QStringList& args) {
     if (!store) return Failure(error);
     if (!store->SetRetention(value)) return Failure(store->LastError());
     // What the new retention no longer keeps goes now.
-    std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr));
+    uint64_t cut = 0;
+    std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr), &cut);
     if (!removed) return Failure(store->LastError());
     if (*removed > 0)
       std::printf("%llu runs removed from the journal\n",
                   static_cast<unsigned long long>(*removed));
+    if (cut > 0)
+      std::printf("%llu run%s still open cut: journaled no further, undo refuses %s\n",
+                  static_cast<unsigned long long>(cut), cut == 1 ? "" : "s",
+                  cut == 1 ? "it" : "them");
     return 0;
   }
   if (pos[0].compare("screendir", Qt::CaseInsensitive) != 0)
-    return Usage("unknown setting (known: screendir, retention)");
+    return Usage("unknown setting (known: screendir, retention, journal-max-mb)");
   std::string value = Cp1252(pos[1]);
   if (value.find('\0') != std::string::npos) return Failure("the value holds a zero byte");
   std::string error;

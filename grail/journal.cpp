@@ -1,4 +1,5 @@
 // The journal of grail::Store: runs, what their changes replaced, retention, and undo.
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -14,25 +15,36 @@ constexpr int64_t kSecondsPerDay = 86400;
 // Undo reports its progress after so many changes.
 constexpr size_t kProgressEvery = 1000;
 
+// A number setting of at most nine digits; none, with *FAILED, when it is something else.
+std::optional<uint32_t> ParseCount(const std::optional<std::string>& value, uint32_t otherwise,
+                                   bool* failed) {
+  if (!value) return otherwise;
+  uint32_t n = 0;
+  if (value->empty() || value->size() > 9) *failed = true;
+  for (char c : *value) {
+    if (c < '0' || c > '9') *failed = true;
+    n = n * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (*failed) return std::nullopt;
+  return n;
+}
+
+// The counts and the bytes of a run, from its journal rows.
+#define GRAIL_RECOUNT                                                                       \
+  "(renames, moves, message_deletes, subject_deletes, message_restores, subject_restores, " \
+  "bytes) = (SELECT ifnull(sum(kind = 1), 0), ifnull(sum(kind = 2), 0), "                   \
+  "ifnull(sum(kind = 3), 0), ifnull(sum(kind = 4), 0), ifnull(sum(kind = 5), 0), "          \
+  "ifnull(sum(kind = 6), 0), ifnull(sum(" GRAIL_JOURNAL_ROW_BYTES_SQL                       \
+  "), 0) FROM journal "                                                                     \
+  "WHERE " GRAIL_ROWS_OF("run.id") ")"
+
 }  // namespace
 
 std::optional<uint32_t> Store::RetentionOrDefault(bool* failed) {
   std::optional<std::string> value = Setting("retention", failed);
   if (*failed) return std::nullopt;
-  if (!value) return kDefaultRetentionDays;
-  uint32_t days = 0;
-  if (value->empty() || value->size() > 9) {
-    *failed = true;
-  } else {
-    for (char c : *value) {
-      if (c < '0' || c > '9') *failed = true;
-      days = days * 10 + static_cast<uint32_t>(c - '0');
-    }
-  }
-  if (*failed) {
-    error_ = "the retention setting is not a number of days";
-    return std::nullopt;
-  }
+  std::optional<uint32_t> days = ParseCount(value, kDefaultRetentionDays, failed);
+  if (*failed) error_ = "the retention setting is not a number of days";
   return days;
 }
 
@@ -45,8 +57,165 @@ bool Store::SetRetention(uint32_t days) {
   return SetSetting("retention", std::to_string(days));
 }
 
-std::optional<uint64_t> Store::Journal(Run* run, Kind kind) {
+std::optional<uint32_t> Store::JournalMaxMbOrDefault(bool* failed) {
+  std::optional<std::string> value = Setting("journal-max-mb", failed);
+  if (*failed) return std::nullopt;
+  std::optional<uint32_t> mb = ParseCount(value, kDefaultJournalMaxMb, failed);
+  if (*failed) error_ = "the journal-max-mb setting is not a number of MiB";
+  return mb;
+}
+
+std::optional<uint32_t> Store::JournalMaxMb() {
+  bool failed = false;
+  return JournalMaxMbOrDefault(&failed);
+}
+
+bool Store::SetJournalMaxMb(uint32_t mb) {
+  return SetSetting("journal-max-mb", std::to_string(mb));
+}
+
+void Store::Save(Run* run) {
+  if (!in_transaction_) return;
+  for (const auto& [saved, before] : saved_runs_)
+    if (saved == run) return;
+  saved_runs_.emplace_back(run, *run);
+}
+
+bool Store::LookAtRecord(Run* run) {
+  run->seen = outside_;
+  if (run->id == 0) return true;
+  Statement st(Prepare("SELECT ended IS NOT NULL, cut FROM run WHERE id = ?1"));
+  if (!st) return false;
+  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run->id));
+  const int rc = sqlite3_step(st.st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("cannot read the run");
+  // What the record holds of this run is counted there now (or gone with it).
+  auto forget_bytes = [&] {
+    unwritten_bytes_ -= std::min(unwritten_bytes_, run->bytes);
+    run->bytes = 0;
+  };
+  if (rc == SQLITE_DONE) {
+    // Gone: what is left of the run would be no whole run.
+    forget_bytes();
+    run->id = 0;
+    run->journal = Run::Journal::kOff;
+    run->cut = "its record was removed";
+  } else if (sqlite3_column_int(st.st, 0) != 0) {
+    // An undo ended it: what follows is a run of its own.
+    forget_bytes();
+    run->id = 0;
+    run->journal = Run::Journal::kUndecided;
+    run->cut.clear();
+    run->counts = {};
+    run->started = std::time(nullptr);
+    run->last_change = run->noted = 0;
+  } else if (sqlite3_column_type(st.st, 1) != SQLITE_NULL && run->cut.empty()) {
+    forget_bytes();
+    run->journal = Run::Journal::kOff;
+    run->cut = ColumnBlob(st.st, 1);
+  }
+  return true;
+}
+
+bool Store::ReadJournalSize() {
+  bool failed = false;
+  std::optional<uint32_t> mb = JournalMaxMbOrDefault(&failed);
+  if (!mb) return false;
+  Statement st(Prepare("SELECT ifnull(sum(bytes), 0) FROM run"));
+  if (!st) return false;
+  if (sqlite3_step(st.st) != SQLITE_ROW) return Fail("cannot read the journal's size");
+  recorded_bytes_ = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
+  bound_ = uint64_t{*mb} << 20;
+  size_seen_ = outside_;
+  return true;
+}
+
+bool Store::RemoveOldestEndedRun(bool* none) {
+  uint64_t id = 0, bytes = 0;
+  {
+    Statement st(Prepare("SELECT id, bytes FROM run WHERE ended IS NOT NULL ORDER BY id LIMIT 1"));
+    if (!st) return false;
+    const int rc = sqlite3_step(st.st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("cannot read the journal");
+    *none = rc == SQLITE_DONE;
+    if (*none) return true;
+    id = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
+    bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 1));
+  }
+  if (!RemoveRun(id)) return false;
+  recorded_bytes_ -= std::min(recorded_bytes_, bytes);
+  return true;
+}
+
+bool Store::DeleteRows(uint64_t run) {
+  Statement st(Prepare("DELETE FROM journal WHERE " GRAIL_ROWS_OF("?1")));
+  if (!st) return false;
+  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run));
+  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot remove a run's journal rows");
+  return true;
+}
+
+bool Store::RemoveRun(uint64_t run) {
+  if (!DeleteRows(run)) return false;
+  Statement st(Prepare("DELETE FROM run WHERE id = ?1"));
+  if (!st) return false;
+  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run));
+  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot remove a run from the journal");
+  return true;
+}
+
+bool Store::CutRun(Run* run, const std::string& why) {
+  {
+    Statement st(
+        Prepare("UPDATE run SET cut = ?2, renames = ?3, moves = ?4, message_deletes = ?5, "
+                "subject_deletes = ?6, message_restores = ?7, subject_restores = ?8, "
+                "bytes = 0, last_change = max(last_change, ?9) WHERE id = ?1"));
+    if (!st) return false;
+    sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run->id));
+    BindBytes(st.st, 2, why);
+    for (int i = 0; i < 6; ++i)
+      sqlite3_bind_int64(st.st, 3 + i, static_cast<sqlite3_int64>(run->counts[i]));
+    sqlite3_bind_int64(st.st, 9, run->last_change);
+    if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot cut the run");
+  }
+  if (!DeleteRows(run->id)) return false;
+  unwritten_bytes_ -= std::min(unwritten_bytes_, run->bytes);
+  run->bytes = 0;
+  run->journal = Run::Journal::kOff;
+  run->cut = why;
+  return true;
+}
+
+bool Store::MakeRoom(Run* run) {
+  if (size_seen_ != outside_ && !ReadJournalSize()) return false;
+  if (recorded_bytes_ + unwritten_bytes_ <= bound_) return true;
+  // The records may say less than this store reckoned: look again before removing anything.
+  if (!ReadJournalSize()) return false;
+  bool none = false;
+  while (recorded_bytes_ + unwritten_bytes_ > bound_ && !none)
+    if (!RemoveOldestEndedRun(&none)) return false;
+  if (!none) return true;
+  return CutRun(run, "the journal reached its bound of " + std::to_string(bound_ >> 20) +
+                         " MiB (grail set journal-max-mb)");
+}
+
+std::optional<uint64_t> Store::TrimJournal() {
+  Scope scope(*this);
+  if (!scope.ok() || !ReadJournalSize()) return std::nullopt;
+  uint64_t removed = 0;
+  bool none = false;
+  while (recorded_bytes_ + unwritten_bytes_ > bound_ && !none) {
+    if (!RemoveOldestEndedRun(&none)) return std::nullopt;
+    if (!none) ++removed;
+  }
+  if (!scope.Commit()) return std::nullopt;
+  return removed;
+}
+
+std::optional<uint64_t> Store::Journal(Run* run) {
   if (!run) return 0;
+  Save(run);
+  if (run->seen != outside_ && !LookAtRecord(run)) return std::nullopt;
   if (run->journal == Run::Journal::kUndecided) {
     // A run is journaled whole or not at all: the setting counts from a run's first change.
     bool failed = false;
@@ -56,96 +225,151 @@ std::optional<uint64_t> Store::Journal(Run* run, Kind kind) {
   }
   if (run->journal == Run::Journal::kOff) return 0;
   const int64_t now = std::time(nullptr);
-  const int k = static_cast<int>(kind);
-  uint64_t id = run->id;
-  auto pending = pending_runs_.end();
-  for (auto it = pending_runs_.begin(); it != pending_runs_.end(); ++it)
-    if (it->first == run) pending = it;
-  if (pending != pending_runs_.end()) id = pending->second;
-  if (id != 0) {
+  if (run->id == 0) {
     Statement st(
-        Prepare("UPDATE run SET renames = renames + (?2 = 1), moves = moves + (?2 = 2), "
-                "message_deletes = message_deletes + (?2 = 3), "
-                "subject_deletes = subject_deletes + (?2 = 4), "
-                "message_restores = message_restores + (?2 = 5), "
-                "subject_restores = subject_restores + (?2 = 6), last_change = ?3 "
-                "WHERE id = ?1"));
+        Prepare("INSERT INTO run(peer, started, last_change, undoes) "
+                "VALUES (?1, ?2, ?3, nullif(?4, 0))"));
     if (!st) return std::nullopt;
-    sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(id));
-    sqlite3_bind_int(st.st, 2, k);
+    sqlite3_bind_text(st.st, 1, run->peer.data(), static_cast<int>(run->peer.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_int64(st.st, 2, run->started);
     sqlite3_bind_int64(st.st, 3, now);
+    sqlite3_bind_int64(st.st, 4, static_cast<sqlite3_int64>(run->undoes));
     if (sqlite3_step(st.st) != SQLITE_DONE) {
       Fail("cannot journal the change");
       return std::nullopt;
     }
-    if (sqlite3_changes(db_) == 1) return id;
-    // Pruned while the conversation went on: the rest of it becomes a run of its own.
+    run->id = static_cast<uint64_t>(sqlite3_last_insert_rowid(db_));
+    run->noted = now;
+  } else if (now - run->noted >= kNoteSeconds) {
+    // Now and then, so that a run cut short by a crash ends near its last change.
+    Statement st(Prepare("UPDATE run SET last_change = ?2 WHERE id = ?1"));
+    if (!st) return std::nullopt;
+    sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run->id));
+    sqlite3_bind_int64(st.st, 2, now);
+    if (sqlite3_step(st.st) != SQLITE_DONE) {
+      Fail("cannot journal the change");
+      return std::nullopt;
+    }
+    run->noted = now;
   }
+  uint64_t changes = 0;
+  for (uint64_t n : run->counts) changes += n;
+  return run->id << 32 | (changes + 1);
+}
+
+bool Store::Journaled(Run* run, Kind kind, uint64_t bytes) {
+  run->bytes += bytes;
+  unwritten_bytes_ += bytes;
+  if (!MakeRoom(run)) return false;
+  if (run->journal == Run::Journal::kOff) return true;  // cut: it would not fit
+  ++run->counts[static_cast<size_t>(kind) - 1];
+  run->last_change = std::time(nullptr);
+  return true;
+}
+
+bool Store::WriteEnd(const Run& run, int64_t now) {
   Statement st(
-      Prepare("INSERT INTO run(peer, started, last_change, undoes, renames, moves, "
-              "message_deletes, subject_deletes, message_restores, subject_restores) "
-              "VALUES (?1, ?2, ?3, nullif(?4, 0), ?5 = 1, ?5 = 2, ?5 = 3, ?5 = 4, ?5 = 5, "
-              "?5 = 6)"));
-  if (!st) return std::nullopt;
-  sqlite3_bind_text(st.st, 1, run->peer.data(), static_cast<int>(run->peer.size()), SQLITE_STATIC);
-  sqlite3_bind_int64(st.st, 2, run->started);
-  sqlite3_bind_int64(st.st, 3, now);
-  sqlite3_bind_int64(st.st, 4, static_cast<sqlite3_int64>(run->undoes));
-  sqlite3_bind_int(st.st, 5, k);
-  if (sqlite3_step(st.st) != SQLITE_DONE) {
-    Fail("cannot journal the change");
-    return std::nullopt;
-  }
-  id = static_cast<uint64_t>(sqlite3_last_insert_rowid(db_));
-  if (pending != pending_runs_.end())
-    pending->second = id;
-  else
-    pending_runs_.emplace_back(run, id);
-  return id;
+      Prepare("UPDATE run SET ended = ?2, last_change = max(last_change, ?3), renames = ?4, "
+              "moves = ?5, message_deletes = ?6, subject_deletes = ?7, message_restores = ?8, "
+              "subject_restores = ?9, bytes = ?10 WHERE id = ?1 AND ended IS NULL"));
+  if (!st) return false;
+  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run.id));
+  sqlite3_bind_int64(st.st, 2, now);
+  sqlite3_bind_int64(st.st, 3, run.last_change);
+  for (int i = 0; i < 6; ++i)
+    sqlite3_bind_int64(st.st, 4 + i, static_cast<sqlite3_int64>(run.counts[i]));
+  sqlite3_bind_int64(st.st, 10, static_cast<sqlite3_int64>(run.bytes));
+  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot end the run");
+  // Its bytes are in the record now (or, when an undo ended it, were counted there then).
+  unwritten_bytes_ -= std::min(unwritten_bytes_, run.bytes);
+  if (sqlite3_changes(db_) == 1) recorded_bytes_ += run.bytes;
+  return true;
 }
 
 bool Store::EndRun(const Run& run, int64_t now) {
   if (run.id == 0) return true;
-  Statement st(Prepare("UPDATE run SET ended = ?2 WHERE id = ?1"));
-  if (!st) return false;
-  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run.id));
-  sqlite3_bind_int64(st.st, 2, now);
-  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot end the run");
-  return true;
+  Scope scope(*this);
+  if (!scope.ok()) return false;
+  return WriteEnd(run, now) && scope.Commit();
 }
 
 bool Store::EndOpenRuns() {
-  Statement st(Prepare("UPDATE run SET ended = last_change WHERE ended IS NULL"));
-  if (!st) return false;
-  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot end the runs");
-  return true;
+  Scope scope(*this);
+  if (!scope.ok()) return false;
+  // A run whose journal was cut keeps the counts written at the cut.
+  if (!Exec("UPDATE run SET " GRAIL_RECOUNT " WHERE ended IS NULL AND cut IS NULL") ||
+      !Exec("UPDATE run SET ended = last_change WHERE ended IS NULL"))
+    return Fail("cannot end the runs");
+  ++outside_;
+  return scope.Commit();
 }
 
-std::optional<uint64_t> Store::PruneJournal(int64_t now) {
+std::optional<uint64_t> Store::PruneJournal(int64_t now, uint64_t* cut) {
   Scope scope(*this);
   if (!scope.ok()) return std::nullopt;
   bool failed = false;
   std::optional<uint32_t> days = RetentionOrDefault(&failed);
   if (!days) return std::nullopt;
-  // Retention 0 keeps nothing: every run goes, however new.
+  // Retention 0 keeps nothing: every ended run goes, however new. A run still open is never
+  // cut by age: it is whole until it ends.
   const int64_t before = *days == 0 ? INT64_MAX : now - int64_t{*days} * kSecondsPerDay;
-  Statement st(Prepare("DELETE FROM run WHERE last_change < ?1"));
-  if (!st) return std::nullopt;
-  sqlite3_bind_int64(st.st, 1, before);
-  if (sqlite3_step(st.st) != SQLITE_DONE) {
-    Fail("cannot prune the journal");
-    return std::nullopt;
+  uint64_t removed = 0, cut_now = 0;
+  {
+    std::vector<uint64_t> ids;
+    {
+      Statement st(Prepare("SELECT id FROM run WHERE ended IS NOT NULL AND last_change < ?1"));
+      if (!st) return std::nullopt;
+      sqlite3_bind_int64(st.st, 1, before);
+      int rc;
+      while ((rc = sqlite3_step(st.st)) == SQLITE_ROW)
+        ids.push_back(static_cast<uint64_t>(sqlite3_column_int64(st.st, 0)));
+      if (rc != SQLITE_DONE) {
+        Fail("cannot prune the journal");
+        return std::nullopt;
+      }
+    }
+    for (uint64_t id : ids)
+      if (!RemoveRun(id)) return std::nullopt;
+    removed = ids.size();
   }
-  const auto removed = static_cast<uint64_t>(sqlite3_changes(db_));
+  if (*days == 0) {
+    // The journal is off: the open runs are cut, counted from their rows before those go.
+    Statement st(Prepare("UPDATE run SET " GRAIL_RECOUNT
+                         ", bytes = 0, cut = 'the retention was set to 0' "
+                         "WHERE ended IS NULL AND cut IS NULL"));
+    if (!st) return std::nullopt;
+    if (sqlite3_step(st.st) != SQLITE_DONE) {
+      Fail("cannot prune the journal");
+      return std::nullopt;
+    }
+    cut_now = static_cast<uint64_t>(sqlite3_changes(db_));
+    if (cut_now > 0) {
+      Statement cut_runs(Prepare("SELECT id FROM run WHERE ended IS NULL AND cut IS NOT NULL"));
+      if (!cut_runs) return std::nullopt;
+      std::vector<uint64_t> ids;
+      int rc;
+      while ((rc = sqlite3_step(cut_runs.st)) == SQLITE_ROW)
+        ids.push_back(static_cast<uint64_t>(sqlite3_column_int64(cut_runs.st, 0)));
+      if (rc != SQLITE_DONE) {
+        Fail("cannot prune the journal");
+        return std::nullopt;
+      }
+      for (uint64_t id : ids)
+        if (!DeleteRows(id)) return std::nullopt;
+      ++outside_;  // this store's own runs among them read their records again
+    }
+  }
   if (!scope.Commit()) return std::nullopt;
+  if (cut) *cut = cut_now;
   return removed;
 }
 
 std::optional<std::vector<RunRow>> Store::Runs() {
   Statement st(
       Prepare("SELECT id, peer, started, ended, ifnull(undoes, 0), renames, moves, "
-              "message_deletes, subject_deletes, message_restores, subject_restores "
-              "FROM run ORDER BY id DESC"));
+              "message_deletes, subject_deletes, message_restores, subject_restores, bytes, "
+              "cut FROM run ORDER BY id DESC"));
   if (!st) return std::nullopt;
   std::vector<RunRow> rows;
   int rc;
@@ -163,6 +387,8 @@ std::optional<std::vector<RunRow>> Store::Runs() {
     r.subject_deletes = u64(8);
     r.message_restores = u64(9);
     r.subject_restores = u64(10);
+    r.bytes = u64(11);
+    r.cut = ColumnBlob(st.st, 12);
     rows.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) {
@@ -173,7 +399,7 @@ std::optional<std::vector<RunRow>> Store::Runs() {
 }
 
 Change Store::RestoreMessage(uint64_t journal_seq, Run* run) {
-  std::optional<uint64_t> journal = Journal(run, Kind::kMessageRestore);
+  std::optional<uint64_t> journal = Journal(run);
   if (!journal) return Change::kFailed;
   {
     Statement st(
@@ -189,8 +415,8 @@ Change Store::RestoreMessage(uint64_t journal_seq, Run* run) {
   }
   if (*journal == 0) return Change::kDone;
   Statement st(
-      Prepare("INSERT INTO journal(run_id, kind, target, subject_before) "
-              "SELECT ?1, 5, target, subject_before FROM journal WHERE seq = ?2"));
+      Prepare("INSERT INTO journal(seq, run_id, kind, target, subject_before) "
+              "SELECT ?1, ?1 >> 32, 5, target, subject_before FROM journal WHERE seq = ?2"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
   sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(journal_seq));
@@ -198,12 +424,13 @@ Change Store::RestoreMessage(uint64_t journal_seq, Run* run) {
     Fail("cannot journal the restored message");
     return Change::kFailed;
   }
+  if (!Journaled(run, Kind::kMessageRestore, kJournalRowBytes)) return Change::kFailed;
   return Change::kDone;
 }
 
 Change Store::RestoreSubject(uint32_t subject, uint32_t conference, std::string_view title,
                              Run* run) {
-  std::optional<uint64_t> journal = Journal(run, Kind::kSubjectRestore);
+  std::optional<uint64_t> journal = Journal(run);
   if (!journal) return Change::kFailed;
   {
     Statement st(Prepare("INSERT INTO subject(id, conference_id, title) VALUES (?1, ?2, ?3)"));
@@ -218,8 +445,8 @@ Change Store::RestoreSubject(uint32_t subject, uint32_t conference, std::string_
   }
   if (*journal == 0) return Change::kDone;
   Statement st(
-      Prepare("INSERT INTO journal(run_id, kind, target, conference_id, title_before) "
-              "VALUES (?1, 6, ?2, ?3, ?4)"));
+      Prepare("INSERT INTO journal(seq, run_id, kind, target, conference_id, title_before) "
+              "VALUES (?1, ?1 >> 32, 6, ?2, ?3, ?4)"));
   if (!st) return Change::kFailed;
   sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
   sqlite3_bind_int64(st.st, 2, subject);
@@ -229,6 +456,8 @@ Change Store::RestoreSubject(uint32_t subject, uint32_t conference, std::string_
     Fail("cannot journal the restored subject");
     return Change::kFailed;
   }
+  if (!Journaled(run, Kind::kSubjectRestore, kJournalRowBytes + title.size()))
+    return Change::kFailed;
   return Change::kDone;
 }
 
@@ -238,17 +467,29 @@ Change Store::RestoreSubject(uint32_t subject, uint32_t conference, std::string_
 std::string Store::LaterRunTouching(uint64_t after, uint64_t skip, bool subject, uint32_t id) {
   Statement st(Prepare(
       subject ? "SELECT max(j.run_id), ifnull(r.undoes, 0) FROM journal j JOIN run r ON "
-                "r.id = j.run_id WHERE j.run_id > ?2 AND j.run_id != ?3 AND ((j.target = ?1 "
+                "r.id = j.run_id WHERE j.seq >= (?2 + 1) * 4294967296 AND j.run_id != ?3 AND "
+                "((j.target = ?1 "
                 "AND j.kind IN (1, 4, 6)) OR (j.kind IN (2, 3, 5) AND (j.subject_before = ?1 "
                 "OR j.subject_after = ?1)))"
               : "SELECT max(j.run_id), ifnull(r.undoes, 0) FROM journal j JOIN run r ON "
-                "r.id = j.run_id WHERE j.target = ?1 AND j.kind IN (2, 3, 5) AND "
-                "j.run_id > ?2 AND j.run_id != ?3"));
+                "r.id = j.run_id WHERE j.seq >= (?2 + 1) * 4294967296 AND j.target = ?1 AND "
+                "j.kind IN (2, 3, 5) AND j.run_id != ?3"));
   if (!st) return {};
   sqlite3_bind_int64(st.st, 1, id);
   sqlite3_bind_int64(st.st, 2, static_cast<sqlite3_int64>(after));
   sqlite3_bind_int64(st.st, 3, static_cast<sqlite3_int64>(skip));
-  if (sqlite3_step(st.st) != SQLITE_ROW || sqlite3_column_type(st.st, 0) == SQLITE_NULL) return {};
+  const int rc = sqlite3_step(st.st);
+  if (rc != SQLITE_ROW || sqlite3_column_type(st.st, 0) == SQLITE_NULL) {
+    // None that the journal holds: a later run whose journal was cut may have done it.
+    Statement cut(Prepare("SELECT max(id) FROM run WHERE id > ?1 AND cut IS NOT NULL"));
+    if (cut) sqlite3_bind_int64(cut.st, 1, static_cast<sqlite3_int64>(after));
+    if (!cut || sqlite3_step(cut.st) != SQLITE_ROW || sqlite3_column_type(cut.st, 0) == SQLITE_NULL)
+      return {};
+    const std::string later = std::to_string(sqlite3_column_int64(cut.st, 0));
+    return std::string(subject ? "subject " : "message ") + std::to_string(id) +
+           " is no longer as run " + std::to_string(after) + " left it; run " + later +
+           ", whose journal was cut, may have changed it since";
+  }
   const auto later = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
   const auto undoes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 1));
   if (undoes == after)
@@ -275,20 +516,42 @@ UndoResult Store::Undo(uint64_t which, Run& as,
   };
   auto failed = [&]() { return give_up("the base failed: " + error_); };
   {
-    Statement st(Prepare(which == 0 ? "SELECT max(id) FROM run WHERE ?1 = 0"
-                                    : "SELECT id FROM run WHERE id = ?1"));
+    // --last: the newest run that has ended; a run still open only when named.
+    Statement st(Prepare(which == 0 ? "SELECT id, cut FROM run WHERE ?1 = 0 AND ended IS NOT "
+                                      "NULL ORDER BY id DESC LIMIT 1"
+                                    : "SELECT id, cut FROM run WHERE id = ?1"));
     if (!st) return failed();
     sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(which));
     const int rc = sqlite3_step(st.st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failed();
-    if (rc == SQLITE_DONE || sqlite3_column_type(st.st, 0) == SQLITE_NULL)
-      return give_up(which == 0 ? std::string("the journal holds no run")
-                                : "the journal holds no run " + std::to_string(which) +
-                                      " (see grail history)");
+    if (rc == SQLITE_DONE && which != 0)
+      return give_up("the journal holds no run " + std::to_string(which) + " (see grail history)");
+    if (rc == SQLITE_DONE) {
+      Statement open(Prepare("SELECT max(id) FROM run"));
+      if (!open || sqlite3_step(open.st) != SQLITE_ROW) return failed();
+      if (sqlite3_column_type(open.st, 0) == SQLITE_NULL)
+        return give_up("the journal holds no run");
+      return give_up("the journal holds no ended run (run " +
+                     std::to_string(sqlite3_column_int64(open.st, 0)) +
+                     " is still open: name it to undo it)");
+    }
     which = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
     found = true;
+    if (sqlite3_column_type(st.st, 1) != SQLITE_NULL)
+      return give_up("its journal was cut (" + ColumnBlob(st.st, 1) + ")");
   }
   as.undoes = which;
+  // Every run still open ends here, counted from its rows: what its conversation changes
+  // next is a run of its own, after this undo.
+  const int64_t now = std::time(nullptr);
+  {
+    Statement st(Prepare("UPDATE run SET " GRAIL_RECOUNT " WHERE ended IS NULL AND cut IS NULL"));
+    Statement end(Prepare("UPDATE run SET ended = max(last_change, ?1) WHERE ended IS NULL"));
+    if (!st || !end) return failed();
+    sqlite3_bind_int64(end.st, 1, now);
+    if (sqlite3_step(st.st) != SQLITE_DONE || sqlite3_step(end.st) != SQLITE_DONE) return failed();
+    if (sqlite3_changes(db_) > 0) ++outside_;  // this store's own among them look again
+  }
 
   struct Entry {
     uint64_t seq;
@@ -301,7 +564,7 @@ UndoResult Store::Undo(uint64_t which, Run& as,
     Statement st(
         Prepare("SELECT seq, kind, target, ifnull(subject_before, 0), ifnull(subject_after, 0), "
                 "ifnull(conference_id, 0), title_before, title_after FROM journal "
-                "WHERE run_id = ?1 ORDER BY seq DESC"));
+                "WHERE " GRAIL_ROWS_OF("?1") " ORDER BY seq DESC"));
     if (!st) return failed();
     sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(which));
     int rc;
@@ -335,11 +598,7 @@ UndoResult Store::Undo(uint64_t which, Run& as,
     if (rc != SQLITE_ROW) return std::nullopt;
     return ColumnBlob(st.st, 0);
   };
-  auto own_run = [&]() -> uint64_t {
-    for (auto& [run, id] : pending_runs_)
-      if (run == &as) return id;
-    return 0;
-  };
+  auto own_run = [&]() -> uint64_t { return as.id; };
   auto changed = [&](bool subject, uint32_t id) {
     std::string later = LaterRunTouching(which, own_run(), subject, id);
     if (later.empty())
@@ -413,14 +672,7 @@ UndoResult Store::Undo(uint64_t which, Run& as,
     ++done;
     if (progress && done % kProgressEvery == 0) progress(done, entries.size());
   }
-  const uint64_t run = own_run();
-  if (run != 0) {
-    Statement st(Prepare("UPDATE run SET ended = ?2 WHERE id = ?1"));
-    if (!st) return failed();
-    sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run));
-    sqlite3_bind_int64(st.st, 2, std::time(nullptr));
-    if (sqlite3_step(st.st) != SQLITE_DONE) return failed();
-  }
+  if (as.id != 0 && !WriteEnd(as, std::time(nullptr))) return failed();
   if (!Commit()) {
     UndoResult r;
     r.undone = which;
@@ -429,7 +681,8 @@ UndoResult Store::Undo(uint64_t which, Run& as,
   }
   result.ok = true;
   result.undone = which;
-  result.run = as.id;
+  result.run = as.cut.empty() ? as.id : 0;
+  result.cut = as.cut;
   result.changes = done;
   return result;
 }

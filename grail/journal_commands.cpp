@@ -62,6 +62,7 @@ std::string HistoryText(const std::vector<RunRow>& runs) {
     if (r.message_restores || r.subject_restores)
       out += ", " + Count(r.message_restores, "message restored", "messages restored") + ", " +
              Count(r.subject_restores, "subject restored", "subjects restored");
+    if (!r.cut.empty()) out += "\n    journal cut (" + r.cut + "): it cannot be undone";
     out += "\n";
   }
   return out;
@@ -84,6 +85,12 @@ std::string HistoryJson(const std::vector<RunRow>& runs) {
     out += ",\"subjects_deleted\":" + std::to_string(r.subject_deletes);
     out += ",\"messages_restored\":" + std::to_string(r.message_restores);
     out += ",\"subjects_restored\":" + std::to_string(r.subject_restores);
+    out += ",\"journal_bytes\":" + std::to_string(r.bytes);
+    out += ",\"cut\":";
+    if (r.cut.empty())
+      out += "null";
+    else
+      platform::AppendJsonString(out, r.cut);
     out += "}";
   }
   out += "\n]}\n";
@@ -120,7 +127,7 @@ int RunUndoCommand(const QStringList& args) {
       "back, moved messages go back, titles return. Refused, changing nothing, when a later "
       "run changed the same rows. The undo is a run of its own and can be undone.");
   parser.addHelpOption();
-  const QCommandLineOption last_option("last", "Undo the newest run.");
+  const QCommandLineOption last_option("last", "Undo the newest run that has ended.");
   const QCommandLineOption quiet_option("quiet", "No progress display on a terminal.");
   parser.addOptions({DbOption(), last_option, quiet_option});
   parser.addPositionalArgument("RUN", "The run to undo (see grail history).", "[RUN]");
@@ -155,8 +162,29 @@ int RunUndoCommand(const QStringList& args) {
   if (r.run)
     std::printf(" (as run %llu, which grail undo %llu reverts)\n",
                 static_cast<unsigned long long>(r.run), static_cast<unsigned long long>(r.run));
+  else if (!r.cut.empty())
+    std::printf(" (its own journal was cut: %s; this undo cannot be undone)\n", r.cut.c_str());
   else
     std::printf(" (the journal is off, so this undo cannot be undone)\n");
+  return 0;
+}
+
+int SetJournalMaxMbCommand(const QString& value, const std::filesystem::path& db) {
+  bool ok = false;
+  const uint mb = value.toUInt(&ok);
+  if (!ok || value.isEmpty() || !value.front().isDigit() || mb == 0 || mb > kMaxJournalMaxMb)
+    return Usage("set", "journal-max-mb takes a number of MiB from 1 to " +
+                            std::to_string(kMaxJournalMaxMb));
+  std::string error;
+  std::unique_ptr<Store> store = OpenExisting(db, &error);
+  if (!store) return Fail("set", error);
+  if (!store->SetJournalMaxMb(mb)) return Fail("set", store->LastError());
+  // The oldest ended runs past the new bound go now.
+  std::optional<uint64_t> removed = store->TrimJournal();
+  if (!removed) return Fail("set", store->LastError());
+  if (*removed > 0)
+    std::printf("%s removed from the journal (bound: %u MiB)\n",
+                Count(*removed, "run", "runs").c_str(), mb);
   return 0;
 }
 
@@ -176,10 +204,14 @@ int RunPurgeCommand(const QStringList& args) {
   if (!store) return Fail("purge", error);
   std::optional<uint32_t> days = store->Retention();
   if (!days) return Fail("purge", store->LastError());
-  std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr));
+  uint64_t cut = 0;
+  std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr), &cut);
   if (!removed) return Fail("purge", store->LastError());
   std::printf("%s removed from the journal (retention: %u days)\n",
               Count(*removed, "run", "runs").c_str(), *days);
+  if (cut > 0)
+    std::printf("%s still open cut: journaled no further, undo refuses %s\n",
+                Count(cut, "run", "runs").c_str(), cut == 1 ? "it" : "them");
   return 0;
 }
 

@@ -8,7 +8,9 @@
 // Each takes the arguments after its name and returns the exit status: 0 done, 1 failure (a
 // refused undo included; message on stderr), 2 bad usage.
 
+#include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <string>
 
 #include "grail/store.h"
@@ -18,6 +20,9 @@ namespace grail {
 int RunHistoryCommand(const QStringList& args);
 int RunUndoCommand(const QStringList& args);
 int RunPurgeCommand(const QStringList& args);
+// `grail set journal-max-mb MIB` on the base DB: sets the bound and removes the oldest ended
+// runs past it. The exit status as above.
+int SetJournalMaxMbCommand(const QString& value, const std::filesystem::path& db);
 
 // The history as `grail history` prints it: one block per run, as text or as JSON.
 std::string HistoryText(const std::vector<RunRow>& runs);

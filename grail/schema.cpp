@@ -72,6 +72,42 @@ CREATE TABLE journal (
 CREATE INDEX journal_by_run ON journal(run_id, seq);
 CREATE INDEX journal_by_target ON journal(target, run_id);
 )sql"},
+    // Runs kept whole at little cost. A run's counts (and `bytes`, what its journal rows hold)
+    // are written when it ends, not at every change; `last_change` now and then while it
+    // lasts. `cut`: why the run's journal was cut (its rows are gone); NULL while it is whole.
+    // A journal row's seq is its run's id times 2^32 plus the change's number in the run: a
+    // run's rows lie together in the table, found by a range of seq, so the journal needs no
+    // index, no AUTOINCREMENT and no foreign key (the store removes a run's rows with it).
+    {3, R"sql(
+ALTER TABLE run ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE run ADD COLUMN cut TEXT;
+CREATE TABLE journal_whole (
+  seq            INTEGER PRIMARY KEY,           -- run_id * 2^32 + the change's number in it
+  run_id         INTEGER NOT NULL,
+  kind           INTEGER NOT NULL CHECK (kind BETWEEN 1 AND 6),
+  target         INTEGER NOT NULL,
+  subject_before INTEGER,
+  subject_after  INTEGER,
+  conference_id  INTEGER,
+  title_before   BLOB,
+  title_after    BLOB,
+  sent           INTEGER,
+  flags          INTEGER,
+  author         BLOB,
+  recipient      BLOB,
+  body           BLOB);
+INSERT INTO journal_whole SELECT
+  run_id * 4294967296 + row_number() OVER (PARTITION BY run_id ORDER BY seq), run_id, kind,
+  target, subject_before, subject_after, conference_id, title_before, title_after, sent, flags,
+  author, recipient, body FROM journal;
+DROP TABLE journal;
+ALTER TABLE journal_whole RENAME TO journal;
+DELETE FROM sqlite_sequence WHERE name = 'journal';
+UPDATE run SET bytes = (SELECT ifnull(sum(42 + ifnull(length(title_before), 0) +
+  ifnull(length(title_after), 0) + ifnull(length(author), 0) + ifnull(length(recipient), 0) +
+  ifnull(length(body), 0)), 0) FROM journal
+  WHERE seq BETWEEN run.id * 4294967296 AND run.id * 4294967296 + 4294967295);
+)sql"},
 };
 
 const int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);

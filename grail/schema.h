@@ -9,7 +9,9 @@
 namespace grail::schema {
 
 // The version this build writes and reads.
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
+// The step that keeps journal runs whole (their counts written at their end, `bytes` and `cut`).
+inline constexpr int kWholeRunsVersion = 3;
 
 struct Step {
   int to;           // user_version after the step

@@ -194,7 +194,8 @@ class GrailServer {
     Admission admission;
     int wrong_passwords = 0;
     int refusals = 0;
-    Run run;  // its changes in the journal
+    Run run;                         // its changes in the journal
+    uint64_t cut_told = UINT64_MAX;  // the run whose cut was logged
   };
 
   bool OnConnect(const ConversationInfo& c) {
@@ -219,7 +220,7 @@ class GrailServer {
     if (it == conversations_.end() || !server_) return;
     std::string error;
     if (ReadGate(false) && gate_.AdmitsToAsk(it->second.admission, &error)) return;
-    if (!error.empty()) Log("database: %s", error.c_str());
+    if (!error.empty()) Log(Priority::kError, "database: %s", error.c_str());
     Log("conversation %u: ended: not admitted within %lld s", id,
         static_cast<long long>(admission_timeout_.count() / 1000));
     server_->Disconnect(id);
@@ -245,6 +246,19 @@ class GrailServer {
   Run* RunOf(ConvId id) {
     auto it = conversations_.find(id);
     return it == conversations_.end() ? nullptr : &it->second.run;
+  }
+
+  // Logs it once when the journal of conversation ID's run was cut: it is journaled no
+  // further.
+  void TellCut(ConvId id) {
+    auto it = conversations_.find(id);
+    if (it == conversations_.end()) return;
+    const Run& run = it->second.run;
+    if (run.cut.empty() || it->second.cut_told == run.id) return;
+    it->second.cut_told = run.id;
+    Log(Priority::kWarning,
+        "journal: conversation %u: run %llu is journaled no further (%s); it cannot be undone", id,
+        static_cast<unsigned long long>(run.id), run.cut.c_str());
   }
 
   // Logs a refusal of conversation ID, the first few of each conversation; true when logged.
@@ -350,6 +364,7 @@ class GrailServer {
     std::optional<PokeKind> kind = ParsePokeItem(item);
     if (!kind || !AdmittedToChange(c.id)) return false;
     Change result = FinishChange(ApplyPoke(*store_, *kind, data, RunOf(c.id)));
+    TellCut(c.id);
     auto id = [&](size_t at) {
       if (data.size() < at + 4) return 0u;
       auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
@@ -391,6 +406,7 @@ class GrailServer {
       std::snprintf(what, sizeof what, "delete subject %u", command->id);
       Changed(c.id, result, what, result == Change::kRefused ? " (it holds messages)" : "");
     }
+    TellCut(c.id);
     reply(result == Change::kDone);
   }
 
@@ -549,7 +565,6 @@ int RunServeCommand(const QStringList& args) {
       Log("journal: %llu run%s older than the retention removed",
           static_cast<unsigned long long>(*removed), *removed == 1 ? "" : "s");
   };
-  prune();
   QTimer daily;
   daily.setTimerType(Qt::VeryCoarseTimer);
   QObject::connect(&daily, &QTimer::timeout, prune);
@@ -603,6 +618,7 @@ int RunServeCommand(const QStringList& args) {
   }
   // Runs of conversations a previous server did not see to their end end at their last change.
   if (!grail.EndOpenRuns()) Log(Priority::kError, "journal: cannot end the open runs");
+  prune();
   if (!platform::dde::QuitOnTerminationSignals()) {
     std::fprintf(stderr, "grail serve: cannot watch for SIGTERM\n");
     return 1;

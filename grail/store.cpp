@@ -66,6 +66,7 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& db, std::string*
   if (version < 0) return fail(db.string() + " is not a grail message base");
   std::string error_out;
   if (version < schema::kVersion && !store->Upgrade(db, &error_out)) return fail(error_out);
+  store->version_ = store->DataVersion();
   return store;
 }
 
@@ -162,6 +163,14 @@ bool Store::Begin() {
   }
   if (!Exec("BEGIN IMMEDIATE")) return false;
   in_transaction_ = true;
+  // Inside the write transaction the data version has seen every commit before it: when it
+  // moved since this store's last transaction, another connection changed the base.
+  std::optional<uint32_t> version = DataVersion();
+  if (!version || version != version_) ++outside_;
+  saved_outside_ = outside_;
+  saved_recorded_ = recorded_bytes_;
+  saved_unwritten_ = unwritten_bytes_;
+  saved_size_seen_ = size_seen_;
   return true;
 }
 
@@ -177,8 +186,8 @@ bool Store::Commit() {
     return false;
   }
   in_transaction_ = false;
-  for (auto& [run, id] : pending_runs_) run->id = id;
-  pending_runs_.clear();
+  saved_runs_.clear();
+  version_ = DataVersion();
   return true;
 }
 
@@ -188,7 +197,13 @@ void Store::Rollback() {
   Exec("ROLLBACK");
   error_ = keep;
   in_transaction_ = false;
-  pending_runs_.clear();
+  for (auto& [run, before] : saved_runs_) *run = std::move(before);
+  saved_runs_.clear();
+  outside_ = saved_outside_;
+  recorded_bytes_ = saved_recorded_;
+  unwritten_bytes_ = saved_unwritten_;
+  size_seen_ = saved_size_seen_;
+  version_ = DataVersion();
 }
 
 std::optional<uint32_t> Store::AddConference(std::string_view description) {
@@ -545,12 +560,12 @@ Change Store::RenameSubject(uint32_t subject, std::string_view title, Run* run) 
       before = ColumnBlob(st.st, 0);
     }
     if (before != fitted) {
-      std::optional<uint64_t> journal = Journal(run, Kind::kRename);
+      std::optional<uint64_t> journal = Journal(run);
       if (!journal) return Change::kFailed;
       if (*journal != 0) {
         Statement st(
-            Prepare("INSERT INTO journal(run_id, kind, target, title_before, title_after) "
-                    "VALUES (?1, 1, ?2, ?3, ?4)"));
+            Prepare("INSERT INTO journal(seq, run_id, kind, target, title_before, title_after) "
+                    "VALUES (?1, ?1 >> 32, 1, ?2, ?3, ?4)"));
         if (!st) return Change::kFailed;
         sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
         sqlite3_bind_int64(st.st, 2, subject);
@@ -560,6 +575,8 @@ Change Store::RenameSubject(uint32_t subject, std::string_view title, Run* run) 
           Fail("cannot journal the new title");
           return Change::kFailed;
         }
+        if (!Journaled(run, Kind::kRename, kJournalRowBytes + before.size() + fitted.size()))
+          return Change::kFailed;
       }
     }
   }
@@ -583,12 +600,12 @@ Change Store::MoveMessage(uint32_t message, uint32_t subject, Run* run) {
   if (!m || !s) return Change::kNotFound;
   if (m->conference_id != s->conference_id) return Change::kRefused;
   if (run && m->subject_id != subject) {
-    std::optional<uint64_t> journal = Journal(run, Kind::kMove);
+    std::optional<uint64_t> journal = Journal(run);
     if (!journal) return Change::kFailed;
     if (*journal != 0) {
       Statement st(
-          Prepare("INSERT INTO journal(run_id, kind, target, subject_before, subject_after) "
-                  "VALUES (?1, 2, ?2, ?3, ?4)"));
+          Prepare("INSERT INTO journal(seq, run_id, kind, target, subject_before, subject_after) "
+                  "VALUES (?1, ?1 >> 32, 2, ?2, ?3, ?4)"));
       if (!st) return Change::kFailed;
       sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
       sqlite3_bind_int64(st.st, 2, message);
@@ -598,6 +615,7 @@ Change Store::MoveMessage(uint32_t message, uint32_t subject, Run* run) {
         Fail("cannot journal the move");
         return Change::kFailed;
       }
+      if (!Journaled(run, Kind::kMove, kJournalRowBytes)) return Change::kFailed;
     }
   }
   Statement st(Prepare("UPDATE message SET subject_id = ?2 WHERE id = ?1"));
@@ -615,14 +633,29 @@ Change Store::DeleteMessage(uint32_t message, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
   if (run) {
-    std::optional<uint64_t> journal = Journal(run, Kind::kMessageDelete);
+    std::optional<uint64_t> journal = Journal(run);
     if (!journal) return Change::kFailed;
     if (*journal != 0) {
-      // The whole row, copied inside the base: the body never passes through here.
+      // The whole row, copied inside the base: the body never passes through here, only
+      // its size, for the journal's bound.
+      uint64_t bytes = 0;
+      {
+        Statement st(Prepare(
+            "SELECT length(author) + length(recipient) + length(body) FROM message WHERE id = ?1"));
+        if (!st) return Change::kFailed;
+        sqlite3_bind_int64(st.st, 1, message);
+        const int rc = sqlite3_step(st.st);
+        if (rc == SQLITE_DONE) return Change::kNotFound;
+        if (rc != SQLITE_ROW) {
+          Fail("cannot read the message");
+          return Change::kFailed;
+        }
+        bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
+      }
       Statement st(
-          Prepare("INSERT INTO journal(run_id, kind, target, subject_before, sent, flags, "
-                  "author, recipient, body) SELECT ?1, 3, id, subject_id, sent, flags, author, "
-                  "recipient, body FROM message WHERE id = ?2"));
+          Prepare("INSERT INTO journal(seq, run_id, kind, target, subject_before, sent, flags, "
+                  "author, recipient, body) SELECT ?1, ?1 >> 32, 3, id, subject_id, sent, flags, "
+                  "author, recipient, body FROM message WHERE id = ?2"));
       if (!st) return Change::kFailed;
       sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
       sqlite3_bind_int64(st.st, 2, message);
@@ -630,7 +663,7 @@ Change Store::DeleteMessage(uint32_t message, Run* run) {
         Fail("cannot journal the deletion");
         return Change::kFailed;
       }
-      if (sqlite3_changes(db_) == 0) return Change::kNotFound;
+      if (!Journaled(run, Kind::kMessageDelete, kJournalRowBytes + bytes)) return Change::kFailed;
     }
   }
   Statement st(Prepare("DELETE FROM message WHERE id = ?1"));
@@ -647,21 +680,23 @@ Change Store::DeleteMessage(uint32_t message, Run* run) {
 Change Store::DeleteSubject(uint32_t subject, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
+  uint64_t title_bytes = 0;
   {
-    Statement st(Prepare("SELECT 1 FROM subject WHERE id = ?1"));
+    Statement st(Prepare("SELECT length(title) FROM subject WHERE id = ?1"));
     if (!st) return Change::kFailed;
     sqlite3_bind_int64(st.st, 1, subject);
     if (sqlite3_step(st.st) != SQLITE_ROW) return Change::kNotFound;
+    title_bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
   }
   // The check and the delete run in one write transaction, so a message posted meanwhile
   // either is seen here or waits until the subject is gone and then finds no subject.
   if (run) {
-    std::optional<uint64_t> journal = Journal(run, Kind::kSubjectDelete);
+    std::optional<uint64_t> journal = Journal(run);
     if (!journal) return Change::kFailed;
     if (*journal != 0) {
       Statement st(
-          Prepare("INSERT INTO journal(run_id, kind, target, conference_id, title_before) "
-                  "SELECT ?1, 4, id, conference_id, title FROM subject WHERE id = ?2"));
+          Prepare("INSERT INTO journal(seq, run_id, kind, target, conference_id, title_before) "
+                  "SELECT ?1, ?1 >> 32, 4, id, conference_id, title FROM subject WHERE id = ?2"));
       if (!st) return Change::kFailed;
       sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
       sqlite3_bind_int64(st.st, 2, subject);
@@ -669,6 +704,8 @@ Change Store::DeleteSubject(uint32_t subject, Run* run) {
         Fail("cannot journal the deletion");
         return Change::kFailed;
       }
+      if (!Journaled(run, Kind::kSubjectDelete, kJournalRowBytes + title_bytes))
+        return Change::kFailed;
     }
   }
   Statement st(

@@ -29,6 +29,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -75,14 +76,32 @@ struct MessageRow {
 };
 
 // One series of changes kept together in the journal: a client's conversation, or one undo.
-// The caller keeps it for as long as the series lasts and hands it to every change; the
-// store makes the run's record at its first journaled change (in that change's transaction).
+// The caller keeps it for as long as the series lasts (also across the transaction a change
+// runs in), hands it to every change and ends it with EndRun. The store makes the run's record
+// at its first journaled change, in that change's transaction; its counts are kept here and
+// written to the record when the run ends (a run cut short by a crash is counted from its
+// journal rows when the next server starts).
+//
+// A run is journaled whole or not at all. When its journal is cut (the retention set to 0
+// while it lasts, or the journal's bound reached), it is journaled no further, `cut` says why
+// and undo refuses it. When an undo ends it while its conversation goes on, its next change
+// starts a new run.
 struct Run {
   std::string peer;     // who, for the history ("local, conversation 7")
   int64_t started = 0;  // Unix time
   uint64_t undoes = 0;  // for an undo: the run it reverts
-  uint64_t id = 0;      // 0 until its first change is committed
+  uint64_t id = 0;      // its record; 0 until its first journaled change
   enum class Journal { kUndecided, kOn, kOff } journal = Journal::kUndecided;
+  std::string cut;  // why its journal was cut; empty while it is whole
+
+  // Not yet in the record: the changes by kind (renames, moves, message deletes, subject
+  // deletes, message restores, subject restores), the bytes its journal rows hold, the time
+  // of its last change.
+  std::array<uint64_t, 6> counts{};
+  uint64_t bytes = 0;
+  int64_t last_change = 0;
+  int64_t noted = 0;  // when the record last heard of last_change
+  uint64_t seen = 0;  // the store's count of outside changes when the record was last read
 };
 
 // A run as the history shows it.
@@ -94,11 +113,17 @@ struct RunRow {
   uint64_t undoes = 0;           // 0: not an undo
   uint64_t renames = 0, moves = 0, message_deletes = 0, subject_deletes = 0;
   uint64_t message_restores = 0, subject_restores = 0;
+  uint64_t bytes = 0;  // what its journal rows hold (written when it ends)
+  std::string cut;     // why its journal was cut; empty while it is whole
 };
 
 // Days the journal keeps a run after its last change, unless the 'retention' setting says
 // otherwise; 0 keeps no journal at all.
 inline constexpr uint32_t kDefaultRetentionDays = 30;
+// The journal's size bound in MiB unless the 'journal-max-mb' setting says otherwise, and the
+// largest that setting may be.
+inline constexpr uint32_t kDefaultJournalMaxMb = 1024;
+inline constexpr uint32_t kMaxJournalMaxMb = 1048576;
 
 struct UndoResult {
   bool ok = false;
@@ -106,6 +131,7 @@ struct UndoResult {
   uint64_t undone = 0;  // the run that was undone
   uint64_t run = 0;     // the undo's own run (0 when the journal is off)
   size_t changes = 0;
+  std::string cut;  // when the undo's own journal was cut: why (it cannot be undone)
 };
 
 // Outcome of a changing operation on one record.
@@ -227,23 +253,41 @@ class Store {
   // 0: no journal); none when it cannot be read.
   std::optional<uint32_t> Retention();
   bool SetRetention(uint32_t days);
-  // Stamps the end of RUN (when it made a record at all).
+  // The size bound in MiB ('journal-max-mb' setting; kDefaultJournalMaxMb when unset). Past
+  // it the oldest ended runs are removed; a run that still does not fit is cut (journaled no
+  // further). The size is what the journal rows hold: their texts and a few dozen bytes each.
+  std::optional<uint32_t> JournalMaxMb();
+  bool SetJournalMaxMb(uint32_t mb);
+  // Removes the oldest ended runs until the journal fits its bound; the number removed, none
+  // on failure.
+  std::optional<uint64_t> TrimJournal();
+  // Ends RUN (when it made a record at all): stamps its end and writes its counts. A record
+  // that an undo ended meanwhile is left as that undo wrote it.
   bool EndRun(const Run& run, int64_t now);
-  // Ends every run that has no end (their server stopped without ending them) at its last
-  // change.
+  // Ends every run that has no end (their server stopped without ending them): at its last
+  // change as the record knows it (noted at least every kNoteSeconds), counted from its
+  // journal rows.
   bool EndOpenRuns();
-  // Removes the runs whose last change lies more than the retention before NOW (every run
-  // when the retention is 0); the number removed, none on failure.
-  std::optional<uint64_t> PruneJournal(int64_t now);
+  // Removes the ended runs whose last change lies more than the retention before NOW. With
+  // retention 0 it removes every ended run and cuts the runs still open (*CUT, when given,
+  // gets their number): their rows go, and they are journaled no further. The number of runs
+  // removed, none on failure.
+  std::optional<uint64_t> PruneJournal(int64_t now, uint64_t* cut = nullptr);
   // The runs, newest first.
   std::optional<std::vector<RunRow>> Runs();
-  // Reverts run WHICH (0: the newest) in one transaction, itself journaled as run AS: deleted
-  // subjects and messages come back with their ids and contents, moved messages go back,
-  // titles return, newest change first. Each row must still be as the run left it; when it
-  // is not (a later run changed it, or a change outside the journal), nothing is changed and
-  // the message names the later run. PROGRESS, when given, hears (done, total) now and then.
+  // Reverts run WHICH (0: the newest ended run; an open run only when named) in one
+  // transaction, itself journaled as run AS: deleted subjects and messages come back with
+  // their ids and contents, moved messages go back, titles return, newest change first. Each
+  // row must still be as the run left it; when it is not (a later run changed it, or a change
+  // outside the journal), nothing is changed and the message names the later run. A run whose
+  // journal was cut is refused. The undo ends every run still open (their next changes start
+  // new runs), so that every run is wholly before or wholly after it. PROGRESS, when given,
+  // hears (done, total) now and then.
   UndoResult Undo(uint64_t which, Run& as,
                   const std::function<void(size_t done, size_t total)>& progress = {});
+
+  // How often a run's record hears of its last change while the run lasts.
+  static constexpr int64_t kNoteSeconds = 60;
 
  private:
   Store() = default;
@@ -269,10 +313,31 @@ class Store {
     kMessageRestore,
     kSubjectRestore
   };
-  // The id of RUN's record, made or counted for one change of KIND; 0 when RUN is null or the
-  // journal is off for it; none on failure.
-  std::optional<uint64_t> Journal(Run* run, Kind kind);
+  // The seq of the journal row of RUN's next change (see GRAIL_ROWS_OF), its record made when
+  // it has none; 0 when RUN is null or not journaled (the journal off for it, or cut); none on
+  // failure. The caller then writes the
+  // change's row and hands its kind and bytes to Journaled(), which counts it, or, when the
+  // journal would pass its bound, makes room or cuts RUN (its rows, this one's too, go).
+  // False on failure.
+  std::optional<uint64_t> Journal(Run* run);
+  bool Journaled(Run* run, Kind kind, uint64_t bytes);
   std::optional<uint32_t> RetentionOrDefault(bool* failed);
+  std::optional<uint32_t> JournalMaxMbOrDefault(bool* failed);
+  // Keeps RUN as it is for a rollback of the open transaction.
+  void Save(Run* run);
+  // RUN's record as another connection (or an undo, a prune of this one) may have left it:
+  // ended (the next change starts a new run), cut, or gone.
+  bool LookAtRecord(Run* run);
+  // Makes room for a change of RUN under the bound: removes the oldest ended runs, then cuts
+  // RUN when it still does not fit. False on failure.
+  bool MakeRoom(Run* run);
+  bool ReadJournalSize();
+  bool RemoveOldestEndedRun(bool* none);
+  // Removes the journal rows of run RUN; with RemoveRun its record too.
+  bool DeleteRows(uint64_t run);
+  bool RemoveRun(uint64_t run);
+  bool CutRun(Run* run, const std::string& why);
+  bool WriteEnd(const Run& run, int64_t now);
   Change RestoreMessage(uint64_t journal_seq, Run* run);
   Change RestoreSubject(uint32_t subject, uint32_t conference, std::string_view title, Run* run);
   std::string LaterRunTouching(uint64_t after, uint64_t skip, bool subject, uint32_t id);
@@ -281,8 +346,21 @@ class Store {
   std::filesystem::path path_;
   std::string error_;
   bool in_transaction_ = false;
-  // Runs whose record was made in the open transaction: they get their id at its commit.
-  std::vector<std::pair<Run*, uint64_t>> pending_runs_;
+  // Outside changes seen: each time the data version moved under this store (another
+  // connection committed), and each time this store changed run records behind their Run
+  // (a prune that cut, an undo that ended runs). A run reads its record again when this
+  // moved since it last did.
+  uint64_t outside_ = 0;
+  std::optional<uint32_t> version_;  // the data version after this store's last transaction
+  // The journal's size as this store reckons it: the records' bytes as last read (while
+  // outside_ was size_seen_), and the bytes of runs of this store not yet in their records.
+  // bound_ is the bound in bytes, read with them.
+  uint64_t recorded_bytes_ = 0, unwritten_bytes_ = 0, bound_ = 0;
+  uint64_t size_seen_ = UINT64_MAX;
+  // What a rollback of the open transaction gives back: the runs it touched as they were,
+  // and the reckoning above.
+  std::vector<std::pair<Run*, Run>> saved_runs_;
+  uint64_t saved_outside_ = 0, saved_recorded_ = 0, saved_unwritten_ = 0, saved_size_seen_ = 0;
   StatementCache statements_;
 };
 

@@ -11,6 +11,18 @@
 
 namespace grail {
 
+// What a journal row takes beside its texts (its numbers, its record's header, its index
+// entry), as the journal's size counts it; GRAIL_JOURNAL_ROW_BYTES_SQL counts a row alike.
+inline constexpr uint64_t kJournalRowBytes = 42;
+#define GRAIL_JOURNAL_ROW_BYTES_SQL                                           \
+  "(42 + ifnull(length(title_before), 0) + ifnull(length(title_after), 0) + " \
+  "ifnull(length(author), 0) + ifnull(length(recipient), 0) + ifnull(length(body), 0))"
+
+// A journal row's seq is its run's id times 2^32 plus the change's number in the run (from 1):
+// a run's rows lie together, in the order of its changes, found by this range of seq, with no
+// index beside the table.
+#define GRAIL_ROWS_OF(run) "seq BETWEEN " run " * 4294967296 AND " run " * 4294967296 + 4294967295"
+
 inline std::string ColumnBlob(sqlite3_stmt* st, int col) {
   const void* p = sqlite3_column_blob(st, col);
   int n = sqlite3_column_bytes(st, col);

@@ -6,6 +6,7 @@
 //   grail    as frames prepared beforehand over a plain socket to grail
 //   floor    the socket floor (the frames to a server that answers with grail's reply bytes)
 //            plus the same SQL in process (floors.h)
+//   journal  that SQL with the journal's and without (as grail's with retention 0)
 // Each measured run starts from a fresh copy of grail.db; the first checks that every replay
 // that changes the base leaves the base the run left.
 //
@@ -141,12 +142,13 @@ bool RunPlain(const std::filesystem::path& base, const std::filesystem::path& db
   return server.Stop() && refused >= 0;
 }
 
-// LOG's statements on a fresh copy of BASE at DB, in process.
+// LOG's statements on a fresh copy of BASE at DB, in process; with JOURNAL the journal's too.
 bool RunSql(const std::filesystem::path& base, const std::filesystem::path& db,
-            const std::vector<Transaction>& log, double& seconds, long& refused) {
+            const std::vector<Transaction>& log, double& seconds, long& refused,
+            bool journal = true) {
   if (!CopyBase(base, db)) return false;
   SqlFloor sql;
-  if (!sql.Open(db) || !sql.Prepare(log)) return false;
+  if (!sql.Open(db, journal) || !sql.Prepare(log)) return false;
   const Clock::time_point start = Clock::now();
   refused = sql.Run();
   seconds = Seconds(Clock::now() - start);
@@ -179,6 +181,9 @@ int Run(int iterations) {
   same = same && RunPlain(base, db, frames, &replies, seconds, grail_refused) &&
          Dump(db) == model_dump;
   same = same && RunSql(base, db, log, seconds, sql_refused) && Dump(db) == model_dump;
+  long off_refused = 0;
+  same = same && RunSql(base, db, log, seconds, off_refused, false) && Dump(db) == model_dump &&
+         off_refused == sql_refused;
   if (!same || grail_refused != sql_refused) {
     std::fprintf(stderr,
                  "pack-and-delete: a replay left another base than the run (grail refused %ld, "
@@ -192,7 +197,7 @@ int Run(int iterations) {
     return 1;
   }
 
-  std::vector<double> totals, dde_s, grail_s, socket_s, sql_s;
+  std::vector<double> totals, dde_s, grail_s, socket_s, sql_s, off_s;
   for (int i = 0; i < iterations; ++i) {
     // Each iteration starts at another of the five, so a busy moment of the machine does not
     // always fall on the same one.
@@ -220,6 +225,10 @@ int Run(int iterations) {
           ok = ok && RunSql(base, db, log, seconds, sql_refused);
           sql_s.push_back(seconds);
         },
+        [&] {
+          ok = ok && RunSql(base, db, log, seconds, sql_refused, false);
+          off_s.push_back(seconds);
+        },
     };
     for (std::size_t k = 0; k < runs.size(); ++k) runs[(i + k) % runs.size()]();
     if (ok && run_log.size() != log.size()) {
@@ -233,12 +242,12 @@ int Run(int iterations) {
     }
     std::printf(
         "  iteration %d: packing %.2f s, deletion %.2f s (in transactions %.2f s), dde %.2f s, "
-        "plain grail %.2f s, socket floor %.2f s, sql %.2f s\n",
+        "plain grail %.2f s, socket floor %.2f s, sql %.2f s, sql without the journal %.2f s\n",
         i + 1, r.packing, r.deletion, r.link, dde_s.back(), grail_s.back(), socket_s.back(),
-        sql_s.back());
+        sql_s.back(), off_s.back());
   }
   const double t = Median(totals), d = Median(dde_s), g = Median(grail_s), s = Median(socket_s),
-               q = Median(sql_s), floor = s + q;
+               q = Median(sql_s), o = Median(off_s), floor = s + q;
   std::printf(
       "pack-and-delete: %d messages, %u of %d conferences selected; sent %zu requests, "
       "%zu pokes, %zu executes (%s)\n",
@@ -252,9 +261,10 @@ int Run(int iterations) {
       "  floor        %7.2f s  (socket %.2f s + sql %.2f s)\n"
       "  grail        %7.2f s  grail/floor %.2f\n"
       "  dde layer    %7.2f s  dde/grail %.2f, dde/floor %.2f\n"
-      "  fmkeep       %7.2f s  fmkeep/dde %.2f, fmkeep/floor %.2f\n",
+      "  fmkeep       %7.2f s  fmkeep/dde %.2f, fmkeep/floor %.2f\n"
+      "  the journal  sql %.2f s with it, %.2f s without (retention 0): on/off %.2f\n",
       log.size(), what, iterations, floor, s, q, g, g / floor, d, d / g, d / floor, t, t / d,
-      t / floor);
+      t / floor, q, o, q / o);
   return 0;
 }
 

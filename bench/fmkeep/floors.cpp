@@ -45,12 +45,14 @@ enum Statement {
   kMove,
   kDeleteMessage,
   kSubjectExists,
+  kMessageSize,
   kDeleteSubject,
   kPassword,
   // The journal's (grail/journal.cpp, grail/store.cpp): the run, then each change's row.
   kRetention,
+  kJournalMaxMb,
+  kJournalSize,
   kRunInsert,
-  kRunCount,
   kJournalRename,
   kJournalMove,
   kJournalDeleteMessage,
@@ -76,29 +78,24 @@ const char* const kSql[kStatements] = {
     "UPDATE subject SET title = ?2 WHERE id = ?1",
     "UPDATE message SET subject_id = ?2 WHERE id = ?1",
     "DELETE FROM message WHERE id = ?1",
-    "SELECT 1 FROM subject WHERE id = ?1",
+    "SELECT length(title) FROM subject WHERE id = ?1",
+    "SELECT length(author) + length(recipient) + length(body) FROM message WHERE id = ?1",
     "DELETE FROM subject WHERE id = ?1 AND NOT EXISTS "
     "(SELECT 1 FROM message WHERE subject_id = ?1)",
     "SELECT value FROM settings WHERE name = 'password'",
     "SELECT value FROM settings WHERE name = 'retention'",
-    "INSERT INTO run(peer, started, last_change, undoes, renames, moves, "
-    "message_deletes, subject_deletes, message_restores, subject_restores) "
-    "VALUES (?1, ?2, ?3, nullif(?4, 0), ?5 = 1, ?5 = 2, ?5 = 3, ?5 = 4, ?5 = 5, ?5 = 6)",
-    "UPDATE run SET renames = renames + (?2 = 1), moves = moves + (?2 = 2), "
-    "message_deletes = message_deletes + (?2 = 3), "
-    "subject_deletes = subject_deletes + (?2 = 4), "
-    "message_restores = message_restores + (?2 = 5), "
-    "subject_restores = subject_restores + (?2 = 6), last_change = ?3 "
-    "WHERE id = ?1",
-    "INSERT INTO journal(run_id, kind, target, title_before, title_after) "
-    "VALUES (?1, 1, ?2, ?3, ?4)",
-    "INSERT INTO journal(run_id, kind, target, subject_before, subject_after) "
-    "VALUES (?1, 2, ?2, ?3, ?4)",
-    "INSERT INTO journal(run_id, kind, target, subject_before, sent, flags, "
-    "author, recipient, body) SELECT ?1, 3, id, subject_id, sent, flags, author, "
-    "recipient, body FROM message WHERE id = ?2",
-    "INSERT INTO journal(run_id, kind, target, conference_id, title_before) "
-    "SELECT ?1, 4, id, conference_id, title FROM subject WHERE id = ?2",
+    "SELECT value FROM settings WHERE name = 'journal-max-mb'",
+    "SELECT ifnull(sum(bytes), 0) FROM run",
+    "INSERT INTO run(peer, started, last_change, undoes) VALUES (?1, ?2, ?3, nullif(?4, 0))",
+    "INSERT INTO journal(seq, run_id, kind, target, title_before, title_after) "
+    "VALUES (?1, ?1 >> 32, 1, ?2, ?3, ?4)",
+    "INSERT INTO journal(seq, run_id, kind, target, subject_before, subject_after) "
+    "VALUES (?1, ?1 >> 32, 2, ?2, ?3, ?4)",
+    "INSERT INTO journal(seq, run_id, kind, target, subject_before, sent, flags, "
+    "author, recipient, body) SELECT ?1, ?1 >> 32, 3, id, subject_id, sent, flags, "
+    "author, recipient, body FROM message WHERE id = ?2",
+    "INSERT INTO journal(seq, run_id, kind, target, conference_id, title_before) "
+    "SELECT ?1, ?1 >> 32, 4, id, conference_id, title FROM subject WHERE id = ?2",
 };
 
 }  // namespace
@@ -188,7 +185,8 @@ SqlFloor::~SqlFloor() {
   if (db_) sqlite3_close_v2(db_);
 }
 
-bool SqlFloor::Open(const std::filesystem::path& db) {
+bool SqlFloor::Open(const std::filesystem::path& db, bool journal) {
+  journal_ = journal;
   if (sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     std::fprintf(stderr, "cannot open %s: %s\n", db.c_str(), sqlite3_errmsg(db_));
@@ -298,22 +296,24 @@ long SqlFloor::RunOne(const Op& op) {
     if (b >= 0) sqlite3_bind_int64(st, 2, b);
     return ReadRows(st);
   };
-  // The journal's run counts a change of KIND (1 rename, 2 move, 3 and 4 deletions), as the
-  // store counts it: made at the run's first change, after the retention setting is read.
-  // The caller then writes the change's own row.
+  // The journal's run of the changes, as the store makes it: its record at the run's first
+  // change, after the retention setting is read (and the journal's size, for its bound); the
+  // counts are the store's, in memory. Journal off: the retention is read once, and that is
+  // all. The caller then writes the change's row.
   bool run_made = false;
-  auto count_run = [&](int kind) -> bool {
-    const std::int64_t now = std::time(nullptr);
-    if (run_ != 0) {
-      sqlite3_stmt* st = s[kRunCount];
-      sqlite3_reset(st);
-      sqlite3_bind_int64(st, 1, run_);
-      sqlite3_bind_int(st, 2, kind);
-      sqlite3_bind_int64(st, 3, now);
-      return sqlite3_step(st) == SQLITE_DONE;
-    }
+  auto start_run = [&]() -> bool {
+    if (run_ != 0) return true;
     if (!Step(s[kRetention], -1)) return false;
     sqlite3_reset(s[kRetention]);
+    if (!journal_) {
+      run_ = -1;
+      return true;
+    }
+    for (Statement read : {kJournalMaxMb, kJournalSize}) {
+      if (!Step(s[read], -1)) return false;
+      sqlite3_reset(s[read]);
+    }
+    const std::int64_t now = std::time(nullptr);
     sqlite3_stmt* st = s[kRunInsert];
     sqlite3_reset(st);
     static constexpr std::string_view kPeer = "the SQL floor";
@@ -321,17 +321,21 @@ long SqlFloor::RunOne(const Op& op) {
     sqlite3_bind_int64(st, 2, now);
     sqlite3_bind_int64(st, 3, now);
     sqlite3_bind_int64(st, 4, 0);
-    sqlite3_bind_int(st, 5, kind);
     if (sqlite3_step(st) != SQLITE_DONE) return false;
     run_ = sqlite3_last_insert_rowid(db_);
+    changes_ = 0;
     run_made = true;
     return true;
   };
-  // Steps the journal statement WHICH with the run and A, then B and C as given.
-  auto journal_row = [&](Statement which, std::int64_t a, auto... rest) -> bool {
+  // Steps the journal statement WHICH with the row's seq (the run's id times 2^32 plus the
+  // change's number in it) and A, then B and C as given: SQLITE_DONE, else the error. Journal
+  // off: SQLITE_DONE.
+  bool row_written = false;
+  auto journal_row = [&](Statement which, std::int64_t a, auto... rest) -> int {
+    if (!journal_) return SQLITE_DONE;
     sqlite3_stmt* st = s[which];
     sqlite3_reset(st);
-    sqlite3_bind_int64(st, 1, run_);
+    sqlite3_bind_int64(st, 1, run_ << 32 | (changes_ + 1));
     sqlite3_bind_int64(st, 2, a);
     [[maybe_unused]] int index = 3;
     (
@@ -342,14 +346,19 @@ long SqlFloor::RunOne(const Op& op) {
             BindBytes(st, index++, value);
         }(rest),
         ...);
-    return sqlite3_step(st) == SQLITE_DONE;
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    row_written = rc == SQLITE_DONE;
+    return rc;
   };
+  auto journaled = [](int rc) { return rc == SQLITE_DONE; };
   // A change: its checks and itself in one write transaction, as the store runs it.
   auto change = [&](auto body) -> long {
     if (!Step(s[kBegin], -1)) return -1;
     const long result = body();
     if (!Step(result == 0 ? s[kCommit] : s[kRollback], -1)) return -1;
-    if (result != 0 && run_made) run_ = 0;  // the run went with the change
+    if (result != 0 && run_made) run_ = 0;  // the record went with the change
+    if (result == 0 && row_written) ++changes_;
     return result;
   };
   std::int64_t rows = 0;
@@ -384,8 +393,8 @@ long SqlFloor::RunOne(const Op& op) {
         sqlite3_reset(st);
         if (!same) return 1;
         if (before != op.title &&
-            !(count_run(1) && journal_row(kJournalRename, op.a, std::string_view(before),
-                                          std::string_view(op.title))))
+            !(start_run() && journaled(journal_row(kJournalRename, op.a, std::string_view(before),
+                                                   std::string_view(op.title)))))
           return -1;
         sqlite3_stmt* up = s[kRename];
         sqlite3_reset(up);
@@ -409,16 +418,25 @@ long SqlFloor::RunOne(const Op& op) {
         sqlite3_reset(t);
         if (!message || !subject || from != to) return 1;
         if (subject_before != op.b &&
-            !(count_run(2) && journal_row(kJournalMove, op.a, subject_before,
-                                          static_cast<std::int64_t>(op.b))))
+            !(start_run() && journaled(journal_row(kJournalMove, op.a, subject_before,
+                                                   static_cast<std::int64_t>(op.b)))))
           return -1;
         if (!Step(s[kMove], op.a, op.b)) return -1;
         return 0;
       });
     case kExecDeleteMessage:
       return change([&]() -> long {
-        if (!count_run(3) || !journal_row(kJournalDeleteMessage, op.a)) return -1;
-        if (sqlite3_changes(db_) == 0) return 1;
+        if (!start_run()) return -1;
+        if (journal_) {
+          // Its size, for the journal's bound, and whether it is there.
+          sqlite3_stmt* size = s[kMessageSize];
+          if (!Step(size, op.a)) return -1;
+          const bool found = sqlite3_data_count(size) > 0;
+          if (found) checksum_ += static_cast<std::uint64_t>(sqlite3_column_int64(size, 0));
+          sqlite3_reset(size);
+          if (!found) return 1;
+        }
+        if (!journaled(journal_row(kJournalDeleteMessage, op.a))) return -1;
         if (!Step(s[kDeleteMessage], op.a)) return -1;
         return sqlite3_changes(db_) == 0 ? 1 : 0;
       });
@@ -429,7 +447,7 @@ long SqlFloor::RunOne(const Op& op) {
         const bool found = sqlite3_data_count(st) > 0;
         sqlite3_reset(st);
         if (!found) return 1;
-        if (!count_run(4) || !journal_row(kJournalDeleteSubject, op.a)) return -1;
+        if (!start_run() || !journaled(journal_row(kJournalDeleteSubject, op.a))) return -1;
         if (!Step(s[kDeleteSubject], op.a)) return -1;
         return sqlite3_changes(db_) == 0 ? 1 : 0;
       });

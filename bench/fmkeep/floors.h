@@ -85,8 +85,9 @@ class SqlFloor {
  public:
   ~SqlFloor();
   // Opens DB as grail's store does (WAL, foreign keys, synchronous NORMAL, busy time-out)
-  // and prepares the statements. False with a message on stderr.
-  bool Open(const std::filesystem::path& db);
+  // and prepares the statements; with JOURNAL the journal's SQL runs with the changes, as
+  // grail's does (else as grail's with retention 0). False with a message on stderr.
+  bool Open(const std::filesystem::path& db, bool journal = true);
   // Parses LOG into operations (untimed). False, with a message, on a transaction grail would
   // not understand.
   bool Prepare(const std::vector<Transaction>& log);
@@ -124,7 +125,9 @@ class SqlFloor {
   std::vector<sqlite3_stmt*> statements_;
   std::vector<Op> ops_;
   std::uint64_t checksum_ = 0;
-  std::int64_t run_ = 0;  // the journal's run of the floor's changes, once made
+  std::int64_t run_ = 0;      // the journal's run of the floor's changes, once made (-1: off)
+  std::int64_t changes_ = 0;  // journaled in that run
+  bool journal_ = true;
 };
 
 }  // namespace fmkbench

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 #include "grail/store.h"
+#include "tests/grail/raw_peer.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/sql_file.h"
 #include "tests/support/temp_home.h"
@@ -99,6 +101,7 @@ TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
       ASSERT_EQ(store->DeleteSubject(s, &run), grail::Change::kDone);
     }
     ASSERT_TRUE(store->Commit()) << store->LastError();
+    ASSERT_TRUE(store->EndRun(run, std::time(nullptr))) << store->LastError();
   }
   const std::string emptied = State(db);
   ASSERT_NE(emptied, original);
@@ -112,6 +115,64 @@ TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
   const zeltest::GrailRun undo = zeltest::RunGrail({"undo", "--last", "--db", db.string()});
   ASSERT_EQ(undo.status, 0) << undo.err;
   EXPECT_NE(undo.out.find("30300 changes reverted"), std::string::npos) << undo.out;
+  EXPECT_EQ(State(db), original);
+}
+
+// grail serve killed with SIGKILL while a client's deletes pour in: the run holds every change
+// that was committed, and nothing else; the next server ends it, counted from its rows, and its
+// undo gives back every message.
+TEST(JournalCrashTest, ServerKilledInTheMiddleOfARunLeavesItWhole) {
+  zeltest::TempHome home;
+  const std::filesystem::path db = home.path() / "grail.db";
+  constexpr uint32_t kMessages = 4000;
+  {
+    std::unique_ptr<grail::Store> store = grail::Store::Open(db, nullptr);
+    ASSERT_TRUE(store);
+    grail::BulkWriter writer(*store);
+    const auto conference = writer.AddConference("c");
+    ASSERT_TRUE(conference);
+    for (uint32_t s = 0; s < 40; ++s) {
+      const auto subject = writer.AddSubject(*conference, "Subject " + std::to_string(s));
+      ASSERT_TRUE(subject);
+      for (uint32_t m = 0; m < kMessages / 40; ++m) {
+        const uint32_t id = s * (kMessages / 40) + m + 1;
+        char body[601];
+        std::snprintf(body, sizeof body, "%0600u", id);
+        ASSERT_EQ(writer.AddMessage(*subject, id * 7, "author", "All", body, id % 5), id);
+      }
+    }
+    ASSERT_TRUE(writer.Commit()) << writer.LastError();
+  }
+  const std::string original = State(db);
+  zeltest::GrailProcess server;
+  ASSERT_TRUE(server.Start(db)) << server.Log();
+  RawPeer client;
+  ASSERT_TRUE(client.ConnectLocal());
+  ASSERT_EQ(client.Hello(), platform::dde::wire::Type::kConnectAck);
+  // Every delete sent at once; the server works through them while it is killed.
+  std::string frames;
+  for (uint32_t id = 1; id <= kMessages; ++id)
+    frames += ExecuteFrame(id, "[delete(message," + std::to_string(id) + ")]");
+  ASSERT_TRUE(client.Send(frames));
+  zeltest::SqlFile sql(db);
+  bool mid_run = false;
+  for (int i = 0; i < 20000 && !mid_run; ++i) {
+    const std::string rows = sql.Query("SELECT count(*) FROM journal");
+    mid_run = !rows.starts_with("error") && std::stoul(rows) >= kMessages / 20;
+    if (!mid_run) usleep(1000);
+  }
+  ASSERT_TRUE(mid_run);
+  server.Kill();
+  client.Close();
+  const std::string deleted =
+      sql.Query("SELECT " + std::to_string(kMessages) + " - count(*) FROM message");
+  ASSERT_NE(deleted, std::to_string(kMessages) + ";") << "the server had finished";
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM journal"), deleted);
+  ASSERT_TRUE(server.Start(db)) << server.Log();
+  EXPECT_EQ(sql.Query("SELECT message_deletes FROM run WHERE ended = last_change"), deleted);
+  ASSERT_TRUE(server.Stop());
+  const zeltest::GrailRun undo = zeltest::RunGrail({"undo", "--last", "--db", db.string()});
+  ASSERT_EQ(undo.status, 0) << undo.err;
   EXPECT_EQ(State(db), original);
 }
 

@@ -360,5 +360,247 @@ TEST_F(JournalTest, UndoOfWhatIsNotThereIsAnErrorAndChangesNothing) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// The runs as their records hold them: "id:ended?:renames,moves,message deletes,subject
+// deletes:cut;" for each, oldest first.
+std::string Runs(const std::filesystem::path& db) {
+  return zeltest::SqlFile(db).Query(
+      "SELECT id || ':' || (ended IS NOT NULL) || ':' || renames || ',' || moves || ',' || "
+      "message_deletes || ',' || subject_deletes || ':' || ifnull(cut, '') FROM run ORDER BY id");
+}
+
+// undo --last while a conversation is still changing the base takes the newest ended run; the
+// open one is undone only when named. Either way the conversation's changes after the undo
+// are a run of their own, and undo names that run when it changed a record since.
+TEST_F(JournalTest, AnOpenRunIsUndoneOnlyWhenNamedAndItsLaterChangesAreANewRun) {
+  const std::string before = Snapshot();
+  Conversation([](GrailClient& c) { Rename(c, 2, "Ended"); });  // run 1
+  GrailClient open;
+  Connect(open);
+  DeleteMessage(open, 4);  // run 2, open
+  Rename(open, 3, "Baz");
+  GrailRun undo = Grail({"undo", "--last"});
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(undo.out.find("run 1 undone: 1 changes reverted (as run 3"), 0u) << undo.out;
+  // Run 2 ended with the undo, counted; what the open conversation does next is run 4.
+  EXPECT_EQ(Runs(db_), "1:1:1,0,0,0:;2:1:1,0,1,0:;3:1:1,0,0,0:;") << Grail({"history"}).out;
+  Move(open, 3, 1);
+  Rename(open, 3, "Qux");
+  open.Disconnect();
+  ++conversations_;
+  for (int i = 0; i < 200 && CountInLog("ended") < conversations_; ++i) usleep(10000);
+  EXPECT_EQ(Runs(db_), "1:1:1,0,0,0:;2:1:1,0,1,0:;3:1:1,0,0,0:;4:1:1,1,0,0:;");
+  // Run 2 gives its title back only after run 4, which renamed that subject again.
+  undo = Grail({"undo", "2"});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_NE(undo.err.find("cannot undo run 2: run 4 changed subject 3 since; undo run 4 first"),
+            std::string::npos)
+      << undo.err;
+  ASSERT_EQ(Grail({"undo", "--last"}).status, 0) << "run 4";
+  undo = Grail({"undo", "2"});
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Snapshot(), before);
+
+  // Named while it is open: undone, and the conversation's next change starts run 8.
+  GrailClient named;
+  Connect(named);
+  DeleteMessage(named, 4);  // run 7
+  DeleteMessage(named, 3);
+  undo = Grail({"undo", "7"});
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  DeleteMessage(named, 1);
+  named.Disconnect();
+  ++conversations_;
+  for (int i = 0; i < 200 && CountInLog("ended") < conversations_; ++i) usleep(10000);
+  zeltest::SqlFile sql(db_);
+  EXPECT_EQ(sql.Query("SELECT id, ended IS NOT NULL, message_deletes FROM run WHERE id >= 7"),
+            "7;1;2;8;1;0;9;1;1;")
+      << Grail({"history"}).out;
+  undo = Grail({"undo", "7"});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_NE(undo.err.find("run 7 is undone already (by run 8)"), std::string::npos) << undo.err;
+  ASSERT_EQ(Grail({"undo", "--last"}).status, 0) << "run 9, the open conversation's last";
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM message WHERE id IN (1, 3, 4)"), "3;");
+  // With no run ended, --last says so and names the open one.
+  GrailClient last;
+  Connect(last);
+  ASSERT_EQ(Grail({"purge"}).status, 0);
+  ASSERT_EQ(sql.Exec("DELETE FROM run"), "");
+  DeleteMessage(last, 4);
+  undo = Grail({"undo", "--last"});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_NE(undo.err.find("the journal holds no ended run (run 11 is still open: name it to "
+                          "undo it); nothing was changed"),
+            std::string::npos)
+      << undo.err;
+}
+
+// Retention 0 while a conversation changes the base cuts its run: its rows go, it is
+// journaled no further (also once the retention is back), and undo refuses it by name.
+TEST_F(JournalTest, RetentionZeroDuringAConversationCutsItsRunWhole) {
+  GrailClient c;
+  Connect(c);
+  Rename(c, 3, "One");
+  Rename(c, 3, "Two");
+  DeleteMessage(c, 4);
+  GrailRun set = Grail({"set", "retention", "0"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "1 run still open cut: journaled no further, undo refuses it\n");
+  Rename(c, 3, "Three");
+  ASSERT_EQ(Grail({"set", "retention", "30"}).status, 0);
+  Rename(c, 3, "Four");
+  DeleteMessage(c, 3);
+  zeltest::SqlFile sql(db_);
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM journal"), "0;");
+  EXPECT_NE(server_.Log().find("journal: conversation 1: run 1 is journaled no further (the "
+                               "retention was set to 0); it cannot be undone"),
+            std::string::npos)
+      << server_.Log();
+  const GrailRun undo = Grail({"undo", "1"});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_NE(undo.err.find("cannot undo run 1: its journal was cut (the retention was set to 0); "
+                          "nothing was changed"),
+            std::string::npos)
+      << undo.err;
+  c.Disconnect();
+  ++conversations_;
+  for (int i = 0; i < 200 && CountInLog("ended") < conversations_; ++i) usleep(10000);
+  EXPECT_EQ(Runs(db_), "1:1:2,0,1,0:the retention was set to 0;");
+  EXPECT_NE(Grail({"history"})
+                .out.find("journal cut (the retention was set to 0): it cannot be "
+                          "undone"),
+            std::string::npos);
+  EXPECT_EQ(Grail({"undo", "--last"}).status, 1);
+  // The next conversation is a whole run again.
+  Conversation([](GrailClient& c) { Rename(c, 3, "Five"); });
+  EXPECT_EQ(Runs(db_), "1:1:2,0,1,0:the retention was set to 0;2:1:1,0,0,0:;");
+  ASSERT_EQ(Grail({"undo", "--last"}).status, 0);
+  EXPECT_EQ(sql.Query("SELECT hex(title) FROM subject WHERE id = 3"), "466F7572;");  // "Four"
+  // grail purge with the retention at 0 does the same to a run still open.
+  GrailClient d;
+  Connect(d);
+  Rename(d, 3, "Six");  // run 4
+  ASSERT_EQ(sql.Exec("UPDATE settings SET value = CAST('0' AS BLOB) WHERE name = 'retention'"), "");
+  const GrailRun purge = Grail({"purge"});
+  ASSERT_EQ(purge.status, 0) << purge.err;
+  EXPECT_EQ(purge.out,
+            "3 runs removed from the journal (retention: 0 days)\n1 run still open cut: journaled "
+            "no further, undo refuses it\n");
+  EXPECT_EQ(Runs(db_), "4:0:1,0,0,0:the retention was set to 0;");
+}
+
+// Past journal-max-mb the oldest ended runs go first; a run that still does not fit is cut
+// (logged, refused by undo); what the journal holds stays within the bound.
+TEST_F(JournalTest, TheSizeBoundRemovesTheOldestEndedRunsThenCutsARunThatDoesNotFit) {
+  // 60 messages of 100 KB, ids 7 to 66.
+  const std::string body(100 * 1024, 'x');
+  for (uint32_t i = 0; i < 60; ++i)
+    ASSERT_EQ(store_->Post(1, "Big", 100 + i, "a", "b", body), 7 + i);
+  for (const char* bad : {"0", "x", "-1", "1048577", ""})
+    EXPECT_EQ(Grail({"set", "journal-max-mb", bad}).status, 2) << bad;
+  GrailRun set = Grail({"set", "journal-max-mb", "1"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  auto deletes = [&](uint32_t first, uint32_t n) {
+    Conversation([&](GrailClient& c) {
+      for (uint32_t id = first; id < first + n; ++id) DeleteMessage(c, id);
+    });
+  };
+  zeltest::SqlFile sql(db_);
+  auto journal_bytes = [&] {
+    return std::stoull(
+        sql.Query("SELECT ifnull(sum(" +
+                  std::string("42 + ifnull(length(title_before), 0) + "
+                              "ifnull(length(title_after), 0) + ifnull(length(author), 0) "
+                              "+ ifnull(length(recipient), 0) + ifnull(length(body), 0)") +
+                  "), 0) FROM journal"));
+  };
+  deletes(7, 4);   // run 1: 400 KB
+  deletes(11, 4);  // run 2
+  EXPECT_EQ(Runs(db_), "1:1:0,0,4,0:;2:1:0,0,4,0:;");
+  deletes(15, 4);  // run 3: past the bound, run 1 goes
+  EXPECT_EQ(Runs(db_), "2:1:0,0,4,0:;3:1:0,0,4,0:;");
+  EXPECT_LE(journal_bytes(), 1u << 20);
+  // The record's bytes are what its rows hold.
+  EXPECT_EQ(sql.Query("SELECT sum(bytes) FROM run"), std::to_string(journal_bytes()) + ";");
+  // One conversation alone past the bound: the ended runs go, then it is cut.
+  deletes(19, 12);  // run 4
+  EXPECT_EQ(Runs(db_),
+            "4:1:0,0,10,0:the journal reached its bound of 1 MiB (grail set journal-max-mb);");
+  EXPECT_EQ(journal_bytes(), 0u);
+  EXPECT_NE(server_.Log().find("journal: conversation 4: run 4 is journaled no further (the "
+                               "journal reached its bound of 1 MiB"),
+            std::string::npos)
+      << server_.Log();
+  GrailRun undo = Grail({"undo", "4"});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_NE(undo.err.find("cannot undo run 4: its journal was cut (the journal reached its bound "
+                          "of 1 MiB (grail set journal-max-mb)); nothing was changed"),
+            std::string::npos)
+      << undo.err;
+  // A larger bound keeps more; a smaller one set later trims at once, oldest first.
+  ASSERT_EQ(Grail({"set", "journal-max-mb", "3"}).status, 0);
+  deletes(31, 7);  // run 5
+  deletes(38, 4);  // run 6
+  EXPECT_EQ(Runs(db_).substr(Runs(db_).find(";") + 1), "5:1:0,0,7,0:;6:1:0,0,4,0:;");
+  set = Grail({"set", "journal-max-mb", "1"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "2 runs removed from the journal (bound: 1 MiB)\n");
+  EXPECT_EQ(Runs(db_), "6:1:0,0,4,0:;");
+  undo = Grail({"undo", "--last"});
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM message WHERE id BETWEEN 38 AND 41"), "4;");
+  // A run cut after the run of a conversation still open, and changing its row: the undo of
+  // that run names the cut one.
+  GrailClient first;
+  Connect(first);
+  Rename(first, 3, "Mine");  // run 8
+  Conversation([](GrailClient& c) {
+    for (uint32_t id = 42; id < 54; ++id) DeleteMessage(c, id);
+    Rename(c, 3, "Theirs");
+  });  // run 9
+  EXPECT_EQ(Runs(db_).substr(0, Runs(db_).find(':', 2) + 1), "8:0:") << Runs(db_);
+  undo = Grail({"undo", "8"});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_NE(undo.err.find("cannot undo run 8: subject 3 is no longer as run 8 left it; run 9, "
+                          "whose journal was cut, may have changed it since; nothing was changed"),
+            std::string::npos)
+      << undo.err;
+}
+
+// grail killed with SIGKILL in the middle of a conversation: the run is whole, and the next
+// server ends it at its last change, counted from its rows, as a run that ended does.
+TEST_F(JournalTest, ARunCutShortByAKilledServerIsEndedAndCountedFromItsRows) {
+  const std::string before = Snapshot();
+  auto changes = [](GrailClient& c) {
+    Rename(c, 3, "Baz");
+    Move(c, 3, 1);
+    DeleteMessage(c, 4);
+    DeleteSubject(c, 3);
+    DeleteMessage(c, 2);
+  };
+  Conversation(changes);  // run 1, ended as usual
+  zeltest::SqlFile sql(db_);
+  const std::string ended = sql.Query(
+      "SELECT renames, moves, message_deletes, subject_deletes, "
+      "bytes FROM run WHERE id = 1");
+  ASSERT_EQ(Grail({"undo", "1"}).status, 0);
+  ASSERT_EQ(Snapshot(), before);
+  GrailClient c;
+  Connect(c);
+  changes(c);  // run 3
+  EXPECT_EQ(sql.Query("SELECT ended IS NULL, renames + moves + message_deletes FROM run "
+                      "WHERE id = 3"),
+            "1;0;");
+  server_.Kill();
+  c.Disconnect();
+  StartServer();
+  EXPECT_EQ(sql.Query("SELECT renames, moves, message_deletes, subject_deletes, bytes FROM run "
+                      "WHERE id = 3"),
+            ended);
+  EXPECT_EQ(sql.Query("SELECT ended = last_change AND ended >= started FROM run WHERE id = 3"),
+            "1;");
+  ASSERT_EQ(Grail({"undo", "--last"}).status, 0);
+  EXPECT_EQ(Snapshot(), before);
+}
+
 }  // namespace
 }  // namespace grailtest

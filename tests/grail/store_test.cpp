@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "grail/schema.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/sql_file.h"
 #include "tests/support/temp_home.h"
@@ -211,7 +212,8 @@ TEST_F(LayoutTest, ABaseOfVersion1IsUpgradedInPlaceWithItsMessagesIntact) {
             std::string::npos)
       << dump.out;
   EXPECT_EQ(Rows(db_), before);
-  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"), "2;");
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"),
+            std::to_string(grail::schema::kVersion) + ";");
   EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA integrity_check"), "ok;");
   // Made new or upgraded, a base has the same layout.
   zeltest::TempHome other;
@@ -232,15 +234,17 @@ TEST_F(LayoutTest, ABaseOfVersion1IsUpgradedInPlaceWithItsMessagesIntact) {
   ASSERT_TRUE(r.ok) << r.message;
   ASSERT_EQ(store->DeleteMessage(22), grail::Change::kDone);
   ASSERT_EQ(zeltest::SqlFile(db_).Exec("DELETE FROM subject WHERE id = 10"), "");
-  EXPECT_EQ(Rows(db_), before.substr(0, before.rfind('|')) + "|conference;3;journal;" +
-                           std::to_string(4) + ";message;22;run;2;subject;10;");
+  EXPECT_EQ(Rows(db_),
+            before.substr(0, before.rfind('|')) + "|conference;3;message;22;run;2;subject;10;");
 }
 
 TEST_F(LayoutTest, ABaseOfANewerVersionIsRefusedAndLeftAsItIs) {
   {
     zeltest::SqlFile sql(db_);
     ASSERT_EQ(sql.Exec(kVersion1), "");
-    ASSERT_EQ(sql.Exec("INSERT INTO conference VALUES (1, x'41'); PRAGMA user_version = 3;"), "");
+    ASSERT_EQ(sql.Exec("INSERT INTO conference VALUES (1, x'41'); PRAGMA user_version = " +
+                       std::to_string(grail::schema::kVersion + 1)),
+              "");
   }
   const std::string rows = Rows(db_);
   for (const char* command : {"dump", "history", "serve", "undo"}) {
@@ -249,17 +253,79 @@ TEST_F(LayoutTest, ABaseOfANewerVersionIsRefusedAndLeftAsItIs) {
     if (std::string(command) == "undo") args.push_back("--last");
     const zeltest::GrailRun r = zeltest::RunGrail(args);
     EXPECT_EQ(r.status, 1) << command;
-    EXPECT_NE(r.err.find(db_.string() +
-                         " was made by a newer grail (layout version 3; this grail knows up to "
-                         "version 2); it is left as it is"),
+    EXPECT_NE(r.err.find(db_.string() + " was made by a newer grail (layout version " +
+                         std::to_string(grail::schema::kVersion + 1) +
+                         "; this grail knows up to version " +
+                         std::to_string(grail::schema::kVersion) + "); it is left as it is"),
               std::string::npos)
         << command << ": " << r.err;
   }
-  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"), "3;");
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"),
+            std::to_string(grail::schema::kVersion + 1) + ";");
   EXPECT_EQ(Rows(db_), rows);
   EXPECT_EQ(zeltest::SqlFile(db_).Query("SELECT count(*) FROM sqlite_master WHERE name IN "
                                         "('run', 'journal')"),
             "0;");
+}
+
+// A base of the layout before runs were kept whole: its runs and journal rows come through,
+// each run's bytes counted from its rows, the journal without AUTOINCREMENT and without the
+// index by target; its runs still undo, an ended one and an open one alike.
+TEST_F(LayoutTest, JournalRowsComeThroughTheUpgradeToWholeRuns) {
+  {
+    zeltest::SqlFile sql(db_);
+    ASSERT_EQ(sql.Exec("BEGIN"), "");
+    for (int i = 0; i < grail::schema::kWholeRunsVersion - 1; ++i)
+      ASSERT_EQ(sql.Exec(grail::schema::kSteps[i].sql), "") << i;
+    // Run 1 renamed subject 1 and deleted message 2; run 2, still open, moved message 1.
+    ASSERT_EQ(
+        sql.Exec(
+            "INSERT INTO conference VALUES (1, x'41');"
+            "INSERT INTO subject VALUES (1, 1, x'4E6577'), (2, 1, x'42');"
+            "INSERT INTO message VALUES (1, 2, 10, x'61', x'62', x'63', 0);"
+            "INSERT INTO run(id, peer, started, ended, last_change, renames, message_deletes) "
+            "VALUES (1, 'local, conversation 1', 100, 200, 200, 1, 1);"
+            "INSERT INTO run(id, peer, started, last_change, moves) "
+            "VALUES (2, 'local, conversation 2', 300, 300, 1);"
+            "INSERT INTO journal(seq, run_id, kind, target, title_before, title_after) "
+            "VALUES (7, 1, 1, 1, x'4F6C64', x'4E6577');"
+            "INSERT INTO journal(seq, run_id, kind, target, subject_before, sent, flags, author, "
+            "recipient, body) VALUES (8, 1, 3, 2, 1, 20, 1, x'4175', x'5265', x'426F6479');"
+            "INSERT INTO journal(seq, run_id, kind, target, subject_before, subject_after) "
+            "VALUES (9, 2, 2, 1, 1, 2);"
+            "PRAGMA user_version = " +
+            std::to_string(grail::schema::kWholeRunsVersion - 1) + "; COMMIT;"),
+        "");
+  }
+  std::string error;
+  std::unique_ptr<grail::Store> store = grail::Store::Open(db_, &error);
+  ASSERT_TRUE(store) << error;
+  zeltest::SqlFile sql(db_);
+  EXPECT_EQ(sql.Query("PRAGMA user_version"), std::to_string(grail::schema::kVersion) + ";");
+  EXPECT_EQ(sql.Query("PRAGMA integrity_check"), "ok;");
+  // Each run's rows in their order, numbered in the run.
+  EXPECT_EQ(sql.Query("SELECT seq - run_id * 4294967296, run_id, kind FROM journal ORDER BY seq"),
+            "1;1;1;2;1;3;1;2;2;");
+  // 42 a row beside its texts: (42 + 3 + 3) + (42 + 2 + 2 + 4), then 42.
+  EXPECT_EQ(sql.Query("SELECT id, bytes, ifnull(cut, '-') FROM run ORDER BY id"), "1;98;-;2;42;-;");
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM sqlite_sequence WHERE name = 'journal'"), "0;");
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM pragma_index_list('journal')"), "0;");
+  EXPECT_EQ(sql.Query("SELECT count(*) FROM pragma_foreign_key_list('journal')"), "0;");
+  zeltest::TempHome other;
+  ASSERT_TRUE(grail::Store::Open(other.path() / "new.db", nullptr));
+  EXPECT_EQ(Layout(db_), Layout(other.path() / "new.db"));
+  // The open run is undone when named; then the ended one.
+  grail::Run undo;
+  undo.peer = "undo";
+  grail::UndoResult r = store->Undo(2, undo);
+  ASSERT_TRUE(r.ok) << r.message;
+  grail::Run again;
+  again.peer = "undo";
+  r = store->Undo(1, again);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(sql.Query("SELECT id, subject_id, hex(author), hex(body) FROM message ORDER BY id"),
+            "1;1;61;63;2;1;4175;426F6479;");
+  EXPECT_EQ(sql.Query("SELECT id, hex(title) FROM subject ORDER BY id"), "1;4F6C64;2;42;");
 }
 
 }  // namespace
