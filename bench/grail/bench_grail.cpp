@@ -6,20 +6,26 @@
 //   BM_MessageListFloor      the same bytes to a server that answers with grail's reply frame,
 //   BM_MessageListSql        the same query on the base in process (SQLite directly);
 //                            the ratios to the floor (socket + SQL) close the printout
-//   BM_Clients/L/threads:N   N conversations (1 or 8) on plain sockets, each with a request in
-//                            flight, a subject record (L 0) or a subject list (L 1); the ratio
-//                            of eight clients' wait per request to one client's closes the
-//                            printout
+//   BM_Clients/K/threads:N   N conversations at once on plain sockets, each with a request in
+//                            flight: K 2 light requests (the subject record of a subject with
+//                            one message) from 1, 8 and 32 clients; K 0 heavy ones (the record
+//                            of the subject of 9000 messages, which counts them) and K 1 a
+//                            subject list, from 1 and 8; each client's wait per request against
+//                            one client's, and the requests per second, close the printout
+// Placed as bench/placement.h says (grail and the floor server on one CPU, the clients on
+// another, or all on one).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "bench/floor.h"
+#include "bench/placement.h"
 #include "grail/store.h"
 #include "platform/dde/dde.h"
 #include "platform/dde/dde_runtime.h"
@@ -115,8 +121,12 @@ void BM_MessageListFloor(benchmark::State& state) {
   if (reply.size() != kListFrameReply) return state.SkipWithError("no reply to record");
   const std::string path = (TheWorld().home.path() / "floor.sock").string();
   const int listen_fd = benchfloor::ListenUnix(path);
-  const pid_t pid = benchfloor::ServeFrames(
-      listen_fd, [&reply](std::string_view) { return std::string_view(reply); });
+  pid_t pid = -1;
+  {
+    const benchplace::ServerSide server;
+    pid = benchfloor::ServeFrames(listen_fd,
+                                  [&reply](std::string_view) { return std::string_view(reply); });
+  }
   benchfloor::Link link(benchfloor::ConnectUnix(path));
   ::close(listen_fd);
   if (pid < 0 || !link.Open()) {
@@ -170,17 +180,38 @@ void BM_MessageListSql(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageListSql)->Unit(benchmark::kMicrosecond);
 
-// One conversation per benchmark thread (1 or 8 at once), each on a plain socket with its
-// request framed beforehand, sending it and waiting for the answer over and over: the time per
-// iteration is what each client waits for an answer while the others ask too. Plain sockets,
-// so that the clients' side costs the same for one and for eight.
+// What BM_Clients asks for, by its argument.
+const char* ClientItem(int64_t kind) {
+  switch (kind) {
+    case 0:
+      return "subject all id==1";  // 9000 messages counted
+    case 1:
+      return "subject id,title confid==1";
+    default:
+      return "subject all id==2";  // one message
+  }
+}
+constexpr int kMostClients = 32;  // grail's conversations per peer
+
+// One conversation per benchmark thread, each on a plain socket with its request framed
+// beforehand, sending it and waiting for the answer over and over: the time per iteration is
+// what each client waits for an answer while the others ask too. Plain sockets, so that the
+// clients' side costs the same for one and for many. The conversations stay open from run to
+// run (one per thread index), so that a run never waits for grail to see the last one's end
+// before it may open its own.
 void BM_Clients(benchmark::State& state) {
+  static grailtest::RawPeer peers[kMostClients];
+  static std::mutex connecting;
   if (!TheWorld().ok) return state.SkipWithError("no server");
-  const std::string frame = grailtest::RequestFrame(
-      1, state.range(0) ? "subject id,title confid==1" : "subject all id==1");
-  grailtest::RawPeer peer;
-  if (!peer.ConnectLocal() || peer.Hello() != platform::dde::wire::Type::kConnectAck)
-    return state.SkipWithError("no conversation");
+  if (state.thread_index() >= kMostClients) return state.SkipWithError("too many clients");
+  grailtest::RawPeer& peer = peers[state.thread_index()];
+  bool open = peer.fd() >= 0;
+  if (!open) {
+    const std::lock_guard lock(connecting);
+    open = peer.ConnectLocal() && peer.Hello() == platform::dde::wire::Type::kConnectAck;
+  }
+  if (!open) return state.SkipWithError("no conversation");
+  const std::string frame = grailtest::RequestFrame(1, ClientItem(state.range(0)));
   for (auto _ : state) {
     std::optional<platform::dde::wire::Message> answer;
     if (peer.Send(frame)) answer = peer.Next();
@@ -191,6 +222,13 @@ void BM_Clients(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
+BENCHMARK(BM_Clients)
+    ->Arg(2)
+    ->Threads(1)
+    ->Threads(8)
+    ->Threads(kMostClients)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Clients)
     ->Arg(0)
     ->Arg(1)
@@ -218,23 +256,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     const double dde = at("BM_MessageListRoundTrip"), grail = at("BM_MessageListPlain"),
                  floor = at("BM_MessageListFloor") + at("BM_MessageListSql");
-    for (const char* list : {"0", "1"}) {
-      const std::string name = std::string("BM_Clients/") + list + "/real_time/threads:";
+    for (const char* kind : {"2", "0", "1"}) {
+      const std::string name = std::string("BM_Clients/") + kind + "/real_time/threads:";
+      const double one = at((name + "1").c_str());
+      if (one <= 0) continue;
+      const char* what = *kind == '2'   ? "light, a subject record of one message"
+                         : *kind == '0' ? "heavy, a subject record of 9000 messages"
+                                        : "a subject list";
+      std::printf("clients (%s, %s): 1 alone %.1f us, %.0f requests/s", what, benchplace::Label(),
+                  one, 1e6 / one);
       // With threads the time per iteration is the wall time over all threads' iterations:
-      // one client's wait is eight times that.
-      const double one = at((name + "1").c_str()), eight = 8 * at((name + "8").c_str());
-      if (one > 0 && eight > 0)
-        std::printf(
-            "eight clients (%s): %.1f us per request where one client waits %.1f us; "
-            "eight/one %.2f\n",
-            *list == '0' ? "subject record" : "subject list", eight, one, eight / one);
+      // one client's wait is N times that.
+      for (int n : {8, kMostClients}) {
+        const double per = at((name + std::to_string(n)).c_str());
+        if (per > 0)
+          std::printf("; %d: each waits %.1f us, %.2f times one alone, %.0f requests/s", n, n * per,
+                      n * per / one, 1e6 / per);
+      }
+      std::printf("\n");
     }
     if (at("BM_MessageListFloor") <= 0 || at("BM_MessageListSql") <= 0 || grail <= 0) return;
     std::printf(
-        "message list (8191): floor %.1f us (socket %.1f + sql %.1f), grail %.1f us, dde %.1f "
+        "message list (8191, %s): floor %.1f us (socket %.1f + sql %.1f), grail %.1f us, dde %.1f "
         "us; grail/floor %.2f, dde/grail %.2f, dde/floor %.2f\n",
-        floor, at("BM_MessageListFloor"), at("BM_MessageListSql"), grail, dde, grail / floor,
-        dde / grail, dde / floor);
+        benchplace::Label(), floor, at("BM_MessageListFloor"), at("BM_MessageListSql"), grail, dde,
+        grail / floor, dde / grail, dde / floor);
   }
 
  private:
@@ -242,7 +288,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 int main(int argc, char** argv) {
+  if (!benchplace::Init("bench_grail")) return 1;
   QCoreApplication app(argc, argv);
+  {
+    const benchplace::ServerSide server;
+    TheWorld();  // grail starts on the servers' CPU
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
