@@ -330,8 +330,9 @@ class GrailServer {
   void OnExecute(const ConversationInfo& c, const std::string& text,
                  platform::dde::ServerHandlers::ExecuteReply reply) {
     // The layer has taken the terminating zero off; ParseCommand wants the CF_TEXT bytes.
-    std::string data = text;
-    data.push_back('\0');
+    std::string data;
+    data.reserve(text.size() + 1);
+    data.append(text).push_back('\0');
     std::optional<Command> command = ParseCommand(data);
     sodium_memzero(data.data(), data.size());
     if (!command) {

@@ -6,6 +6,8 @@
 //   BM_MessageListFloor      the same bytes to a server that answers with grail's reply frame,
 //   BM_MessageListSql        the same query on the base in process (SQLite directly);
 //                            the ratios to the floor (socket + SQL) close the printout
+//   BM_ScreenDir...          the same for the setting of the screen directories (65520
+//                            bytes, one row read)
 //   BM_Clients/K/threads:N   N conversations at once on plain sockets, each with a request in
 //                            flight: K 2 light requests (the subject record of a subject with
 //                            one message) from 1, 8 and 32 clients; K 0 heavy ones (the record
@@ -38,6 +40,10 @@ namespace {
 
 constexpr const char* kListItem = "message id,sent subjectid==1";
 constexpr std::size_t kListReply = 4 + 8191 * 8;
+// The setting of the screen directories, almost 64 KB, is the largest reply with no query
+// behind it worth the name.
+constexpr const char* kScreenDirItem = "settings screendir";
+constexpr std::size_t kScreenDirReply = 65520;
 
 struct World {
   zeltest::TempHome home;
@@ -52,6 +58,10 @@ struct World {
     store->AddConference("bench");
     for (uint32_t i = 0; i < 9000; ++i) store->Post(1, "one subject", i, "a", "b", "body");
     for (uint32_t i = 0; i < 200; ++i) store->Post(1, "S" + std::to_string(i), i, "a", "b", "");
+    std::string dirs;
+    while (dirs.size() < kScreenDirReply) dirs += "C:\\BBS\\GO\\;";
+    dirs.resize(kScreenDirReply - 1);  // the reply ends with a zero
+    store->SetSetting("screendir", dirs);
     if (!store->Commit()) return;
     store.reset();
     ok = server.Start(db);
@@ -111,15 +121,17 @@ void BM_MessageListPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageListPlain)->Unit(benchmark::kMicrosecond);
 
-void BM_MessageListFloor(benchmark::State& state) {
+// FRAME over a plain socket to a server that answers with grail's reply to it, recorded
+// once: REPLY bytes of data in a frame of FRAME_REPLY bytes.
+void Floor(benchmark::State& state, const std::string& frame, std::size_t reply_size,
+           std::size_t frame_reply) {
   if (!TheWorld().ok) return state.SkipWithError("no server");
-  // grail's reply, recorded once, is what the floor server answers with.
   std::string reply;
-  if (std::unique_ptr<benchfloor::Link> grail = PlainGrail();
-      grail && grail->RoundTrip(ListFrame()))
+  if (std::unique_ptr<benchfloor::Link> grail = PlainGrail(); grail && grail->RoundTrip(frame))
     reply = std::string(grail->Reply());
-  if (reply.size() != kListFrameReply) return state.SkipWithError("no reply to record");
+  if (reply.size() != frame_reply) return state.SkipWithError("no reply to record");
   const std::string path = (TheWorld().home.path() / "floor.sock").string();
+  std::filesystem::remove(path);
   const int listen_fd = benchfloor::ListenUnix(path);
   pid_t pid = -1;
   {
@@ -134,15 +146,42 @@ void BM_MessageListFloor(benchmark::State& state) {
     return state.SkipWithError("no floor server");
   }
   for (auto _ : state) {
-    if (!link.RoundTrip(ListFrame()) || link.Reply().size() != kListFrameReply) {
+    if (!link.RoundTrip(frame) || link.Reply().size() != frame_reply) {
       state.SkipWithError("floor round trip failed");
       break;
     }
   }
   benchfloor::Stop(pid);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kListReply));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply_size));
+}
+
+void BM_MessageListFloor(benchmark::State& state) {
+  Floor(state, ListFrame(), kListReply, kListFrameReply);
 }
 BENCHMARK(BM_MessageListFloor)->Unit(benchmark::kMicrosecond);
+
+const std::string& ScreenDirFrame() {
+  static const std::string frame = benchfloor::RequestFrame(1, kScreenDirItem, "Grail");
+  return frame;
+}
+constexpr std::size_t kScreenDirFrameReply = 4 + 1 + 4 + 2 + 5 + kScreenDirReply;
+
+void BM_ScreenDirPlain(benchmark::State& state) {
+  if (!TheWorld().ok) return state.SkipWithError("no server");
+  std::unique_ptr<benchfloor::Link> link = PlainGrail();
+  if (!link) return state.SkipWithError("no plain conversation");
+  for (auto _ : state) {
+    if (!link->RoundTrip(ScreenDirFrame()) || link->Reply().size() != kScreenDirFrameReply)
+      return state.SkipWithError("bad reply");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScreenDirReply));
+}
+BENCHMARK(BM_ScreenDirPlain)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenDirFloor(benchmark::State& state) {
+  Floor(state, ScreenDirFrame(), kScreenDirReply, kScreenDirFrameReply);
+}
+BENCHMARK(BM_ScreenDirFloor)->Unit(benchmark::kMicrosecond);
 
 // grail's store runs this for the item (grail/store.cpp, Store::Messages).
 void BM_MessageListSql(benchmark::State& state) {
@@ -192,6 +231,37 @@ const char* ClientItem(int64_t kind) {
   }
 }
 constexpr int kMostClients = 32;  // grail's conversations per peer
+
+// grail's store reads the setting so (grail/store.cpp, Store::Setting).
+void BM_ScreenDirSql(benchmark::State& state) {
+  if (!TheWorld().ok) return state.SkipWithError("no server");
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_open_v2(TheWorld().db.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v3(db, "SELECT value FROM settings WHERE name = ?1", -1,
+                         SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return state.SkipWithError("cannot open the base");
+  }
+  std::string value;
+  for (auto _ : state) {
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, "screendir", -1, SQLITE_STATIC);
+    if (sqlite3_step(st) != SQLITE_ROW) {
+      state.SkipWithError("no setting");
+      break;
+    }
+    value.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                 static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+    benchmark::DoNotOptimize(value.data());
+  }
+  sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScreenDirReply));
+}
+BENCHMARK(BM_ScreenDirSql)->Unit(benchmark::kMicrosecond);
 
 // One conversation per benchmark thread, each on a plain socket with its request framed
 // beforehand, sending it and waiting for the answer over and over: the time per iteration is
@@ -275,6 +345,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       std::printf("\n");
     }
+    const double dirs_floor = at("BM_ScreenDirFloor") + at("BM_ScreenDirSql");
+    if (at("BM_ScreenDirFloor") > 0 && at("BM_ScreenDirSql") > 0 && at("BM_ScreenDirPlain") > 0)
+      std::printf(
+          "screen directories (%zu bytes, %s): floor %.1f us (socket %.1f + sql %.1f), "
+          "grail %.1f us; grail/floor %.2f\n",
+          kScreenDirReply, benchplace::Label(), dirs_floor, at("BM_ScreenDirFloor"),
+          at("BM_ScreenDirSql"), at("BM_ScreenDirPlain"), at("BM_ScreenDirPlain") / dirs_floor);
     if (at("BM_MessageListFloor") <= 0 || at("BM_MessageListSql") <= 0 || grail <= 0) return;
     std::printf(
         "message list (8191, %s): floor %.1f us (socket %.1f + sql %.1f), grail %.1f us, dde %.1f "
