@@ -92,6 +92,26 @@ const char* Outcome(Change c) {
   return "failed";
 }
 
+// The kinds of change a conversation makes, as its last line counts them.
+enum class ChangeKind { kDeleteMessage, kDeleteSubject, kRenameSubject, kMoveMessage };
+constexpr int kChangeKinds = 4;
+
+// ": 120 messages deleted, 1 subject renamed" for the changes DONE (by ChangeKind); empty for
+// none.
+std::string ChangesDone(const uint64_t (&done)[kChangeKinds]) {
+  static const char* const kWhat[kChangeKinds][2] = {{"message deleted", "messages deleted"},
+                                                     {"subject deleted", "subjects deleted"},
+                                                     {"subject renamed", "subjects renamed"},
+                                                     {"message moved", "messages moved"}};
+  std::string text;
+  for (int k = 0; k < kChangeKinds; ++k) {
+    if (done[k] == 0) continue;
+    text += text.empty() ? ": " : ", ";
+    text += std::to_string(done[k]) + " " + kWhat[k][done[k] == 1 ? 0 : 1];
+  }
+  return text;
+}
+
 // Where the network share listens: [ADDR][:PORT], IPv6 addresses in brackets when a port
 // follows.
 struct Listen {
@@ -177,6 +197,9 @@ class GrailServer {
     int wrong_passwords = 0;
     int refusals = 0;
     Run run;  // its changes in the journal
+    // The changes done, by kind, for the line that ends it: one line per change would cost
+    // a write per change (a large run makes hundreds of thousands); the journal has each.
+    uint64_t done[kChangeKinds] = {};
   };
 
   bool OnConnect(const ConversationInfo& c) {
@@ -193,16 +216,18 @@ class GrailServer {
   void OnDisconnect(const ConversationInfo& c) {
     auto it = conversations_.find(c.id);
     int untold = 0;
+    std::string changes;
     if (it != conversations_.end()) {
       if (!store_->EndRun(it->second.run, std::time(nullptr)))
         Log("database: %s", store_->LastError().c_str());
       untold = it->second.refusals - kLoggedRefusals;
+      changes = ChangesDone(it->second.done);
       conversations_.erase(it);
     }
     if (untold > 0)
-      Log("conversation %u ended (%d more refusals not logged)", c.id, untold);
+      Log("conversation %u ended%s (%d more refusals not logged)", c.id, changes.c_str(), untold);
     else
-      Log("conversation %u ended", c.id);
+      Log("conversation %u ended%s", c.id, changes.c_str());
   }
 
   // The journal run of conversation ID; null (nothing journaled) for one that is not open.
@@ -297,14 +322,16 @@ class GrailServer {
     reply(std::move(answer));
   }
 
-  // Logs the outcome of a change: every one that was done, the refused ones as refusals.
-  void Changed(ConvId id, Change result, const char* what, const char* why = "") {
-    bool told = true;
-    if (result == Change::kDone)
-      Log("conversation %u: %s: %s", id, what, Outcome(result));
-    else
-      told = Refused(id, "%s: %s%s", what, Outcome(result), why);
-    if (told && result == Change::kFailed) Log("database: %s", store_->LastError().c_str());
+  // The outcome of a change of KIND: one done is counted for the conversation's last line,
+  // the others are logged as refusals.
+  void Changed(ConvId id, ChangeKind kind, Change result, const char* what, const char* why = "") {
+    if (result == Change::kDone) {
+      if (auto it = conversations_.find(id); it != conversations_.end())
+        ++it->second.done[static_cast<int>(kind)];
+      return;
+    }
+    if (Refused(id, "%s: %s%s", what, Outcome(result), why) && result == Change::kFailed)
+      Log("database: %s", store_->LastError().c_str());
   }
 
   bool OnPoke(const ConversationInfo& c, const std::string& item, const std::string& format,
@@ -323,7 +350,9 @@ class GrailServer {
       std::snprintf(what, sizeof what, "rename subject %u", id(0));
     else
       std::snprintf(what, sizeof what, "move message %u to subject %u", id(0), id(4));
-    Changed(c.id, result, what);
+    Changed(c.id,
+            *kind == PokeKind::kSubject ? ChangeKind::kRenameSubject : ChangeKind::kMoveMessage,
+            result, what);
     return result == Change::kDone;
   }
 
@@ -349,11 +378,12 @@ class GrailServer {
     if (command->kind == CommandKind::kDeleteMessage) {
       result = FinishChange(store_->DeleteMessage(command->id, RunOf(c.id)));
       std::snprintf(what, sizeof what, "delete message %u", command->id);
-      Changed(c.id, result, what);
+      Changed(c.id, ChangeKind::kDeleteMessage, result, what);
     } else {
       result = FinishChange(store_->DeleteSubject(command->id, RunOf(c.id)));
       std::snprintf(what, sizeof what, "delete subject %u", command->id);
-      Changed(c.id, result, what, result == Change::kRefused ? " (it holds messages)" : "");
+      Changed(c.id, ChangeKind::kDeleteSubject, result, what,
+              result == Change::kRefused ? " (it holds messages)" : "");
     }
     reply(result == Change::kDone);
   }

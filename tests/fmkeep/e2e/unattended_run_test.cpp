@@ -14,6 +14,7 @@
 
 #include "platform/profile/profile.h"
 #include "tests/fmkeep/e2e/e2e_fixture.h"
+#include "tests/support/sql_file.h"
 
 namespace e2etest {
 namespace {
@@ -270,18 +271,31 @@ TEST_F(UnattendedRun, GrailGoneDuringTheCountDownIsAFailure) {
   EXPECT_EQ(Describe(Dump()), Describe(before_));
 }
 
-// How many changes grail's log says it carried out, of the kind named by WHAT ("delete
-// message", "delete subject", "rename subject", "move message").
+// How many changes grail's log says it carried out, of the kind WHAT ("messages deleted",
+// "subjects deleted", ...), in the lines that end its conversations ("conversation 1 ended:
+// 120 messages deleted, 1 subject deleted").
 std::uint32_t LoggedDone(const std::string& log, const std::string& what) {
+  std::string singular = what;
+  singular.erase(singular.find("s "), 1);
   std::uint32_t n = 0;
-  std::size_t at = 0;
-  while ((at = log.find(": " + what + " ", at)) != std::string::npos) {
-    const std::size_t end = log.find('\n', at);
-    const std::string line = log.substr(at, end == std::string::npos ? end : end - at);
-    if (line.size() >= 6 && line.compare(line.size() - 6, 6, ": done") == 0) ++n;
-    at += what.size();
+  for (std::size_t at = log.find(" ended: "); at != std::string::npos;
+       at = log.find(" ended: ", at + 1)) {
+    const std::string line = log.substr(at + 7, log.find('\n', at) - at - 7);
+    for (const std::string& kind : {what, singular}) {
+      const std::size_t found = line.find(" " + kind);
+      if (found == std::string::npos) continue;
+      const std::size_t start = line.find_last_of(" ", found - 1) + 1;
+      n += static_cast<std::uint32_t>(std::stoul(line.substr(start, found - start)));
+    }
   }
   return n;
+}
+
+// The messages in the base, read beside the running server; SIZE_MAX when it cannot say.
+std::size_t MessagesIn(const std::filesystem::path& db) {
+  zeltest::SqlFile sql(db);
+  const std::string count = sql.Query("SELECT count(*) FROM message");
+  return count.empty() || count.starts_with("error") ? SIZE_MAX : std::stoul(count);
 }
 
 TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
@@ -301,7 +315,7 @@ TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
   // Once the base has begun to change (after the count-down of about eleven seconds).
   bool changing = false;
   for (int i = 0; i < 3000 && !changing && child.Running(); ++i) {
-    changing = LoggedDone(grail_.Log(), "delete message") > 0;
+    changing = MessagesIn(db_) < messages_before;
     if (!changing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(changing) << child.Err() << grail_.Log();
@@ -316,12 +330,12 @@ TEST_F(UnattendedRun, GrailStoppedInTheMiddleOfTheRunCutsItOff) {
   // The report counts what Grail confirmed: what its log says it did, but for the one command
   // in flight when it stopped, which it may have carried out without an answer getting back.
   const std::string log = grail_.Log();
-  const std::uint32_t deleted = LoggedDone(log, "delete message");
+  const std::uint32_t deleted = LoggedDone(log, "messages deleted");
   const std::vector<std::uint32_t> numbers = ReportNumbers(said);
   ASSERT_GE(numbers.size(), 5u) << said;
   EXPECT_LE(numbers[2], deleted) << said;
   EXPECT_GE(numbers[2] + 1, deleted) << said;
-  EXPECT_EQ(numbers[3], LoggedDone(log, "delete subject")) << said;
+  EXPECT_EQ(numbers[3], LoggedDone(log, "subjects deleted")) << said;
 
   // The base holds whole commands only: exactly the messages the log names are gone, and
   // the run did not get to the end.
