@@ -591,5 +591,23 @@ TEST_F(UnattendedRun, TheCapStopsJustBelowTheLargestShareAndLetsItThrough) {
   EXPECT_EQ(Describe(Dump()), Describe(ApplyPreview(before_, plan)));
 }
 
+// A plan that could not be printed whole (here: standard output a full disk) is a failure, not
+// a preview; the plan is written as it is made, so it ends at the first piece refused.
+TEST_F(UnattendedRun, APreviewThatCannotBeWrittenIsAFailure) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  for (const char* mode : {"PREVIEW:JSON", "PREVIEW"}) {
+    ChildOptions options;
+    options.prefix = {"sh", "-c", "exec \"$@\" >/dev/full", "sh", "faketime", kFakeNow};
+    const FmkeepRun run = Fmkeep({mode}, options);
+    ASSERT_TRUE(run.ended) << mode << ": " << run.err;
+    const std::string said = Messages(run.err);
+    EXPECT_EQ(run.status, 1) << mode << ": " << said;
+    EXPECT_NE(said.find("ZEL Forumkeeper: The plan could not be saved to stdout:"),
+              std::string::npos)
+        << mode << ": " << said;
+  }
+  EXPECT_EQ(Describe(Dump()), Describe(before_));
+}
+
 }  // namespace
 }  // namespace e2etest
