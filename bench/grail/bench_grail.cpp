@@ -14,6 +14,8 @@
 //                            of the subject of 9000 messages, which counts them) and K 1 a
 //                            subject list, from 1 and 8; each client's wait per request against
 //                            one client's, and the requests per second, close the printout
+//   BM_ClientsFloor/threads:N  the light requests' floor: as many clients to one server
+//                            process (poll) answering with grail's recorded reply
 // Placed as bench/placement.h says (grail and the floor server on one CPU, the clients on
 // another, or all on one).
 #include <benchmark/benchmark.h>
@@ -263,6 +265,18 @@ void BM_ScreenDirSql(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenDirSql)->Unit(benchmark::kMicrosecond);
 
+// The conversation of client I (one per benchmark thread index), opened at its first use.
+grailtest::RawPeer& ClientPeer(int i) {
+  static grailtest::RawPeer peers[kMostClients];
+  static std::mutex connecting;
+  const std::lock_guard lock(connecting);
+  grailtest::RawPeer& peer = peers[i];
+  if (peer.fd() < 0 &&
+      (!peer.ConnectLocal() || peer.Hello() != platform::dde::wire::Type::kConnectAck))
+    peer.Close();
+  return peer;
+}
+
 // One conversation per benchmark thread, each on a plain socket with its request framed
 // beforehand, sending it and waiting for the answer over and over: the time per iteration is
 // what each client waits for an answer while the others ask too. Plain sockets, so that the
@@ -270,17 +284,10 @@ BENCHMARK(BM_ScreenDirSql)->Unit(benchmark::kMicrosecond);
 // run (one per thread index), so that a run never waits for grail to see the last one's end
 // before it may open its own.
 void BM_Clients(benchmark::State& state) {
-  static grailtest::RawPeer peers[kMostClients];
-  static std::mutex connecting;
   if (!TheWorld().ok) return state.SkipWithError("no server");
   if (state.thread_index() >= kMostClients) return state.SkipWithError("too many clients");
-  grailtest::RawPeer& peer = peers[state.thread_index()];
-  bool open = peer.fd() >= 0;
-  if (!open) {
-    const std::lock_guard lock(connecting);
-    open = peer.ConnectLocal() && peer.Hello() == platform::dde::wire::Type::kConnectAck;
-  }
-  if (!open) return state.SkipWithError("no conversation");
+  grailtest::RawPeer& peer = ClientPeer(state.thread_index());
+  if (peer.fd() < 0) return state.SkipWithError("no conversation");
   const std::string frame = grailtest::RequestFrame(1, ClientItem(state.range(0)));
   for (auto _ : state) {
     std::optional<platform::dde::wire::Message> answer;
@@ -307,6 +314,65 @@ BENCHMARK(BM_Clients)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// grail's reply frame to the light request, recorded once (before BM_Clients holds all the
+// conversations grail grants one peer).
+// Asked on the first client's conversation: grail may not see a lone conversation end that
+// closes its socket at once, and would count it against the clients.
+const std::string& LightReply() {
+  static const std::string reply = [] {
+    grailtest::RawPeer& peer = ClientPeer(0);
+    std::optional<platform::dde::wire::Message> answer;
+    if (peer.fd() >= 0 && peer.Send(grailtest::RequestFrame(1, ClientItem(2))))
+      answer = peer.Next();
+    if (!answer || answer->type != platform::dde::wire::Type::kData) return std::string();
+    return benchfloor::DataFrame(answer->txid, answer->format, answer->data);
+  }();
+  return reply;
+}
+
+// The floor of BM_Clients/2: the same number of clients on plain sockets to a server process
+// that answers every request with grail's recorded reply to the light request.
+void BM_ClientsFloor(benchmark::State& state) {
+  static std::unique_ptr<benchfloor::Link> links[kMostClients];
+  static std::mutex starting;
+  static std::string reply;
+  static pid_t pid = -1;
+  static std::string path;
+  if (!TheWorld().ok) return state.SkipWithError("no server");
+  if (state.thread_index() >= kMostClients) return state.SkipWithError("too many clients");
+  const std::string frame = benchfloor::RequestFrame(1, ClientItem(2), "Grail");
+  std::unique_ptr<benchfloor::Link>& link = links[state.thread_index()];
+  {
+    const std::lock_guard lock(starting);
+    if (pid < 0) {
+      reply = LightReply();
+      path = (TheWorld().home.path() / "many.sock").string();
+      const int listen_fd = reply.empty() ? -1 : benchfloor::ListenUnix(path);
+      if (listen_fd >= 0) {
+        const benchplace::ServerSide server;
+        pid = benchfloor::ServeFramesToMany(
+            listen_fd, [](std::string_view) { return std::string_view(reply); });
+        ::close(listen_fd);
+      }
+    }
+    if (pid > 0 && !link) link = std::make_unique<benchfloor::Link>(benchfloor::ConnectUnix(path));
+  }
+  if (!link || !link->Open()) return state.SkipWithError("no floor server");
+  for (auto _ : state) {
+    if (!link->RoundTrip(frame) || link->Reply().size() != reply.size()) {
+      state.SkipWithError("floor round trip failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ClientsFloor)
+    ->Threads(1)
+    ->Threads(8)
+    ->Threads(kMostClients)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 // Keeps the real time per iteration of the list benchmarks (in microseconds, their unit) for
@@ -326,11 +392,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     const double dde = at("BM_MessageListRoundTrip"), grail = at("BM_MessageListPlain"),
                  floor = at("BM_MessageListFloor") + at("BM_MessageListSql");
-    for (const char* kind : {"2", "0", "1"}) {
-      const std::string name = std::string("BM_Clients/") + kind + "/real_time/threads:";
+    for (const char* kind : {"2", "floor", "0", "1"}) {
+      const bool floor = *kind == 'f';
+      const std::string name = floor ? "BM_ClientsFloor/real_time/threads:"
+                                     : std::string("BM_Clients/") + kind + "/real_time/threads:";
       const double one = at((name + "1").c_str());
       if (one <= 0) continue;
-      const char* what = *kind == '2'   ? "light, a subject record of one message"
+      const char* what = floor          ? "their socket floor, grail's light reply recorded"
+                         : *kind == '2' ? "light, a subject record of one message"
                          : *kind == '0' ? "heavy, a subject record of 9000 messages"
                                         : "a subject list";
       std::printf("clients (%s, %s): 1 alone %.1f us, %.0f requests/s", what, benchplace::Label(),
@@ -344,6 +413,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
                       n * per / one, 1e6 / per);
       }
       std::printf("\n");
+    }
+    {
+      std::string line;
+      for (int n : {1, 8, kMostClients}) {
+        const std::string threads = "/real_time/threads:" + std::to_string(n);
+        const double grail = at(("BM_Clients/2" + threads).c_str()),
+                     floor = at(("BM_ClientsFloor" + threads).c_str());
+        if (grail > 0 && floor > 0) {
+          char part[64];
+          std::snprintf(part, sizeof part, "%s%d: %.2f", line.empty() ? "" : ", ", n,
+                        grail / floor);
+          line += part;
+        }
+      }
+      if (!line.empty())
+        std::printf("light clients, grail/floor (%s) by clients at once: %s\n", benchplace::Label(),
+                    line.c_str());
     }
     const double dirs_floor = at("BM_ScreenDirFloor") + at("BM_ScreenDirSql");
     if (at("BM_ScreenDirFloor") > 0 && at("BM_ScreenDirSql") > 0 && at("BM_ScreenDirPlain") > 0)
@@ -371,6 +457,7 @@ int main(int argc, char** argv) {
     const benchplace::ServerSide server;
     TheWorld();  // grail starts on the servers' CPU
   }
+  if (TheWorld().ok) LightReply();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
