@@ -330,13 +330,15 @@ const std::string& LightReply() {
   return reply;
 }
 
+pid_t g_clients_floor = -1;  // BM_ClientsFloor's server, stopped at the end
+
 // The floor of BM_Clients/2: the same number of clients on plain sockets to a server process
 // that answers every request with grail's recorded reply to the light request.
 void BM_ClientsFloor(benchmark::State& state) {
   static std::unique_ptr<benchfloor::Link> links[kMostClients];
   static std::mutex starting;
   static std::string reply;
-  static pid_t pid = -1;
+  pid_t& pid = g_clients_floor;
   static std::string path;
   if (!TheWorld().ok) return state.SkipWithError("no server");
   if (state.thread_index() >= kMostClients) return state.SkipWithError("too many clients");
@@ -461,6 +463,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchfloor::Stop(g_clients_floor);
   reporter.PrintRatios();
   benchmark::Shutdown();
   TheWorld().server.Stop();
