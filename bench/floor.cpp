@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,7 +112,7 @@ int ListenUnix(const std::string& path) {
   if (fd < 0 || path.size() >= sizeof addr.sun_path) return -1;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   ::unlink(path.c_str());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
     ::close(fd);
     return -1;
   }
@@ -124,7 +126,7 @@ int ListenTcp(std::uint16_t* port) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0 ||
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ::close(fd);
     return -1;
@@ -224,6 +226,61 @@ pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view
     if (!ok) break;
     std::memmove(buffer.data(), buffer.data() + used, filled - used);
     filled -= used;
+  }
+  std::_Exit(0);
+}
+
+pid_t ServeFramesToMany(int listen_fd, std::function<std::string_view(std::string_view)> answer) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  struct Peer {
+    std::vector<char> buffer = std::vector<char>(1 << 17);
+    std::size_t filled = 0;
+  };
+  std::vector<pollfd> fds{{listen_fd, POLLIN, 0}};
+  std::vector<Peer> peers(1);  // beside fds; the listener's is unused
+  for (;;) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = fds.size(); i-- > 1;) {
+      if (fds[i].revents == 0) continue;
+      Peer& p = peers[i];
+      const ssize_t n =
+          ::recv(fds[i].fd, p.buffer.data() + p.filled, p.buffer.size() - p.filled, 0);
+      bool ok = n > 0;
+      if (ok) p.filled += static_cast<std::size_t>(n);
+      std::size_t used = 0;
+      while (ok && p.filled - used >= 4) {
+        const std::uint32_t length = GetU32(p.buffer.data() + used);
+        if (length == 0 || length > kMaxFrameLength) {
+          ok = false;
+        } else if (p.filled - used - 4 < length) {
+          if (p.buffer.size() < 4 + length) p.buffer.resize(4 + length);
+          break;
+        } else {
+          const std::string_view reply = answer({p.buffer.data() + used, 4 + length});
+          ok = reply.empty() || WriteAll(fds[i].fd, reply);
+          used += 4 + length;
+        }
+      }
+      if (!ok) {
+        ::close(fds[i].fd);
+        fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+        peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      std::memmove(p.buffer.data(), p.buffer.data() + used, p.filled - used);
+      p.filled -= used;
+    }
+    if (fds[0].revents & POLLIN) {
+      const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        fds.push_back({fd, POLLIN, 0});
+        peers.emplace_back();
+      }
+    }
   }
   std::_Exit(0);
 }

@@ -63,6 +63,12 @@ class Link {
 // the parent prepared before the fork.
 pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view frame)> answer);
 
+// The same for many clients at once: a server process that accepts every connection on
+// LISTEN_FD and answers the whole frames of each, one process on one thread (poll), until
+// SIGTERM.
+pid_t ServeFramesToMany(int listen_fd,
+                        std::function<std::string_view(std::string_view frame)> answer);
+
 // SIGTERM and wait.
 void Stop(pid_t pid);
 

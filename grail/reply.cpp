@@ -85,8 +85,14 @@ std::optional<std::string> Answer(Store& store, const Item& item) {
       bool failed = false;
       std::optional<std::string> dirs = store.Setting("screendir", &failed);
       if (failed) return std::nullopt;
-      std::string out = FitField(dirs.value_or(""), std::string::npos);
-      out.push_back('\0');
+      // Cut at the setting's first zero and ended with one, in a buffer made with room for
+      // it: a zero appended to a copy just as long would regrow a reply of up to 64 KB to
+      // twice that on every request.
+      std::string_view text = dirs ? std::string_view(*dirs) : std::string_view();
+      text = text.substr(0, text.find('\0'));
+      std::string out;
+      out.reserve(text.size() + 1);
+      out.append(text).push_back('\0');
       return out;
     }
     case ItemKind::kConferenceList:

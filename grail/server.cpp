@@ -107,6 +107,26 @@ const char* Outcome(Change c) {
   return "failed";
 }
 
+// The kinds of change a conversation makes, as its last line counts them.
+enum class ChangeKind { kDeleteMessage, kDeleteSubject, kRenameSubject, kMoveMessage };
+constexpr int kChangeKinds = 4;
+
+// ": 120 messages deleted, 1 subject renamed" for the changes DONE (by ChangeKind); empty for
+// none.
+std::string ChangesDone(const uint64_t (&done)[kChangeKinds]) {
+  static const char* const kWhat[kChangeKinds][2] = {{"message deleted", "messages deleted"},
+                                                     {"subject deleted", "subjects deleted"},
+                                                     {"subject renamed", "subjects renamed"},
+                                                     {"message moved", "messages moved"}};
+  std::string text;
+  for (int k = 0; k < kChangeKinds; ++k) {
+    if (done[k] == 0) continue;
+    text += text.empty() ? ": " : ", ";
+    text += std::to_string(done[k]) + " " + kWhat[k][done[k] == 1 ? 0 : 1];
+  }
+  return text;
+}
+
 // Where the network share listens: [ADDR][:PORT], IPv6 addresses in brackets when a port
 // follows.
 struct Listen {
@@ -196,6 +216,9 @@ class GrailServer {
     int refusals = 0;
     Run run;                         // its changes in the journal
     uint64_t cut_told = UINT64_MAX;  // the run whose cut was logged
+    // The changes done, by kind, for the line that ends it: one line per change would cost
+    // a write per change (a large run makes hundreds of thousands); the journal has each.
+    uint64_t done[kChangeKinds] = {};
   };
 
   bool OnConnect(const ConversationInfo& c) {
@@ -229,17 +252,19 @@ class GrailServer {
   void OnDisconnect(const ConversationInfo& c) {
     auto it = conversations_.find(c.id);
     int untold = 0;
+    std::string changes;
     if (it != conversations_.end()) {
       if (!store_->EndRun(it->second.run, std::time(nullptr)))
         Log(Priority::kError, "database: %s", store_->LastError().c_str());
       untold = it->second.refusals - kLoggedRefusals;
+      changes = ChangesDone(it->second.done);
       conversations_.erase(it);
       checks_.DropUnwanted();  // its password, if one waits for the worker
     }
     if (untold > 0)
-      Log("conversation %u ended (%d more refusals not logged)", c.id, untold);
+      Log("conversation %u ended%s (%d more refusals not logged)", c.id, changes.c_str(), untold);
     else
-      Log("conversation %u ended", c.id);
+      Log("conversation %u ended%s", c.id, changes.c_str());
   }
 
   // The journal run of conversation ID; null (nothing journaled) for one that is not open.
@@ -347,14 +372,15 @@ class GrailServer {
     reply(std::move(answer));
   }
 
-  // Logs the outcome of a change: every one that was done, the refused ones as refusals.
-  void Changed(ConvId id, Change result, const char* what, const char* why = "") {
-    bool told = true;
-    if (result == Change::kDone)
-      Log("conversation %u: %s: %s", id, what, Outcome(result));
-    else
-      told = Refused(id, "%s: %s%s", what, Outcome(result), why);
-    if (told && result == Change::kFailed)
+  // The outcome of a change of KIND: one done is counted for the conversation's last line,
+  // the others are logged as refusals.
+  void Changed(ConvId id, ChangeKind kind, Change result, const char* what, const char* why = "") {
+    if (result == Change::kDone) {
+      if (auto it = conversations_.find(id); it != conversations_.end())
+        ++it->second.done[static_cast<int>(kind)];
+      return;
+    }
+    if (Refused(id, "%s: %s%s", what, Outcome(result), why) && result == Change::kFailed)
       Log(Priority::kError, "database: %s", store_->LastError().c_str());
   }
 
@@ -375,15 +401,18 @@ class GrailServer {
       std::snprintf(what, sizeof what, "rename subject %u", id(0));
     else
       std::snprintf(what, sizeof what, "move message %u to subject %u", id(0), id(4));
-    Changed(c.id, result, what);
+    Changed(c.id,
+            *kind == PokeKind::kSubject ? ChangeKind::kRenameSubject : ChangeKind::kMoveMessage,
+            result, what);
     return result == Change::kDone;
   }
 
   void OnExecute(const ConversationInfo& c, const std::string& text,
                  platform::dde::ServerHandlers::ExecuteReply reply) {
     // The layer has taken the terminating zero off; ParseCommand wants the CF_TEXT bytes.
-    std::string data = text;
-    data.push_back('\0');
+    std::string data;
+    data.reserve(text.size() + 1);
+    data.append(text).push_back('\0');
     std::optional<Command> command = ParseCommand(data);
     sodium_memzero(data.data(), data.size());
     if (!command) {
@@ -400,11 +429,12 @@ class GrailServer {
     if (command->kind == CommandKind::kDeleteMessage) {
       result = FinishChange(store_->DeleteMessage(command->id, RunOf(c.id)));
       std::snprintf(what, sizeof what, "delete message %u", command->id);
-      Changed(c.id, result, what);
+      Changed(c.id, ChangeKind::kDeleteMessage, result, what);
     } else {
       result = FinishChange(store_->DeleteSubject(command->id, RunOf(c.id)));
       std::snprintf(what, sizeof what, "delete subject %u", command->id);
-      Changed(c.id, result, what, result == Change::kRefused ? " (it holds messages)" : "");
+      Changed(c.id, ChangeKind::kDeleteSubject, result, what,
+              result == Change::kRefused ? " (it holds messages)" : "");
     }
     TellCut(c.id);
     reply(result == Change::kDone);

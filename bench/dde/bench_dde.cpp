@@ -5,8 +5,9 @@
 // against a plain TCP loopback ping-pong. Each of the four has a server process of its own,
 // the layer's served the way grail serves (Qt's own event dispatcher, a lone client's next
 // request waited for on its socket); the client reads each reply where it lies
-// (DdeAccessData), as the floor's client does. The servers run on one CPU and the client on
-// another, so that both sides cross between the same two. Ends with the ratios of the layer to
+// (DdeAccessData), as the floor's client does. Placed as bench/placement.h says: the servers
+// on one CPU and the client on another, so that both sides cross between the same two, or all
+// on one. Ends with the ratios of the layer to
 // its floor per reply size, from this one run: rounds of a few hundred requests take turns
 // (layer, floor, network layer, TCP floor, each round in another order), so that a busy moment
 // of the machine falls on both sides of a ratio alike; the ratio is the median of the rounds'
@@ -14,7 +15,6 @@
 // repetitions unless benchmark flags are given).
 
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/floor.h"
+#include "bench/placement.h"
 #include "platform/dde/dde.h"
 #include "platform/dde/dde_server.h"
 #include "platform/home/platform_home.h"
@@ -76,10 +77,11 @@ std::map<std::size_t, std::string> g_requests;
   limits.wait_on_lone_client = true;
   dde::DdeServer server(h, limits);
   const char* service = port == 0 ? "BENCH" : "BENCHNET";
-  char ok = server.RegisterService(service, {"BENCH"}) &&
-                    (port == 0 || server.PublishShare("BENCH$", service, "BENCH", "127.0.0.1", port))
-                ? 1
-                : 0;
+  char ok =
+      server.RegisterService(service, {"BENCH"}) &&
+              (port == 0 || server.PublishShare("BENCH$", service, "BENCH", "127.0.0.1", port))
+          ? 1
+          : 0;
   [[maybe_unused]] ssize_t n = ::write(ready_fd, &ok, 1);
   app.exec();
   std::_Exit(0);
@@ -204,27 +206,6 @@ bool PrintRatios() {
   return true;
 }
 
-// Two CPUs this process may run on, or none: the servers are to run on the first, the client
-// on the second, so that every request of either side crosses between the same two CPUs
-// (where the scheduler puts each pair of processes would otherwise decide the ratios).
-std::optional<std::pair<int, int>> TwoCpus() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::nullopt;
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
-  if (cpus.size() < 2) return std::nullopt;
-  return std::make_pair(cpus[0], cpus[1]);
-}
-
-bool RunOn(int cpu) {
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  return ::sched_setaffinity(0, sizeof one, &one) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,21 +228,19 @@ int main(int argc, char** argv) {
     auto it = replies.find(frame.size());
     return it == replies.end() ? std::string_view() : it->second;
   };
-  // The servers start on one CPU and the client then moves to another.
-  const std::optional<std::pair<int, int>> cpus = TwoCpus();
-  const bool pinned = cpus && RunOn(cpus->first);
+  if (!benchplace::Init("bench_dde")) return 1;
   const std::string unix_path = (home.path() / "floor.sock").string();
   std::uint16_t tcp_port = 0;
   const int unix_listen = benchfloor::ListenUnix(unix_path);
   const int tcp_listen = benchfloor::ListenTcp(&tcp_port);
-  const pid_t unix_pid = unix_listen < 0 ? -1 : benchfloor::ServeFrames(unix_listen, answer);
-  const pid_t tcp_pid = tcp_listen < 0 ? -1 : benchfloor::ServeFrames(tcp_listen, answer);
-  const pid_t dde_pid = SpawnDdeServer(0);
-  const pid_t network_pid = SpawnDdeServer(port);
-  if (pinned && RunOn(cpus->second))
-    std::printf("bench_dde: servers on CPU %d, the client on CPU %d\n", cpus->first, cpus->second);
-  else
-    std::printf("bench_dde: servers and client wherever the scheduler puts them\n");
+  pid_t unix_pid = -1, tcp_pid = -1, dde_pid = -1, network_pid = -1;
+  {
+    const benchplace::ServerSide servers;
+    unix_pid = unix_listen < 0 ? -1 : benchfloor::ServeFrames(unix_listen, answer);
+    tcp_pid = tcp_listen < 0 ? -1 : benchfloor::ServeFrames(tcp_listen, answer);
+    dde_pid = SpawnDdeServer(0);
+    network_pid = SpawnDdeServer(port);
+  }
   benchfloor::Link unix_floor(benchfloor::ConnectUnix(unix_path));
   benchfloor::Link tcp_floor(benchfloor::ConnectTcp(tcp_port));
   g_unix_floor = &unix_floor;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "bench/placement.h"
 #include "tests/support/grail_process.h"
 
 namespace fmkbench {
@@ -103,6 +104,11 @@ bool MakeDemoBase(const std::filesystem::path& db, const std::vector<std::string
     return false;
   }
   return true;
+}
+
+bool StartGrail(zeltest::GrailProcess& server, const std::filesystem::path& db) {
+  const benchplace::ServerSide side;
+  return server.Start(db);
 }
 
 bool CopyBase(const std::filesystem::path& from, const std::filesystem::path& to) {

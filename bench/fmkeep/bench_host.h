@@ -18,6 +18,7 @@
 
 #include "fmkeep/runs/run_host.h"
 #include "tests/grail/grail_client.h"
+#include "tests/support/grail_process.h"
 
 namespace fmkbench {
 
@@ -100,6 +101,9 @@ std::string CountByItem(const std::vector<Transaction>& log);
 // `grail demo` into DB (which must not exist yet). False, after a message on stderr, when it
 // failed.
 bool MakeDemoBase(const std::filesystem::path& db, const std::vector<std::string>& options);
+
+// `grail serve` on DB, started on the servers' CPU (bench/placement.h).
+bool StartGrail(zeltest::GrailProcess& server, const std::filesystem::path& db);
 
 // Copies the base FROM (closed, no WAL left) over TO, removing TO's WAL and shared-memory files.
 bool CopyBase(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -27,6 +27,7 @@
 
 #include "bench/fmkeep/bench_host.h"
 #include "bench/fmkeep/floors.h"
+#include "bench/placement.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/runs/runs.h"
 #include "tests/support/grail_process.h"
@@ -63,7 +64,7 @@ bool RunModel(const std::filesystem::path& base, const std::filesystem::path& db
               std::vector<Transaction>& log) {
   if (!CopyBase(base, db)) return false;
   zeltest::GrailProcess server;
-  if (!server.Start(db)) {
+  if (!StartGrail(server, db)) {
     std::fprintf(stderr, "grail serve did not start:\n%s\n", server.Log().c_str());
     return false;
   }
@@ -115,7 +116,7 @@ bool RunDde(const std::filesystem::path& base, const std::filesystem::path& db,
             const std::vector<Transaction>& log, double& seconds) {
   if (!CopyBase(base, db)) return false;
   zeltest::GrailProcess server;
-  if (!server.Start(db)) return false;
+  if (!StartGrail(server, db)) return false;
   grailtest::GrailClient dde;
   if (!dde.Connect()) return false;
   const Clock::time_point start = Clock::now();
@@ -132,7 +133,7 @@ bool RunPlain(const std::filesystem::path& base, const std::filesystem::path& db
               const Packed& frames, Packed* kept, double& seconds, long& refused) {
   if (!CopyBase(base, db)) return false;
   zeltest::GrailProcess server;
-  if (!server.Start(db)) return false;
+  if (!StartGrail(server, db)) return false;
   PlainGrail plain;
   if (!plain.Connect()) return false;
   const Clock::time_point start = Clock::now();
@@ -271,6 +272,7 @@ int Run(int iterations) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!benchplace::Init("bench_fmkeep_pack_delete")) return 1;
   QCoreApplication app(argc, argv);
   const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   return Run(iterations);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/placement.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/plan.h"
 #include "fmkeep/model/plan_text.h"
@@ -87,6 +88,7 @@ std::unique_ptr<TBase> MakeBase() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!benchplace::Init("bench_fmkeep_preview")) return 1;
   const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   platform::ui::EnsureDisplayPlatform();
   QApplication app(argc, argv);

@@ -23,6 +23,7 @@
 
 #include "bench/fmkeep/bench_host.h"
 #include "bench/fmkeep/floors.h"
+#include "bench/placement.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
 
@@ -54,7 +55,7 @@ int Run(int iterations, int conferences, int subjects, int messages_each) {
                          std::to_string(subjects), "--messages", std::to_string(messages_each)}))
     return 1;
   zeltest::GrailProcess server;
-  if (!server.Start(db)) {
+  if (!StartGrail(server, db)) {
     std::fprintf(stderr, "grail serve did not start:\n%s\n", server.Log().c_str());
     return 1;
   }
@@ -191,6 +192,7 @@ int Run(int iterations, int conferences, int subjects, int messages_each) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!benchplace::Init("bench_fmkeep_update_all")) return 1;
   QCoreApplication app(argc, argv);
   const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   int size[3] = {200, 50, 20};

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "bench/placement.h"
 #include "grail/item.h"
 #include "grail/reply.h"
 #include "platform/dde/dde_runtime.h"
@@ -164,11 +165,14 @@ bool SocketFloor::Start(const std::filesystem::path& dir, const Packed& replies)
   const int listen_fd = benchfloor::ListenUnix(path);
   if (listen_fd < 0 || replies.Count() == 0) return false;
   std::size_t next = 0;
-  pid_ = benchfloor::ServeFrames(listen_fd, [&replies, next](std::string_view) mutable {
-    const std::string_view reply = replies[next];
-    next = (next + 1) % replies.Count();
-    return reply;
-  });
+  {
+    const benchplace::ServerSide server;
+    pid_ = benchfloor::ServeFrames(listen_fd, [&replies, next](std::string_view) mutable {
+      const std::string_view reply = replies[next];
+      next = (next + 1) % replies.Count();
+      return reply;
+    });
+  }
   ::close(listen_fd);
   link_ = std::make_unique<benchfloor::Link>(benchfloor::ConnectUnix(path));
   return pid_ > 0 && link_->Open();

@@ -6,20 +6,30 @@
 //   BM_MessageListFloor      the same bytes to a server that answers with grail's reply frame,
 //   BM_MessageListSql        the same query on the base in process (SQLite directly);
 //                            the ratios to the floor (socket + SQL) close the printout
-//   BM_Clients/L/threads:N   N conversations (1 or 8) on plain sockets, each with a request in
-//                            flight, a subject record (L 0) or a subject list (L 1); the ratio
-//                            of eight clients' wait per request to one client's closes the
-//                            printout
+//   BM_ScreenDir...          the same for the setting of the screen directories (65520
+//                            bytes, one row read)
+//   BM_Clients/K/threads:N   N conversations at once on plain sockets, each with a request in
+//                            flight: K 2 light requests (the subject record of a subject with
+//                            one message) from 1, 8 and 32 clients; K 0 heavy ones (the record
+//                            of the subject of 9000 messages, which counts them) and K 1 a
+//                            subject list, from 1 and 8; each client's wait per request against
+//                            one client's, and the requests per second, close the printout
+//   BM_ClientsFloor/threads:N  the light requests' floor: as many clients to one server
+//                            process (poll) answering with grail's recorded reply
+// Placed as bench/placement.h says (grail and the floor server on one CPU, the clients on
+// another, or all on one).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "bench/floor.h"
+#include "bench/placement.h"
 #include "grail/store.h"
 #include "platform/dde/dde.h"
 #include "platform/dde/dde_runtime.h"
@@ -32,6 +42,10 @@ namespace {
 
 constexpr const char* kListItem = "message id,sent subjectid==1";
 constexpr std::size_t kListReply = 4 + 8191 * 8;
+// The setting of the screen directories, almost 64 KB, is the largest reply with no query
+// behind it worth the name.
+constexpr const char* kScreenDirItem = "settings screendir";
+constexpr std::size_t kScreenDirReply = 65520;
 
 struct World {
   zeltest::TempHome home;
@@ -46,6 +60,10 @@ struct World {
     store->AddConference("bench");
     for (uint32_t i = 0; i < 9000; ++i) store->Post(1, "one subject", i, "a", "b", "body");
     for (uint32_t i = 0; i < 200; ++i) store->Post(1, "S" + std::to_string(i), i, "a", "b", "");
+    std::string dirs;
+    while (dirs.size() < kScreenDirReply) dirs += "C:\\BBS\\GO\\;";
+    dirs.resize(kScreenDirReply - 1);  // the reply ends with a zero
+    store->SetSetting("screendir", dirs);
     if (!store->Commit()) return;
     store.reset();
     ok = server.Start(db);
@@ -105,18 +123,24 @@ void BM_MessageListPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageListPlain)->Unit(benchmark::kMicrosecond);
 
-void BM_MessageListFloor(benchmark::State& state) {
+// FRAME over a plain socket to a server that answers with grail's reply to it, recorded
+// once: REPLY bytes of data in a frame of FRAME_REPLY bytes.
+void Floor(benchmark::State& state, const std::string& frame, std::size_t reply_size,
+           std::size_t frame_reply) {
   if (!TheWorld().ok) return state.SkipWithError("no server");
-  // grail's reply, recorded once, is what the floor server answers with.
   std::string reply;
-  if (std::unique_ptr<benchfloor::Link> grail = PlainGrail();
-      grail && grail->RoundTrip(ListFrame()))
+  if (std::unique_ptr<benchfloor::Link> grail = PlainGrail(); grail && grail->RoundTrip(frame))
     reply = std::string(grail->Reply());
-  if (reply.size() != kListFrameReply) return state.SkipWithError("no reply to record");
+  if (reply.size() != frame_reply) return state.SkipWithError("no reply to record");
   const std::string path = (TheWorld().home.path() / "floor.sock").string();
+  std::filesystem::remove(path);
   const int listen_fd = benchfloor::ListenUnix(path);
-  const pid_t pid = benchfloor::ServeFrames(
-      listen_fd, [&reply](std::string_view) { return std::string_view(reply); });
+  pid_t pid = -1;
+  {
+    const benchplace::ServerSide server;
+    pid = benchfloor::ServeFrames(listen_fd,
+                                  [&reply](std::string_view) { return std::string_view(reply); });
+  }
   benchfloor::Link link(benchfloor::ConnectUnix(path));
   ::close(listen_fd);
   if (pid < 0 || !link.Open()) {
@@ -124,15 +148,42 @@ void BM_MessageListFloor(benchmark::State& state) {
     return state.SkipWithError("no floor server");
   }
   for (auto _ : state) {
-    if (!link.RoundTrip(ListFrame()) || link.Reply().size() != kListFrameReply) {
+    if (!link.RoundTrip(frame) || link.Reply().size() != frame_reply) {
       state.SkipWithError("floor round trip failed");
       break;
     }
   }
   benchfloor::Stop(pid);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kListReply));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply_size));
+}
+
+void BM_MessageListFloor(benchmark::State& state) {
+  Floor(state, ListFrame(), kListReply, kListFrameReply);
 }
 BENCHMARK(BM_MessageListFloor)->Unit(benchmark::kMicrosecond);
+
+const std::string& ScreenDirFrame() {
+  static const std::string frame = benchfloor::RequestFrame(1, kScreenDirItem, "Grail");
+  return frame;
+}
+constexpr std::size_t kScreenDirFrameReply = 4 + 1 + 4 + 2 + 5 + kScreenDirReply;
+
+void BM_ScreenDirPlain(benchmark::State& state) {
+  if (!TheWorld().ok) return state.SkipWithError("no server");
+  std::unique_ptr<benchfloor::Link> link = PlainGrail();
+  if (!link) return state.SkipWithError("no plain conversation");
+  for (auto _ : state) {
+    if (!link->RoundTrip(ScreenDirFrame()) || link->Reply().size() != kScreenDirFrameReply)
+      return state.SkipWithError("bad reply");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScreenDirReply));
+}
+BENCHMARK(BM_ScreenDirPlain)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenDirFloor(benchmark::State& state) {
+  Floor(state, ScreenDirFrame(), kScreenDirReply, kScreenDirFrameReply);
+}
+BENCHMARK(BM_ScreenDirFloor)->Unit(benchmark::kMicrosecond);
 
 // grail's store runs this for the item (grail/store.cpp, Store::Messages).
 void BM_MessageListSql(benchmark::State& state) {
@@ -170,17 +221,74 @@ void BM_MessageListSql(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageListSql)->Unit(benchmark::kMicrosecond);
 
-// One conversation per benchmark thread (1 or 8 at once), each on a plain socket with its
-// request framed beforehand, sending it and waiting for the answer over and over: the time per
-// iteration is what each client waits for an answer while the others ask too. Plain sockets,
-// so that the clients' side costs the same for one and for eight.
+// What BM_Clients asks for, by its argument.
+const char* ClientItem(int64_t kind) {
+  switch (kind) {
+    case 0:
+      return "subject all id==1";  // 9000 messages counted
+    case 1:
+      return "subject id,title confid==1";
+    default:
+      return "subject all id==2";  // one message
+  }
+}
+constexpr int kMostClients = 32;  // grail's conversations per peer
+
+// grail's store reads the setting so (grail/store.cpp, Store::Setting).
+void BM_ScreenDirSql(benchmark::State& state) {
+  if (!TheWorld().ok) return state.SkipWithError("no server");
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_open_v2(TheWorld().db.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v3(db, "SELECT value FROM settings WHERE name = ?1", -1,
+                         SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return state.SkipWithError("cannot open the base");
+  }
+  std::string value;
+  for (auto _ : state) {
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, "screendir", -1, SQLITE_STATIC);
+    if (sqlite3_step(st) != SQLITE_ROW) {
+      state.SkipWithError("no setting");
+      break;
+    }
+    value.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                 static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+    benchmark::DoNotOptimize(value.data());
+  }
+  sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScreenDirReply));
+}
+BENCHMARK(BM_ScreenDirSql)->Unit(benchmark::kMicrosecond);
+
+// The conversation of client I (one per benchmark thread index), opened at its first use.
+grailtest::RawPeer& ClientPeer(int i) {
+  static grailtest::RawPeer peers[kMostClients];
+  static std::mutex connecting;
+  const std::lock_guard lock(connecting);
+  grailtest::RawPeer& peer = peers[i];
+  if (peer.fd() < 0 &&
+      (!peer.ConnectLocal() || peer.Hello() != platform::dde::wire::Type::kConnectAck))
+    peer.Close();
+  return peer;
+}
+
+// One conversation per benchmark thread, each on a plain socket with its request framed
+// beforehand, sending it and waiting for the answer over and over: the time per iteration is
+// what each client waits for an answer while the others ask too. Plain sockets, so that the
+// clients' side costs the same for one and for many. The conversations stay open from run to
+// run (one per thread index), so that a run never waits for grail to see the last one's end
+// before it may open its own.
 void BM_Clients(benchmark::State& state) {
   if (!TheWorld().ok) return state.SkipWithError("no server");
-  const std::string frame = grailtest::RequestFrame(
-      1, state.range(0) ? "subject id,title confid==1" : "subject all id==1");
-  grailtest::RawPeer peer;
-  if (!peer.ConnectLocal() || peer.Hello() != platform::dde::wire::Type::kConnectAck)
-    return state.SkipWithError("no conversation");
+  if (state.thread_index() >= kMostClients) return state.SkipWithError("too many clients");
+  grailtest::RawPeer& peer = ClientPeer(state.thread_index());
+  if (peer.fd() < 0) return state.SkipWithError("no conversation");
+  const std::string frame = grailtest::RequestFrame(1, ClientItem(state.range(0)));
   for (auto _ : state) {
     std::optional<platform::dde::wire::Message> answer;
     if (peer.Send(frame)) answer = peer.Next();
@@ -192,10 +300,78 @@ void BM_Clients(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_Clients)
+    ->Arg(2)
+    ->Threads(1)
+    ->Threads(8)
+    ->Threads(kMostClients)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Clients)
     ->Arg(0)
     ->Arg(1)
     ->Threads(1)
     ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// grail's reply frame to the light request, recorded once (before BM_Clients holds all the
+// conversations grail grants one peer).
+// Asked on the first client's conversation: grail may not see a lone conversation end that
+// closes its socket at once, and would count it against the clients.
+const std::string& LightReply() {
+  static const std::string reply = [] {
+    grailtest::RawPeer& peer = ClientPeer(0);
+    std::optional<platform::dde::wire::Message> answer;
+    if (peer.fd() >= 0 && peer.Send(grailtest::RequestFrame(1, ClientItem(2))))
+      answer = peer.Next();
+    if (!answer || answer->type != platform::dde::wire::Type::kData) return std::string();
+    return benchfloor::DataFrame(answer->txid, answer->format, answer->data);
+  }();
+  return reply;
+}
+
+pid_t g_clients_floor = -1;  // BM_ClientsFloor's server, stopped at the end
+
+// The floor of BM_Clients/2: the same number of clients on plain sockets to a server process
+// that answers every request with grail's recorded reply to the light request.
+void BM_ClientsFloor(benchmark::State& state) {
+  static std::unique_ptr<benchfloor::Link> links[kMostClients];
+  static std::mutex starting;
+  static std::string reply;
+  pid_t& pid = g_clients_floor;
+  static std::string path;
+  if (!TheWorld().ok) return state.SkipWithError("no server");
+  if (state.thread_index() >= kMostClients) return state.SkipWithError("too many clients");
+  const std::string frame = benchfloor::RequestFrame(1, ClientItem(2), "Grail");
+  std::unique_ptr<benchfloor::Link>& link = links[state.thread_index()];
+  {
+    const std::lock_guard lock(starting);
+    if (pid < 0) {
+      reply = LightReply();
+      path = (TheWorld().home.path() / "many.sock").string();
+      const int listen_fd = reply.empty() ? -1 : benchfloor::ListenUnix(path);
+      if (listen_fd >= 0) {
+        const benchplace::ServerSide server;
+        pid = benchfloor::ServeFramesToMany(
+            listen_fd, [](std::string_view) { return std::string_view(reply); });
+        ::close(listen_fd);
+      }
+    }
+    if (pid > 0 && !link) link = std::make_unique<benchfloor::Link>(benchfloor::ConnectUnix(path));
+  }
+  if (!link || !link->Open()) return state.SkipWithError("no floor server");
+  for (auto _ : state) {
+    if (!link->RoundTrip(frame) || link->Reply().size() != reply.size()) {
+      state.SkipWithError("floor round trip failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ClientsFloor)
+    ->Threads(1)
+    ->Threads(8)
+    ->Threads(kMostClients)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -218,23 +394,58 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     const double dde = at("BM_MessageListRoundTrip"), grail = at("BM_MessageListPlain"),
                  floor = at("BM_MessageListFloor") + at("BM_MessageListSql");
-    for (const char* list : {"0", "1"}) {
-      const std::string name = std::string("BM_Clients/") + list + "/real_time/threads:";
+    for (const char* kind : {"2", "floor", "0", "1"}) {
+      const bool floor = *kind == 'f';
+      const std::string name = floor ? "BM_ClientsFloor/real_time/threads:"
+                                     : std::string("BM_Clients/") + kind + "/real_time/threads:";
+      const double one = at((name + "1").c_str());
+      if (one <= 0) continue;
+      const char* what = floor          ? "their socket floor, grail's light reply recorded"
+                         : *kind == '2' ? "light, a subject record of one message"
+                         : *kind == '0' ? "heavy, a subject record of 9000 messages"
+                                        : "a subject list";
+      std::printf("clients (%s, %s): 1 alone %.1f us, %.0f requests/s", what, benchplace::Label(),
+                  one, 1e6 / one);
       // With threads the time per iteration is the wall time over all threads' iterations:
-      // one client's wait is eight times that.
-      const double one = at((name + "1").c_str()), eight = 8 * at((name + "8").c_str());
-      if (one > 0 && eight > 0)
-        std::printf(
-            "eight clients (%s): %.1f us per request where one client waits %.1f us; "
-            "eight/one %.2f\n",
-            *list == '0' ? "subject record" : "subject list", eight, one, eight / one);
+      // one client's wait is N times that.
+      for (int n : {8, kMostClients}) {
+        const double per = at((name + std::to_string(n)).c_str());
+        if (per > 0)
+          std::printf("; %d: each waits %.1f us, %.2f times one alone, %.0f requests/s", n, n * per,
+                      n * per / one, 1e6 / per);
+      }
+      std::printf("\n");
     }
+    {
+      std::string line;
+      for (int n : {1, 8, kMostClients}) {
+        const std::string threads = "/real_time/threads:" + std::to_string(n);
+        const double grail = at(("BM_Clients/2" + threads).c_str()),
+                     floor = at(("BM_ClientsFloor" + threads).c_str());
+        if (grail > 0 && floor > 0) {
+          char part[64];
+          std::snprintf(part, sizeof part, "%s%d: %.2f", line.empty() ? "" : ", ", n,
+                        grail / floor);
+          line += part;
+        }
+      }
+      if (!line.empty())
+        std::printf("light clients, grail/floor (%s) by clients at once: %s\n", benchplace::Label(),
+                    line.c_str());
+    }
+    const double dirs_floor = at("BM_ScreenDirFloor") + at("BM_ScreenDirSql");
+    if (at("BM_ScreenDirFloor") > 0 && at("BM_ScreenDirSql") > 0 && at("BM_ScreenDirPlain") > 0)
+      std::printf(
+          "screen directories (%zu bytes, %s): floor %.1f us (socket %.1f + sql %.1f), "
+          "grail %.1f us; grail/floor %.2f\n",
+          kScreenDirReply, benchplace::Label(), dirs_floor, at("BM_ScreenDirFloor"),
+          at("BM_ScreenDirSql"), at("BM_ScreenDirPlain"), at("BM_ScreenDirPlain") / dirs_floor);
     if (at("BM_MessageListFloor") <= 0 || at("BM_MessageListSql") <= 0 || grail <= 0) return;
     std::printf(
-        "message list (8191): floor %.1f us (socket %.1f + sql %.1f), grail %.1f us, dde %.1f "
+        "message list (8191, %s): floor %.1f us (socket %.1f + sql %.1f), grail %.1f us, dde %.1f "
         "us; grail/floor %.2f, dde/grail %.2f, dde/floor %.2f\n",
-        floor, at("BM_MessageListFloor"), at("BM_MessageListSql"), grail, dde, grail / floor,
-        dde / grail, dde / floor);
+        benchplace::Label(), floor, at("BM_MessageListFloor"), at("BM_MessageListSql"), grail, dde,
+        grail / floor, dde / grail, dde / floor);
   }
 
  private:
@@ -242,10 +453,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 int main(int argc, char** argv) {
+  if (!benchplace::Init("bench_grail")) return 1;
   QCoreApplication app(argc, argv);
+  {
+    const benchplace::ServerSide server;
+    TheWorld();  // grail starts on the servers' CPU
+  }
+  if (TheWorld().ok) LightReply();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchfloor::Stop(g_clients_floor);
   reporter.PrintRatios();
   benchmark::Shutdown();
   TheWorld().server.Stop();

@@ -2,7 +2,8 @@
 // time) against a plain parse of the same archive: GMime's own mbox parser building every
 // message and reading what the import reads (subject, From, To, Date, the decoded first text
 // part), with no conversion to code page 1252 and no database. Prints messages/s of both and
-// their ratio, medians of the runs.
+// their ratio, medians of the runs. Placed as bench/placement.h says: grail on the servers'
+// CPU, the plain parse on the client's.
 //
 //   bench_import [MESSAGES [RUNS]]   a generated archive (default 20000 messages, 3 runs)
 //   bench_import --files MBOX...     archives of one's own instead (3 runs)
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/placement.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/temp_home.h"
 
@@ -228,6 +230,7 @@ long PlainParse(const std::vector<std::filesystem::path>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!benchplace::Init("bench_import")) return 1;
   std::size_t generated = 20000;
   int runs = 3;
   std::vector<std::filesystem::path> files;
@@ -267,7 +270,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args{"import-mbox", "--db", db.string()};
     for (const auto& f : files) args.push_back(f.string());
     start = Clock::now();
-    const zeltest::GrailRun import = zeltest::RunGrail(args);
+    zeltest::GrailRun import;
+    {
+      const benchplace::ServerSide side;  // the program runs where servers run
+      import = zeltest::RunGrail(args);
+    }
     import_s.push_back(Seconds(Clock::now() - start));
     if (import.status != 0) {
       std::fprintf(stderr, "bench_import: grail import-mbox failed (%d):\n%s", import.status,

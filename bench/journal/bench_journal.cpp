@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/placement.h"
 #include "grail/store.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/sql_file.h"
@@ -62,6 +63,7 @@ Outcome Run(const std::filesystem::path& db, uint32_t retention) {
 }  // namespace
 
 int main() {
+  if (!benchplace::Init("bench_journal")) return 1;
   zeltest::TempHome home;
   const std::filesystem::path with = home.path() / "with.db", without = home.path() / "without.db";
   const zeltest::GrailRun demo = zeltest::RunGrail({"demo", "--seed", "1", "--db", with.string()});

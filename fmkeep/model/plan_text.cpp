@@ -1,6 +1,7 @@
 #include "fmkeep/model/plan_text.h"
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "fmkeep/model/dates.h"
@@ -200,12 +201,21 @@ std::string PlanToText(const TPlan& plan, bool german) {
   return out;
 }
 
-std::string PlanToJson(const TPlan& plan) {
+bool WritePlanJson(const TPlan& plan, const std::function<bool(std::string_view)>& write) {
   const auto b = [](bool v) { return std::string(v ? "true" : "false"); };
-  std::string o = "{\"schema\":" + Dec(kPlanJsonSchema) +
-                  ",\"today\":" + Quoted(PlanIsoDay(plan.Today)) +
-                  ",\"packing\":" + b(plan.Packing) + ",\"deletion\":" + b(plan.Deletion) +
-                  ",\"maxDeletePercent\":" + Dec(plan.MaxDeletePercent) + ",\"conferences\":[";
+  // Handed on in pieces of about kPiece bytes: the plan of a large base is tens of MB as JSON.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string o;
+  o.reserve(2 * kPiece);
+  const auto hand_on = [&](std::size_t at_least) {
+    if (o.size() < at_least) return true;
+    const bool ok = write(o);
+    o.clear();
+    return ok;
+  };
+  o = "{\"schema\":" + Dec(kPlanJsonSchema) + ",\"today\":" + Quoted(PlanIsoDay(plan.Today)) +
+      ",\"packing\":" + b(plan.Packing) + ",\"deletion\":" + b(plan.Deletion) +
+      ",\"maxDeletePercent\":" + Dec(plan.MaxDeletePercent) + ",\"conferences\":[";
   bool first_conference = true;
   for (const TConferencePlan& c : plan.Conferences) {
     if (!first_conference) o += ",";
@@ -226,6 +236,7 @@ std::string PlanToJson(const TPlan& plan) {
       const TPlannedRename& r = c.Renames[i];
       o += std::string(i ? "," : "") + "\n  {\"subject\":" + Dec(r.SubjectId) +
            ",\"from\":" + JsonTitle(r.From) + ",\"to\":" + JsonTitle(r.To) + "}";
+      if (!hand_on(kPiece)) return false;
     }
     o += "],\n \"merges\":[";
     for (std::size_t i = 0; i < c.Merges.size(); ++i) {
@@ -235,6 +246,7 @@ std::string PlanToJson(const TPlan& plan) {
       for (std::size_t k = 0; k < m.Messages.size(); ++k)
         o += std::string(k ? "," : "") + Dec(m.Messages[k]);
       o += "]}";
+      if (!hand_on(kPiece)) return false;
     }
     o += "],\n \"deletions\":[";
     for (std::size_t i = 0; i < c.Deletions.size(); ++i) {
@@ -244,6 +256,7 @@ std::string PlanToJson(const TPlan& plan) {
            ",\"sent\":" + Dec(d.Sent) + ",\"date\":" + Quoted(PlanIsoDate(d.Sent)) +
            ",\"author\":" + JsonTitle(d.Author) + ",\"reason\":\"" +
            (d.Reason == TDeletionReason::kKeepLimit ? "maxMessages" : "age") + "\"}";
+      if (!hand_on(kPiece)) return false;
     }
     o += "],\n \"removedSubjects\":[";
     bool first = true;
@@ -252,16 +265,29 @@ std::string PlanToJson(const TPlan& plan) {
         o += std::string(first ? "" : ",") + "\n  {\"subject\":" + Dec(r.SubjectId) +
              ",\"title\":" + JsonTitle(r.Title) + ",\"after\":\"" + after + "\"}";
         first = false;
+        if (!hand_on(kPiece)) return false;
       }
+      return true;
     };
-    removals(c.RemovedAfterPacking, "packing");
-    removals(c.RemovedAfterDeletion, "deletion");
+    if (!removals(c.RemovedAfterPacking, "packing") ||
+        !removals(c.RemovedAfterDeletion, "deletion"))
+      return false;
     o += "]}";
+    if (!hand_on(kPiece)) return false;
   }
   o += "],\n\"totals\":{\"renames\":" + Dec(plan.Renames()) + ",\"merges\":" + Dec(plan.Merges()) +
        ",\"moves\":" + Dec(plan.Moves()) + ",\"deletions\":" + Dec(plan.Deletions()) +
        ",\"removedSubjects\":" + Dec(plan.RemovedSubjects()) + "}}\n";
-  return o;
+  return hand_on(0);
+}
+
+std::string PlanToJson(const TPlan& plan) {
+  std::string all;
+  WritePlanJson(plan, [&all](std::string_view piece) {
+    all += piece;
+    return true;
+  });
+  return all;
 }
 
 namespace {

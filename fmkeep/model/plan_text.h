@@ -6,6 +6,7 @@
 // plan's own texts (1252 bytes) are converted on the way.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool 
 std::string PlanToText(const TPlan& plan, bool german);
 // The plan as JSON (README.md gives the schema).
 std::string PlanToJson(const TPlan& plan);
+// The same handed to WRITE a piece at a time (some 64 KB each), so that the whole text is never
+// held; false as soon as WRITE returns false.
+bool WritePlanJson(const TPlan& plan, const std::function<bool(std::string_view)>& write);
 
 // The conferences over CAP percent, for the question before the confirmation (window) and the
 // report of an unattended run that is not started.

@@ -3,6 +3,7 @@
 // defaults they may apply, and the about box.
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "fmkeep/app/exit_status.h"
@@ -217,9 +218,22 @@ void PreviewUnattended(TRunHost& host, bool json) {
     host.EndProgram(kExitFailure);
     return;
   }
-  const std::string out = json ? PlanToJson(plan) : PlanToText(plan, host.Program().UseGerman);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  const bool german = host.Program().UseGerman;
+  const auto put = [](std::string_view piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+  };
+  // The JSON of a large base runs to tens of MB: written as it is made, not held whole.
+  bool written = json ? WritePlanJson(plan, put) : put(PlanToText(plan, german));
+  written = std::fflush(stdout) == 0 && written;
+  if (!written) {
+    // A plan printed in part (a full disk, a closed pipe) is no plan.
+    const std::string line = "ZEL Forumkeeper: " + PlanText(TText::kPlanSaveFailed, german,
+                                                            {"stdout", std::strerror(errno)});
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    host.EndProgram(kExitFailure);
+    return;
+  }
   host.EndProgram(kExitDone);
 }
 

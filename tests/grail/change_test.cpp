@@ -252,5 +252,41 @@ TEST_F(ChangeTest, IdsAreNeverReused) {
   EXPECT_EQ(U32At(client_.Request("subject all id==5").value_or(""), 52), 1u);
 }
 
+// The log has one line per conversation for its changes, the counts of each kind when it ends
+// (there may be hundreds of thousands; the journal has each), and its refusals as they come.
+// Told also when the server stops under a conversation.
+TEST_F(ChangeTest, ChangesAreCountedInTheLineThatEndsTheConversation) {
+  std::string subject = SubjectAll(2);
+  ASSERT_EQ(subject.size(), 64u);
+  subject.replace(8, 8, std::string("Renamed\0", 8));
+  EXPECT_TRUE(client_.Poke("subject", subject));
+  std::string message = MessageAll(3);
+  ASSERT_EQ(message.size(), 96u);
+  PutU32At(message, 4, 1);
+  EXPECT_TRUE(client_.Poke("message", message));
+  EXPECT_TRUE(client_.Execute("[delete(message,1)]"));
+  EXPECT_TRUE(client_.Execute("[delete(message,2)]"));
+  EXPECT_TRUE(client_.Execute("[delete(subject,4)]"));
+  EXPECT_FALSE(client_.Execute("[delete(message,99)]"));
+  client_.Disconnect();
+  GrailClient other;
+  Connect(other);
+  EXPECT_TRUE(other.Execute("[delete(message,3)]"));
+  ASSERT_TRUE(server_.Stop()) << server_.Log();  // with OTHER still talking
+  const std::string log = server_.Log();
+  EXPECT_NE(log.find("grail: conversation 1 ended: 2 messages deleted, 1 subject deleted, 1 "
+                     "subject renamed, 1 message moved\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("grail: conversation 2 ended: 1 message deleted\n"), std::string::npos) << log;
+  EXPECT_LT(log.find("conversation 2 ended"), log.find("grail: stopped")) << log;
+  EXPECT_NE(log.find("conversation 1: delete message 99: refused (no such record)"),
+            std::string::npos)
+      << log;
+  for (const char* change : {"delete message 1", "delete subject 4", "rename subject",
+                             "move message", "delete message 3"})
+    EXPECT_EQ(log.find(change), std::string::npos) << change << "\n" << log;
+}
+
 }  // namespace
 }  // namespace grailtest

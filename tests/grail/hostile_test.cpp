@@ -751,14 +751,13 @@ TEST_F(HostileTest, RepeatedRefusalsAreSummarised) {
   client.Disconnect();
   ASSERT_TRUE(WaitForLog("conversation 1 ended", 10000)) << server_.Log();
   const std::string log = server_.Log();
-  EXPECT_NE(log.find("conversation 1 ended (45 more refusals not logged)"), std::string::npos)
+  EXPECT_NE(log.find("conversation 1 ended: 1 message deleted (45 more refusals not logged)"),
+            std::string::npos)
       << log;
   size_t refusal_lines = 0;
   for (size_t at = log.find("refused"); at != std::string::npos; at = log.find("refused", at + 1))
     ++refusal_lines;
   EXPECT_EQ(refusal_lines, 5u) << log;
-  // Changes that were done are always logged.
-  EXPECT_NE(log.find("conversation 1: delete message 1: done"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/profile/profile.h"
 #include "tests/fmkeep/e2e/e2e_fixture.h"
+#include "tests/support/sql_file.h"
 
 namespace e2etest {
 namespace {
@@ -274,18 +275,31 @@ TEST_F(UnattendedRun, GrailGoneDuringTheCountDownIsAFailure) {
   EXPECT_EQ(Describe(Dump()), Describe(before_));
 }
 
-// How many changes grail's log says it carried out, of the kind named by WHAT ("delete
-// message", "delete subject", "rename subject", "move message").
+// How many changes grail's log says it carried out, of the kind WHAT ("messages deleted",
+// "subjects deleted", ...), in the lines that end its conversations ("conversation 1 ended:
+// 120 messages deleted, 1 subject deleted").
 std::uint32_t LoggedDone(const std::string& log, const std::string& what) {
+  std::string singular = what;
+  singular.erase(singular.find("s "), 1);
   std::uint32_t n = 0;
-  std::size_t at = 0;
-  while ((at = log.find(": " + what + " ", at)) != std::string::npos) {
-    const std::size_t end = log.find('\n', at);
-    const std::string line = log.substr(at, end == std::string::npos ? end : end - at);
-    if (line.size() >= 6 && line.compare(line.size() - 6, 6, ": done") == 0) ++n;
-    at += what.size();
+  for (std::size_t at = log.find(" ended: "); at != std::string::npos;
+       at = log.find(" ended: ", at + 1)) {
+    const std::string line = log.substr(at + 7, log.find('\n', at) - at - 7);
+    for (const std::string& kind : {what, singular}) {
+      const std::size_t found = line.find(" " + kind);
+      if (found == std::string::npos) continue;
+      const std::size_t start = line.find_last_of(" ", found - 1) + 1;
+      n += static_cast<std::uint32_t>(std::stoul(line.substr(start, found - start)));
+    }
   }
   return n;
+}
+
+// The messages in the base, read beside the running server; SIZE_MAX when it cannot say.
+std::size_t MessagesIn(const std::filesystem::path& db) {
+  zeltest::SqlFile sql(db);
+  const std::string count = sql.Query("SELECT count(*) FROM message");
+  return count.empty() || count.starts_with("error") ? SIZE_MAX : std::stoul(count);
 }
 
 // A deletion run of thousands of commands, with Grail ended by END once the base has begun to
@@ -308,7 +322,7 @@ void UnattendedRun::CutOffRun(const std::function<void()>& end, bool killed, int
   // Once the base has begun to change (after the count-down of about eleven seconds).
   bool changing = false;
   for (int i = 0; i < 3000 && !changing && child.Running(); ++i) {
-    changing = LoggedDone(grail_.Log(), "delete message") > 0;
+    changing = MessagesIn(db_) < messages_before;
     if (!changing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(changing) << child.Err() << grail_.Log();
@@ -320,25 +334,36 @@ void UnattendedRun::CutOffRun(const std::function<void()>& end, bool killed, int
   EXPECT_NE(said.find("maintenance run cut off"), std::string::npos) << said;
   EXPECT_EQ(said.find("maintenance run done"), std::string::npos) << said;
 
-  // The report counts what Grail confirmed: what its log says it did, but for the one command
-  // in flight when it ended, which it may have carried out without an answer getting back.
+  // The base holds whole commands only, and the run did not get to the end.
+  std::size_t messages_after = 0;
+  std::size_t subjects_after = 0;
+  std::size_t subjects_before = 0;
+  for (const Conference& c : before_) subjects_before += c.subjects.size();
+  for (const Conference& c : Dump()) {
+    subjects_after += c.subjects.size();
+    for (const Subject& s : c.subjects) messages_after += s.messages.size();
+  }
+  const auto messages_gone = static_cast<std::uint32_t>(messages_before - messages_after);
+  const auto subjects_gone = static_cast<std::uint32_t>(subjects_before - subjects_after);
+
+  // The report counts what Grail confirmed: what it did, but for the one command in flight
+  // when it ended, which it may have carried out without an answer getting back. A stopped
+  // Grail logs each conversation's counts as it ends; a killed one writes nothing more, and
+  // the base itself says what was done.
   const std::string log = grail_.Log();
-  const std::uint32_t deleted = LoggedDone(log, "delete message");
+  const std::uint32_t deleted = killed ? messages_gone : LoggedDone(log, "messages deleted");
   const std::vector<std::uint32_t> numbers = ReportNumbers(said);
   ASSERT_GE(numbers.size(), 5u) << said;
   EXPECT_LE(numbers[2], deleted) << said;
   EXPECT_GE(numbers[2] + 1, deleted) << said;
-  EXPECT_EQ(numbers[3], LoggedDone(log, "delete subject")) << said;
-
-  // The base holds whole commands only: exactly the messages the log names are gone (a
-  // killed Grail may have made the one in flight without logging it), and the run did not
-  // get to the end.
-  std::size_t messages_after = 0;
-  for (const Conference& c : Dump())
-    for (const Subject& s : c.subjects) messages_after += s.messages.size();
-  EXPECT_GE(messages_before - messages_after, deleted);
-  EXPECT_LE(messages_before - messages_after, deleted + (killed ? 1u : 0u));
-  EXPECT_GE(numbers[2] + 1, messages_before - messages_after) << said;
+  EXPECT_LE(numbers[3], subjects_gone) << said;
+  EXPECT_GE(numbers[3] + 1, subjects_gone) << said;
+  EXPECT_LE(numbers[2] + numbers[3] + 1, messages_gone + subjects_gone + 1) << said;
+  if (!killed) {
+    EXPECT_EQ(messages_gone, deleted) << log;
+    EXPECT_EQ(subjects_gone, LoggedDone(log, "subjects deleted")) << log;
+  }
+  EXPECT_GE(numbers[2] + numbers[3] + 1, messages_gone + subjects_gone) << said;
   EXPECT_GT(messages_after, 0u) << "the run was not cut off";
 }
 
@@ -624,6 +649,24 @@ TEST_F(UnattendedRun, TheCapStopsJustBelowTheLargestShareAndLetsItThrough) {
   ASSERT_TRUE(run.ended) << run.err;
   EXPECT_EQ(run.status, 0) << Messages(run.err);
   EXPECT_EQ(Describe(Dump()), Describe(ApplyPreview(before_, plan)));
+}
+
+// A plan that could not be printed whole (here: standard output a full disk) is a failure, not
+// a preview; the plan is written as it is made, so it ends at the first piece refused.
+TEST_F(UnattendedRun, APreviewThatCannotBeWrittenIsAFailure) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  for (const char* mode : {"PREVIEW:JSON", "PREVIEW"}) {
+    ChildOptions options;
+    options.prefix = {"sh", "-c", "exec \"$@\" >/dev/full", "sh", "faketime", kFakeNow};
+    const FmkeepRun run = Fmkeep({mode}, options);
+    ASSERT_TRUE(run.ended) << mode << ": " << run.err;
+    const std::string said = Messages(run.err);
+    EXPECT_EQ(run.status, 1) << mode << ": " << said;
+    EXPECT_NE(said.find("ZEL Forumkeeper: The plan could not be saved to stdout:"),
+              std::string::npos)
+        << mode << ": " << said;
+  }
+  EXPECT_EQ(Describe(Dump()), Describe(before_));
 }
 
 }  // namespace
