@@ -31,6 +31,8 @@
 #include "grail/reply.h"
 #include "grail/store.h"
 #include "platform/dde/dde_server.h"
+#include "platform/dde/dde_tls.h"
+#include "platform/home/platform_home.h"
 
 namespace grail {
 
@@ -430,6 +432,10 @@ int RunServeCommand(const QStringList& args) {
   QCommandLineOption allow_no_password(QStringList{"allow-no-password"},
                                        "serve the network without a password set");
   parser.addOption(allow_no_password);
+  QCommandLineOption allow_plain(QStringList{"allow-plain"},
+                                 "serve a network address other than loopback with plain "
+                                 "clients let in ([NetDDE] TLS=off or optional)");
+  parser.addOption(allow_plain);
   // Taken above; here only for the help text.
   parser.addOption(QCommandLineOption(
       "network",
@@ -440,7 +446,7 @@ int RunServeCommand(const QStringList& args) {
   if (!parser.positionalArguments().isEmpty()) {
     std::fprintf(stderr,
                  "usage: grail serve [--db FILE] [--network [ADDR][:PORT]] "
-                 "[--allow-no-password]\n");
+                 "[--allow-no-password] [--allow-plain]\n");
     return 2;
   }
   std::optional<Listen> listen;
@@ -485,6 +491,20 @@ int RunServeCommand(const QStringList& args) {
       return 1;
     }
     open_share = !has_password;
+    const platform::dde::TlsSettings tls = platform::dde::ReadTlsSettings();
+    if (tls.mode_valid &&
+        platform::dde::ServerTlsMode(tls.mode, listen->address) !=
+            platform::dde::TlsMode::kRequired &&
+        !parser.isSet(allow_plain)) {
+      std::fprintf(stderr,
+                   "grail serve: [NetDDE] TLS=%s in %s lets plain clients in on %s: the "
+                   "password and every message would cross the network in the clear.\nSet "
+                   "TLS=required (or remove the line: auto requires TLS there), or give "
+                   "--allow-plain if that is meant.\n",
+                   tls.mode_text.c_str(), platform::PlatformSettingsFile().c_str(),
+                   listen->address.c_str());
+      return 1;
+    }
   }
   // The journal keeps what the retention says: pruned now and once a day while serving.
   auto prune = [store = store.get()] {
@@ -543,6 +563,11 @@ int RunServeCommand(const QStringList& args) {
     if (!server.PublishShare(kShare, kService, kTopic, listen->address, listen->port)) {
       std::fprintf(stderr, "grail serve: cannot publish share %s: %s\n", kShare,
                    server.LastError().c_str());
+      if (server.LastError().find("TLS") != std::string::npos)
+        std::fprintf(stderr,
+                     "Make the certificate with 'grail tls-init' (it prints the fingerprint "
+                     "the clients pin), or see grail(1), \"Opening the share to the "
+                     "network\".\n");
       return 1;
     }
   }
@@ -558,6 +583,10 @@ int RunServeCommand(const QStringList& args) {
         server.ListeningPort());
   else
     Log("serving %s on service %s, topic %s", db.c_str(), kService, kTopic);
+  if (listen)
+    Log("share %s: TLS %s%s%s", kShare, server.ShareTlsMode().c_str(),
+        server.ShareFingerprint().empty() ? "" : ", certificate ",
+        server.ShareFingerprint().c_str());
   if (open_share)
     Log("warning: no password is set: every peer that reaches %s port %u may read and change "
         "the base",
