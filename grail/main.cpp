@@ -36,7 +36,7 @@ const Subcommand kSubcommands[] = {
     {"post", grail::RunPostCommand, "post a message, print its id"},
     {"serve", grail::RunServeCommand, "serve the base over DDE until SIGTERM"},
     {"tls-init", grail::RunTlsInitCommand,
-     "make the network share's TLS key and certificate, print its fingerprint"},
+     "make the share's TLS certificate, print its fingerprint"},
     {"history", grail::RunHistoryCommand, "list the runs in the journal, newest first"},
     {"undo", grail::RunUndoCommand, "undo a run of the journal: undo RUN, undo --last"},
     {"purge", grail::RunPurgeCommand, "remove the runs older than the retention now"},

@@ -1,8 +1,11 @@
 // The network share inside TLS: a real grail on loopback with certificates made here, the
 // platform's client trusting it by a pin or by a CA file, the refusals a user meets, what
 // crosses the wire (through a capturing proxy), and peers that stall their handshakes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -506,6 +509,36 @@ TEST_F(TlsTest, StalledAndBrokenHandshakesAreCappedTimedOutAndCostNothing) {
   EXPECT_TRUE(ConnectNetwork(after)) << dde::LastTlsRefusal().text;
   EXPECT_TRUE(after.Request(SubjectItem()));
   EXPECT_TRUE(server_.Running());
+}
+
+// A client that offers only TLS 1.2 (a downgrade a man in the middle might try) is refused on
+// both ends with the reason, and the server serves on.
+TEST_F(TlsTest, ADowngradedHandshakeIsRefusedOnBothEnds) {
+  TlsInit();
+  StartTlsServer();
+  RawPeer tcp;
+  ASSERT_TRUE(tcp.ConnectTcp(server_.Port()));
+  const int fd = tcp.fd();
+  ASSERT_EQ(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK), 0);
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, fd);
+  ERR_clear_error();
+  EXPECT_NE(SSL_connect(ssl), 1);
+  const char* reason = ERR_reason_error_string(ERR_peek_last_error());
+  EXPECT_NE(std::string(reason ? reason : "").find("protocol version"), std::string::npos)
+      << (reason ? reason : "no reason");
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  EXPECT_TRUE(WaitForLog("the TLS handshake failed: unsupported protocol", 5000)) << server_.Log();
+  GrailClient good;
+  std::string error;
+  const std::optional<std::string> fp =
+      dde::CertificateFileFingerprint(dde::DefaultCertificatePath(), &error);
+  ASSERT_TRUE(fp) << error;
+  Set("NetDDE.Trust", "127.0.0.1", *fp);
+  EXPECT_TRUE(ConnectNetwork(good)) << dde::LastTlsRefusal().text;
 }
 
 }  // namespace
