@@ -187,8 +187,9 @@ class GrailServer {
     conversation.run.peer = c.peer + (c.network ? " through share " + c.share : "") +
                             ", conversation " + std::to_string(c.id);
     conversation.run.started = std::time(nullptr);
-    Log("conversation %u opened from %s%s%s", c.id, c.peer.c_str(),
-        c.network ? " through share " : "", c.network ? c.share.c_str() : "");
+    Log("conversation %u opened from %s%s%s%s", c.id, c.peer.c_str(),
+        c.network ? " through share " : "", c.network ? c.share.c_str() : "",
+        c.tls ? " over TLS" : "");
     return true;
   }
 

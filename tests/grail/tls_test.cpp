@@ -234,6 +234,7 @@ TEST_F(TlsTest, PinnedClientWorksAndNoPasswordOrTitleCrossesInTheClear) {
   GrailClient client;
   ASSERT_TRUE(ConnectNetwork(client)) << dde::LastTlsRefusal().text << server_.Log();
   ASSERT_TRUE(client.Execute(std::string("[password(") + kPassword + ")]")) << server_.Log();
+  EXPECT_TRUE(WaitForLog("through share GRAIL$ over TLS", 5000)) << server_.Log();
   std::optional<std::string> subjects = client.Request(SubjectItem());
   ASSERT_TRUE(subjects);
   EXPECT_NE(subjects->find(kTitle), std::string::npos);
