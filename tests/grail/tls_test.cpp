@@ -85,7 +85,8 @@ class CapturingProxy {
           ::close(out);
         }
       }
-      for (std::size_t i = 0; i < pairs.size(); ++i) {
+      // The pairs polled: one accepted just now waits for the next turn.
+      for (std::size_t i = 0; i < (fds.size() - 1) / 2; ++i) {
         for (int side = 0; side < 2; ++side) {
           if (!(fds[1 + 2 * i + side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
           const int from = side ? pairs[i].second : pairs[i].first;
