@@ -393,7 +393,7 @@ TEST_F(TlsTest, ACertificateChangedOnTheServerIsRefusedLoudly) {
   EXPECT_EQ(refusal.kind, Kind::kChanged);
 }
 
-TEST_F(TlsTest, FirstContactAsksAndAlwaysWritesThePin) {
+TEST_F(TlsTest, FirstContactAsksAndOnceTrustsThisProcessAlwaysWritesThePin) {
   const std::string fp = TlsInit();
   StartTlsServer();
   std::vector<std::string> asked;
@@ -408,15 +408,28 @@ TEST_F(TlsTest, FirstContactAsksAndAlwaysWritesThePin) {
   EXPECT_EQ(asked[0], "127.0.0.1 " + fp);
   EXPECT_FALSE(dde::PinnedFingerprint("127.0.0.1"));
 
+  // Once: trusted for this process, nothing written; not asked again meanwhile.
+  answer = dde::TrustAnswer::kOnce;
+  {
+    GrailClient once;
+    EXPECT_TRUE(ConnectNetwork(once)) << dde::LastTlsRefusal().text;
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(dde::PinnedFingerprint("127.0.0.1"));
+    GrailClient again;
+    EXPECT_TRUE(ConnectNetwork(again)) << dde::LastTlsRefusal().text;
+    EXPECT_EQ(asked.size(), 2u);
+  }
+  // Another host name of the same server is another first contact.
   answer = dde::TrustAnswer::kAlways;
   GrailClient always;
-  EXPECT_TRUE(ConnectNetwork(always)) << dde::LastTlsRefusal().text;
-  EXPECT_EQ(asked.size(), 2u);
-  EXPECT_EQ(dde::PinnedFingerprint("127.0.0.1").value_or(""), fp);
+  EXPECT_TRUE(always.Connect("localhost")) << dde::LastTlsRefusal().text;
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[2], "localhost " + fp);
+  EXPECT_EQ(dde::PinnedFingerprint("localhost").value_or(""), fp);
   // Pinned: not asked again.
   GrailClient later;
-  EXPECT_TRUE(ConnectNetwork(later));
-  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(later.Connect("localhost"));
+  EXPECT_EQ(asked.size(), 3u);
   dde::SetTrustPrompt(nullptr);
 }
 
