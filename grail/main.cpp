@@ -15,6 +15,7 @@
 #include "grail/dump.h"
 #include "grail/import_mbox.h"
 #include "grail/journal_commands.h"
+#include "grail/tls_init.h"
 #include "zel_version.h"
 
 namespace {
@@ -34,6 +35,8 @@ const Subcommand kSubcommands[] = {
     {"add-conference", grail::RunAddConferenceCommand, "add a conference, print its id"},
     {"post", grail::RunPostCommand, "post a message, print its id"},
     {"serve", grail::RunServeCommand, "serve the base over DDE until SIGTERM"},
+    {"tls-init", grail::RunTlsInitCommand,
+     "make the share's TLS certificate, print its fingerprint"},
     {"history", grail::RunHistoryCommand, "list the runs in the journal, newest first"},
     {"undo", grail::RunUndoCommand, "undo a run of the journal: undo RUN, undo --last"},
     {"purge", grail::RunPurgeCommand, "remove the runs older than the retention now"},

@@ -31,6 +31,8 @@
 #include "grail/reply.h"
 #include "grail/store.h"
 #include "platform/dde/dde_server.h"
+#include "platform/dde/dde_tls.h"
+#include "platform/home/platform_home.h"
 #include "platform/log/journal_line.h"
 
 namespace grail {
@@ -227,8 +229,9 @@ class GrailServer {
     conversation.run.peer = c.peer + (c.network ? " through share " + c.share : "") +
                             ", conversation " + std::to_string(c.id);
     conversation.run.started = std::time(nullptr);
-    Log("conversation %u opened from %s%s%s", c.id, c.peer.c_str(),
-        c.network ? " through share " : "", c.network ? c.share.c_str() : "");
+    Log("conversation %u opened from %s%s%s%s", c.id, c.peer.c_str(),
+        c.network ? " through share " : "", c.network ? c.share.c_str() : "",
+        c.tls ? " over TLS" : "");
     if (c.network) {
       // A network conversation holds a place among the few the network has: one that is not
       // let in (by the password) soon is ended, so that idle ones cannot shut others out.
@@ -521,6 +524,10 @@ int RunServeCommand(const QStringList& args) {
       "End a network conversation not admitted by the password within SECONDS (default 30).",
       "SECONDS");
   parser.addOption(admission_timeout);
+  QCommandLineOption allow_plain(QStringList{"allow-plain"},
+                                 "serve a network address other than loopback with plain "
+                                 "clients let in ([NetDDE] TLS=off or optional)");
+  parser.addOption(allow_plain);
   // Taken above; here only for the help text.
   parser.addOption(QCommandLineOption(
       "network",
@@ -531,7 +538,7 @@ int RunServeCommand(const QStringList& args) {
   if (!parser.positionalArguments().isEmpty()) {
     std::fprintf(stderr,
                  "usage: grail serve [--db FILE] [--network [ADDR][:PORT]] "
-                 "[--allow-no-password] [--admission-timeout SECONDS]\n");
+                 "[--allow-no-password] [--allow-plain] [--admission-timeout SECONDS]\n");
     return 2;
   }
   std::chrono::milliseconds admission{GrailServer::kDefaultAdmissionTimeoutMs};
@@ -585,6 +592,20 @@ int RunServeCommand(const QStringList& args) {
       return 1;
     }
     open_share = !has_password;
+    const platform::dde::TlsSettings tls = platform::dde::ReadTlsSettings();
+    if (tls.mode_valid &&
+        platform::dde::ServerTlsMode(tls.mode, listen->address) !=
+            platform::dde::TlsMode::kRequired &&
+        !parser.isSet(allow_plain)) {
+      std::fprintf(stderr,
+                   "grail serve: [NetDDE] TLS=%s in %s lets plain clients in on %s: the "
+                   "password and every message would cross the network in the clear.\nSet "
+                   "TLS=required (or remove the line: auto requires TLS there), or give "
+                   "--allow-plain if that is meant.\n",
+                   tls.mode_text.c_str(), platform::PlatformSettingsFile().c_str(),
+                   listen->address.c_str());
+      return 1;
+    }
   }
   // The journal keeps what the retention says: pruned now and once a day while serving.
   auto prune = [store = store.get()] {
@@ -643,6 +664,11 @@ int RunServeCommand(const QStringList& args) {
     if (!server.PublishShare(kShare, kService, kTopic, listen->address, listen->port)) {
       std::fprintf(stderr, "grail serve: cannot publish share %s: %s\n", kShare,
                    server.LastError().c_str());
+      if (server.LastError().find("TLS") != std::string::npos)
+        std::fprintf(stderr,
+                     "Make the certificate with 'grail tls-init' (it prints the fingerprint "
+                     "the clients pin), or see grail(1), \"Opening the share to the "
+                     "network\".\n");
       return 1;
     }
   }
@@ -659,6 +685,10 @@ int RunServeCommand(const QStringList& args) {
         server.ListeningPort());
   else
     Log("serving %s on service %s, topic %s", db.c_str(), kService, kTopic);
+  if (listen)
+    Log("share %s: TLS %s%s%s", kShare, server.ShareTlsMode().c_str(),
+        server.ShareFingerprint().empty() ? "" : ", certificate ",
+        server.ShareFingerprint().c_str());
   if (open_share)
     Log(Priority::kWarning,
         "warning: no password is set: every peer that reaches %s port %u may read and change "

@@ -8,7 +8,10 @@
 #include "fmkeep/app/curator_app.h"
 #include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/main_window_hooks.h"
+#include "fmkeep/app/trust_dlg.h"
 #include "fmkeep/model/texts.h"
+#include "platform/dde/dde_tls.h"
+#include "platform/ui/headless.h"
 #include "platform/ui/message_box.h"
 
 namespace fmkeep {
@@ -72,9 +75,26 @@ bool GrailLink::ConnectGrail(const std::string& server, std::string& password) {
   }
 
   format_ = RegisterClipboardFormat(kFormatName);
+  // First contact with a server whose certificate is not known: a user is asked; an
+  // unattended run is refused, told the fingerprint and the line to add.
+  const bool ask = !server.empty() && !app_.UnattendedStart() && !ui::IsHeadlessFallback();
+  if (ask) {
+    dde::SetTrustPrompt([this](const std::string& host, const std::string& fingerprint) {
+      TTrustDlg dialog(app_.DialogOwner(), host, fingerprint, German());
+      return dialog.Ask();
+    });
+  }
   conv_ = DdeConnect(inst, service_, topic_, nullptr);
+  if (ask) dde::SetTrustPrompt(nullptr);
   if (!conv_) {
     WipeSecret(password);
+    const dde::TlsRefusal& refusal = dde::LastTlsRefusal();
+    if (!server.empty() && refusal.kind != dde::TlsRefusal::Kind::kNone) {
+      Fail(ui::MB_ICONSTOP, std::string(German() ? "Die Verbindung zu Grail wurde abgelehnt:"
+                                                 : "The connection to Grail was refused:") +
+                                "\r\n" + refusal.text);
+      return false;
+    }
     Fail(ui::MB_ICONSTOP, Text(TText::kGrailMustRun, German()));
     return false;
   }

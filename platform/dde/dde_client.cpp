@@ -26,6 +26,7 @@
 #include "platform/dde/dde_runtime.h"
 #include "platform/dde/dde_server.h"
 #include "platform/dde/dde_stream.h"
+#include "platform/dde/dde_tls.h"
 
 namespace platform {
 
@@ -249,13 +250,22 @@ class Conversation : public QObject {
     if (dde::ParseNetworkService(service_, &host)) {
       // Qt resolves the host and connects; the connected socket is then ours.
       auto* tcp = new QTcpSocket(this);
-      connect(tcp, &QTcpSocket::connected, this, [this, tcp] {
+      connect(tcp, &QTcpSocket::connected, this, [this, tcp, host] {
         const int fd = ::fcntl(static_cast<int>(tcp->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        const bool loopback = tcp->peerAddress().isLoopback();
         tcp->disconnect(this);
         tcp->abort();
         tcp->deleteLater();
         if (fd < 0) return PartnerEnded();
-        Attach(fd);
+        if (!dde::ClientUsesTls(host, loopback)) return Attach(fd);
+        std::string error;
+        std::unique_ptr<dde::TlsSession> tls = dde::TlsSession::ForClient(fd, host, &error);
+        if (!tls) {
+          ::close(fd);
+          dde::SetTlsRefusal({dde::TlsRefusal::Kind::kHandshake, host, {}, error});
+          return PartnerEnded();
+        }
+        Attach(fd, std::move(tls));
       });
       connect(tcp, &QTcpSocket::errorOccurred, this, [this, tcp] {
         tcp->disconnect(this);
@@ -304,12 +314,25 @@ class Conversation : public QObject {
     connect_waiter_.Wake();
   }
 
-  void Attach(int fd) {
+  void Attach(int fd, std::unique_ptr<dde::TlsSession> tls = nullptr) {
     stream_ = new dde::Stream(fd, this);
     stream_->UseWaitingReads(kReadChunk);
     stream_->on_readable = [this] { OnReadable(); };
     stream_->on_broken = [this] { PartnerEnded(); };
-    if (state_ == State::kConnecting) Send(hello_);
+    if (!tls) {
+      plain_network_ = dde::ParseNetworkService(service_, &host_);
+      if (state_ == State::kConnecting) Send(hello_);
+      return;
+    }
+    // The hello goes only once the server is known to be the one trusted.
+    stream_->StartTls(std::move(tls), [this](dde::TlsSession::Step step) {
+      if (step == dde::TlsSession::Step::kDone) {
+        if (state_ == State::kConnecting) Send(hello_);
+        return;
+      }
+      dde::SetTlsRefusal(stream_->tls()->refusal());
+      PartnerEnded();
+    });
   }
 
   // Decodes and records only; notices go to the queue.
@@ -338,6 +361,14 @@ class Conversation : public QObject {
         state_ = State::kConnected;
         connect_waiter_.Wake();
       } else if (msg.type == Type::kConnectRefused) {
+        if (plain_network_)
+          dde::SetTlsRefusal({dde::TlsRefusal::Kind::kPlainRefused,
+                              host_,
+                              {},
+                              host_ + " refused the plain conversation. A server that requires "
+                                      "TLS refuses plain clients: pin its certificate in "
+                                      "[NetDDE.Trust] (the fingerprint 'grail tls-init' "
+                                      "printed there) or set [NetDDE] TLS=required."});
         Close(false, DMLERR_NO_CONV_ESTABLISHED);
         state_ = State::kRefused;
       } else {
@@ -431,6 +462,8 @@ class Conversation : public QObject {
   dde::Stream* stream_ = nullptr;
   std::string local_path_;
   std::string hello_;
+  bool plain_network_ = false;  // network DDE without TLS
+  std::string host_;
   std::uint32_t next_txid_ = 0;
   std::map<std::uint32_t, std::shared_ptr<Pending>> pending_;
   Waiter connect_waiter_;
@@ -649,22 +682,45 @@ HCONV DdeConnect(DWORD id_inst, HSZ service, HSZ topic, const CONVCONTEXT* conte
     Fail(in, DMLERR_INVALIDPARAMETER);
     return 0;
   }
-  HCONV id = NextHandle();
-  auto* c = new Conversation(id_inst, id, *service_text, *topic_text);
-  in->convs[id] = c;
-  ConvIndex()[id] = c;
   std::string host;
   bool network = dde::ParseNetworkService(*service_text, &host);
-  // Over the network the topic names a share; the listener maps it to a service and topic.
-  c->Start(network ? "NDDE$" : *service_text, *topic_text);
-  WaitResult r = Wait(
-      c->connect_waiter(), [c] { return c->state() != Conversation::State::kConnecting; },
-      kConnectTimeoutMs);
-  in = FindInstance(id_inst);
-  if (r == WaitResult::kDone && c->state() == Conversation::State::kConnected && in) return id;
-  if (FindConv(id) == c) {
-    c->Close(true, DMLERR_NO_CONV_ESTABLISHED);
-    DropConversation(c);
+  // On first contact with a host whose certificate is not known the program may ask its user
+  // (dde_tls.h); a yes makes the connection again, now trusting that certificate.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    dde::SetTlsRefusal({});
+    HCONV id = NextHandle();
+    auto* c = new Conversation(id_inst, id, *service_text, *topic_text);
+    in->convs[id] = c;
+    ConvIndex()[id] = c;
+    // Over the network the topic names a share; the listener maps it to a service and topic.
+    c->Start(network ? "NDDE$" : *service_text, *topic_text);
+    WaitResult r = Wait(
+        c->connect_waiter(), [c] { return c->state() != Conversation::State::kConnecting; },
+        kConnectTimeoutMs);
+    in = FindInstance(id_inst);
+    if (r == WaitResult::kDone && c->state() == Conversation::State::kConnected && in) return id;
+    if (FindConv(id) == c) {
+      c->Close(true, DMLERR_NO_CONV_ESTABLISHED);
+      DropConversation(c);
+    }
+    const dde::TlsRefusal refusal = dde::LastTlsRefusal();
+    if (refusal.kind != dde::TlsRefusal::Kind::kNone)
+      qWarning("network DDE: %s", refusal.text.c_str());
+    const dde::TrustPrompt& prompt = dde::CurrentTrustPrompt();
+    if (!in || attempt > 0 || refusal.kind != dde::TlsRefusal::Kind::kUnknownHost || !prompt ||
+        r != WaitResult::kDone)
+      break;
+    const dde::TrustAnswer answer = prompt(refusal.host, refusal.fingerprint);
+    in = FindInstance(id_inst);
+    if (!in || answer == dde::TrustAnswer::kCancel) break;
+    std::string error;
+    if (answer == dde::TrustAnswer::kAlways &&
+        !dde::SavePin(refusal.host, refusal.fingerprint, &error)) {
+      dde::SetTlsRefusal(
+          {dde::TlsRefusal::Kind::kUnknownHost, refusal.host, refusal.fingerprint, error});
+      break;
+    }
+    dde::TrustOnce(refusal.host, refusal.fingerprint);
   }
   Fail(in, DMLERR_NO_CONV_ESTABLISHED);
   return 0;

@@ -25,6 +25,7 @@
 #include "platform/dde/dde_listen.h"
 #include "platform/dde/dde_runtime.h"
 #include "platform/dde/dde_stream.h"
+#include "platform/dde/dde_tls.h"
 
 namespace platform::dde {
 
@@ -135,6 +136,8 @@ class DdeServer::Impl : public QObject {
   std::map<std::string, Tally> tallies;
   bool ending_all = false;
   std::string last_error;
+  TlsMode tls_mode = TlsMode::kOff;       // of the shares' port
+  std::shared_ptr<ServerTlsContext> tls;  // its certificate; none: plain only
 };
 
 // Where the answer of the request a conversation awaits may be written from another thread
@@ -200,6 +203,7 @@ class ServerConnection : public QObject {
       may_read_ = read_after_answer_;
       Pump();
     };
+    if (network && server_->tls) StartTls();
     // Bytes may have come with the connection.
     PumpLater();
   }
@@ -275,6 +279,38 @@ class ServerConnection : public QObject {
   }
 
  private:
+  // TLS on a network connection (dde_tls.h): the handshake counts against the limits from
+  // the accept on, and has handshake_timeout_ms to end.
+  void StartTls() {
+    stream_->StartTls(TlsSession::ForServer(server_->tls, stream_->fd()),
+                      [this](TlsSession::Step step) { Secured(step); });
+    QTimer::singleShot(server_->limits.handshake_timeout_ms, this, [this] {
+      if (state_ == State::kDead || !stream_->Securing()) return;
+      server_->Note("tls-timeout", "closed the connection of " + info_.peer +
+                                       ": its TLS handshake did not end in " +
+                                       std::to_string(server_->limits.handshake_timeout_ms) +
+                                       " ms");
+      End(false, false);
+    });
+  }
+
+  void Secured(TlsSession::Step step) {
+    if (state_ == State::kDead) return;
+    if (step == TlsSession::Step::kFailed) {
+      server_->Note("tls-failed",
+                    "closed the connection of " + info_.peer + ": " + stream_->tls()->error());
+      return End(false, false);
+    }
+    if (step == TlsSession::Step::kPlain && server_->tls_mode == TlsMode::kRequired) {
+      server_->Note("tls-plain", "refused a plain conversation of " + info_.peer +
+                                     ": TLS is required on this port");
+      return Refuse();
+    }
+    info_.tls = step == TlsSession::Step::kDone;
+    may_read_ = true;
+    Pump();
+  }
+
   void Drain() {
     draining_ = true;
     Pump();
@@ -500,7 +536,8 @@ class ServerConnection : public QObject {
                 if (self) self->AnsweredData(txid, format, data);
               },
               outlet_, txid, msg.format);
-          if (stream_->Unsent() == 0 && !draining_) {
+          // Another thread may write the answer to a plain socket; TLS has one writer.
+          if (stream_->Unsent() == 0 && !draining_ && !stream_->tls()) {
             std::lock_guard lock(outlet_->mutex);
             outlet_->fd = stream_->fd();
             outlet_->txid = txid;
@@ -791,6 +828,24 @@ bool DdeServer::PublishShare(const std::string& share, const std::string& servic
     auto* tcp = new TcpListener(
         [&s](int fd) { s.Accept(fd, true, {}); },
         [&s](const std::string& kind, const std::string& text) { s.Note(kind, text); }, &s);
+    const TlsSettings tls = ReadTlsSettings();
+    if (!tls.mode_valid) {
+      s.last_error = "[NetDDE] TLS=" + tls.mode_text + " is none of auto, required, optional, off";
+      delete tcp;
+      return false;
+    }
+    s.tls_mode = ServerTlsMode(tls.mode, address);
+    if (s.tls_mode != TlsMode::kOff) {
+      std::string tls_error;
+      s.tls = ServerTlsContext::Load(tls.certificate, tls.key, &tls_error);
+      if (!s.tls && s.tls_mode == TlsMode::kRequired) {
+        s.last_error = "TLS is required on this port, but " + tls_error;
+        delete tcp;
+        return false;
+      }
+      // Optional without a certificate: plain clients only.
+      if (!s.tls) s.tls_mode = TlsMode::kOff;
+    }
     std::uint16_t p = port ? port : NetworkPort();
     if (!tcp->Listen(addr, p)) {
       s.last_error =
@@ -818,6 +873,14 @@ std::string AddressGroup(const std::string& address) {
   Q_IPV6ADDR bytes = host.toIPv6Address();
   for (int i = 8; i < 16; ++i) bytes[i] = 0;
   return QHostAddress(bytes).toString().toStdString() + "/64";
+}
+
+std::string DdeServer::ShareTlsMode() const {
+  return TlsModeName(impl_->tls_mode);
+}
+
+std::string DdeServer::ShareFingerprint() const {
+  return impl_->tls ? impl_->tls->fingerprint() : std::string();
 }
 
 void ServerHandlers::RequestReply::operator()(std::optional<std::string> data) const {

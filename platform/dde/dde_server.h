@@ -58,6 +58,7 @@ struct ConversationInfo {
   std::string share;     // the share name, for a network conversation
   std::string peer;      // peer address ("local", or host:port)
   std::string address;   // the peer without its port ("local" for this machine)
+  bool tls = false;      // a network conversation inside TLS
 };
 
 // What one conversation, one peer and the server may hold. A peer is a user id for local
@@ -79,6 +80,9 @@ struct ServerLimits {
   std::size_t unsent_bytes = 128u << 10;
   // A frame must be whole this long after its first byte came, or the conversation ends.
   int frame_timeout_ms = 20000;
+  // A TLS handshake must be done this long after the connection came, or it is closed. The
+  // handshake never waits on the server's thread: it runs from the socket's notifier.
+  int handshake_timeout_ms = 5000;
   // While one conversation is all the server has, it waits on that socket alone for the
   // client's next request after each answer, and reads it at once instead of through a turn
   // of the event loop (a poll and a read less per request). The event loop then runs at least
@@ -171,6 +175,12 @@ class DdeServer {
                     const std::string& address = {}, std::uint16_t port = 0);
   // The TCP port listened on for shares; 0 when none is published.
   std::uint16_t ListeningPort() const;
+  // How the shares' port takes TLS ([NetDDE] TLS= of the platform settings, see dde_tls.h):
+  // "required", "optional" or "off"; and the fingerprint of the certificate (empty without).
+  // Set by the first PublishShare, which fails when TLS is required and the certificate or
+  // its key cannot be used.
+  std::string ShareTlsMode() const;
+  std::string ShareFingerprint() const;
 
   // Sends a data notice (client sees XTYP_ADVDATA) on CONV. False when CONV is not live or
   // DATA is too big for one frame.

@@ -109,7 +109,7 @@ Stream::~Stream() {
 
 bool Stream::Send(std::string_view head, std::string_view data) {
   if (fd_ < 0 || broken_ || closing_) return false;
-  if (Unsent() > 0) {
+  if (Unsent() > 0 || securing_) {
     out_.append(head);
     out_.append(data);
     return true;
@@ -117,7 +117,8 @@ bool Stream::Send(std::string_view head, std::string_view data) {
   out_.clear();
   out_offset_ = 0;
   bool broken = false;
-  const std::size_t done = SendHeadAndData(fd_, head, data, &broken);
+  const std::size_t done =
+      tls_ ? tls_->Send(head, data, &broken) : SendHeadAndData(fd_, head, data, &broken);
   if (broken) {
     Broken();
     return false;
@@ -131,8 +132,9 @@ bool Stream::Send(std::string_view head, std::string_view data) {
 
 bool Stream::WriteOut() {
   while (Unsent() > 0) {
-    const ssize_t n = ::send(fd_, out_.data() + out_offset_, out_.size() - out_offset_,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = tls_ ? tls_->SendSome(out_.data() + out_offset_, out_.size() - out_offset_)
+                           : ::send(fd_, out_.data() + out_offset_, out_.size() - out_offset_,
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       out_offset_ += static_cast<std::size_t>(n);
       continue;
@@ -149,6 +151,7 @@ bool Stream::WriteOut() {
 
 void Stream::OnWritable() {
   if (fd_ < 0) return;
+  if (securing_) return DriveTls();
   const std::size_t before = Unsent();
   if (!WriteOut()) {
     if (closing_) return Close(0);
@@ -163,7 +166,7 @@ void Stream::OnWritable() {
 
 void Stream::SetReading(bool on) {
   reading_ = on;
-  if (read_notifier_ && !broken_ && !closing_) read_notifier_->setEnabled(on);
+  if (read_notifier_ && !broken_ && !closing_ && !securing_) read_notifier_->setEnabled(on);
 }
 
 Stream::Read Stream::ReadSome(std::size_t max, bool whole_frame) {
@@ -181,11 +184,12 @@ Stream::Read Stream::ReadInto(std::size_t max, bool whole_frame, int flags) {
     broken_untold_ = false;
     return Read::kEnd;
   }
+  if (securing_) return Read::kNothing;
   while (true) {
     std::size_t room = 0;
     char* at = decoder_.Space(max, &room, whole_frame);
     if (!whole_frame) room = std::min(room, max);
-    const ssize_t n = ::recv(fd_, at, room, flags);
+    const ssize_t n = tls_ ? tls_->Recv(at, room, flags) : ::recv(fd_, at, room, flags);
     if (n > 0) {
       decoder_.Commit(static_cast<std::size_t>(n));
       return static_cast<std::size_t>(n) == room ? Read::kMore : Read::kAll;
@@ -209,7 +213,8 @@ void Stream::UseWaitingReads(std::size_t max) {
 }
 
 bool Stream::ServeReadableNow(std::chrono::microseconds timeout) {
-  if (fd_ < 0 || broken_ || closing_ || in_readable_ || !reading_ || timeout.count() <= 0)
+  if (fd_ < 0 || broken_ || closing_ || in_readable_ || !reading_ || securing_ ||
+      timeout.count() <= 0)
     return false;
   if (waiting_read_max_ > 0) {
     // A blocking socket: one read that waits, rather than a poll and then the read.
@@ -240,6 +245,7 @@ void Stream::LingerAfterReads(std::chrono::microseconds linger, std::chrono::mic
 }
 
 void Stream::OnNotified() {
+  if (securing_) return DriveTls();
   QPointer guard(this);
   OnReadable();
   if (!guard || linger_.count() <= 0 || waiting_read_max_ == 0 || !may_linger_) return;

@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_tls.h"
 
 class QSocketNotifier;
 
@@ -96,7 +98,17 @@ class Stream : public QObject {
   // goes with it at the latest). No callback follows.
   void CloseSoon(int wait_ms, QObject* keeper);
 
+  // Puts TLS under the stream (dde_tls.h): the handshake runs from the socket's notifiers,
+  // then every read and write goes through TLS. Until it ends nothing is read and what is
+  // sent waits. ON_SECURED is called once, from the notifier, when it ended: kDone; kPlain
+  // (a server's peer began plain: the stream goes on without TLS, its first bytes in the
+  // decoder); kFailed (the stream is broken, see tls()->error()).
+  void StartTls(std::unique_ptr<TlsSession> tls, std::function<void(TlsSession::Step)> on_secured);
+  TlsSession* tls() const { return tls_.get(); }
+  bool Securing() const { return securing_; }
+
  private:
+  void DriveTls();
   void OnNotified();
   void OnReadable();
   void OnWritable();
@@ -121,6 +133,9 @@ class Stream : public QObject {
   bool broken_ = false;
   bool broken_untold_ = false;  // broken inside on_readable, neither read nor told since
   bool closing_ = false;
+  std::unique_ptr<TlsSession> tls_;  // StartTls
+  bool securing_ = false;
+  std::function<void(TlsSession::Step)> on_secured_;
 };
 
 // DdeServer objects alive in this process: a client waiting for a reply must run the event

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/home/platform_home.h"
+#include "platform/profile/profile.h"
 #include "tests/grail/grail_fixture.h"
 #include "tests/grail/raw_peer.h"
 #include "tests/support/sql_file.h"
@@ -496,18 +498,40 @@ TEST_F(ServeTest, OpenNetworkShareNeedsAPasswordOrConsent) {
 }
 
 // An open share that is meant is served, with a warning in the log.
+// Off loopback the share needs TLS (a certificate, and the client's pin) unless plain is
+// allowed in so many words; either way no password is a warning.
 TEST_F(ServeTest, OpenNetworkShareByConsentIsServedWithAWarning) {
-  zeltest::GrailStart how;
-  how.network = true;
-  how.address = "0.0.0.0";
-  how.extra_args = {"--allow-no-password"};
-  ASSERT_TRUE(server_.Start(db_, how)) << server_.Log();
-  GrailClient net;
-  ASSERT_TRUE(net.Connect("localhost")) << server_.Log();
-  EXPECT_TRUE(net.Request("conference id,description"));
-  EXPECT_NE(server_.Log().find("warning: no password is set: every peer that reaches 0.0.0.0"),
-            std::string::npos)
-      << server_.Log();
+  zeltest::GrailRun init = zeltest::RunGrail({"tls-init"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  const std::size_t at = init.out.find("sha256:");
+  ASSERT_NE(at, std::string::npos) << init.out;
+  const std::string settings = platform::PlatformSettingsFile().string();
+  ASSERT_TRUE(platform::WritePrivateProfileString(
+      "NetDDE.Trust", "localhost", init.out.substr(at, init.out.find('\n', at) - at).c_str(),
+      settings));
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain allowed" : "TLS");
+    zeltest::GrailStart how;
+    how.network = true;
+    how.address = "0.0.0.0";
+    how.extra_args = {"--allow-no-password"};
+    if (plain) {
+      ASSERT_TRUE(platform::WritePrivateProfileString("NetDDE", "TLS", "off", settings));
+      ASSERT_TRUE(
+          platform::WritePrivateProfileString("NetDDE.Trust", "localhost", nullptr, settings));
+      how.extra_args.push_back("--allow-plain");
+    }
+    ASSERT_TRUE(server_.Start(db_, how)) << server_.Log();
+    GrailClient net;
+    ASSERT_TRUE(net.Connect("localhost")) << server_.Log();
+    EXPECT_TRUE(net.Request("conference id,description"));
+    EXPECT_NE(server_.Log().find("warning: no password is set: every peer that reaches 0.0.0.0"),
+              std::string::npos)
+        << server_.Log();
+    EXPECT_NE(server_.Log().find(plain ? "TLS off" : "TLS required"), std::string::npos)
+        << server_.Log();
+    ASSERT_TRUE(server_.Stop());
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include "platform/dde/dde_tls.h"
+#include "platform/home/platform_home.h"
+#include "platform/profile/profile.h"
 #include "tests/fmkeep/e2e/e2e_fixture.h"
 
 namespace e2etest {
@@ -41,6 +44,41 @@ class StartUpStatus : public E2eTest, public ::testing::WithParamInterface<Outco
     WriteSettings(SettingsFor(Dump(), &FirstSelected));
     WriteMarkers({"Re:", "AW:"});
   }
+  void Set(const char* section, const char* key, const std::string& value) {
+    ASSERT_TRUE(platform::WritePrivateProfileString(section, key, value.c_str(),
+                                                    platform::PlatformSettingsFile().string()));
+  }
+  // The share requires TLS, with the certificate of grail tls-init: its fingerprint.
+  std::string Secure() {
+    const zeltest::GrailRun run = zeltest::RunGrail({"tls-init"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Set("NetDDE", "TLS", "required");
+    const std::size_t at = run.out.find("fingerprint: ");
+    return at == std::string::npos ? std::string()
+                                   : run.out.substr(at + 13, run.out.find('\n', at) - at - 13);
+  }
+  // The share requires TLS, with a certificate for 127.0.0.1 that a CA made here signed,
+  // which the client trusts by its CA file.
+  void SecureByCa() {
+    const std::filesystem::path dir = home_.path() / "ca";
+    platform::dde::CertificateRequest ca;
+    ca.common_name = "Test CA";
+    ca.ca = true;
+    std::string error;
+    ASSERT_TRUE(platform::dde::MakeCertificate(ca, dir / "ca.pem", dir / "ca.key", &error))
+        << error;
+    platform::dde::CertificateRequest leaf;
+    leaf.common_name = "bbs";
+    leaf.ip_addresses = {"127.0.0.1"};
+    leaf.issuer_certificate = dir / "ca.pem";
+    leaf.issuer_key = dir / "ca.key";
+    ASSERT_TRUE(platform::dde::MakeCertificate(leaf, dir / "bbs.pem", dir / "bbs.key", &error))
+        << error;
+    Set("NetDDE", "TLS", "required");
+    Set("NetDDE", "Certificate", (dir / "bbs.pem").string());
+    Set("NetDDE", "Key", (dir / "bbs.key").string());
+    Set("NetDDE", "CAFile", (dir / "ca.pem").string());
+  }
   void SetPassword() {
     ASSERT_TRUE(zeltest::WriteFile(home_.path() / "pw.txt", std::string(kPassword) + "\n"));
     Grail({"passwd", "--file", (home_.path() / "pw.txt").string()});
@@ -64,6 +102,49 @@ const Outcome kOutcomes[] = {
      {"/execute", "server:localhost"},
      0,
      {"renamed"}},
+    {"RunDoneOverTlsWithAPin",
+     [](E2eTest& t) {
+       auto& s = static_cast<StartUpStatus&>(t);
+       s.Settled();
+       s.SetPassword();
+       s.Set("NetDDE.Trust", "127.0.0.1", s.Secure());
+       t.Serve(/*network=*/true);
+     },
+     {"EXECUTE", "SERVER:127.0.0.1", std::string("password:") + kPassword},
+     0,
+     {"renamed"}},
+    {"RunDoneOverTlsWithACaFile",
+     [](E2eTest& t) {
+       auto& s = static_cast<StartUpStatus&>(t);
+       s.Settled();
+       s.SecureByCa();
+       t.Serve(/*network=*/true);
+     },
+     {"EXECUTE", "SERVER:127.0.0.1"},
+     0,
+     {"renamed"}},
+    {"UnknownServerIsRefusedUnattended",
+     [](E2eTest& t) {
+       auto& s = static_cast<StartUpStatus&>(t);
+       s.Settled();
+       s.Secure();
+       t.Serve(/*network=*/true);
+     },
+     {"EXECUTE", "SERVER:127.0.0.1"},
+     1,
+     {"The connection to Grail was refused:", "is not known here", "[NetDDE.Trust]",
+      "127.0.0.1=sha256:"}},
+    {"ChangedCertificateIsRefusedLoudly",
+     [](E2eTest& t) {
+       auto& s = static_cast<StartUpStatus&>(t);
+       s.Settled();
+       s.Secure();
+       s.Set("NetDDE.Trust", "127.0.0.1", "sha256:" + std::string(64, 'B'));
+       t.Serve(/*network=*/true);
+     },
+     {"EXECUTE", "SERVER:127.0.0.1"},
+     1,
+     {"The connection to Grail was refused:", "HAS CHANGED", "sha256:BB:BB"}},
     {"RunDoneWithPassword",
      [](E2eTest& t) {
        auto& s = static_cast<StartUpStatus&>(t);

@@ -1,0 +1,134 @@
+#include "bench/tls_floor.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "bench/floor.h"
+
+namespace benchfloor {
+
+namespace {
+
+constexpr std::uint32_t kMaxFrameLength = 1u << 20;
+
+std::uint32_t GetU32(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+bool WriteAll(SSL* ssl, std::string_view bytes) {
+  std::size_t done = 0;
+  return SSL_write_ex(ssl, bytes.data(), bytes.size(), &done) == 1 && done == bytes.size();
+}
+
+}  // namespace
+
+TlsLink::TlsLink() {
+  ctx_ = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(ctx_, TLS1_3_VERSION);
+  SSL_CTX_set_verify(ctx_, SSL_VERIFY_NONE, nullptr);
+  SSL_CTX_set_session_cache_mode(ctx_, SSL_SESS_CACHE_OFF);
+}
+
+TlsLink::~TlsLink() {
+  Close();
+  SSL_CTX_free(ctx_);
+}
+
+bool TlsLink::Connect(std::uint16_t port) {
+  Close();
+  fd_ = ConnectTcp(port);
+  if (fd_ < 0) return false;
+  ssl_ = SSL_new(ctx_);
+  SSL_set_fd(ssl_, fd_);
+  if (SSL_connect(ssl_) == 1) return true;
+  Close();
+  return false;
+}
+
+void TlsLink::Close() {
+  if (ssl_) SSL_free(ssl_);
+  ssl_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  filled_ = reply_size_ = 0;
+}
+
+bool TlsLink::RoundTrip(std::string_view request) {
+  if (!ssl_ || !WriteAll(ssl_, request)) return false;
+  if (reply_size_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + reply_size_, filled_ - reply_size_);
+    filled_ -= reply_size_;
+    reply_size_ = 0;
+  }
+  std::size_t want = 4;
+  for (;;) {
+    if (filled_ >= 4) {
+      const std::uint32_t length = GetU32(buffer_.data());
+      if (length == 0 || length > kMaxFrameLength) return false;
+      want = 4 + length;
+      if (buffer_.size() < want) buffer_.resize(want);
+      if (filled_ >= want) break;
+    }
+    std::size_t n = 0;
+    if (SSL_read_ex(ssl_, buffer_.data() + filled_, buffer_.size() - filled_, &n) != 1)
+      return false;
+    filled_ += n;
+  }
+  reply_size_ = want;
+  return true;
+}
+
+pid_t ServeTlsFrames(int listen_fd, const std::string& certificate, const std::string& key,
+                     std::function<std::string_view(std::string_view)> answer) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+  SSL_CTX_set_num_tickets(ctx, 0);
+  if (SSL_CTX_use_certificate_chain_file(ctx, certificate.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1)
+    std::_Exit(1);
+  std::vector<char> buffer(1 << 17);
+  for (;;) {
+    const int fd = ::accept(listen_fd, nullptr, nullptr);
+    if (fd < 0) continue;
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    std::size_t filled = 0;
+    bool ok = SSL_accept(ssl) == 1;
+    while (ok) {
+      std::size_t n = 0;
+      if (SSL_read_ex(ssl, buffer.data() + filled, buffer.size() - filled, &n) != 1) break;
+      filled += n;
+      std::size_t used = 0;
+      while (ok && filled - used >= 4) {
+        const std::uint32_t length = GetU32(buffer.data() + used);
+        if (length == 0 || length > kMaxFrameLength) {
+          ok = false;
+        } else if (filled - used - 4 < length) {
+          if (buffer.size() < 4 + length) buffer.resize(4 + length);
+          break;
+        } else {
+          const std::string_view reply = answer({buffer.data() + used, 4 + length});
+          ok = reply.empty() || WriteAll(ssl, reply);
+          used += 4 + length;
+        }
+      }
+      std::memmove(buffer.data(), buffer.data() + used, filled - used);
+      filled -= used;
+    }
+    SSL_free(ssl);
+    ::close(fd);
+  }
+}
+
+}  // namespace benchfloor
