@@ -21,6 +21,7 @@
 #include "fmkeep/model/records.h"
 #include "platform/codepage/codepage.h"
 #include "tests/fmkeep/e2e/e2e_fixture.h"
+#include "tests/support/sql_file.h"
 
 namespace e2etest {
 namespace {
@@ -356,17 +357,31 @@ TEST_F(HeadlessServer, ASecondCommandWhileARunGoesOnIsRefused) {
   EXPECT_EQ(first.Status(), 0) << first.Err();
 }
 
-// How many changes of kind WHAT grail's log says it carried out.
+// How many changes grail's log says it carried out, of the kind WHAT ("messages deleted",
+// "subjects deleted", ...), in the lines that end its conversations ("conversation 1 ended:
+// 120 messages deleted, 1 subject deleted").
 std::uint32_t LoggedDone(const std::string& log, const std::string& what) {
+  std::string singular = what;
+  singular.erase(singular.find("s "), 1);
   std::uint32_t n = 0;
-  std::size_t at = 0;
-  while ((at = log.find(": " + what + " ", at)) != std::string::npos) {
-    const std::size_t end = log.find('\n', at);
-    const std::string line = log.substr(at, end == std::string::npos ? end : end - at);
-    if (line.size() >= 6 && line.compare(line.size() - 6, 6, ": done") == 0) ++n;
-    at += what.size();
+  for (std::size_t at = log.find(" ended: "); at != std::string::npos;
+       at = log.find(" ended: ", at + 1)) {
+    const std::string line = log.substr(at + 7, log.find('\n', at) - at - 7);
+    for (const std::string& kind : {what, singular}) {
+      const std::size_t found = line.find(" " + kind);
+      if (found == std::string::npos) continue;
+      const std::size_t start = line.find_last_of(" ", found - 1) + 1;
+      n += static_cast<std::uint32_t>(std::stoul(line.substr(start, found - start)));
+    }
   }
   return n;
+}
+
+// The messages in the base, read beside the running server; SIZE_MAX when it cannot say.
+std::size_t MessagesIn(const std::filesystem::path& db) {
+  zeltest::SqlFile sql(db);
+  const std::string count = sql.Query("SELECT count(*) FROM message");
+  return count.empty() || count.starts_with("error") ? SIZE_MAX : std::stoul(count);
 }
 
 // The message deletions of the report line ("... N messages and M empty subjects deleted").
@@ -391,10 +406,12 @@ TEST_P(StopBySignal, MidRunStopsAtTheNextTransaction) {
   WriteMarkers({});
   Serve();
   FmkeepChild child;
+  std::size_t total = 0;
+  for (const Conference& c : before) total += MessageCount(c);
   ASSERT_TRUE(child.Start(Program(), {"EXECUTE"}));
   bool changing = false;
   for (int i = 0; i < 3000 && !changing && child.Running(); ++i) {
-    changing = LoggedDone(grail_.Log(), "delete message") > 0;
+    changing = MessagesIn(db_) < total;
     if (!changing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(changing) << child.Err() << grail_.Log();
@@ -414,11 +431,10 @@ TEST_P(StopBySignal, MidRunStopsAtTheNextTransaction) {
   EXPECT_EQ(said.find("maintenance run done"), std::string::npos) << said;
   ASSERT_TRUE(grail_.Stop());
   const std::string log = grail_.Log();
-  const std::uint32_t deleted = LoggedDone(log, "delete message");
+  const std::uint32_t deleted = LoggedDone(log, "messages deleted");
   EXPECT_EQ(ReportedDeletions(said), deleted) << said;
-  std::size_t after = 0, total = 0;
+  std::size_t after = 0;
   for (const Conference& c : Dump()) after += MessageCount(c);
-  for (const Conference& c : before) total += MessageCount(c);
   EXPECT_EQ(after + deleted, total);
   EXPECT_GT(after, 0u) << "the run went to its end";
   // The conversation ended in order, which ends the run in Grail's journal.
