@@ -105,12 +105,16 @@ std::optional<uint64_t> Store::Journal(Run* run, Kind kind) {
 }
 
 bool Store::EndRun(const Run& run, int64_t now) {
-  if (run.id == 0) return true;
-  Statement st(Prepare("UPDATE run SET ended = ?2 WHERE id = ?1"));
-  if (!st) return false;
-  sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run.id));
-  sqlite3_bind_int64(st.st, 2, now);
-  if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot end the run");
+  if (run.id != 0) {
+    Statement st(Prepare("UPDATE run SET ended = ?2 WHERE id = ?1"));
+    if (!st) return false;
+    sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(run.id));
+    sqlite3_bind_int64(st.st, 2, now);
+    if (sqlite3_step(st.st) != SQLITE_DONE) return Fail("cannot end the run");
+  }
+  // A conversation that deleted much without the journal leaves many pages free; the run
+  // has ended all the same when they stay.
+  GiveBackFreePages();
   return true;
 }
 
@@ -138,6 +142,7 @@ std::optional<uint64_t> Store::PruneJournal(int64_t now) {
   }
   const auto removed = static_cast<uint64_t>(sqlite3_changes(db_));
   if (!scope.Commit()) return std::nullopt;
+  if (removed > 0) GiveBackFreePages();  // a large purge frees many pages
   return removed;
 }
 

@@ -72,6 +72,17 @@ CREATE TABLE journal (
 CREATE INDEX journal_by_run ON journal(run_id, seq);
 CREATE INDEX journal_by_target ON journal(target, run_id);
 )sql"},
+    // Where an imported message came from, so that importing an archive again skips what the
+    // conference holds already: its Message-ID ("<id>"), or without one a digest of its
+    // headers and body ("sha256:<hex>"). A row outlives its message (an undo brings a message
+    // back with its id); grail compact removes the rows of messages that cannot come back.
+    {3, R"sql(
+CREATE TABLE message_origin (
+  message_id    INTEGER PRIMARY KEY,
+  conference_id INTEGER NOT NULL,
+  origin        BLOB    NOT NULL);
+CREATE INDEX message_origin_by_conference ON message_origin(conference_id, origin);
+)sql"},
 };
 
 const int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);

@@ -9,7 +9,7 @@
 namespace grail::schema {
 
 // The version this build writes and reads.
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 
 struct Step {
   int to;           // user_version after the step

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "grail/schema.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/sql_file.h"
 #include "tests/support/temp_home.h"
@@ -180,7 +181,8 @@ std::string Rows(const std::filesystem::path& db) {
 std::string Layout(const std::filesystem::path& db) {
   zeltest::SqlFile sql(db);
   std::string out;
-  for (const char* table : {"conference", "subject", "message", "settings", "run", "journal"})
+  for (const char* table :
+       {"conference", "subject", "message", "settings", "run", "journal", "message_origin"})
     out += std::string(table) + ":" +
            sql.Query(std::string("SELECT name, type, \"notnull\", ifnull(dflt_value, ''), pk "
                                  "FROM pragma_table_info('") +
@@ -211,7 +213,8 @@ TEST_F(LayoutTest, ABaseOfVersion1IsUpgradedInPlaceWithItsMessagesIntact) {
             std::string::npos)
       << dump.out;
   EXPECT_EQ(Rows(db_), before);
-  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"), "2;");
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"),
+            std::to_string(grail::schema::kVersion) + ";");
   EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA integrity_check"), "ok;");
   // Made new or upgraded, a base has the same layout.
   zeltest::TempHome other;
@@ -237,10 +240,13 @@ TEST_F(LayoutTest, ABaseOfVersion1IsUpgradedInPlaceWithItsMessagesIntact) {
 }
 
 TEST_F(LayoutTest, ABaseOfANewerVersionIsRefusedAndLeftAsItIs) {
+  const int kNewer = grail::schema::kVersion + 1;
   {
     zeltest::SqlFile sql(db_);
     ASSERT_EQ(sql.Exec(kVersion1), "");
-    ASSERT_EQ(sql.Exec("INSERT INTO conference VALUES (1, x'41'); PRAGMA user_version = 3;"), "");
+    ASSERT_EQ(sql.Exec("INSERT INTO conference VALUES (1, x'41'); PRAGMA user_version = " +
+                       std::to_string(kNewer) + ";"),
+              "");
   }
   const std::string rows = Rows(db_);
   for (const char* command : {"dump", "history", "serve", "undo"}) {
@@ -249,13 +255,13 @@ TEST_F(LayoutTest, ABaseOfANewerVersionIsRefusedAndLeftAsItIs) {
     if (std::string(command) == "undo") args.push_back("--last");
     const zeltest::GrailRun r = zeltest::RunGrail(args);
     EXPECT_EQ(r.status, 1) << command;
-    EXPECT_NE(r.err.find(db_.string() +
-                         " was made by a newer grail (layout version 3; this grail knows up to "
-                         "version 2); it is left as it is"),
+    EXPECT_NE(r.err.find(db_.string() + " was made by a newer grail (layout version " +
+                         std::to_string(kNewer) + "; this grail knows up to version " +
+                         std::to_string(grail::schema::kVersion) + "); it is left as it is"),
               std::string::npos)
         << command << ": " << r.err;
   }
-  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"), "3;");
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"), std::to_string(kNewer) + ";");
   EXPECT_EQ(Rows(db_), rows);
   EXPECT_EQ(zeltest::SqlFile(db_).Query("SELECT count(*) FROM sqlite_master WHERE name IN "
                                         "('run', 'journal')"),
