@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 #include "grail/schema.h"
 #include "tests/support/grail_process.h"
@@ -237,6 +238,44 @@ TEST_F(LayoutTest, ABaseOfVersion1IsUpgradedInPlaceWithItsMessagesIntact) {
   ASSERT_EQ(zeltest::SqlFile(db_).Exec("DELETE FROM subject WHERE id = 10"), "");
   EXPECT_EQ(Rows(db_), before.substr(0, before.rfind('|')) + "|conference;3;journal;" +
                            std::to_string(4) + ";message;22;run;2;subject;10;");
+}
+
+// The base of the grail before origins of imports were kept, made from the steps before that
+// one, with data in it: upgraded in place, its rows as they were, its layout a new base's.
+TEST_F(LayoutTest, ABaseOfTheVersionBeforeOriginsIsUpgradedWithItsRows) {
+  {
+    zeltest::SqlFile sql(db_);
+    int version = 0;
+    for (int i = 0; i < grail::schema::kStepCount; ++i) {
+      const grail::schema::Step& step = grail::schema::kSteps[i];
+      if (std::string_view(step.sql).find("message_origin") != std::string_view::npos) break;
+      ASSERT_EQ(sql.Exec(step.sql), "");
+      version = step.to;
+    }
+    ASSERT_LT(version, grail::schema::kVersion);
+    ASSERT_EQ(sql.Exec("PRAGMA user_version = " + std::to_string(version) + ";" +
+                       "INSERT INTO conference VALUES (3, x'416C6C67656D65696E6573');"
+                       "INSERT INTO subject VALUES (8, 3, x'52653A20466F6F');"
+                       "INSERT INTO message VALUES (20, 8, 1048215600, x'4A7E', x'41', x'48', 5);"
+                       "INSERT INTO run VALUES (1, 'p', 1, 2, 2, NULL, 1, 0, 0, 0, 0, 0);"
+                       "INSERT INTO journal(run_id, kind, target, title_before, title_after) "
+                       "VALUES (1, 1, 8, x'41', x'52653A20466F6F');"),
+              "");
+  }
+  const std::string before = Rows(db_);
+  const std::string journal = zeltest::SqlFile(db_).Query("SELECT * FROM journal");
+  std::string error;
+  ASSERT_TRUE(grail::Store::Open(db_, &error)) << error;
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"),
+            std::to_string(grail::schema::kVersion) + ";");
+  EXPECT_EQ(Rows(db_), before);
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("SELECT * FROM journal"), journal);
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("SELECT count(*) FROM message_origin"), "0;");
+  zeltest::TempHome other;
+  ASSERT_TRUE(grail::Store::Open(other.path() / "new.db", nullptr));
+  EXPECT_EQ(Layout(db_), Layout(other.path() / "new.db"));
+  const zeltest::GrailRun check = zeltest::RunGrail({"check", "--db", db_.string()});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 TEST_F(LayoutTest, ABaseOfANewerVersionIsRefusedAndLeftAsItIs) {
