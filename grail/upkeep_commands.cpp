@@ -60,7 +60,7 @@ int RunCompactCommand(const QStringList& args) {
   const bool progress = ::isatty(STDERR_FILENO) == 1;
   bool shown = false;
   const CompactResult r = store->Compact([&](uint64_t done, uint64_t total) {
-    if (!progress || total < 1024) return;
+    if (!progress || total == 0) return;
     std::fprintf(stderr, "\r\033[Kgiving pages back: %llu of %llu",
                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
     shown = true;

@@ -18,6 +18,7 @@
 
 #include "tests/grail/grail_fixture.h"
 #include "tests/grail/raw_peer.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/sql_file.h"
 
 namespace grailtest {
@@ -273,25 +274,32 @@ TEST_F(UpkeepTest, KilledCompactLeavesAWholeBase) {
     {
       std::unique_ptr<grail::Store> store = grail::Store::Open(db, nullptr);
       ASSERT_TRUE(store);
-      Fill(*store, 90, 300);
+      Fill(*store, 90, 500);
     }
     if (!page_map) WithoutPageMap(db);
     // Deleted as a plain connection does, which gives nothing back.
     ASSERT_EQ(zeltest::SqlFile(db).Exec("DELETE FROM message WHERE subject_id > 30"), "");
     const int64_t free_pages = Number(db, "PRAGMA freelist_count");
     const int64_t pages = Number(db, "PRAGMA page_count");
-    ASSERT_GT(free_pages, 4 * 512) << "several steps";
+    ASSERT_GT(free_pages, 8 * 512) << "several steps";
     const std::string state = State(db);
-    // Killed after the first step, the second, the third: each time further on, as the
-    // steps before were committed. The rebuild is one step: killed inside it.
-    for (int kill = 0; kill < (page_map ? 3 : 1); ++kill) {
-      SCOPED_TRACE("kill " + std::to_string(kill));
+    // Killed at its first progress line, again and again: each time further on, as the steps
+    // before were committed (the last may end before the kill lands). The rebuild is one
+    // step: killed inside it.
+    int kills = 0;
+    for (int attempt = 0; attempt < (page_map ? 3 : 1); ++attempt) {
+      SCOPED_TRACE("attempt " + std::to_string(attempt));
       std::string output;
-      ASSERT_TRUE(CompactKilledAt(db, page_map ? "giving pages back: " : " 0 of ", &output))
-          << output;
+      const bool killed = CompactKilledAt(db, page_map ? "giving pages back: " : " 0 of ", &output);
+      if (!killed) {
+        ASSERT_GT(kills, 0) << output;
+        EXPECT_EQ(Number(db, "PRAGMA freelist_count"), 0) << output;
+      }
+      kills += killed;
       EXPECT_EQ(State(db), state);
       const zeltest::GrailRun check = zeltest::RunGrail({"check", "--db", db.string()});
       EXPECT_EQ(check.status, 0) << check.out << check.err;
+      if (!killed) break;
     }
     // The steps done before each kill stay done.
     if (page_map) {
@@ -495,6 +503,33 @@ TEST_F(UpkeepTest, BackupOfABaseUnderWritesIsOneMomentAndServes) {
   EXPECT_EQ(U32At(*list, 0), static_cast<uint32_t>(k));
   reader.Disconnect();
   EXPECT_TRUE(copy_server.Stop()) << copy_server.Log();
+}
+
+// A backup onto a disk that fills up fails and says so; the copy made before stays as it was.
+TEST_F(UpkeepTest, BackupOntoAFullDiskLeavesTheOldCopy) {
+  zeltest::SmallDisk disk(home_.path() / "disk", 256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  ASSERT_EQ(store_->AddConference("General"), 1u);
+  const std::filesystem::path copy = disk.path() / "copy.db";
+  const zeltest::GrailRun first =
+      zeltest::RunGrail({"backup", "--db", db_.string(), copy.string()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string old = zeltest::ReadFile(copy);
+  ASSERT_FALSE(old.empty());
+  grail::BulkWriter writer(*store_);
+  const auto subject = writer.AddSubject(1, "Big");
+  ASSERT_TRUE(subject);
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_TRUE(writer.AddMessage(*subject, 1, "a", "b", std::string(600, 'x')));
+  ASSERT_TRUE(writer.Commit());
+  const zeltest::GrailRun full = zeltest::RunGrail({"backup", "--db", db_.string(), copy.string()});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("; nothing was written"), std::string::npos) << full.err;
+  EXPECT_EQ(zeltest::ReadFile(copy), old);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"copy.db"}) << "a temporary file was left";
 }
 
 // What a backup refuses, leaving nothing behind.
