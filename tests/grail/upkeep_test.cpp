@@ -400,6 +400,17 @@ TEST_F(UpkeepTest, CheckRunsWhileServedAndChanged) {
         << check.out;
   }
   deleter.Disconnect();
+  // The run given back, and given back in turn: deleted, restored, deleted again, each time
+  // whole, ids used once.
+  for (const char* counts : {"2000 messages, 2 runs", "1700 messages, 3 runs"}) {
+    SCOPED_TRACE(counts);
+    const zeltest::GrailRun undo = zeltest::RunGrail({"undo", "--last", "--db", db_.string()});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    const zeltest::GrailRun check = zeltest::RunGrail({"check", "--db", db_.string()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find(std::string("20 subjects, ") + counts), std::string::npos)
+        << check.out;
+  }
   EXPECT_TRUE(server_.Stop()) << server_.Log();
 }
 
