@@ -13,10 +13,14 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -331,6 +335,97 @@ struct ParserOptions {
   GMimeParserOptions* options;
 };
 
+// One message of the archive as the parse left it: dated, or why it is broken.
+struct Parsed {
+  size_t ordinal = 0;
+  size_t line = 0;
+  std::optional<Mail> mail;  // none: broken
+  const char* reason = "";
+  bool undated = false;  // dated by a fallback
+};
+
+// Parses the archive's messages in order on a thread of its own and hands them over in
+// batches, so that parsing (GMime, the conversions) and storing (SQLite) overlap: an import
+// takes about as long as the longer of the two instead of both.
+class ParseAhead {
+ public:
+  explicit ParseAhead(MboxSplitter& splitter) : splitter_(splitter) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ParseAhead() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+    thread_.join();
+  }
+  ParseAhead(const ParseAhead&) = delete;
+  ParseAhead& operator=(const ParseAhead&) = delete;
+
+  // The next batch, in archive order; false after the last.
+  bool Next(std::vector<Parsed>* batch) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return !batches_.empty() || done_; });
+    if (batches_.empty()) return false;
+    *batch = std::move(batches_.front());
+    batches_.pop_front();
+    room_.notify_one();
+    return true;
+  }
+
+ private:
+  // Messages per hand-over, and hand-overs parsed ahead at most (the memory it holds).
+  static constexpr size_t kBatch = 64;
+  static constexpr size_t kAhead = 8;
+
+  void Run() {
+    ParserOptions options;
+    std::optional<uint32_t> previous_sent;
+    const std::optional<uint32_t> now = SentFromUnixTime(std::time(nullptr));
+    MboxSplitter::Entry entry;
+    size_t ordinal = 0;
+    std::vector<Parsed> batch;
+    bool more = true;
+    while (more) {
+      more = splitter_.Next(&entry);
+      if (more) {
+        Parsed& p = batch.emplace_back();
+        p.ordinal = ++ordinal;
+        p.line = entry.line;
+        p.mail = ParseMail(entry.message, options.options, &p.reason);
+        if (p.mail) {
+          p.undated = !p.mail->sent;
+          if (p.undated) {
+            p.mail->sent = SentFromFromLine(entry.from_line);
+            if (!p.mail->sent) p.mail->sent = previous_sent ? previous_sent : now;
+          }
+          previous_sent = p.mail->sent;
+        }
+      }
+      if (batch.size() == kBatch || (!more && !batch.empty())) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return batches_.size() < kAhead || stop_; });
+        if (stop_) return;
+        batches_.push_back(std::move(batch));
+        batch = {};
+        ready_.notify_one();
+      }
+    }
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    ready_.notify_one();
+  }
+
+  MboxSplitter& splitter_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<std::vector<Parsed>> batches_;
+  bool done_ = false;
+  bool stop_ = false;
+};
+
 }  // namespace
 
 MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::string_view description,
@@ -384,61 +479,55 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
     if (!conference) return fail(store.LastError());
   }
 
-  ParserOptions options;
-  std::optional<uint32_t> previous_sent;
-  const std::optional<uint32_t> now = SentFromUnixTime(std::time(nullptr));
-  MboxSplitter::Entry entry;
+  ParseAhead parsing(splitter);
+  std::vector<Parsed> batch;
   size_t ordinal = 0;
-  while (splitter.Next(&entry)) {
-    ++ordinal;
-    const char* reason = "";
-    std::optional<Mail> mail = ParseMail(entry.message, options.options, &reason);
-    if (!mail) {
-      std::fprintf(diagnostics, "%s%.*s: message %zu (line %zu): skipped: %s\n",
-                   progress ? "\r\033[K" : "", static_cast<int>(display_name.size()),
-                   display_name.data(), ordinal, entry.line, reason);
-      ++result.broken;
-      continue;
-    }
-    const bool undated = !mail->sent;
-    if (undated) {
-      mail->sent = SentFromFromLine(entry.from_line);
-      if (!mail->sent) mail->sent = previous_sent ? previous_sent : now;
-    }
-    previous_sent = mail->sent;
-    if (!known.insert(mail->origin).second) {
-      ++result.duplicates;
-      continue;
-    }
-    if (!unkeyed.empty()) {
-      auto stored = unkeyed.find(
-          StoredKey(mail->title, *mail->sent, mail->author, mail->recipient, mail->body));
-      if (stored != unkeyed.end()) {
-        // From now on it is known by its origin.
-        if (!writer.AddOrigin(stored->second, *conference, mail->origin))
-          return fail(store.LastError());
-        unkeyed.erase(stored);
+  while (parsing.Next(&batch)) {
+    for (Parsed& parsed : batch) {
+      ordinal = parsed.ordinal;
+      std::optional<Mail>& mail = parsed.mail;
+      if (!mail) {
+        std::fprintf(diagnostics, "%s%.*s: message %zu (line %zu): skipped: %s\n",
+                     progress ? "\r\033[K" : "", static_cast<int>(display_name.size()),
+                     display_name.data(), ordinal, parsed.line, parsed.reason);
+        ++result.broken;
+        continue;
+      }
+      const bool undated = parsed.undated;
+      if (!known.insert(mail->origin).second) {
         ++result.duplicates;
         continue;
       }
-    }
+      if (!unkeyed.empty()) {
+        auto stored = unkeyed.find(
+            StoredKey(mail->title, *mail->sent, mail->author, mail->recipient, mail->body));
+        if (stored != unkeyed.end()) {
+          // From now on it is known by its origin.
+          if (!writer.AddOrigin(stored->second, *conference, mail->origin))
+            return fail(store.LastError());
+          unkeyed.erase(stored);
+          ++result.duplicates;
+          continue;
+        }
+      }
 
-    auto [it, made] = subject_of_title.try_emplace(mail->title, 0);
-    if (made) {
-      const std::optional<uint32_t> subject = writer.AddSubject(*conference, mail->title);
-      if (!subject) return fail(store.LastError());
-      it->second = *subject;
-      ++result.subjects;
+      auto [it, made] = subject_of_title.try_emplace(mail->title, 0);
+      if (made) {
+        const std::optional<uint32_t> subject = writer.AddSubject(*conference, mail->title);
+        if (!subject) return fail(store.LastError());
+        it->second = *subject;
+        ++result.subjects;
+      }
+      const std::optional<uint32_t> message =
+          writer.AddMessage(it->second, *mail->sent, mail->author, mail->recipient, mail->body);
+      if (!message || !writer.AddOrigin(*message, *conference, mail->origin))
+        return fail(store.LastError());
+      ++result.imported;
+      if (undated) ++result.undated;
+      if (progress && ordinal % 1000 == 0)
+        std::fprintf(diagnostics, "\r%.*s: %zu messages...", static_cast<int>(display_name.size()),
+                     display_name.data(), ordinal);
     }
-    const std::optional<uint32_t> message =
-        writer.AddMessage(it->second, *mail->sent, mail->author, mail->recipient, mail->body);
-    if (!message || !writer.AddOrigin(*message, *conference, mail->origin))
-      return fail(store.LastError());
-    ++result.imported;
-    if (undated) ++result.undated;
-    if (progress && ordinal % 1000 == 0)
-      std::fprintf(diagnostics, "\r%.*s: %zu messages...", static_cast<int>(display_name.size()),
-                   display_name.data(), ordinal);
   }
   if (progress && ordinal >= 1000) std::fprintf(diagnostics, "\r\033[K");
   if (!writer.Commit()) return fail(store.LastError());
