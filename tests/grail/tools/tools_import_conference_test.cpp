@@ -8,6 +8,7 @@
 
 #include "grail/schema.h"
 #include "tests/grail/tools/tools_support.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/sql_file.h"
 #include "tests/support/temp_home.h"
 
@@ -136,6 +137,26 @@ TEST_F(ImportConferenceTest, ConferencesThatCannotBeImportedIntoAreRefused) {
     EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
     EXPECT_EQ(Dump(), dump);
   }
+}
+
+// A disk that fills up halfway through an archive: the import fails and says why, and the
+// conference is as it was (the parse running ahead is stopped, the transaction rolled back).
+TEST_F(ImportConferenceTest, AFullDiskLeavesTheConferenceAsItWas) {
+  zeltest::SmallDisk disk(home_.path() / "disk", 512 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  db_ = disk.path() / "grail.db";
+  ASSERT_EQ(Import({Path(Write("list.mbox", January()))}).status, 0);
+  const std::string dump = Dump();
+  std::string big;
+  for (int i = 0; i < 2000; ++i)
+    big += Mail("Big " + std::to_string(i % 50), std::to_string(i) + "@big",
+                std::string(900, static_cast<char>('a' + i % 26)));
+  const GrailRun run = Import({"--conference", "list", Path(Write("big.mbox", big))});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("big.mbox: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("full"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("messages imported"), std::string::npos) << run.out;
+  EXPECT_EQ(Dump(), dump);
 }
 
 // A base made by the grail before origins were kept, holding an import of January: the first
