@@ -16,7 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -335,22 +335,27 @@ struct ParserOptions {
   GMimeParserOptions* options;
 };
 
-// One message of the archive as the parse left it: dated, or why it is broken.
+// One message of the archive as the parse left it, or why it is broken. The fallbacks of its
+// date depend on the messages before it: they are the storing side's (DateFallback).
 struct Parsed {
   size_t ordinal = 0;
   size_t line = 0;
+  std::string_view from_line;
+  std::string_view raw;      // headers and body, in the archive
   std::optional<Mail> mail;  // none: broken
   const char* reason = "";
-  bool undated = false;  // dated by a fallback
 };
 
-// Parses the archive's messages in order on a thread of its own and hands them over in
-// batches, so that parsing (GMime, the conversions) and storing (SQLite) overlap: an import
-// takes about as long as the longer of the two instead of both.
+// Parses the archive's messages on threads of their own and hands them over in archive order,
+// in batches, so that parsing (GMime, the conversions: most of an import's work) runs on
+// several processors and beside the storing (SQLite). Messages are parsed each on its own, so
+// none depends on another; the splitting into messages is one pass, under the lock.
 class ParseAhead {
  public:
   explicit ParseAhead(MboxSplitter& splitter) : splitter_(splitter) {
-    thread_ = std::thread([this] { Run(); });
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned workers = std::min(kMostWorkers, cores - 1);
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~ParseAhead() {
     {
@@ -358,7 +363,7 @@ class ParseAhead {
       stop_ = true;
     }
     room_.notify_all();
-    thread_.join();
+    for (std::thread& t : workers_) t.join();
   }
   ParseAhead(const ParseAhead&) = delete;
   ParseAhead& operator=(const ParseAhead&) = delete;
@@ -366,63 +371,65 @@ class ParseAhead {
   // The next batch, in archive order; false after the last.
   bool Next(std::vector<Parsed>* batch) {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !batches_.empty() || done_; });
-    if (batches_.empty()) return false;
-    *batch = std::move(batches_.front());
-    batches_.pop_front();
-    room_.notify_one();
+    ready_.wait(lock, [&] { return parsed_.contains(next_out_) || Finished(); });
+    auto it = parsed_.find(next_out_);
+    if (it == parsed_.end()) return false;
+    *batch = std::move(it->second);
+    parsed_.erase(it);
+    ++next_out_;
+    room_.notify_all();
     return true;
   }
 
  private:
-  // Messages per hand-over, and hand-overs parsed ahead at most (the memory it holds).
+  // Messages per batch, batches under way at most (the memory it holds), parsing threads.
   static constexpr size_t kBatch = 64;
-  static constexpr size_t kAhead = 8;
+  static constexpr size_t kAhead = 16;
+  static constexpr unsigned kMostWorkers = 3;
 
-  void Run() {
+  bool Finished() const { return split_all_ && next_out_ == next_in_; }
+
+  void Work() {
     ParserOptions options;
-    std::optional<uint32_t> previous_sent;
-    const std::optional<uint32_t> now = SentFromUnixTime(std::time(nullptr));
-    MboxSplitter::Entry entry;
-    size_t ordinal = 0;
-    std::vector<Parsed> batch;
-    bool more = true;
-    while (more) {
-      more = splitter_.Next(&entry);
-      if (more) {
-        Parsed& p = batch.emplace_back();
-        p.ordinal = ++ordinal;
-        p.line = entry.line;
-        p.mail = ParseMail(entry.message, options.options, &p.reason);
-        if (p.mail) {
-          p.undated = !p.mail->sent;
-          if (p.undated) {
-            p.mail->sent = SentFromFromLine(entry.from_line);
-            if (!p.mail->sent) p.mail->sent = previous_sent ? previous_sent : now;
-          }
-          previous_sent = p.mail->sent;
-        }
-      }
-      if (batch.size() == kBatch || (!more && !batch.empty())) {
+    for (;;) {
+      std::vector<Parsed> batch;
+      size_t number = 0;
+      {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return batches_.size() < kAhead || stop_; });
-        if (stop_) return;
-        batches_.push_back(std::move(batch));
-        batch = {};
-        ready_.notify_one();
+        room_.wait(lock, [&] { return stop_ || split_all_ || next_in_ - next_out_ < kAhead; });
+        if (stop_ || split_all_) return;
+        MboxSplitter::Entry entry;
+        while (batch.size() < kBatch && splitter_.Next(&entry)) {
+          Parsed& p = batch.emplace_back();
+          p.ordinal = ++ordinal_;
+          p.line = entry.line;
+          p.from_line = entry.from_line;
+          p.raw = entry.message;
+        }
+        if (batch.empty()) {
+          split_all_ = true;
+          ready_.notify_all();
+          room_.notify_all();
+          return;
+        }
+        number = next_in_++;
       }
+      for (Parsed& p : batch) p.mail = ParseMail(p.raw, options.options, &p.reason);
+      std::lock_guard lock(mutex_);
+      parsed_.emplace(number, std::move(batch));
+      ready_.notify_all();
     }
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    ready_.notify_one();
   }
 
   MboxSplitter& splitter_;
-  std::thread thread_;
+  std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable ready_, room_;
-  std::deque<std::vector<Parsed>> batches_;
-  bool done_ = false;
+  std::map<size_t, std::vector<Parsed>> parsed_;  // by batch number, until handed over
+  size_t ordinal_ = 0;
+  size_t next_in_ = 0;   // the next batch number to split off
+  size_t next_out_ = 0;  // the next batch number to hand over
+  bool split_all_ = false;
   bool stop_ = false;
 };
 
@@ -482,6 +489,8 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
   ParseAhead parsing(splitter);
   std::vector<Parsed> batch;
   size_t ordinal = 0;
+  std::optional<uint32_t> previous_sent;
+  const std::optional<uint32_t> now = SentFromUnixTime(std::time(nullptr));
   while (parsing.Next(&batch)) {
     for (Parsed& parsed : batch) {
       ordinal = parsed.ordinal;
@@ -493,7 +502,12 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
         ++result.broken;
         continue;
       }
-      const bool undated = parsed.undated;
+      const bool undated = !mail->sent;
+      if (undated) {
+        mail->sent = SentFromFromLine(parsed.from_line);
+        if (!mail->sent) mail->sent = previous_sent ? previous_sent : now;
+      }
+      previous_sent = mail->sent;
       if (!known.insert(mail->origin).second) {
         ++result.duplicates;
         continue;
