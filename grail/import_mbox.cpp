@@ -4,6 +4,7 @@
 #undef signals
 #include <fcntl.h>
 #include <gmime/gmime.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -353,8 +354,12 @@ struct Parsed {
 class ParseAhead {
  public:
   explicit ParseAhead(MboxSplitter& splitter) : splitter_(splitter) {
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    const unsigned workers = std::min(kMostWorkers, cores - 1);
+    // The processors this process may run on, not all the machine has (taskset, cgroups).
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+    const unsigned workers =
+        std::clamp(static_cast<unsigned>(cores) - 1, 1u, kMostWorkers);  // one stores
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~ParseAhead() {
