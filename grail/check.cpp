@@ -39,6 +39,7 @@ class Checker {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) row(st);
     sqlite3_finalize(st);
+    if ((rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB) damaged_ = true;
     return rc == SQLITE_DONE || Failed("cannot read the base");
   }
   std::optional<int64_t> Number(const std::string& sql) {
@@ -65,6 +66,9 @@ class Checker {
                                    " more: " + rule);
   }
 
+  // The last failure was SQLite finding the file damaged.
+  bool Damaged() const { return damaged_; }
+
   bool Failed(const std::string& what) {
     report_.error = what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
     return false;
@@ -76,6 +80,7 @@ class Checker {
   CheckReport& report_;
   sqlite3* db_ = nullptr;
   std::map<std::string, int> counts_;
+  bool damaged_ = false;
 };
 
 std::string Text(sqlite3_stmt* st, int col) {
@@ -254,7 +259,15 @@ CheckReport CheckBase(const std::filesystem::path& db) {
     report.notes.push_back("layout version " + std::to_string(*version) +
                            ": the next subcommand that opens it upgrades it to version " +
                            std::to_string(schema::kVersion));
-  if (!SqliteChecks(c) || !IdRules(c) || !RecordRules(c) || !SettingRules(c, report)) return report;
+  if (!SqliteChecks(c) || !IdRules(c) || !RecordRules(c) || !SettingRules(c, report)) {
+    if (!c.Damaged()) return report;
+    // So damaged that the checks cannot go on: that is the finding.
+    report.problems.push_back(
+        "the file is damaged (SQLite: " + report.error.substr(report.error.rfind(": ") + 2) +
+        "); restore the base from a backup");
+    report.ran = true;
+    return report;
+  }
   c.Summarize();
   const std::optional<int64_t> conferences = c.Number("SELECT count(*) FROM conference");
   const std::optional<int64_t> subjects = c.Number("SELECT count(*) FROM subject");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -383,6 +384,32 @@ TEST_F(UpkeepTest, CheckFindsWhatIsWrongInWords) {
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("no message base at"), std::string::npos) << none.err;
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "none.db"));
+}
+
+// A file damaged on disk (a page of the message table overwritten) is never called whole.
+TEST_F(UpkeepTest, CheckCallsADamagedFileNotWhole) {
+  Fill(*store_, 10, 200);
+  store_.reset();
+  // A leaf page full of messages, overwritten after its header: cells and their pointers.
+  const int64_t page = Number(db_,
+                              "SELECT pageno FROM dbstat WHERE name = 'message' AND "
+                              "pagetype = 'leaf' ORDER BY ncell DESC, pageno LIMIT 1");
+  if (page < 0) GTEST_SKIP() << "SQLite without dbstat";
+  ASSERT_GT(page, 2);
+  {
+    std::string bytes = zeltest::ReadFile(db_);
+    ASSERT_GE(bytes.size(), static_cast<size_t>(page) * 4096);
+    std::fill_n(bytes.begin() + (page - 1) * 4096 + 8, 4096 - 8, '\x55');
+    ASSERT_TRUE(zeltest::WriteFile(db_, bytes));
+  }
+  const zeltest::GrailRun check = zeltest::RunGrail({"check", "--db", db_.string()});
+  EXPECT_EQ(check.status, 1) << check.out << check.err;
+  EXPECT_EQ(check.out.find("is whole"), std::string::npos) << check.out;
+  EXPECT_TRUE(check.out.find("SQLite's integrity check: ") != std::string::npos ||
+              check.out.find("the file is damaged (SQLite: database disk image is malformed); "
+                             "restore the base from a backup") != std::string::npos)
+      << check.out << check.err;
+  EXPECT_NE(check.out.find(" is not whole: "), std::string::npos) << check.out;
 }
 
 // While the server serves and a client deletes, check reads a whole base and holds nobody up.
