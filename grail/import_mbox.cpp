@@ -4,6 +4,7 @@
 #undef signals
 #include <fcntl.h>
 #include <gmime/gmime.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,12 +14,17 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "grail/db_option.h"
 #include "grail/store.h"
@@ -256,7 +262,33 @@ std::optional<uint32_t> SentFromFromLine(std::string_view line) {
 struct Mail {
   std::string title, author, recipient, body;
   std::optional<uint32_t> sent;
+  std::string origin;  // what tells this message from others: see OriginOf()
 };
+
+std::string Sha256(std::string_view bytes) {
+  GString hex(g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  return hex ? hex.get() : std::string();
+}
+
+// Its Message-ID in angle brackets, or without one "sha256:" and the digest of its headers
+// and body as the archive holds them (the separator line left out: tools write it their way).
+std::string OriginOf(GMimeMessage* message, std::string_view raw) {
+  const char* id = g_mime_message_get_message_id(message);
+  if (id && *id) return "<" + std::string(id) + ">";
+  return "sha256:" + Sha256(raw);
+}
+
+// A message stored before origins were kept is known by what was stored of it.
+std::string StoredKey(std::string_view title, uint32_t sent, std::string_view author,
+                      std::string_view recipient, std::string_view body) {
+  std::string all;
+  for (std::string_view field : {title, author, recipient, body}) {
+    all += std::to_string(field.size()) + ':';
+    all += field;
+  }
+  return Sha256(all + std::to_string(sent));
+}
 
 // Parses one message (headers and body, without the separator line). On failure returns
 // none and says why.
@@ -291,6 +323,7 @@ std::optional<Mail> ParseMail(std::string_view raw, GMimeParserOptions* options,
   mail.recipient = HeaderText(object, "To");
   mail.body = BodyText(message.get());
   mail.sent = SentFromDate(g_mime_message_get_date(message.get()));
+  mail.origin = OriginOf(message.get(), raw);
   return mail;
 }
 
@@ -302,6 +335,108 @@ struct ParserOptions {
   }
   ~ParserOptions() { g_mime_parser_options_free(options); }
   GMimeParserOptions* options;
+};
+
+// One message of the archive as the parse left it, or why it is broken. The fallbacks of its
+// date depend on the messages before it: they are the storing side's (DateFallback).
+struct Parsed {
+  size_t ordinal = 0;
+  size_t line = 0;
+  std::string_view from_line;
+  std::string_view raw;      // headers and body, in the archive
+  std::optional<Mail> mail;  // none: broken
+  const char* reason = "";
+};
+
+// Parses the archive's messages on threads of their own and hands them over in archive order,
+// in batches, so that parsing (GMime, the conversions: most of an import's work) runs on
+// several processors and beside the storing (SQLite). Messages are parsed each on its own, so
+// none depends on another; the splitting into messages is one pass, under the lock.
+class ParseAhead {
+ public:
+  explicit ParseAhead(MboxSplitter& splitter) : splitter_(splitter) {
+    // The processors this process may run on, not all the machine has (taskset, cgroups).
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+    const unsigned workers =
+        std::clamp(static_cast<unsigned>(cores) - 1, 1u, kMostWorkers);  // one stores
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~ParseAhead() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  ParseAhead(const ParseAhead&) = delete;
+  ParseAhead& operator=(const ParseAhead&) = delete;
+
+  // The next batch, in archive order; false after the last.
+  bool Next(std::vector<Parsed>* batch) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return parsed_.contains(next_out_) || Finished(); });
+    auto it = parsed_.find(next_out_);
+    if (it == parsed_.end()) return false;
+    *batch = std::move(it->second);
+    parsed_.erase(it);
+    ++next_out_;
+    room_.notify_all();
+    return true;
+  }
+
+ private:
+  // Messages per batch, batches under way at most (the memory it holds), parsing threads.
+  static constexpr size_t kBatch = 64;
+  static constexpr size_t kAhead = 16;
+  static constexpr unsigned kMostWorkers = 3;
+
+  bool Finished() const { return split_all_ && next_out_ == next_in_; }
+
+  void Work() {
+    ParserOptions options;
+    for (;;) {
+      std::vector<Parsed> batch;
+      size_t number = 0;
+      {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return stop_ || split_all_ || next_in_ - next_out_ < kAhead; });
+        if (stop_ || split_all_) return;
+        MboxSplitter::Entry entry;
+        while (batch.size() < kBatch && splitter_.Next(&entry)) {
+          Parsed& p = batch.emplace_back();
+          p.ordinal = ++ordinal_;
+          p.line = entry.line;
+          p.from_line = entry.from_line;
+          p.raw = entry.message;
+        }
+        if (batch.empty()) {
+          split_all_ = true;
+          ready_.notify_all();
+          room_.notify_all();
+          return;
+        }
+        number = next_in_++;
+      }
+      for (Parsed& p : batch) p.mail = ParseMail(p.raw, options.options, &p.reason);
+      std::lock_guard lock(mutex_);
+      parsed_.emplace(number, std::move(batch));
+      ready_.notify_all();
+    }
+  }
+
+  MboxSplitter& splitter_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::map<size_t, std::vector<Parsed>> parsed_;  // by batch number, until handed over
+  size_t ordinal_ = 0;
+  size_t next_in_ = 0;   // the next batch number to split off
+  size_t next_out_ = 0;  // the next batch number to hand over
+  bool split_all_ = false;
+  bool stop_ = false;
 };
 
 }  // namespace
@@ -320,7 +455,8 @@ void InitMimeLibrary() {
 }
 
 MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::string_view description,
-                      std::string_view display_name, std::FILE* diagnostics, bool progress) {
+                      std::string_view display_name, std::FILE* diagnostics, bool progress,
+                      uint32_t into) {
   MboxImport result;
   MappedFile file;
   if (!file.Open(mbox, &result.error)) return result;
@@ -342,47 +478,90 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
     return result;
   };
   if (!writer.ok()) return fail(store.LastError());
-  const std::optional<uint32_t> conference = writer.AddConference(description);
-  if (!conference) return fail(store.LastError());
-
-  ParserOptions options;
   std::unordered_map<std::string, uint32_t> subject_of_title;
+  // The origins of the messages the conference holds, and those of this archive so far.
+  std::unordered_set<std::string> known;
+  // Messages stored without an origin, by what was stored of them.
+  std::unordered_map<std::string, uint32_t> unkeyed;
+  std::optional<uint32_t> conference;
+  if (into != 0) {
+    if (!store.ConferenceExists(into)) return fail("no conference " + std::to_string(into));
+    conference = into;
+    // Read inside the import's transaction: what it appends to cannot change meanwhile.
+    const bool read =
+        store.EachSubject(into, SIZE_MAX,
+                          [&](uint32_t id, std::string_view title) {
+                            subject_of_title.try_emplace(std::string(title), id);
+                          }) &&
+        store.EachOrigin(into, [&](std::string_view origin) { known.emplace(origin); }) &&
+        store.EachMessageWithoutOrigin(
+            into, [&](uint32_t id, std::string_view title, uint32_t sent, std::string_view author,
+                      std::string_view recipient, std::string_view body) {
+              unkeyed.try_emplace(StoredKey(title, sent, author, recipient, body), id);
+            });
+    if (!read) return fail(store.LastError());
+  } else {
+    conference = writer.AddConference(description);
+    if (!conference) return fail(store.LastError());
+  }
+
+  ParseAhead parsing(splitter);
+  std::vector<Parsed> batch;
+  size_t ordinal = 0;
   std::optional<uint32_t> previous_sent;
   const std::optional<uint32_t> now = SentFromUnixTime(std::time(nullptr));
-  MboxSplitter::Entry entry;
-  size_t ordinal = 0;
-  while (splitter.Next(&entry)) {
-    ++ordinal;
-    const char* reason = "";
-    std::optional<Mail> mail = ParseMail(entry.message, options.options, &reason);
-    if (!mail) {
-      std::fprintf(diagnostics, "%s%.*s: message %zu (line %zu): skipped: %s\n",
-                   progress ? "\r\033[K" : "", static_cast<int>(display_name.size()),
-                   display_name.data(), ordinal, entry.line, reason);
-      ++result.skipped;
-      continue;
-    }
-    if (!mail->sent) {
-      mail->sent = SentFromFromLine(entry.from_line);
-      if (!mail->sent) mail->sent = previous_sent ? previous_sent : now;
-      ++result.undated;
-    }
-    previous_sent = mail->sent;
+  while (parsing.Next(&batch)) {
+    for (Parsed& parsed : batch) {
+      ordinal = parsed.ordinal;
+      std::optional<Mail>& mail = parsed.mail;
+      if (!mail) {
+        std::fprintf(diagnostics, "%s%.*s: message %zu (line %zu): skipped: %s\n",
+                     progress ? "\r\033[K" : "", static_cast<int>(display_name.size()),
+                     display_name.data(), ordinal, parsed.line, parsed.reason);
+        ++result.broken;
+        continue;
+      }
+      const bool undated = !mail->sent;
+      if (undated) {
+        mail->sent = SentFromFromLine(parsed.from_line);
+        if (!mail->sent) mail->sent = previous_sent ? previous_sent : now;
+      }
+      previous_sent = mail->sent;
+      if (!known.insert(mail->origin).second) {
+        ++result.duplicates;
+        continue;
+      }
+      if (!unkeyed.empty()) {
+        auto stored = unkeyed.find(
+            StoredKey(mail->title, *mail->sent, mail->author, mail->recipient, mail->body));
+        if (stored != unkeyed.end()) {
+          // From now on it is known by its origin.
+          if (!writer.AddOrigin(stored->second, *conference, mail->origin))
+            return fail(store.LastError());
+          unkeyed.erase(stored);
+          ++result.duplicates;
+          continue;
+        }
+      }
 
-    auto [it, made] = subject_of_title.try_emplace(mail->title, 0);
-    if (made) {
-      const std::optional<uint32_t> subject = writer.AddSubject(*conference, mail->title);
-      if (!subject) return fail(store.LastError());
-      it->second = *subject;
-      ++result.subjects;
+      auto [it, made] = subject_of_title.try_emplace(mail->title, 0);
+      if (made) {
+        const std::optional<uint32_t> subject = writer.AddSubject(*conference, mail->title);
+        if (!subject) return fail(store.LastError());
+        it->second = *subject;
+        ++result.subjects;
+      }
+      const std::optional<uint32_t> message =
+          writer.AddMessage(it->second, *mail->sent, mail->author, mail->recipient, mail->body);
+      if (!message || !writer.AddOrigin(*message, *conference, mail->origin))
+        return fail(store.LastError());
+      ++result.imported;
+      if (undated) ++result.undated;
+      if (progress && ordinal % 1000 == 0)
+        std::fprintf(diagnostics, "\r%.*s: %zu messages, %zu%% of the archive...",
+                     static_cast<int>(display_name.size()), display_name.data(), ordinal,
+                     static_cast<size_t>(parsed.raw.data() - data.data()) * 100 / data.size());
     }
-    if (!writer.AddMessage(it->second, *mail->sent, mail->author, mail->recipient, mail->body))
-      return fail(store.LastError());
-    ++result.imported;
-    if (progress && ordinal % 1000 == 0)
-      std::fprintf(diagnostics, "\r%.*s: %zu messages, %zu%% of the archive...",
-                   static_cast<int>(display_name.size()), display_name.data(), ordinal,
-                   static_cast<size_t>(entry.message.data() - data.data()) * 100 / data.size());
   }
   if (progress && ordinal >= 1000) std::fprintf(diagnostics, "\r\033[K");
   if (!writer.Commit()) return fail(store.LastError());
@@ -391,11 +570,45 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
   return result;
 }
 
+namespace {
+
+// The conference named on the command line: by its id when TEXT is one, else by its
+// description (exactly, as stored: code page 1252, cut to 60 bytes).
+std::optional<uint32_t> NamedConference(Store& store, const QString& text, std::string* error) {
+  static const QRegularExpression kId(QStringLiteral("^[1-9][0-9]{0,9}$"));
+  if (kId.match(text).hasMatch()) {
+    const uint64_t id = text.toULongLong();
+    if (id <= UINT32_MAX && store.ConferenceExists(static_cast<uint32_t>(id)))
+      return static_cast<uint32_t>(id);
+  }
+  const std::string description = ToCp1252(OneLine(text.toUtf8().toStdString()));
+  const std::optional<std::vector<uint32_t>> ids = store.ConferencesDescribed(description);
+  if (!ids) {
+    *error = store.LastError();
+    return std::nullopt;
+  }
+  if (ids->empty()) {
+    *error = "no conference has the id or the description '" + Local(text) + "'";
+    return std::nullopt;
+  }
+  if (ids->size() > 1) {
+    std::string list;
+    for (uint32_t id : *ids) list += (list.empty() ? "" : ", ") + std::to_string(id);
+    *error = "conferences " + list + " are all described '" + Local(text) + "'; give the id";
+    return std::nullopt;
+  }
+  return ids->front();
+}
+
+}  // namespace
+
 int RunImportMboxCommand(const QStringList& args) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      "Imports mbox archives: each archive becomes a conference, its messages grouped into "
-      "subjects by their exact Subject line.");
+      "Imports mbox archives: each archive becomes a conference (or goes into the one "
+      "--conference names), its messages grouped into subjects by their exact Subject line. "
+      "A message the conference holds already (the same Message-ID, or without one the same "
+      "headers and body) is skipped.");
   parser.addHelpOption();
   const QCommandLineOption db_option = DbOption();
   const QCommandLineOption description_option(
@@ -403,10 +616,16 @@ int RunImportMboxCommand(const QStringList& args) {
       "Description of the conference (with a single archive only; default: the "
       "file name without extension).",
       "D");
+  const QCommandLineOption conference_option(
+      "conference",
+      "Import into this existing conference, given by its id or its exact description, "
+      "instead of making new ones.",
+      "ID|NAME");
   parser.addOption(db_option);
   parser.addOption(description_option);
   const QCommandLineOption quiet_option("quiet", "No progress display on a terminal.");
   parser.addOption(quiet_option);
+  parser.addOption(conference_option);
   parser.addPositionalArgument("MBOX", "The archives to import, in order.", "MBOX...");
   if (std::optional<int> status = ParseWithHelp(parser, "import-mbox", args)) return *status;
   const QStringList files = parser.positionalArguments();
@@ -418,12 +637,35 @@ int RunImportMboxCommand(const QStringList& args) {
     std::fprintf(stderr, "grail import-mbox: --description goes with a single archive only\n");
     return 2;
   }
+  const bool into_existing = parser.isSet(conference_option);
+  if (into_existing && parser.isSet(description_option)) {
+    std::fprintf(stderr,
+                 "grail import-mbox: --description names a new conference; --conference an "
+                 "existing one: give one of them\n");
+    return 2;
+  }
   const std::filesystem::path db = DbPath(parser);
   std::string error;
-  std::unique_ptr<Store> store = Store::Open(db, &error);
+  // A conference to import into lies in a base that exists.
+  std::unique_ptr<Store> store = into_existing ? OpenExisting(db, &error) : Store::Open(db, &error);
   if (!store) {
     std::fprintf(stderr, "grail import-mbox: %s\n", error.c_str());
     return 1;
+  }
+  uint32_t into = 0;
+  std::string into_description;
+  if (into_existing) {
+    const std::optional<uint32_t> id =
+        NamedConference(*store, parser.value(conference_option), &error);
+    if (!id) {
+      std::fprintf(stderr, "grail import-mbox: %s\n", error.c_str());
+      return 1;
+    }
+    into = *id;
+    const std::optional<std::vector<ConferenceRow>> rows = store->Conferences(SIZE_MAX);
+    if (rows)
+      for (const ConferenceRow& row : *rows)
+        if (row.id == into) into_description = row.description;
   }
 
   InitMimeLibrary();
@@ -434,19 +676,25 @@ int RunImportMboxCommand(const QStringList& args) {
     const QString description_utf8 = parser.isSet(description_option)
                                          ? parser.value(description_option)
                                          : QFileInfo(file).completeBaseName();
-    const std::string description = ToCp1252(OneLine(description_utf8.toUtf8().toStdString()));
-    const MboxImport r = ImportMbox(*store, Local(file), description, name, stderr, progress);
+    const std::string description =
+        into_existing ? into_description
+                      : ToCp1252(OneLine(description_utf8.toUtf8().toStdString()));
+    const MboxImport r = ImportMbox(*store, Local(file), description, name, stderr, progress, into);
     if (!r.ok) {
       std::fprintf(stderr, "grail import-mbox: %s: %s\n", name.c_str(), r.error.c_str());
       status = 1;
       continue;
     }
-    std::printf("%s: conference %u \"%s\": %zu messages imported, %zu skipped, %zu subjects made",
-                name.c_str(), r.conference,
-                platform::Cp1252ToUtf8(FitField(description, kDescriptionField)).c_str(),
-                r.imported, r.skipped, r.subjects);
+    std::printf(
+        "%s: conference %u \"%s\": %zu messages imported, %zu skipped as duplicates, %zu broken, "
+        "%zu subjects made",
+        name.c_str(), r.conference,
+        platform::Cp1252ToUtf8(FitField(description, kDescriptionField)).c_str(), r.imported,
+        r.duplicates, r.broken, r.subjects);
     if (r.undated > 0)
       std::printf(", %zu without a usable Date header (dated by the archive)", r.undated);
+    if (r.imported == 0 && r.duplicates > 0)
+      std::printf("; nothing new: the conference holds every message already");
     std::printf("\n");
     std::fflush(stdout);
   }

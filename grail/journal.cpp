@@ -288,10 +288,15 @@ bool Store::WriteEnd(const Run& run, int64_t now) {
 }
 
 bool Store::EndRun(const Run& run, int64_t now) {
-  if (run.id == 0) return true;
-  Scope scope(*this);
-  if (!scope.ok()) return false;
-  return WriteEnd(run, now) && scope.Commit();
+  if (run.id != 0) {
+    Scope scope(*this);
+    if (!scope.ok()) return false;
+    if (!WriteEnd(run, now) || !scope.Commit()) return false;
+  }
+  // A conversation that deleted much without the journal leaves many pages free; the run
+  // has ended all the same when they stay.
+  GiveBackFreePages();
+  return true;
 }
 
 bool Store::EndOpenRuns() {
@@ -362,6 +367,7 @@ std::optional<uint64_t> Store::PruneJournal(int64_t now, uint64_t* cut) {
   }
   if (!scope.Commit()) return std::nullopt;
   if (cut) *cut = cut_now;
+  if (removed > 0) GiveBackFreePages();  // a large purge frees many pages
   return removed;
 }
 

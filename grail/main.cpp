@@ -16,6 +16,7 @@
 #include "grail/import_mbox.h"
 #include "grail/journal_commands.h"
 #include "grail/tls_init.h"
+#include "grail/upkeep_commands.h"
 #include "zel_version.h"
 
 namespace {
@@ -40,7 +41,10 @@ const Subcommand kSubcommands[] = {
     {"history", grail::RunHistoryCommand, "list the runs in the journal, newest first"},
     {"undo", grail::RunUndoCommand, "undo a run of the journal: undo RUN, undo --last"},
     {"purge", grail::RunPurgeCommand, "remove the runs older than the retention now"},
-    {"import-mbox", grail::RunImportMboxCommand, "import mbox archives"},
+    {"compact", grail::RunCompactCommand, "give the free pages back to the file system"},
+    {"check", grail::RunCheckCommand, "check that the base is whole; say what is wrong"},
+    {"backup", grail::RunBackupCommand, "write a consistent copy of the base: backup FILE"},
+    {"import-mbox", grail::RunImportMboxCommand, "import mbox archives (or into --conference ID)"},
     {"demo", grail::RunDemoCommand, "fill a base with demo data"},
     {"dump", grail::RunDumpCommand, "dump a base"},
 };

@@ -108,6 +108,17 @@ UPDATE run SET bytes = (SELECT ifnull(sum(42 + ifnull(length(title_before), 0) +
   ifnull(length(body), 0)), 0) FROM journal
   WHERE seq BETWEEN run.id * 4294967296 AND run.id * 4294967296 + 4294967295);
 )sql"},
+    // Where an imported message came from, so that importing an archive again skips what the
+    // conference holds already: its Message-ID ("<id>"), or without one a digest of its
+    // headers and body ("sha256:<hex>"). A row outlives its message (an undo brings a message
+    // back with its id); grail compact removes the rows of messages that cannot come back.
+    {4, R"sql(
+CREATE TABLE message_origin (
+  message_id    INTEGER PRIMARY KEY,
+  conference_id INTEGER NOT NULL,
+  origin        BLOB    NOT NULL);
+CREATE INDEX message_origin_by_conference ON message_origin(conference_id, origin);
+)sql"},
 };
 
 const int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);

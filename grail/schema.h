@@ -9,7 +9,7 @@
 namespace grail::schema {
 
 // The version this build writes and reads.
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
 // The step that keeps journal runs whole (their counts written at their end, `bytes` and `cut`).
 inline constexpr int kWholeRunsVersion = 3;
 

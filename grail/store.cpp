@@ -48,6 +48,12 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& db, std::string*
   sqlite3_extended_result_codes(store->db_, 1);
   // Admin commands and the server share the file: wait for each other's writes.
   sqlite3_busy_timeout(store->db_, 10000);
+  // A new base keeps the map that lets it give free pages back step by step (grail compact,
+  // and after large purges); it can only be chosen before the first page is written.
+  struct stat made {};
+  if (::stat(db.c_str(), &made) == 0 && made.st_size == 0 &&
+      !store->Exec("PRAGMA auto_vacuum=INCREMENTAL"))
+    return fail("cannot open " + db.string() + ": " + store->error_);
   if (!store->Exec("PRAGMA journal_mode=WAL") || !store->Exec("PRAGMA foreign_keys=ON") ||
       !store->Exec("PRAGMA synchronous=NORMAL"))
     return fail("cannot open " + db.string() + ": " + store->error_);
@@ -309,6 +315,19 @@ std::optional<uint32_t> BulkWriter::AddConference(std::string_view description) 
 std::optional<uint32_t> BulkWriter::AddSubject(uint32_t conference, std::string_view title) {
   if (!open_) return std::nullopt;
   return store_.InsertSubject(conference, FitField(title, kTitleField));
+}
+
+bool BulkWriter::AddOrigin(uint32_t message, uint32_t conference, std::string_view origin) {
+  if (!open_) return false;
+  Store::Statement st(
+      store_.Prepare("INSERT OR REPLACE INTO message_origin(message_id, conference_id, origin) "
+                     "VALUES (?1, ?2, ?3)"));
+  if (!st) return false;
+  sqlite3_bind_int64(st.st, 1, message);
+  sqlite3_bind_int64(st.st, 2, conference);
+  BindBytes(st.st, 3, origin);
+  if (sqlite3_step(st.st) != SQLITE_DONE) return store_.Fail("cannot record the message's origin");
+  return true;
 }
 
 std::optional<uint32_t> BulkWriter::AddMessage(uint32_t subject, uint32_t sent,

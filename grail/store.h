@@ -134,6 +134,17 @@ struct UndoResult {
   std::string cut;  // when the undo's own journal was cut: why (it cannot be undone)
 };
 
+struct CompactResult {
+  bool ok = false;
+  std::string error;          // why not, when not ok
+  uint64_t bytes_before = 0;  // the base file's size
+  uint64_t bytes_after = 0;
+  uint64_t pages_given = 0;  // free pages given back
+  uint64_t origins_removed = 0;
+  bool rebuilt = false;      // the base was rebuilt (it did not keep the page map)
+  bool wal_emptied = false;  // the write-ahead log was written back and emptied too
+};
+
 // Outcome of a changing operation on one record.
 enum class Change {
   kDone,
@@ -289,9 +300,37 @@ class Store {
   // How often a run's record hears of its last change while the run lasts.
   static constexpr int64_t kNoteSeconds = 60;
 
+  // Imports (import_origin.cpp). The conferences described exactly DESCRIPTION (1252 bytes,
+  // cut as stored), ascending; none on failure.
+  std::optional<std::vector<uint32_t>> ConferencesDescribed(std::string_view description);
+  // The origins recorded for the messages CONFERENCE holds now (a Message-ID or a digest).
+  bool EachOrigin(uint32_t conference, const std::function<void(std::string_view origin)>& visit);
+  // The messages of CONFERENCE that have no recorded origin (imported before origins were
+  // kept, or posted), with their subject's title.
+  bool EachMessageWithoutOrigin(
+      uint32_t conference,
+      const std::function<void(uint32_t id, std::string_view title, uint32_t sent,
+                               std::string_view author, std::string_view recipient,
+                               std::string_view body)>& visit);
+
+  // Upkeep (compact.cpp). Gives the base's free pages back to the file system. A base that
+  // keeps the page map (auto_vacuum incremental; every base made new) does it in short
+  // steps of its own transactions, so a server's changes wait a moment at most between them;
+  // any other base is rebuilt once (VACUUM, which makes it keep the map from then on) while
+  // changes wait, readers going on. Either way a crash at any point leaves the base whole.
+  // Also removes the origins of messages that can no longer come back. PROGRESS, when given,
+  // hears (pages given back, pages to give) now and then.
+  CompactResult Compact(const std::function<void(uint64_t done, uint64_t total)>& progress = {});
+  // Gives the free pages back when they are many (a large purge or deletion did it) and the
+  // base keeps the page map; does nothing otherwise. False on failure.
+  bool GiveBackFreePages();
+
  private:
   Store() = default;
   friend class BulkWriter;
+  // Runs `PRAGMA NAME` and reads its number; none on failure.
+  std::optional<int64_t> PragmaNumber(const char* name);
+  bool IncrementalVacuum(uint64_t pages);
   // The server asks the same few things again and again: each statement is compiled once
   // and kept, found by its text (see statement_cache.h), and reset when its scope ends.
   using Statement = StatementCache::Lease;
@@ -389,6 +428,8 @@ class BulkWriter {
   std::optional<uint32_t> AddMessage(uint32_t subject, uint32_t sent, std::string_view author,
                                      std::string_view recipient, std::string_view body,
                                      uint32_t flags = 0);
+  // Records where MESSAGE, imported into CONFERENCE, came from (see import_origin.cpp).
+  bool AddOrigin(uint32_t message, uint32_t conference, std::string_view origin);
   bool Commit();
 
  private:

@@ -87,8 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramInfo, ::testing::ValuesIn(kPrograms),
 // Each grail subcommand answers --help with its own usage and touches no base: the default
 // base in the home is neither made nor opened.
 TEST(GrailInfo, EverySubcommandAnswersHelp) {
-  for (const char* subcommand : {"init", "passwd", "set", "add-conference", "post", "serve",
-                                 "import-mbox", "demo", "dump", "history", "undo", "purge"}) {
+  for (const char* subcommand :
+       {"init", "passwd", "set", "add-conference", "post", "serve", "import-mbox", "demo", "dump",
+        "history", "undo", "purge", "compact", "check", "backup"}) {
     SCOPED_TRACE(subcommand);
     zeltest::TempHome home;
     const ProgramRun run = RunProgram("grail", {subcommand, "--help"});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 #include "grail/schema.h"
 #include "tests/support/grail_process.h"
@@ -181,7 +182,8 @@ std::string Rows(const std::filesystem::path& db) {
 std::string Layout(const std::filesystem::path& db) {
   zeltest::SqlFile sql(db);
   std::string out;
-  for (const char* table : {"conference", "subject", "message", "settings", "run", "journal"})
+  for (const char* table :
+       {"conference", "subject", "message", "settings", "run", "journal", "message_origin"})
     out += std::string(table) + ":" +
            sql.Query(std::string("SELECT name, type, \"notnull\", ifnull(dflt_value, ''), pk "
                                  "FROM pragma_table_info('") +
@@ -238,12 +240,52 @@ TEST_F(LayoutTest, ABaseOfVersion1IsUpgradedInPlaceWithItsMessagesIntact) {
             before.substr(0, before.rfind('|')) + "|conference;3;message;22;run;2;subject;10;");
 }
 
+// The base of the grail before origins of imports were kept, made from the steps before that
+// one, with data in it: upgraded in place, its rows as they were, its layout a new base's.
+TEST_F(LayoutTest, ABaseOfTheVersionBeforeOriginsIsUpgradedWithItsRows) {
+  {
+    zeltest::SqlFile sql(db_);
+    int version = 0;
+    for (int i = 0; i < grail::schema::kStepCount; ++i) {
+      const grail::schema::Step& step = grail::schema::kSteps[i];
+      if (std::string_view(step.sql).find("message_origin") != std::string_view::npos) break;
+      ASSERT_EQ(sql.Exec(step.sql), "");
+      version = step.to;
+    }
+    ASSERT_LT(version, grail::schema::kVersion);
+    ASSERT_EQ(sql.Exec("PRAGMA user_version = " + std::to_string(version) + ";" +
+                       "INSERT INTO conference VALUES (3, x'416C6C67656D65696E6573');"
+                       "INSERT INTO subject VALUES (8, 3, x'52653A20466F6F');"
+                       "INSERT INTO message VALUES (20, 8, 1048215600, x'4A7E', x'41', x'48', 5);"
+                       "INSERT INTO run(id, peer, started, ended, last_change, renames) "
+                       "VALUES (1, 'p', 1, 2, 2, 1);"
+                       "INSERT INTO journal(seq, run_id, kind, target, title_before, title_after) "
+                       "VALUES (4294967297, 1, 1, 8, x'41', x'52653A20466F6F');"),
+              "");
+  }
+  const std::string before = Rows(db_);
+  const std::string journal = zeltest::SqlFile(db_).Query("SELECT * FROM journal");
+  std::string error;
+  ASSERT_TRUE(grail::Store::Open(db_, &error)) << error;
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"),
+            std::to_string(grail::schema::kVersion) + ";");
+  EXPECT_EQ(Rows(db_), before);
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("SELECT * FROM journal"), journal);
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("SELECT count(*) FROM message_origin"), "0;");
+  zeltest::TempHome other;
+  ASSERT_TRUE(grail::Store::Open(other.path() / "new.db", nullptr));
+  EXPECT_EQ(Layout(db_), Layout(other.path() / "new.db"));
+  const zeltest::GrailRun check = zeltest::RunGrail({"check", "--db", db_.string()});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
 TEST_F(LayoutTest, ABaseOfANewerVersionIsRefusedAndLeftAsItIs) {
+  const int kNewer = grail::schema::kVersion + 1;
   {
     zeltest::SqlFile sql(db_);
     ASSERT_EQ(sql.Exec(kVersion1), "");
     ASSERT_EQ(sql.Exec("INSERT INTO conference VALUES (1, x'41'); PRAGMA user_version = " +
-                       std::to_string(grail::schema::kVersion + 1)),
+                       std::to_string(kNewer) + ";"),
               "");
   }
   const std::string rows = Rows(db_);
@@ -254,14 +296,12 @@ TEST_F(LayoutTest, ABaseOfANewerVersionIsRefusedAndLeftAsItIs) {
     const zeltest::GrailRun r = zeltest::RunGrail(args);
     EXPECT_EQ(r.status, 1) << command;
     EXPECT_NE(r.err.find(db_.string() + " was made by a newer grail (layout version " +
-                         std::to_string(grail::schema::kVersion + 1) +
-                         "; this grail knows up to version " +
+                         std::to_string(kNewer) + "; this grail knows up to version " +
                          std::to_string(grail::schema::kVersion) + "); it is left as it is"),
               std::string::npos)
         << command << ": " << r.err;
   }
-  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"),
-            std::to_string(grail::schema::kVersion + 1) + ";");
+  EXPECT_EQ(zeltest::SqlFile(db_).Query("PRAGMA user_version"), std::to_string(kNewer) + ";");
   EXPECT_EQ(Rows(db_), rows);
   EXPECT_EQ(zeltest::SqlFile(db_).Query("SELECT count(*) FROM sqlite_master WHERE name IN "
                                         "('run', 'journal')"),

@@ -87,7 +87,9 @@ TEST_P(ImportIdentityTest, StoredBytesEqualTheCheckedInRows) {
   const GrailRun run = RunGrail({"import-mbox", "--db", Path(db), "--description", "identity",
                                  Path(DataDir() / "import_identity.mbox")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("19 messages imported, 1 skipped"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("19 messages imported, 0 skipped as duplicates, 1 broken"),
+            std::string::npos)
+      << run.out;
 
   const std::string expected = zeltest::ReadFile(DataDir() / "import_identity.rows");
   const std::string actual = Rows(db);

@@ -22,9 +22,12 @@ std::string Mail(
   return from_line + "\n" + headers + "\n" + body + "\n";
 }
 
+// Each its own message (a body of its own): an import skips a message it holds already.
 std::string SubjectMail(const std::string& subject) {
-  return Mail("From: A <a@example.org>\nDate: Mon, 1 Jan 2001 10:00:00 +0000\nSubject: " + subject +
-              "\n");
+  static int made = 0;
+  return Mail(
+      "From: A <a@example.org>\nDate: Mon, 1 Jan 2001 10:00:00 +0000\nSubject: " + subject + "\n",
+      "Hello " + std::to_string(++made) + ".\n");
 }
 
 // Minutes as the records count them, for a UTC time.
@@ -139,7 +142,8 @@ TEST_F(ImportTest, BrokenMessagesAreReportedAndSkipped) {
       << run.err;
   EXPECT_NE(run.err.find("broken.mbox: message 6 (line 30): skipped: no header"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.out.find("3 messages imported, 3 skipped, 3 subjects made"), std::string::npos)
+  EXPECT_NE(run.out.find("3 messages imported, 0 skipped as duplicates, 3 broken, 3 subjects made"),
+            std::string::npos)
       << run.out;
   const QJsonArray subjects = DumpConferences(db_).at(0).toObject().value("subjects").toArray();
   ASSERT_EQ(subjects.size(), 3);
@@ -169,9 +173,11 @@ TEST_F(ImportTest, DatesBecomeUtcMinutes) {
       {"", "From MAILER-DAEMON Thu Jan  1 00:00:00 1970", Minutes(2001, 11, 1, 11, 19)},
   };
   std::string mbox;
-  for (const Case& c : cases)
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     mbox += Mail("Subject: s\n" + (c.date_header.empty() ? "" : "Date: " + c.date_header + "\n"),
-                 "x\n", c.from_line);
+                 "x" + std::to_string(i) + "\n", c.from_line);
+  }
   const auto file = Write("dates.mbox", mbox);
   const GrailRun run = Import({Path(file)});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -219,8 +225,8 @@ TEST_F(ImportTest, EachArchiveBecomesAConferenceInOrder) {
   const auto b = Write("beta.mbox", SubjectMail("b1"));
   const GrailRun run = Import({Path(a), Path(b)});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("alpha.mbox: conference 1 \"alpha\": 2 messages imported, 0 skipped, 2 "
-                         "subjects made"),
+  EXPECT_NE(run.out.find("alpha.mbox: conference 1 \"alpha\": 2 messages imported, 0 skipped "
+                         "as duplicates, 0 broken, 2 subjects made"),
             std::string::npos)
       << run.out;
   const QJsonArray conferences = DumpConferences(db_);

@@ -44,16 +44,18 @@ TEST(RealArchivesTest, ImportEveryMessageOrReportIt) {
   const GrailRun run = RunGrail(args);
   ASSERT_EQ(run.status, 0) << run.err;
 
-  // "<file>: conference N "<description>": I messages imported, K skipped, S subjects made"
+  // "<file>: conference N "<description>": I messages imported, D skipped as duplicates,
+  // B broken, S subjects made"
   const QRegularExpression summary(
-      "^(.*): conference (\\d+) \".*\": (\\d+) messages imported, (\\d+) skipped, (\\d+) "
-      "subjects made",
+      "^(.*): conference (\\d+) \".*\": (\\d+) messages imported, (\\d+) skipped as "
+      "duplicates, (\\d+) broken, (\\d+) subjects made",
       QRegularExpression::MultilineOption);
-  std::map<std::string, std::array<qint64, 3>> reported;
+  std::map<std::string, std::array<qint64, 4>> reported;
   for (auto it = summary.globalMatch(QString::fromStdString(run.out)); it.hasNext();) {
     const auto m = it.next();
     reported[m.captured(1).toStdString()] = {m.captured(3).toLongLong(), m.captured(4).toLongLong(),
-                                             m.captured(5).toLongLong()};
+                                             m.captured(5).toLongLong(),
+                                             m.captured(6).toLongLong()};
   }
   const QJsonArray conferences = DumpConferences(db);
   ASSERT_EQ(conferences.size(), static_cast<qsizetype>(files.size()));
@@ -65,9 +67,10 @@ TEST(RealArchivesTest, ImportEveryMessageOrReportIt) {
     SCOPED_TRACE(files[i].filename().string());
     const auto r = reported.find(files[i].string());
     ASSERT_NE(r, reported.end()) << run.out;
-    const auto [imported, skipped, subjects_made] = r->second;
-    EXPECT_EQ(static_cast<size_t>(imported + skipped), Separators(zeltest::ReadFile(files[i])));
-    EXPECT_GT(imported, skipped);
+    const auto [imported, duplicates, skipped, subjects_made] = r->second;
+    EXPECT_EQ(static_cast<size_t>(imported + duplicates + skipped),
+              Separators(zeltest::ReadFile(files[i])));
+    EXPECT_GT(imported, skipped + duplicates);
 
     const QJsonObject conference = conferences.at(static_cast<qsizetype>(i)).toObject();
     EXPECT_EQ(conference.value("description").toString().toStdString(),
