@@ -112,8 +112,6 @@ bool SqliteChecks(Checker& c) {
        "which does not exist"},
       {"subject", "SELECT conference_id FROM subject WHERE id = ",
        "subject %1 is in conference %2, which does not exist"},
-      {"journal", "SELECT run_id FROM journal WHERE seq = ",
-       "journal row %1 names run %2, which does not exist"},
   };
   std::vector<std::pair<std::string, int64_t>> broken;
   ok = c.Rows("PRAGMA foreign_key_check", [&](sqlite3_stmt* st) {
@@ -139,7 +137,7 @@ bool SqliteChecks(Checker& c) {
 // No id is given twice: AUTOINCREMENT's counter is past every id in use, and no record a
 // run deleted (and no later run brought back) is there again.
 bool IdRules(Checker& c) {
-  const char* const kTables[] = {"conference", "subject", "message", "run", "journal"};
+  const char* const kTables[] = {"conference", "subject", "message", "run"};
   for (const char* table : kTables) {
     if (!c.HasTable(table)) continue;
     const std::optional<int64_t> highest =
@@ -155,6 +153,23 @@ bool IdRules(Checker& c) {
                     " exists: ids would be given twice");
   }
   if (!c.HasTable("journal")) return true;
+  // A journal row's number is its run's id times 2^32 plus the change's number in the run
+  // (the journal keeps no foreign key: the store removes a run's rows with it).
+  bool ok = c.Rows("SELECT seq, run_id FROM journal WHERE run_id NOT IN (SELECT id FROM run)",
+                   [&](sqlite3_stmt* st) {
+                     c.Problem("references to rows that do not exist",
+                               "journal row " + Id(st, 0) + " names run " + Id(st, 1) +
+                                   ", which does not exist");
+                   });
+  ok = ok && c.Rows(
+                 "SELECT seq, run_id FROM journal WHERE run_id IN (SELECT id FROM run) AND "
+                 "seq / 4294967296 != run_id",
+                 [&](sqlite3_stmt* st) {
+                   c.Problem("journal rows outside their run",
+                             "journal row " + Id(st, 0) + " lies outside the rows of its run " +
+                                 Id(st, 1) + ": undo would miss it");
+                 });
+  if (!ok) return false;
   struct Kinds {
     const char* table;
     int deleted, restored;

@@ -343,13 +343,18 @@ TEST_F(UpkeepTest, CheckFindsWhatIsWrongInWords) {
        "the next message id would be 2, but message 2 exists: ids would be given twice"},
       {"a deleted message there again",
        "INSERT INTO run(id, peer, started, last_change) VALUES (5, 'x', 0, 0);"
-       "INSERT INTO journal(run_id, kind, target, subject_before, sent, flags, author, "
-       "recipient, body) VALUES (5, 3, 2, 1, 20, 0, x'', x'', x'')",
+       "INSERT INTO journal(seq, run_id, kind, target, subject_before, sent, flags, author, "
+       "recipient, body) VALUES (5 * 4294967296 + 1, 5, 3, 2, 1, 20, 0, x'', x'', x'')",
        "message 2 exists, but run 5 deleted it and no run brought it back: its id is used twice"},
       {"a journal row of no run",
        "INSERT INTO journal(seq, run_id, kind, target, title_before, title_after) "
        "VALUES (9, 77, 1, 1, x'41', x'42')",
        "journal row 9 names run 77, which does not exist"},
+      {"a journal row outside its run",
+       "INSERT INTO run(id, peer, started, last_change) VALUES (5, 'x', 0, 0);"
+       "INSERT INTO journal(seq, run_id, kind, target, title_before, title_after) "
+       "VALUES (6 * 4294967296 + 1, 5, 1, 1, x'41', x'42')",
+       "journal row 25769803777 lies outside the rows of its run 5: undo would miss it"},
       {"a retention that is no number",
        "UPDATE settings SET value = CAST('30d' AS BLOB) WHERE name = 'retention'",
        "setting retention is not a number of days"},

@@ -528,7 +528,8 @@ TEST_F(HeadlessServer, GrailShowsProgressOnATerminal) {
   std::string big;
   for (int i = 0; i < 2500; ++i)
     big += "From a@example.org Mon Jan  1 00:00:00 2001\nFrom: A <a@example.org>\nSubject: T" +
-           std::to_string(i % 50) + "\nDate: Mon, 1 Jan 2001 10:00:00 +0000\n\nText.\n\n";
+           std::to_string(i % 50) + "\nDate: Mon, 1 Jan 2001 10:00:00 +0000\n\nText " +
+           std::to_string(i) + ".\n\n";  // each its own: no duplicate of another
   const auto mbox = home_.path() / "big.mbox";
   ASSERT_TRUE(zeltest::WriteFile(mbox, big));
   const std::string grail = zeltest::GrailProgram().string();

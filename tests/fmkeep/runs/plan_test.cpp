@@ -568,7 +568,8 @@ class ListCutTest : public RunsTestCheck {
     std::string out;
     for (int i = 0; i < count; ++i)
       out += "From a@b Mon Jan  1 00:00:00 2024\nFrom: a@b\nSubject: " + title(i) +
-             "\nDate: " + date + "\n\nbody\n\n";
+             "\nDate: " + date + "\n\nbody " + std::to_string(i) +
+             "\n\n";  // each its own, not a duplicate the import skips
     return out;
   }
   void Import(const std::string& name, const std::string& mbox) {

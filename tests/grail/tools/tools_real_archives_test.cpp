@@ -70,7 +70,10 @@ TEST(RealArchivesTest, ImportEveryMessageOrReportIt) {
     const auto [imported, duplicates, skipped, subjects_made] = r->second;
     EXPECT_EQ(static_cast<size_t>(imported + duplicates + skipped),
               Separators(zeltest::ReadFile(files[i])));
-    EXPECT_GT(imported, skipped + duplicates);
+    EXPECT_GT(imported, skipped);
+    // Into a new conference, a duplicate is a second copy of a message imported before it (a
+    // list archive may hold each message twice).
+    EXPECT_LE(duplicates, imported);
 
     const QJsonObject conference = conferences.at(static_cast<qsizetype>(i)).toObject();
     EXPECT_EQ(conference.value("description").toString().toStdString(),
