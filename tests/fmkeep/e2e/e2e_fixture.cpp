@@ -10,6 +10,7 @@
 #include "fmkeep/model/records.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
+#include "tests/support/sql_file.h"
 
 namespace e2etest {
 
@@ -113,6 +114,29 @@ std::string Messages(const std::string& text) {
     out += line + "\n";
   }
   return out;
+}
+
+std::uint32_t LoggedDone(const std::string& log, const std::string& what) {
+  std::string singular = what;
+  singular.erase(singular.find("s "), 1);
+  std::uint32_t n = 0;
+  for (std::size_t at = log.find(" ended: "); at != std::string::npos;
+       at = log.find(" ended: ", at + 1)) {
+    const std::string line = log.substr(at + 7, log.find('\n', at) - at - 7);
+    for (const std::string& kind : {what, singular}) {
+      const std::size_t found = line.find(" " + kind);
+      if (found == std::string::npos) continue;
+      const std::size_t start = line.find_last_of(" ", found - 1) + 1;
+      n += static_cast<std::uint32_t>(std::stoul(line.substr(start, found - start)));
+    }
+  }
+  return n;
+}
+
+std::size_t MessagesIn(const std::filesystem::path& db) {
+  zeltest::SqlFile sql(db);
+  const std::string count = sql.Query("SELECT count(*) FROM message");
+  return count.empty() || count.starts_with("error") ? SIZE_MAX : std::stoul(count);
 }
 
 }  // namespace e2etest

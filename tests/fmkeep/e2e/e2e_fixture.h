@@ -76,4 +76,12 @@ class E2eTest : public ::testing::Test {
 // The lines of TEXT that are not the platform's chatter about sound and runtime directories.
 std::string Messages(const std::string& text);
 
+// How many changes grail's log says it carried out, of the kind WHAT ("messages deleted",
+// "subjects deleted", ...), in the lines that end its conversations ("conversation 1 ended:
+// 120 messages deleted, 1 subject deleted").
+std::uint32_t LoggedDone(const std::string& log, const std::string& what);
+
+// The messages in the base DB, read beside the running server; SIZE_MAX when it cannot say.
+std::size_t MessagesIn(const std::filesystem::path& db);
+
 }  // namespace e2etest

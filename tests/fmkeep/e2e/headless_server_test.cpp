@@ -357,33 +357,6 @@ TEST_F(HeadlessServer, ASecondCommandWhileARunGoesOnIsRefused) {
   EXPECT_EQ(first.Status(), 0) << first.Err();
 }
 
-// How many changes grail's log says it carried out, of the kind WHAT ("messages deleted",
-// "subjects deleted", ...), in the lines that end its conversations ("conversation 1 ended:
-// 120 messages deleted, 1 subject deleted").
-std::uint32_t LoggedDone(const std::string& log, const std::string& what) {
-  std::string singular = what;
-  singular.erase(singular.find("s "), 1);
-  std::uint32_t n = 0;
-  for (std::size_t at = log.find(" ended: "); at != std::string::npos;
-       at = log.find(" ended: ", at + 1)) {
-    const std::string line = log.substr(at + 7, log.find('\n', at) - at - 7);
-    for (const std::string& kind : {what, singular}) {
-      const std::size_t found = line.find(" " + kind);
-      if (found == std::string::npos) continue;
-      const std::size_t start = line.find_last_of(" ", found - 1) + 1;
-      n += static_cast<std::uint32_t>(std::stoul(line.substr(start, found - start)));
-    }
-  }
-  return n;
-}
-
-// The messages in the base, read beside the running server; SIZE_MAX when it cannot say.
-std::size_t MessagesIn(const std::filesystem::path& db) {
-  zeltest::SqlFile sql(db);
-  const std::string count = sql.Query("SELECT count(*) FROM message");
-  return count.empty() || count.starts_with("error") ? SIZE_MAX : std::stoul(count);
-}
-
 // The message deletions of the report line ("... N messages and M empty subjects deleted").
 std::uint32_t ReportedDeletions(const std::string& said) {
   const std::size_t at = said.find(" messages and ");
