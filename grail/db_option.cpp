@@ -46,4 +46,14 @@ std::optional<int> ParseWithHelp(QCommandLineParser& parser, const QString& name
   return std::nullopt;
 }
 
+int CommandFailed(const char* command, const std::string& why) {
+  std::fprintf(stderr, "grail %s: %s\n", command, why.c_str());
+  return 1;
+}
+
+int CommandUsage(const char* command, const std::string& why) {
+  std::fprintf(stderr, "grail %s: %s\n", command, why.c_str());
+  return 2;
+}
+
 }  // namespace grail

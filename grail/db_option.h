@@ -1,6 +1,7 @@
 #pragma once
 // What the subcommands share on their command line: the --db FILE option every one takes,
-// opening the base it names, and the parsing with --help of demo, dump and import-mbox.
+// opening the base it names, the parsing with --help of demo, dump and import-mbox, and the
+// lines that end a subcommand on a failure or a bad command line.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -30,5 +31,10 @@ std::string Local(const QString& text);
 // after "grail NAME: <why>" on stderr for a bad command line; none when it goes on.
 std::optional<int> ParseWithHelp(QCommandLineParser& parser, const QString& name,
                                  const QStringList& args);
+
+// "grail COMMAND: WHY" on stderr; the exit status of a failure (1) or of a bad command line
+// (2).
+int CommandFailed(const char* command, const std::string& why);
+int CommandUsage(const char* command, const std::string& why);
 
 }  // namespace grail

@@ -17,16 +17,6 @@ namespace grail {
 
 namespace {
 
-int Fail(const char* command, const std::string& why) {
-  std::fprintf(stderr, "grail %s: %s\n", command, why.c_str());
-  return 1;
-}
-
-int Usage(const char* command, const std::string& why) {
-  std::fprintf(stderr, "grail %s: %s\n", command, why.c_str());
-  return 2;
-}
-
 // Local time, as the sysop reads the clock.
 std::string LocalTime(int64_t t) {
   return QDateTime::fromSecsSinceEpoch(t).toString("yyyy-MM-dd HH:mm:ss").toStdString();
@@ -107,16 +97,16 @@ int RunHistoryCommand(const QStringList& args) {
   parser.addOptions({DbOption(), json_option});
   if (std::optional<int> status = ParseWithHelp(parser, "history", args)) return *status;
   if (!parser.positionalArguments().isEmpty())
-    return Usage("history",
-                 "unexpected argument '" + Local(parser.positionalArguments().first()) + "'");
+    return CommandUsage(
+        "history", "unexpected argument '" + Local(parser.positionalArguments().first()) + "'");
   std::string error;
   std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
-  if (!store) return Fail("history", error);
+  if (!store) return CommandFailed("history", error);
   std::optional<std::vector<RunRow>> runs = store->Runs();
-  if (!runs) return Fail("history", store->LastError());
+  if (!runs) return CommandFailed("history", store->LastError());
   const std::string text = parser.isSet(json_option) ? HistoryJson(*runs) : HistoryText(*runs);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    return Fail("history", "cannot write the history");
+    return CommandFailed("history", "cannot write the history");
   return 0;
 }
 
@@ -135,17 +125,17 @@ int RunUndoCommand(const QStringList& args) {
   const QStringList pos = parser.positionalArguments();
   const bool last = parser.isSet(last_option);
   if (last == !pos.isEmpty() || pos.size() > 1)
-    return Usage("undo", "name one run, or --last (see grail history)");
+    return CommandUsage("undo", "name one run, or --last (see grail history)");
   uint64_t which = 0;
   if (!last) {
     bool ok = false;
     which = pos[0].toULongLong(&ok);
     if (!ok || which == 0 || !pos[0].front().isDigit())
-      return Usage("undo", "RUN is the number of a run (see grail history)");
+      return CommandUsage("undo", "RUN is the number of a run (see grail history)");
   }
   std::string error;
   std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
-  if (!store) return Fail("undo", error);
+  if (!store) return CommandFailed("undo", error);
   Run as;
   as.peer = "grail undo by " + UserName();
   as.started = std::time(nullptr);
@@ -155,8 +145,9 @@ int RunUndoCommand(const QStringList& args) {
   });
   if (tty) std::fprintf(stderr, "\r\033[K");
   if (!r.ok)
-    return Fail("undo", r.undone ? "cannot undo run " + std::to_string(r.undone) + ": " + r.message
-                                 : r.message);
+    return CommandFailed(
+        "undo",
+        r.undone ? "cannot undo run " + std::to_string(r.undone) + ": " + r.message : r.message);
   std::printf("run %llu undone: %zu changes reverted", static_cast<unsigned long long>(r.undone),
               r.changes);
   if (r.run)
@@ -173,15 +164,15 @@ int SetJournalMaxMbCommand(const QString& value, const std::filesystem::path& db
   bool ok = false;
   const uint mb = value.toUInt(&ok);
   if (!ok || value.isEmpty() || !value.front().isDigit() || mb == 0 || mb > kMaxJournalMaxMb)
-    return Usage("set", "journal-max-mb takes a number of MiB from 1 to " +
-                            std::to_string(kMaxJournalMaxMb));
+    return CommandUsage("set", "journal-max-mb takes a number of MiB from 1 to " +
+                                   std::to_string(kMaxJournalMaxMb));
   std::string error;
   std::unique_ptr<Store> store = OpenExisting(db, &error);
-  if (!store) return Fail("set", error);
-  if (!store->SetJournalMaxMb(mb)) return Fail("set", store->LastError());
+  if (!store) return CommandFailed("set", error);
+  if (!store->SetJournalMaxMb(mb)) return CommandFailed("set", store->LastError());
   // The oldest ended runs past the new bound go now.
   std::optional<uint64_t> removed = store->TrimJournal();
-  if (!removed) return Fail("set", store->LastError());
+  if (!removed) return CommandFailed("set", store->LastError());
   if (*removed > 0)
     std::printf("%s removed from the journal (bound: %u MiB)\n",
                 Count(*removed, "run", "runs").c_str(), mb);
@@ -197,16 +188,16 @@ int RunPurgeCommand(const QStringList& args) {
   parser.addOption(DbOption());
   if (std::optional<int> status = ParseWithHelp(parser, "purge", args)) return *status;
   if (!parser.positionalArguments().isEmpty())
-    return Usage("purge",
-                 "unexpected argument '" + Local(parser.positionalArguments().first()) + "'");
+    return CommandUsage(
+        "purge", "unexpected argument '" + Local(parser.positionalArguments().first()) + "'");
   std::string error;
   std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
-  if (!store) return Fail("purge", error);
+  if (!store) return CommandFailed("purge", error);
   std::optional<uint32_t> days = store->Retention();
-  if (!days) return Fail("purge", store->LastError());
+  if (!days) return CommandFailed("purge", store->LastError());
   uint64_t cut = 0;
   std::optional<uint64_t> removed = store->PruneJournal(std::time(nullptr), &cut);
-  if (!removed) return Fail("purge", store->LastError());
+  if (!removed) return CommandFailed("purge", store->LastError());
   std::printf("%s removed from the journal (retention: %u days)\n",
               Count(*removed, "run", "runs").c_str(), *days);
   if (cut > 0)

@@ -14,16 +14,6 @@ namespace grail {
 
 namespace {
 
-int Fail(const char* command, const std::string& why) {
-  std::fprintf(stderr, "grail %s: %s\n", command, why.c_str());
-  return 1;
-}
-
-int Usage(const char* command, const std::string& why) {
-  std::fprintf(stderr, "grail %s: %s\n", command, why.c_str());
-  return 2;
-}
-
 // "43921408 bytes (41.9 MB)"
 std::string Size(uint64_t bytes) {
   char text[64];
@@ -40,8 +30,9 @@ std::optional<int> Parse(QCommandLineParser& parser, const char* name, const QSt
   if (std::optional<int> status = ParseWithHelp(parser, name, args)) return status;
   const QStringList rest = parser.positionalArguments();
   if (rest.size() > positionals)
-    return Usage(name, "unexpected argument '" + Local(rest.value(positionals)) + "'");
-  if (rest.size() < positionals) return Usage(name, "name the file of the copy (see --help)");
+    return CommandUsage(name, "unexpected argument '" + Local(rest.value(positionals)) + "'");
+  if (rest.size() < positionals)
+    return CommandUsage(name, "name the file of the copy (see --help)");
   return std::nullopt;
 }
 
@@ -56,7 +47,7 @@ int RunCompactCommand(const QStringList& args) {
   if (std::optional<int> status = Parse(parser, "compact", args, 0)) return *status;
   std::string error;
   std::unique_ptr<Store> store = OpenExisting(DbPath(parser), &error);
-  if (!store) return Fail("compact", error);
+  if (!store) return CommandFailed("compact", error);
   const bool progress = ::isatty(STDERR_FILENO) == 1;
   bool shown = false;
   const CompactResult r = store->Compact([&](uint64_t done, uint64_t total) {
@@ -66,7 +57,7 @@ int RunCompactCommand(const QStringList& args) {
     shown = true;
   });
   if (shown) std::fprintf(stderr, "\r\033[K");
-  if (!r.ok) return Fail("compact", r.error + "; the base is as it was");
+  if (!r.ok) return CommandFailed("compact", r.error + "; the base is as it was");
   const std::string db = store->Path().string();
   std::printf("%s: %s before, %s after; %llu free pages given back%s\n", db.c_str(),
               Size(r.bytes_before).c_str(), Size(r.bytes_after).c_str(),
@@ -89,7 +80,7 @@ int RunCheckCommand(const QStringList& args) {
   if (std::optional<int> status = Parse(parser, "check", args, 0)) return *status;
   const std::filesystem::path db = DbPath(parser);
   const CheckReport report = CheckBase(db);
-  if (!report.ran) return Fail("check", report.error);
+  if (!report.ran) return CommandFailed("check", report.error);
   for (const std::string& note : report.notes) std::printf("note: %s\n", note.c_str());
   for (const std::string& problem : report.problems) std::printf("%s\n", problem.c_str());
   if (!report.Whole()) {
@@ -116,7 +107,7 @@ int RunBackupCommand(const QStringList& args) {
   const std::filesystem::path db = DbPath(parser);
   const std::filesystem::path target = Local(parser.positionalArguments().first());
   const BackupResult r = BackupBase(db, target);
-  if (!r.ok) return Fail("backup", r.error + "; nothing was written");
+  if (!r.ok) return CommandFailed("backup", r.error + "; nothing was written");
   std::printf("%s: copied to %s, %s\n", db.c_str(), target.c_str(), Size(r.bytes).c_str());
   return 0;
 }
