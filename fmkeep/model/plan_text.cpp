@@ -31,8 +31,9 @@ std::string DateText(const TDate& d, bool german) {
   return Dec(d.Year) + "-" + TwoDigits(d.Month) + "-" + TwoDigits(d.Day);
 }
 
-std::string Author(const TPlannedDeletion& d, bool german) {
-  return d.Author.empty() ? PlanText(TText::kPlanNoAuthor, german) : Utf8(d.Author);
+std::string Author(const TPlan& plan, const TPlannedDeletion& d, bool german) {
+  const std::string_view author = plan.AuthorOf(d);
+  return author.empty() ? PlanText(TText::kPlanNoAuthor, german) : Utf8(author);
 }
 
 std::string RunsText(const TPlan& plan, bool german) {
@@ -189,8 +190,8 @@ std::string PlanToText(const TPlan& plan, bool german) {
           PlanText(TText::kPlanLineRemoveAfterPacking, german, {Dec(r.SubjectId), Utf8(r.Title)}));
     for (const TPlannedDeletion& d : c.Deletions)
       out += Line(PlanText(TText::kPlanLineDelete, german,
-                           {Dec(d.MessageId), PlanDate(d.Sent, german), Author(d, german),
-                            Dec(d.SubjectId), Utf8(d.SubjectTitle)}) +
+                           {Dec(d.MessageId), PlanDate(d.Sent, german), Author(plan, d, german),
+                            Dec(d.SubjectId), Utf8(c.TitleOf(d))}) +
                   PlanDeletionReason(c, d, german));
     for (const TPlannedRemoval& r : c.RemovedAfterDeletion)
       out += Line(
@@ -252,9 +253,9 @@ bool WritePlanJson(const TPlan& plan, const std::function<bool(std::string_view)
     for (std::size_t i = 0; i < c.Deletions.size(); ++i) {
       const TPlannedDeletion& d = c.Deletions[i];
       o += std::string(i ? "," : "") + "\n  {\"message\":" + Dec(d.MessageId) +
-           ",\"subject\":" + Dec(d.SubjectId) + ",\"subjectTitle\":" + JsonTitle(d.SubjectTitle) +
+           ",\"subject\":" + Dec(d.SubjectId) + ",\"subjectTitle\":" + JsonTitle(c.TitleOf(d)) +
            ",\"sent\":" + Dec(d.Sent) + ",\"date\":" + Quoted(PlanIsoDate(d.Sent)) +
-           ",\"author\":" + JsonTitle(d.Author) + ",\"reason\":\"" +
+           ",\"author\":" + JsonTitle(plan.AuthorOf(d)) + ",\"reason\":\"" +
            (d.Reason == TDeletionReason::kKeepLimit ? "maxMessages" : "age") + "\"}";
       if (!hand_on(kPiece)) return false;
     }

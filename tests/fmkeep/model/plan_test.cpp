@@ -154,7 +154,8 @@ TEST(PlanTextTest, JsonEscapesAndConvertsTheRecordsTexts) {
       "Gr\xFC\xDF"
       "e";  // 1252
   c.Renames.push_back({3, "Re: \"Quote\"\\", "\"Quote\"\\"});
-  c.Deletions.push_back({9, 3, DaysAgo(400), "Tab\there\x01", "M\xFCller"});
+  c.Titles.Set(3, "Tab\there\x01");
+  c.Deletions.push_back({9, 3, DaysAgo(400), plan.Authors.Add("M\xFCller")});
   c.MessagesBefore = 2;
   plan.Conferences.push_back(c);
   const std::string json = PlanToJson(plan);
