@@ -111,6 +111,71 @@ TEST(PlanTest, ASubjectWhoseMessagesWereNotReadIsNeverRemoved) {
   EXPECT_EQ(c.RemovedAfterDeletion[1].SubjectId, 3u) << "empty already, removed with the rest";
 }
 
+// The plan is made one conference at a time, but whether empty subjects go after packing or
+// after deletion depends on every conference: on a merge anywhere, on a deletion anywhere.
+TEST(PlanTest, EmptySubjectsGoWhereTheWholeRunRemovesThem) {
+  struct TCase {
+    bool merge_elsewhere, old_message;
+    std::vector<std::uint32_t> after_packing, after_deletion;
+  };
+  const TCase cases[] = {
+      {true, true, {10, 12}, {11}},
+      {true, false, {10, 12}, {}},
+      {false, true, {}, {10, 11, 12}},
+      {false, false, {}, {}},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(testing::Message() << "merge " << k.merge_elsewhere << ", old " << k.old_message);
+    TFixture f;
+    f.Add(1, {{1, "Foo", {{1, DaysAgo(1)}}},
+              {2, k.merge_elsewhere ? "Foo" : "Bar", {{2, DaysAgo(1)}}}});
+    f.Add(2,
+          {{10, "Empty", {}},
+           {11, "Old", {{11, DaysAgo(k.old_message ? 400 : 1)}}},
+           {12, "Later", {}}},
+          0);
+    const TPlan plan = MakePlan(f.conferences, f.settings, f.markers, kToday);
+    const TConferencePlan* c = plan.Find(2);
+    ASSERT_NE(c, nullptr);
+    std::vector<std::uint32_t> packing, deletion;
+    for (const TPlannedRemoval& r : c->RemovedAfterPacking) packing.push_back(r.SubjectId);
+    for (const TPlannedRemoval& r : c->RemovedAfterDeletion) deletion.push_back(r.SubjectId);
+    EXPECT_EQ(packing, k.after_packing);
+    EXPECT_EQ(deletion, k.after_deletion);
+    if (k.old_message) {
+      EXPECT_EQ(c->TitleOf(c->Deletions.at(0)), "Old");
+    }
+  }
+}
+
+TEST(PlanTest, TitlesAndAuthorsAreKeptOnce) {
+  TPlanTitles titles;
+  titles.Set(5, "Five");
+  titles.Set(2, "Two");  // out of order
+  titles.Set(9, std::string(50, 'x'));
+  titles.Set(5, "A longer five");
+  titles.Set(2, "2");
+  EXPECT_EQ(titles.Count(), 3u);
+  EXPECT_EQ(titles.Of(2), "2");
+  EXPECT_EQ(titles.Of(5), "A longer five");
+  EXPECT_EQ(titles.Of(9), std::string(kTitleSize - 1, 'x')) << "cut at the field's width";
+  EXPECT_EQ(titles.Of(7), "");
+  titles.KeepOnly({5, 9});
+  EXPECT_EQ(titles.Count(), 2u);
+  EXPECT_EQ(titles.Of(2), "");
+  EXPECT_EQ(titles.Of(5), "A longer five");
+
+  TPlanTexts authors;
+  const std::uint32_t anna = authors.Add("Anna");
+  const std::uint32_t empty = authors.Add("");
+  EXPECT_EQ(authors.Add("Bert"), authors.Add("Bert"));
+  EXPECT_EQ(authors.Add("Anna"), anna);
+  EXPECT_EQ(authors.Of(anna), "Anna");
+  EXPECT_EQ(authors.Of(empty), "");
+  EXPECT_NE(empty, kNoAuthor);
+  EXPECT_EQ(authors.Of(kNoAuthor), "");
+}
+
 TEST(PlanTest, WithoutAnyChangeEmptySubjectsStay) {
   TFixture f;
   f.Add(1, {{1, "Foo", {{1, DaysAgo(1)}}}, {2, "Bar", {}}});
