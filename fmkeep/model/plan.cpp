@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
 
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/maintenance.h"
@@ -39,6 +38,7 @@ struct TSimSubject {
 struct TSim {
   std::vector<TSimSubject> Subjects;  // ascending id, as the model lists them
   std::vector<TSimMessage> Messages;
+  std::vector<TSimMessage> Spare;  // room for sorting Messages
 
   std::uint32_t Find(std::uint32_t id) const {
     const auto it =
@@ -50,22 +50,30 @@ struct TSim {
 };
 
 // SameTitleId as a fresh subject read computes it: in Grail's listing order, the subject of
-// the lowest id among those already taken in with an identical title.
+// the lowest id among those already taken in with an identical title. (Sorted by title, then
+// listing order: each title's subjects one after another, in the order the read takes them in.)
 void ComputeSameTitles(TSim& sim, const TPlanTitles& titles) {
   std::vector<std::uint32_t> listed;
   listed.reserve(sim.Subjects.size());
   for (std::uint32_t i = 0; i < sim.Subjects.size(); ++i)
     if (!sim.Subjects[i].Removed) listed.push_back(i);
-  std::stable_sort(listed.begin(), listed.end(), [&sim](std::uint32_t a, std::uint32_t b) {
-    return sim.Subjects[a].ReplyIndex < sim.Subjects[b].ReplyIndex;
+  std::sort(listed.begin(), listed.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int order = titles.At(a).compare(titles.At(b));
+    if (order != 0) return order < 0;
+    const std::uint32_t ra = sim.Subjects[a].ReplyIndex, rb = sim.Subjects[b].ReplyIndex;
+    return ra != rb ? ra < rb : a < b;
   });
-  std::unordered_map<std::string_view, std::uint32_t> lowest;
-  lowest.reserve(listed.size());
-  for (std::uint32_t i : listed) {
-    TSimSubject& s = sim.Subjects[i];
-    auto [it, fresh] = lowest.emplace(titles.At(i), s.Id);
-    s.SameTitleId = fresh ? kNoId : it->second;
-    if (!fresh && s.Id < it->second) it->second = s.Id;
+  std::uint32_t lowest = kNoId;
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    TSimSubject& s = sim.Subjects[listed[k]];
+    const bool fresh = k == 0 || titles.At(listed[k]) != titles.At(listed[k - 1]);
+    if (fresh) {
+      s.SameTitleId = kNoId;
+      lowest = s.Id;
+      continue;
+    }
+    s.SameTitleId = lowest;
+    lowest = std::min(lowest, s.Id);
   }
 }
 
@@ -114,14 +122,23 @@ void Pack(TSim& sim, TConferencePlan& plan, const TResponseList& markers) {
     plan.Merges.push_back(std::move(merge));
   }
   // Read again afterwards: every subject lists its messages by date; of equal dates the message
-  // Grail lists last (the higher id) stands first.
+  // Grail lists last (the higher id) stands first. Put in the order of their subjects first (in
+  // one pass), then each subject's few sorted.
   if (!plan.Merges.empty()) {
-    std::sort(sim.Messages.begin(), sim.Messages.end(),
-              [](const TSimMessage& a, const TSimMessage& b) {
-                if (a.Subject != b.Subject) return a.Subject < b.Subject;
-                return a.Sent != b.Sent ? a.Sent < b.Sent : a.Id > b.Id;
-              });
+    std::vector<std::uint32_t> at(sim.Subjects.size() + 1, 0);
+    for (const TSimMessage& m : sim.Messages)
+      if (m.Subject != kGone) ++at[m.Subject + 1];
+    for (std::size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
+    sim.Spare.resize(at.back());
+    for (const TSimMessage& m : sim.Messages)
+      if (m.Subject != kGone) sim.Spare[at[m.Subject]++] = m;
+    sim.Messages.swap(sim.Spare);
     Regroup(sim);
+    for (const TSimSubject& s : sim.Subjects)
+      std::sort(sim.Messages.begin() + s.First, sim.Messages.begin() + s.End,
+                [](const TSimMessage& a, const TSimMessage& b) {
+                  return a.Sent != b.Sent ? a.Sent < b.Sent : a.Id > b.Id;
+                });
   }
 }
 
