@@ -221,8 +221,8 @@ void PreviewUnattended(TRunHost& host, bool json) {
   const auto put = [](std::string_view piece) {
     return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
   };
-  // The JSON of a large base runs to tens of MB: written as it is made, not held whole.
-  bool written = json ? WritePlanJson(plan, put) : put(PlanToText(plan, german));
+  // The plan of a large base runs to tens of MB: written as it is made, not held whole.
+  bool written = json ? WritePlanJson(plan, put) : WritePlanText(plan, german, put);
   written = std::fflush(stdout) == 0 && written;
   if (!written) {
     // A plan printed in part (a full disk, a closed pipe) is no plan.

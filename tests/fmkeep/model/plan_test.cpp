@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/plan_text.h"
 
@@ -241,6 +244,44 @@ TEST(PlanTextTest, JsonEscapesAndConvertsTheRecordsTexts) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("  Nachricht 9 vom "), std::string::npos) << text;
+}
+
+// The printed forms of a large plan go out in pieces, never whole, and stop at the first piece
+// refused.
+TEST(PlanTextTest, ALargePlanIsWrittenInPiecesAndStopsAtARefusal) {
+  TPlan plan;
+  plan.Today = kToday;
+  plan.Deletion = true;
+  TConferencePlan c;
+  c.ConferenceId = 1;
+  c.Description = "Allgemeines";
+  c.MessagesBefore = 20000;
+  c.Titles.Set(1, "Foo");
+  for (std::uint32_t m = 1; m <= 20000; ++m)
+    c.Deletions.push_back({m, 1, DaysAgo(400), plan.Authors.Add("Anna")});
+  plan.Conferences.push_back(c);
+  using TWriter = std::function<bool(const TPlan&, const std::function<bool(std::string_view)>&)>;
+  const std::pair<TWriter, std::string> forms[] = {
+      {[](const TPlan& p, const auto& w) { return WritePlanJson(p, w); }, PlanToJson(plan)},
+      {[](const TPlan& p, const auto& w) { return WritePlanText(p, false, w); },
+       PlanToText(plan, false)},
+  };
+  for (const auto& [write, whole] : forms) {
+    std::string joined;
+    std::size_t pieces = 0, largest = 0;
+    EXPECT_TRUE(write(plan, [&](std::string_view piece) {
+      ++pieces;
+      largest = std::max(largest, piece.size());
+      joined += piece;
+      return true;
+    }));
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 5u);
+    EXPECT_LT(largest, 200u * 1024);
+    std::size_t calls = 0;
+    EXPECT_FALSE(write(plan, [&](std::string_view) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1u);
+  }
 }
 
 }  // namespace
