@@ -29,6 +29,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fmkeep/model/records.h"
@@ -49,15 +51,63 @@ struct TPlannedMerge {
 };
 
 // Why a message is deleted: older than the day limit, or beyond the newest MaxMessages.
-enum class TDeletionReason { kAge, kKeepLimit };
+enum class TDeletionReason : std::uint8_t { kAge, kKeepLimit };
+
+// A plan deletes messages by the hundred thousand: a deletion holds ids only. Its subject's
+// title is the conference's (TConferencePlan::TitleOf), its author the plan's (TPlan::AuthorOf).
+inline constexpr std::uint32_t kNoAuthor = 0xFFFFFFFF;
 
 struct TPlannedDeletion {
   std::uint32_t MessageId = 0;
   std::uint32_t SubjectId = 0;  // where it is when it is deleted (after the moves)
   std::uint32_t Sent = 0;
-  std::string SubjectTitle;
-  std::string Author;  // empty until FillAuthors
+  std::uint32_t Author = kNoAuthor;  // in TPlan::Authors; kNoAuthor until FillAuthors
   TDeletionReason Reason = TDeletionReason::kAge;
+};
+
+// The titles of a conference's subjects as they are after packing, by subject id: one string of
+// texts and a table sorted by id, not a string per subject.
+class TPlanTitles {
+ public:
+  // Sets the title of SUBJECT_ID (cut at kTitleSize - 1 bytes).
+  void Set(std::uint32_t subject_id, std::string_view title);
+  // The title of SUBJECT_ID; empty when it has none.
+  std::string_view Of(std::uint32_t subject_id) const;
+  std::size_t Count() const { return entries_.size(); }
+  // By place in the table (ascending id), for MakePlan.
+  std::string_view At(std::size_t index) const {
+    const TEntry& e = entries_[index];
+    return std::string_view(text_).substr(e.At, e.Size);
+  }
+  void SetAt(std::size_t index, std::string_view title);
+  void Reserve(std::size_t subjects, std::size_t bytes) {
+    entries_.reserve(subjects);
+    text_.reserve(bytes);
+  }
+  // Only the titles of SUBJECT_IDS (ascending) are kept.
+  void KeepOnly(const std::vector<std::uint32_t>& subject_ids);
+
+ private:
+  struct TEntry {
+    std::uint32_t Id;
+    std::uint32_t At;
+    std::uint32_t Size;
+  };
+  std::vector<TEntry> entries_;
+  std::string text_;
+};
+
+// Texts the plan holds once each however often they occur (the authors), known by a number.
+class TPlanTexts {
+ public:
+  // The number of TEXT from now on (cut at 255 bytes); a text added before keeps its number.
+  std::uint32_t Add(std::string_view text);
+  // The text of NUMBER; empty for kNoAuthor.
+  std::string_view Of(std::uint32_t number) const;
+
+ private:
+  std::string text_;  // each text after a byte of its length; its number is where that byte is
+  std::unordered_map<std::string, std::uint32_t> numbers_;
 };
 
 struct TPlannedRemoval {
@@ -89,6 +139,9 @@ struct TConferencePlan {
   std::vector<TPlannedRemoval> RemovedAfterPacking;   // step 3
   std::vector<TPlannedDeletion> Deletions;            // step 4
   std::vector<TPlannedRemoval> RemovedAfterDeletion;  // step 5
+  TPlanTitles Titles;                                 // of the subjects the deletions name
+
+  std::string_view TitleOf(const TPlannedDeletion& d) const { return Titles.Of(d.SubjectId); }
 
   std::uint32_t Moves() const;
   // The counts of the plan are of listed messages only: some list may have been cut.
@@ -110,6 +163,9 @@ struct TPlan {
   std::int32_t Today = 0;                    // Julian day number the day limits count from
   std::uint32_t MaxDeletePercent = 0;        // the deletion cap the run is held to; 0: none
   std::vector<TConferencePlan> Conferences;  // the selected ones, in setting order
+  TPlanTexts Authors;                        // of the deletions, once FillAuthors read them
+
+  std::string_view AuthorOf(const TPlannedDeletion& d) const { return Authors.Of(d.Author); }
 
   std::uint32_t Renames() const;
   std::uint32_t Merges() const;  // what RunPacking reports: subjects found with an equal title
@@ -150,7 +206,7 @@ std::vector<TDatedMessage> BeyondNewest(std::vector<TDatedMessage> messages,
 // The author of a message (1252 bytes); none when it cannot be read.
 using TAuthorLookup = std::function<std::optional<std::string>(std::uint32_t message_id)>;
 // Fills the Author of every planned deletion through LOOKUP; false when one could not be read
-// (its author stays empty).
+// (its author stays kNoAuthor).
 bool FillAuthors(TPlan& plan, const TAuthorLookup& lookup);
 
 }  // namespace fmkeep

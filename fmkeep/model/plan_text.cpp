@@ -31,8 +31,9 @@ std::string DateText(const TDate& d, bool german) {
   return Dec(d.Year) + "-" + TwoDigits(d.Month) + "-" + TwoDigits(d.Day);
 }
 
-std::string Author(const TPlannedDeletion& d, bool german) {
-  return d.Author.empty() ? PlanText(TText::kPlanNoAuthor, german) : Utf8(d.Author);
+std::string Author(const TPlan& plan, const TPlannedDeletion& d, bool german) {
+  const std::string_view author = plan.AuthorOf(d);
+  return author.empty() ? PlanText(TText::kPlanNoAuthor, german) : Utf8(author);
 }
 
 std::string RunsText(const TPlan& plan, bool german) {
@@ -160,12 +161,22 @@ std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool 
   return out;
 }
 
-std::string PlanToText(const TPlan& plan, bool german) {
-  std::string out =
-      Line("ZEL Forumkeeper: " +
-           PlanText(TText::kPlanPreviewHeading, german,
-                    {german ? DateText(DayNumberToDate(plan.Today), true) : PlanIsoDay(plan.Today),
-                     RunsText(plan, german)}));
+bool WritePlanText(const TPlan& plan, bool german,
+                   const std::function<bool(std::string_view)>& write) {
+  // Handed on in pieces of about kPiece bytes, as the JSON.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string out;
+  out.reserve(2 * kPiece);
+  const auto hand_on = [&](std::size_t at_least) {
+    if (out.size() < at_least) return true;
+    const bool ok = write(out);
+    out.clear();
+    return ok;
+  };
+  out = Line("ZEL Forumkeeper: " + PlanText(TText::kPlanPreviewHeading, german,
+                                            {german ? DateText(DayNumberToDate(plan.Today), true)
+                                                    : PlanIsoDay(plan.Today),
+                                             RunsText(plan, german)}));
   for (const TConferencePlan& c : plan.Conferences) {
     out += Line(PlanText(TText::kPlanConferenceNode, german,
                          {Utf8(c.Description), Dec(c.ConferenceId),
@@ -180,25 +191,39 @@ std::string PlanToText(const TPlan& plan, bool german) {
     for (const TPlannedRename& r : c.Renames)
       out += Line(
           PlanText(TText::kPlanLineRename, german, {Dec(r.SubjectId), Utf8(r.From), Utf8(r.To)}));
-    for (const TPlannedMerge& m : c.Merges)
+    for (const TPlannedMerge& m : c.Merges) {
       for (std::uint32_t id : m.Messages)
         out += Line(PlanText(TText::kPlanLineMove, german,
                              {Dec(id), Dec(m.FromSubject), Dec(m.ToSubject), Utf8(m.Title)}));
+      if (!hand_on(kPiece)) return false;
+    }
     for (const TPlannedRemoval& r : c.RemovedAfterPacking)
       out += Line(
           PlanText(TText::kPlanLineRemoveAfterPacking, german, {Dec(r.SubjectId), Utf8(r.Title)}));
-    for (const TPlannedDeletion& d : c.Deletions)
+    for (const TPlannedDeletion& d : c.Deletions) {
       out += Line(PlanText(TText::kPlanLineDelete, german,
-                           {Dec(d.MessageId), PlanDate(d.Sent, german), Author(d, german),
-                            Dec(d.SubjectId), Utf8(d.SubjectTitle)}) +
+                           {Dec(d.MessageId), PlanDate(d.Sent, german), Author(plan, d, german),
+                            Dec(d.SubjectId), Utf8(c.TitleOf(d))}) +
                   PlanDeletionReason(c, d, german));
+      if (!hand_on(kPiece)) return false;
+    }
     for (const TPlannedRemoval& r : c.RemovedAfterDeletion)
       out += Line(
           PlanText(TText::kPlanLineRemoveAfterDeletion, german, {Dec(r.SubjectId), Utf8(r.Title)}));
+    if (!hand_on(kPiece)) return false;
   }
   if (!plan.Changes()) out += Line(PlanText(TText::kPlanNothingChanges, german));
   out += Line(PlanTotalText(plan, german));
-  return out;
+  return hand_on(0);
+}
+
+std::string PlanToText(const TPlan& plan, bool german) {
+  std::string all;
+  WritePlanText(plan, german, [&all](std::string_view piece) {
+    all += piece;
+    return true;
+  });
+  return all;
 }
 
 bool WritePlanJson(const TPlan& plan, const std::function<bool(std::string_view)>& write) {
@@ -252,9 +277,9 @@ bool WritePlanJson(const TPlan& plan, const std::function<bool(std::string_view)
     for (std::size_t i = 0; i < c.Deletions.size(); ++i) {
       const TPlannedDeletion& d = c.Deletions[i];
       o += std::string(i ? "," : "") + "\n  {\"message\":" + Dec(d.MessageId) +
-           ",\"subject\":" + Dec(d.SubjectId) + ",\"subjectTitle\":" + JsonTitle(d.SubjectTitle) +
+           ",\"subject\":" + Dec(d.SubjectId) + ",\"subjectTitle\":" + JsonTitle(c.TitleOf(d)) +
            ",\"sent\":" + Dec(d.Sent) + ",\"date\":" + Quoted(PlanIsoDate(d.Sent)) +
-           ",\"author\":" + JsonTitle(d.Author) + ",\"reason\":\"" +
+           ",\"author\":" + JsonTitle(plan.AuthorOf(d)) + ",\"reason\":\"" +
            (d.Reason == TDeletionReason::kKeepLimit ? "maxMessages" : "age") + "\"}";
       if (!hand_on(kPiece)) return false;
     }

@@ -57,6 +57,10 @@ std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool 
 
 // The plan as lines of text, one line per change under one line per conference.
 std::string PlanToText(const TPlan& plan, bool german);
+// The same handed to WRITE a piece at a time (some 64 KB each); false as soon as WRITE returns
+// false.
+bool WritePlanText(const TPlan& plan, bool german,
+                   const std::function<bool(std::string_view)>& write);
 // The plan as JSON (README.md gives the schema).
 std::string PlanToJson(const TPlan& plan);
 // The same handed to WRITE a piece at a time (some 64 KB each), so that the whole text is never

@@ -131,13 +131,13 @@ void TPreviewDlg::Fill() {
       for (const auto& [first, list] : groups) {
         QTreeWidgetItem* subject =
             Item(node, PlanText(TText::kPlanDeletionSubjectItem, g,
-                                {Dec(first->SubjectId), Title(first->SubjectTitle),
+                                {Dec(first->SubjectId), Title(c.TitleOf(*first)),
                                  PlanMessages(list.size(), g)}));
         for (const TPlannedDeletion* d : list)
           Item(subject, PlanText(TText::kPlanDeletionItem, g,
                                  {Dec(d->MessageId), PlanDate(d->Sent, g),
-                                  d->Author.empty() ? PlanText(TText::kPlanNoAuthor, g)
-                                                    : Title(d->Author)}) +
+                                  plan_.AuthorOf(*d).empty() ? PlanText(TText::kPlanNoAuthor, g)
+                                                             : Title(plan_.AuthorOf(*d))}) +
                             PlanDeletionReason(c, *d, g));
       }
     }

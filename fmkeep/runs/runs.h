@@ -51,8 +51,8 @@ void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters, const TPlan& pl
                          TRemovalStep step);
 
 // True when the user (or the count-down of an unattended run) confirmed. With PLAN the
-// confirmation offers its details.
-bool ConfirmRun(TRunHost& host, const TPlan* plan = nullptr);
+// confirmation offers its details; the first look at them reads PLAN's authors into it.
+bool ConfirmRun(TRunHost& host, TPlan* plan = nullptr);
 // The deletion cap before a changing run: true when the run may go on. Over the cap an
 // unattended run reports the conferences on stderr and ends with kExitUserNeeded; with a window
 // the user is asked.

@@ -89,20 +89,19 @@ void ReadAuthors(TRunHost& host, TPlan& plan) {
   if (opened) host.User().CloseProgress();
 }
 
-bool ConfirmRun(TRunHost& host, const TPlan* plan) {
+bool ConfirmRun(TRunHost& host, TPlan* plan) {
   TConfirmDlg dlg(host.DialogOwner(), host.View().ConferenceCount, host.View().SelectedCount,
                   host.Program().AutoExecute, host.Program().UseGerman);
-  // The details read the authors once, on the first look; the copy lives as long as the dialog.
-  std::optional<TPlan> shown;
+  // The details read the authors once, on the first look, into the plan itself: a copy of the
+  // plan of a large base would cost as much again (the run itself needs no author).
   if (plan) {
-    shown = *plan;
     bool authors_read = false;
-    dlg.SetDetails([&host, &dlg, &shown, authors_read]() mutable {
+    dlg.SetDetails([&host, &dlg, plan, authors_read]() mutable {
       if (!authors_read) {
-        ReadAuthors(host, *shown);
+        ReadAuthors(host, *plan);
         authors_read = true;
       }
-      TPreviewDlg preview(&dlg, *shown, host.Program().UseGerman);
+      TPreviewDlg preview(&dlg, *plan, host.Program().UseGerman);
       preview.Execute();
     });
   }
@@ -173,7 +172,7 @@ void CmPackAndDelete(TRunHost& host) {
 TRunCounters PackAndDelete(TRunHost& host) {
   const bool unattended = host.Program().AutoExecute;
   TRunCounters counters;
-  const TPlan plan = MakeRunPlan(host, {});
+  TPlan plan = MakeRunPlan(host, {});
   if (!RunStopped(host) && !CheckDeleteCap(host, plan)) return counters;  // it has said why
   const bool confirmed = !RunStopped(host) && ConfirmRun(host, &plan);
   if (confirmed) {
@@ -222,8 +221,8 @@ void PreviewUnattended(TRunHost& host, bool json) {
   const auto put = [](std::string_view piece) {
     return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
   };
-  // The JSON of a large base runs to tens of MB: written as it is made, not held whole.
-  bool written = json ? WritePlanJson(plan, put) : put(PlanToText(plan, german));
+  // The plan of a large base runs to tens of MB: written as it is made, not held whole.
+  bool written = json ? WritePlanJson(plan, put) : WritePlanText(plan, german, put);
   written = std::fflush(stdout) == 0 && written;
   if (!written) {
     // A plan printed in part (a full disk, a closed pipe) is no plan.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/plan_text.h"
 
@@ -111,6 +114,71 @@ TEST(PlanTest, ASubjectWhoseMessagesWereNotReadIsNeverRemoved) {
   EXPECT_EQ(c.RemovedAfterDeletion[1].SubjectId, 3u) << "empty already, removed with the rest";
 }
 
+// The plan is made one conference at a time, but whether empty subjects go after packing or
+// after deletion depends on every conference: on a merge anywhere, on a deletion anywhere.
+TEST(PlanTest, EmptySubjectsGoWhereTheWholeRunRemovesThem) {
+  struct TCase {
+    bool merge_elsewhere, old_message;
+    std::vector<std::uint32_t> after_packing, after_deletion;
+  };
+  const TCase cases[] = {
+      {true, true, {10, 12}, {11}},
+      {true, false, {10, 12}, {}},
+      {false, true, {}, {10, 11, 12}},
+      {false, false, {}, {}},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(testing::Message() << "merge " << k.merge_elsewhere << ", old " << k.old_message);
+    TFixture f;
+    f.Add(1, {{1, "Foo", {{1, DaysAgo(1)}}},
+              {2, k.merge_elsewhere ? "Foo" : "Bar", {{2, DaysAgo(1)}}}});
+    f.Add(2,
+          {{10, "Empty", {}},
+           {11, "Old", {{11, DaysAgo(k.old_message ? 400 : 1)}}},
+           {12, "Later", {}}},
+          0);
+    const TPlan plan = MakePlan(f.conferences, f.settings, f.markers, kToday);
+    const TConferencePlan* c = plan.Find(2);
+    ASSERT_NE(c, nullptr);
+    std::vector<std::uint32_t> packing, deletion;
+    for (const TPlannedRemoval& r : c->RemovedAfterPacking) packing.push_back(r.SubjectId);
+    for (const TPlannedRemoval& r : c->RemovedAfterDeletion) deletion.push_back(r.SubjectId);
+    EXPECT_EQ(packing, k.after_packing);
+    EXPECT_EQ(deletion, k.after_deletion);
+    if (k.old_message) {
+      EXPECT_EQ(c->TitleOf(c->Deletions.at(0)), "Old");
+    }
+  }
+}
+
+TEST(PlanTest, TitlesAndAuthorsAreKeptOnce) {
+  TPlanTitles titles;
+  titles.Set(5, "Five");
+  titles.Set(2, "Two");  // out of order
+  titles.Set(9, std::string(50, 'x'));
+  titles.Set(5, "A longer five");
+  titles.Set(2, "2");
+  EXPECT_EQ(titles.Count(), 3u);
+  EXPECT_EQ(titles.Of(2), "2");
+  EXPECT_EQ(titles.Of(5), "A longer five");
+  EXPECT_EQ(titles.Of(9), std::string(kTitleSize - 1, 'x')) << "cut at the field's width";
+  EXPECT_EQ(titles.Of(7), "");
+  titles.KeepOnly({5, 9});
+  EXPECT_EQ(titles.Count(), 2u);
+  EXPECT_EQ(titles.Of(2), "");
+  EXPECT_EQ(titles.Of(5), "A longer five");
+
+  TPlanTexts authors;
+  const std::uint32_t anna = authors.Add("Anna");
+  const std::uint32_t empty = authors.Add("");
+  EXPECT_EQ(authors.Add("Bert"), authors.Add("Bert"));
+  EXPECT_EQ(authors.Add("Anna"), anna);
+  EXPECT_EQ(authors.Of(anna), "Anna");
+  EXPECT_EQ(authors.Of(empty), "");
+  EXPECT_NE(empty, kNoAuthor);
+  EXPECT_EQ(authors.Of(kNoAuthor), "");
+}
+
 TEST(PlanTest, WithoutAnyChangeEmptySubjectsStay) {
   TFixture f;
   f.Add(1, {{1, "Foo", {{1, DaysAgo(1)}}}, {2, "Bar", {}}});
@@ -154,7 +222,8 @@ TEST(PlanTextTest, JsonEscapesAndConvertsTheRecordsTexts) {
       "Gr\xFC\xDF"
       "e";  // 1252
   c.Renames.push_back({3, "Re: \"Quote\"\\", "\"Quote\"\\"});
-  c.Deletions.push_back({9, 3, DaysAgo(400), "Tab\there\x01", "M\xFCller"});
+  c.Titles.Set(3, "Tab\there\x01");
+  c.Deletions.push_back({9, 3, DaysAgo(400), plan.Authors.Add("M\xFCller")});
   c.MessagesBefore = 2;
   plan.Conferences.push_back(c);
   const std::string json = PlanToJson(plan);
@@ -175,6 +244,44 @@ TEST(PlanTextTest, JsonEscapesAndConvertsTheRecordsTexts) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("  Nachricht 9 vom "), std::string::npos) << text;
+}
+
+// The printed forms of a large plan go out in pieces, never whole, and stop at the first piece
+// refused.
+TEST(PlanTextTest, ALargePlanIsWrittenInPiecesAndStopsAtARefusal) {
+  TPlan plan;
+  plan.Today = kToday;
+  plan.Deletion = true;
+  TConferencePlan c;
+  c.ConferenceId = 1;
+  c.Description = "Allgemeines";
+  c.MessagesBefore = 20000;
+  c.Titles.Set(1, "Foo");
+  for (std::uint32_t m = 1; m <= 20000; ++m)
+    c.Deletions.push_back({m, 1, DaysAgo(400), plan.Authors.Add("Anna")});
+  plan.Conferences.push_back(c);
+  using TWriter = std::function<bool(const TPlan&, const std::function<bool(std::string_view)>&)>;
+  const std::pair<TWriter, std::string> forms[] = {
+      {[](const TPlan& p, const auto& w) { return WritePlanJson(p, w); }, PlanToJson(plan)},
+      {[](const TPlan& p, const auto& w) { return WritePlanText(p, false, w); },
+       PlanToText(plan, false)},
+  };
+  for (const auto& [write, whole] : forms) {
+    std::string joined;
+    std::size_t pieces = 0, largest = 0;
+    EXPECT_TRUE(write(plan, [&](std::string_view piece) {
+      ++pieces;
+      largest = std::max(largest, piece.size());
+      joined += piece;
+      return true;
+    }));
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 5u);
+    EXPECT_LT(largest, 200u * 1024);
+    std::size_t calls = 0;
+    EXPECT_FALSE(write(plan, [&](std::string_view) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1u);
+  }
 }
 
 }  // namespace

@@ -152,15 +152,15 @@ TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
             subject = d.SubjectId;
             std::size_t count = 0;
             for (const auto& e : c.Deletions) count += e.SubjectId == subject;
-            expected.push_back(
-                "    " + t(fmkeep::TText::kPlanDeletionSubjectItem,
-                           {n(subject), u(d.SubjectTitle), fmkeep::PlanMessages(count, german)}));
+            expected.push_back("    " + t(fmkeep::TText::kPlanDeletionSubjectItem,
+                                          {n(subject), u(std::string(c.TitleOf(d))),
+                                           fmkeep::PlanMessages(count, german)}));
           }
-          EXPECT_FALSE(d.Author.empty()) << "authors read from Grail";
+          EXPECT_FALSE(plan.AuthorOf(d).empty()) << "authors read from Grail";
           expected.push_back(
               "      " +
-              t(fmkeep::TText::kPlanDeletionItem,
-                {n(d.MessageId), fmkeep::PlanDate(d.Sent, german), u(d.Author)}) +
+              t(fmkeep::TText::kPlanDeletionItem, {n(d.MessageId), fmkeep::PlanDate(d.Sent, german),
+                                                   u(std::string(plan.AuthorOf(d)))}) +
               t(fmkeep::TText::kPlanReasonAge, {fmkeep::PlanDate(c.Cutoff, german)}));
         }
       }
@@ -309,8 +309,9 @@ TEST(PreviewTree, EveryRowFitsTheColumnWhole) {
     conference.ConferenceId = c;
     conference.Description = std::string(60, c == 1 ? 'W' : 'n');
     conference.MessagesBefore = 3000;
+    conference.Titles.Set(c, "Foo");
     for (std::uint32_t m = 0; m < 1500; ++m)
-      conference.Deletions.push_back({c * 10000 + m, c, 1000000, "Foo", "Anna"});
+      conference.Deletions.push_back({c * 10000 + m, c, 1000000, plan.Authors.Add("Anna")});
     plan.Conferences.push_back(conference);
   }
   TPreviewDlg dlg(nullptr, plan, true);
