@@ -103,7 +103,7 @@ bool GrailLink::ConnectGrail(const std::string& server, std::string& password) {
     std::string command;
     // Reserved first so the secret is never left behind in a smaller block.
     command.reserve(password.size() + 16);
-    command.append("[password(").append(password).append(")]");
+    grail_format::AppendPasswordCommand(command, password);
     WipeSecret(password);
     GrailExecute(command);
     WipeSecret(command);

@@ -16,6 +16,7 @@
 
 #include "fmkeep/model/grail_port.h"
 #include "platform/dde/dde.h"
+#include "protocol/grail/items.h"
 
 namespace fmkeep {
 
@@ -23,8 +24,8 @@ class TCuratorApp;
 
 inline constexpr platform::DWORD kGrailTimeoutMs = 60000;
 inline constexpr std::size_t kMaxScreenDirs = 255;
-inline constexpr char kStartItem[] = "settings screendir";
-inline constexpr char kConferenceItem[] = "conference id,description";
+inline constexpr const char* kStartItem = grail_format::kScreenDirItem;
+inline constexpr const char* kConferenceItem = grail_format::kConferenceListItem;
 
 // The start-up exchange with Grail (kept in the main window's name).
 enum TLinkState : std::uint16_t {

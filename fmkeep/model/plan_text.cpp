@@ -162,7 +162,7 @@ std::string ConferenceSummary(const TConferencePlan& c, std::uint32_t cap, bool 
 
 std::string PlanToText(const TPlan& plan, bool german) {
   std::string out =
-      Line("ZEL Forumkeeper: " +
+      Line(Text(TText::kReportProgram, german) +
            PlanText(TText::kPlanPreviewHeading, german,
                     {german ? DateText(DayNumberToDate(plan.Today), true) : PlanIsoDay(plan.Today),
                      RunsText(plan, german)}));

@@ -19,7 +19,7 @@
 #include "fmkeep/runs/runs_internal.h"
 #include "platform/codepage/codepage.h"
 #include "platform/log/journal_line.h"
-#include "platform/ui/message_box_flags.h"
+#include "protocol/grail/records.h"
 
 namespace fmkeep {
 
@@ -78,13 +78,13 @@ void ReadAuthors(TRunHost& host, TPlan& plan) {
   host.User().ShowProgress(
       platform::Utf8ToCp1252(PlanText(TText::kPlanReadingAuthors, host.Program().UseGerman)), "",
       "");
-  constexpr std::size_t kAuthorAt = 20;
-  constexpr std::size_t kAuthorSize = 36;
   FillAuthors(plan, [&host](std::uint32_t id) -> std::optional<std::string> {
     if (RunStopped(host)) return std::nullopt;
-    const TGrailReply record = host.Grail().GrailRequest("message all id==" + Decimal(id));
-    if (!record.Ok() || record.data.size() < kAuthorAt + kAuthorSize) return std::nullopt;
-    return std::string(FieldText(record.data.data() + kAuthorAt, kAuthorSize));
+    const TGrailReply record = host.Grail().MessageRecord(id);
+    if (!record.Ok()) return std::nullopt;
+    const std::optional<std::string_view> author = grail_format::MessageAuthorOf(record.data);
+    if (!author) return std::nullopt;
+    return std::string(*author);
   });
   if (opened) host.User().CloseProgress();
 }
@@ -106,7 +106,7 @@ bool ConfirmRun(TRunHost& host, const TPlan* plan) {
       preview.Execute();
     });
   }
-  return dlg.Execute() == platform::ui::IDOK;
+  return dlg.Execute() == IDOK;
 }
 
 bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
@@ -114,16 +114,16 @@ bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
   if (plan.OverCap(cap).empty()) return true;
   const bool german = host.Program().UseGerman;
   if (host.Program().AutoExecute) {
-    const std::string line = "ZEL Forumkeeper: " + CapUnattendedText(plan, cap, german);
+    const std::string line =
+        Pick(host, TText::kReportProgram) + CapUnattendedText(plan, cap, german);
     platform::log::WriteLine(platform::log::Priority::kWarning, line);
     host.EndProgram(kExitUserNeeded);
     return false;
   }
-  return host.User().MessageBox(
-             MB_ICONEXCLAMATION, platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
-             // A safety question: Enter (or a box answered unseen) says No.
-             platform::ui::MB_YESNO | platform::ui::MB_DEFBUTTON2 | MB_ICONEXCLAMATION,
-             true) == IDYES;
+  return host.User().MessageBox(MB_ICONEXCLAMATION,
+                                platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
+                                // A safety question: Enter (or a box answered unseen) says No.
+                                MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, true) == IDYES;
 }
 
 namespace {
@@ -212,8 +212,8 @@ void PreviewUnattended(TRunHost& host, bool json) {
   if (!RunStopped(host)) ReadAuthors(host, plan);
   if (RunStopped(host)) {
     // A plan cut short would show less than a run would do.
-    const std::string line =
-        "ZEL Forumkeeper: " + PlanText(TText::kPlanPreviewFailed, host.Program().UseGerman);
+    const std::string line = Pick(host, TText::kReportProgram) +
+                             PlanText(TText::kPlanPreviewFailed, host.Program().UseGerman);
     platform::log::WriteLine(platform::log::Priority::kError, line);
     host.EndProgram(kExitFailure);
     return;
@@ -227,8 +227,9 @@ void PreviewUnattended(TRunHost& host, bool json) {
   written = std::fflush(stdout) == 0 && written;
   if (!written) {
     // A plan printed in part (a full disk, a closed pipe) is no plan.
-    const std::string line = "ZEL Forumkeeper: " + PlanText(TText::kPlanSaveFailed, german,
-                                                            {"stdout", std::strerror(errno)});
+    const std::string line =
+        Pick(host, TText::kReportProgram) +
+        PlanText(TText::kPlanSaveFailed, german, {"stdout", std::strerror(errno)});
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     host.EndProgram(kExitFailure);
@@ -258,14 +259,14 @@ void CmPreferences(TRunHost& host) {
   const bool pack_subjects = program.PackSubjects;
   const std::uint16_t days = program.Days;
   TPreferencesDlg dlg(host.DialogOwner(), program, host.ResponseList());
-  if (dlg.Execute() != platform::ui::IDOK) {
+  if (dlg.Execute() != IDOK) {
     // Undoes what the dialog did to the markers.
     host.Model().LoadResponses();
     return;
   }
   if (program.PackSubjects != pack_subjects || program.Days != days) {
     if (host.User().MessageBox(MB_ICONQUESTION, Pick(host, TText::kApplyPreferences),
-                               platform::ui::MB_YESNO | MB_ICONQUESTION, true) == IDYES)
+                               MB_YESNO | MB_ICONQUESTION, true) == IDYES)
       ApplyDefaults(host);
   }
   if (!update_always && program.UpdateAlways) host.Model().LoadEverything();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string_view>
 
@@ -53,6 +54,38 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 
 bool IsProgram(const std::string& top) {
   return std::find(kPrograms.begin(), kPrograms.end(), top) != kPrograms.end();
+}
+
+// LINE without a // comment (one outside a string or character literal).
+std::string WithoutComment(const std::string& line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (quoted && line[i] == '\\') {
+      ++i;
+    } else if (!quoted && line[i] == '\'') {
+      const std::size_t end = line.find('\'', i + (line.compare(i, 2, "'\\") == 0 ? 3 : 2));
+      if (end == std::string::npos) break;
+      i = end;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (!quoted && line.compare(i, 2, "//") == 0) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
+// What of Grail's format LINE writes by hand: an item or command text, or (with OFFSETS) a
+// record offset. Empty when nothing.
+std::string GrailFormatIn(const std::string& line, bool offsets) {
+  for (const std::string& text : kGrailTexts)
+    if (line.find('"' + text) != std::string::npos) return "the text \"" + text + "\"";
+  if (!offsets) return "";
+  static const std::regex kOffset(
+      R"(\bk[A-Z]\w*At\s*=\s*\d|substr\(\s*[1-9]\d*\s*,\s*k\w*(Field|Size)\b|data\(\)\s*\+\s*[1-9])");
+  std::smatch m;
+  if (std::regex_search(line, m, kOffset)) return "the record offset " + m.str();
+  return "";
 }
 
 class Checker {
@@ -111,7 +144,10 @@ class Checker {
     const std::string top = FirstPart(file);
     const bool in_platform = top == "platform";
     const bool in_model = StartsWith(file, "fmkeep/model/");
+    const bool no_widgets = StartsWith(file, "setup/core/") || top == "progman";
+    if (top == "protocol") return CheckProtocol(path, file);
     if (!in_platform && !IsProgram(top)) return;
+    CheckGrailFormat(path, file, top == "fmkeep" || top == "grail");
     for (const Include& inc : ReadIncludes(path)) {
       const std::string target = Resolve(file, inc);
       const std::string target_top = FirstPart(target);
@@ -119,6 +155,11 @@ class Checker {
         Report(file, inc, "platform/ builds on nothing of a program");
       if (IsProgram(top) && IsProgram(target_top) && target_top != top)
         Report(file, inc, "a program includes nothing of another program");
+      if (no_widgets) {
+        if (IsWidgetsHeader(inc)) Report(file, inc, "no widgets here");
+        if (StartsWith(target, "platform/ui/")) Report(file, inc, "no dialog layer here");
+        if (StartsWith(target, "setup/ui/")) Report(file, inc, "the logic builds on no window");
+      }
       if (!in_model) continue;
       if (IsWidgetsHeader(inc)) Report(file, inc, "the model uses no Qt Widgets");
       if (StartsWith(target, "platform/ui/"))
@@ -126,6 +167,27 @@ class Checker {
       for (const char* layer : {"app", "main", "dialogs", "runs", "resources"})
         if (StartsWith(target, std::string("fmkeep/") + layer + "/"))
           Report(file, inc, "the model builds on nothing of fmkeep's " + std::string(layer));
+    }
+  }
+
+  // The formats stand on the standard library alone, so both ends can build on them.
+  void CheckProtocol(const fs::path& path, const std::string& file) {
+    for (const Include& inc : ReadIncludes(path)) {
+      const std::string target = Resolve(file, inc);
+      if (inc.angle && StartsWith(inc.name, "Q")) Report(file, inc, "the format is Qt-free");
+      if (!target.empty() && FirstPart(target) != "protocol")
+        Report(file, inc, "the format builds on nothing of the tree but itself");
+    }
+  }
+
+  void CheckGrailFormat(const fs::path& path, const std::string& file, bool offsets) {
+    std::ifstream in(path);
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+      const std::string what = GrailFormatIn(WithoutComment(text), offsets);
+      if (!what.empty())
+        out_.push_back(file + ":" + std::to_string(line) + ": writes " + what +
+                       " (Grail's format has one home: protocol/grail)");
     }
   }
 

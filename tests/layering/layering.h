@@ -4,7 +4,14 @@
 //   - platform/ includes nothing of a program (nor of tests/, bench/, tools/);
 //   - no program includes another program's headers;
 //   - fmkeep/model includes no Qt Widgets header, nothing of platform/ui, and nothing of
-//     fmkeep's app, main, dialogs, runs or resources: the model builds on nothing above it.
+//     fmkeep's app, main, dialogs, runs or resources: the model builds on nothing above it;
+//   - setup/core and progman include no Qt Widgets header and nothing of platform/ui (setup/core
+//     nothing of setup/ui either): no widgets here;
+//   - protocol/ (the formats two programs speak) includes nothing but the standard library and
+//     its own headers: no Qt, no platform, no program;
+//   - Grail's format has one home, protocol/grail: no other source of a program or of platform/
+//     writes an item or command text of it as a string literal, nor (in fmkeep/ and grail/) a
+//     record offset (a constant kSomethingAt = N, substr(N, kSomeField), data() + N).
 
 #include <filesystem>
 #include <string>
@@ -15,7 +22,15 @@ namespace layering {
 // The top-level folders that hold a program.
 inline const std::vector<std::string> kPrograms = {"fmkeep", "grail", "progman", "setup"};
 
-// One broken rule: "fmkeep/model/model.cpp:12: includes fmkeep/app/grail_link.h (why)".
+// The texts of Grail's items and commands, as a string literal begins with them.
+inline const std::vector<std::string> kGrailTexts = {
+    "settings screendir", "conference id,description",
+    "subject id,title",   "message id,sent",
+    "subject all",        "message all",
+    "[delete(",           "[password("};
+
+// One broken rule: "fmkeep/model/model.cpp:12: includes fmkeep/app/grail_link.h (why)", or
+// "fmkeep/runs/a.cpp:7: writes ... (why)" for Grail's format written outside its home.
 using Violation = std::string;
 
 // Checks every .h/.cpp below root (skipping hidden folders and build trees). widgets_dir is

@@ -9,8 +9,8 @@
 #include "fmkeep/app/ini_settings.h"
 #include "fmkeep/app/remap_dlg.h"
 #include "platform/dosfs/drive_table.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "platform/ui/help_viewer.h"
-#include "platform/ui/message_box_flags.h"
 #include "tests/fmkeep/app/app_fixture.h"
 #include "tests/support/small_disk.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fmkeep/app/exit_status.h"
-#include "platform/ui/message_box_flags.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "tests/fmkeep/app/app_fixture.h"
 
 namespace fmkeeptest {
