@@ -55,7 +55,7 @@ struct ConferenceEntry {
 };
 struct SubjectEntry {
   std::uint32_t id;
-  std::string_view title;
+  std::string_view title = {};
 };
 struct MessageEntry {
   std::uint32_t id;
@@ -76,7 +76,7 @@ inline constexpr std::size_t kMessageAllRecord = 96;
 struct SubjectAll {
   std::uint32_t id = 0;
   std::uint32_t conference_id = 0;
-  std::string_view title;
+  std::string_view title = {};
   std::uint32_t message_count = 0;
   std::uint32_t first_sent = 0;
   std::uint32_t last_sent = 0;
@@ -87,8 +87,8 @@ struct MessageAll {
   std::uint32_t conference_id = 0;
   std::uint32_t sent = 0;
   std::uint32_t flags = 0;
-  std::string_view author;
-  std::string_view recipient;
+  std::string_view author = {};
+  std::string_view recipient = {};
   std::uint32_t body_size = 0;
 };
 // Texts are cut at their first zero and at the field's width less one.
@@ -113,7 +113,7 @@ bool PatchMessageSubject(std::string& record, std::uint32_t subject_id);
 struct SubjectPoke {
   std::uint32_t id;
   std::uint32_t conference_id;
-  std::string_view title;
+  std::string_view title = {};
 };
 struct MessagePoke {
   std::uint32_t id;
