@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "fmkeep/app/exit_status.h"
+#include "fmkeep/model/exit_status.h"
 #include "fmkeep/app/help.h"
 #include "fmkeep/app/language.h"
 #include "fmkeep/app/main_window_hooks.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "fmkeep/app/exit_status.h"
-#include "fmkeep/app/ini_settings.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/conference_settings.h"
 #include "fmkeep/model/texts.h"
 #include "platform/codepage/codepage.h"

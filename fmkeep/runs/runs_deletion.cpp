@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/runs/runs.h"
 #include "fmkeep/runs/runs_internal.h"
 

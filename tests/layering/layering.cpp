@@ -144,7 +144,9 @@ class Checker {
     const std::string top = FirstPart(file);
     const bool in_platform = top == "platform";
     const bool in_model = StartsWith(file, "fmkeep/model/");
-    const bool no_widgets = StartsWith(file, "setup/core/") || top == "progman";
+    const bool in_runs =
+        StartsWith(file, "fmkeep/runs/") && !StartsWith(file, "fmkeep/runs/dialogs/");
+    const bool no_widgets = StartsWith(file, "setup/core/") || top == "progman" || in_runs;
     if (top == "protocol") return CheckProtocol(path, file);
     if (!in_platform && !IsProgram(top)) return;
     CheckGrailFormat(path, file, top == "fmkeep" || top == "grail");
@@ -159,6 +161,11 @@ class Checker {
         if (IsWidgetsHeader(inc)) Report(file, inc, "no widgets here");
         if (StartsWith(target, "platform/ui/")) Report(file, inc, "no dialog layer here");
         if (StartsWith(target, "setup/ui/")) Report(file, inc, "the logic builds on no window");
+      }
+      if (in_runs) {
+        for (const char* layer : {"app/", "main/", "dialogs/", "resources/", "runs/dialogs/"})
+          if (StartsWith(target, std::string("fmkeep/") + layer))
+            Report(file, inc, "the runs need only the model's ports");
       }
       if (!in_model) continue;
       if (IsWidgetsHeader(inc)) Report(file, inc, "the model uses no Qt Widgets");

@@ -5,8 +5,10 @@
 //   - no program includes another program's headers;
 //   - fmkeep/model includes no Qt Widgets header, nothing of platform/ui, and nothing of
 //     fmkeep's app, main, dialogs, runs or resources: the model builds on nothing above it;
-//   - setup/core and progman include no Qt Widgets header and nothing of platform/ui (setup/core
-//     nothing of setup/ui either): no widgets here;
+//   - setup/core, progman and fmkeep/runs (but for fmkeep/runs/dialogs) include no Qt Widgets
+//     header and nothing of platform/ui (setup/core nothing of setup/ui either): no widgets
+//     here; the runs include nothing of fmkeep's app, main, dialogs, resources or run dialogs,
+//     since carrying out a plan needs only the model's ports;
 //   - protocol/ (the formats two programs speak) includes nothing but the standard library and
 //     its own headers: no Qt, no platform, no program;
 //   - Grail's format has one home, protocol/grail: no other source of a program or of platform/

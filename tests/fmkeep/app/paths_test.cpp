@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fmkeep/app/ini_settings.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/app/language.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/profile/profile.h"

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QtTest/QTest>
 
-#include "fmkeep/app/ini_settings.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/dialogs/about_dlg.h"
 #include "fmkeep/dialogs/keep_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"

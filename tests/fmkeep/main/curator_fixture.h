@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fmkeep/app/exit_status.h"
+#include "fmkeep/model/exit_status.h"
 #include "fmkeep/app/qt_user.h"
 #include "fmkeep/main/curator_dlg.h"
 #include "platform/ui/frame_window.h"

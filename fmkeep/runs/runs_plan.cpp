@@ -1,20 +1,17 @@
-// The command handlers of the runs: statistics, the plan of a run and its preview, the three
-// runs that change Grail behind the deletion cap and one confirmation, the preferences with the
-// defaults they may apply, and the about box.
+// The parts of the runs that need only the model's ports: the statistics, the plan of a run
+// with the authors it deletes, the deletion cap, the unattended preview and the defaults of
+// the preferences.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
-#include "fmkeep/app/exit_status.h"
-#include "fmkeep/app/ini_settings.h"
-#include "fmkeep/dialogs/about_dlg.h"
-#include "fmkeep/dialogs/keep_dlg.h"
-#include "fmkeep/dialogs/preferences_dlg.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/plan_text.h"
-#include "fmkeep/runs/confirm_dlg.h"
-#include "fmkeep/runs/preview_dlg.h"
 #include "fmkeep/runs/runs.h"
 #include "fmkeep/runs/runs_internal.h"
 #include "platform/codepage/codepage.h"
@@ -89,26 +86,6 @@ void ReadAuthors(TRunHost& host, TPlan& plan) {
   if (opened) host.User().CloseProgress();
 }
 
-bool ConfirmRun(TRunHost& host, const TPlan* plan) {
-  TConfirmDlg dlg(host.DialogOwner(), host.View().ConferenceCount, host.View().SelectedCount,
-                  host.Program().AutoExecute, host.Program().UseGerman);
-  // The details read the authors once, on the first look; the copy lives as long as the dialog.
-  std::optional<TPlan> shown;
-  if (plan) {
-    shown = *plan;
-    bool authors_read = false;
-    dlg.SetDetails([&host, &dlg, &shown, authors_read]() mutable {
-      if (!authors_read) {
-        ReadAuthors(host, *shown);
-        authors_read = true;
-      }
-      TPreviewDlg preview(&dlg, *shown, host.Program().UseGerman);
-      preview.Execute();
-    });
-  }
-  return dlg.Execute() == IDOK;
-}
-
 bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
   const std::uint32_t cap = plan.MaxDeletePercent;
   if (plan.OverCap(cap).empty()) return true;
@@ -124,87 +101,6 @@ bool CheckDeleteCap(TRunHost& host, const TPlan& plan) {
                                 platform::Utf8ToCp1252(CapQuestionText(plan, cap, german)),
                                 // A safety question: Enter (or a box answered unseen) says No.
                                 MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, true) == IDYES;
-}
-
-namespace {
-
-// How the journal files a run's report: a run cut off or not started ends the program with a
-// failure; one done in part or cancelled needs a look.
-platform::log::Priority ReportPriority(TRunOutcome outcome) {
-  switch (outcome) {
-    case TRunOutcome::kDone:
-      return platform::log::Priority::kInfo;
-    case TRunOutcome::kDoneInPart:
-    case TRunOutcome::kCancelled:
-      return platform::log::Priority::kWarning;
-    case TRunOutcome::kCutOff:
-    case TRunOutcome::kNotStarted:
-      break;
-  }
-  return platform::log::Priority::kError;
-}
-
-// The plan of RUNS, the cap and the confirmation; none when the run must not start.
-std::optional<TPlan> PlanAndConfirm(TRunHost& host, TPlanRuns runs) {
-  TPlan plan = MakeRunPlan(host, runs);
-  if (RunStopped(host) || !CheckDeleteCap(host, plan)) return std::nullopt;
-  if (!ConfirmRun(host, &plan)) return std::nullopt;
-  return plan;
-}
-
-}  // namespace
-
-void CmPackSubjects(TRunHost& host) {
-  const std::optional<TPlan> plan = PlanAndConfirm(host, {.Packing = true, .Deletion = false});
-  TRunCounters counters;
-  if (plan) RunPacking(host, counters, *plan);
-}
-
-void CmDeleteMessages(TRunHost& host) {
-  const std::optional<TPlan> plan = PlanAndConfirm(host, {.Packing = false, .Deletion = true});
-  TRunCounters counters;
-  if (plan) RunDeletion(host, counters, *plan);
-}
-
-void CmPackAndDelete(TRunHost& host) {
-  PackAndDelete(host);
-}
-
-TRunCounters PackAndDelete(TRunHost& host) {
-  const bool unattended = host.Program().AutoExecute;
-  TRunCounters counters;
-  const TPlan plan = MakeRunPlan(host, {});
-  if (!RunStopped(host) && !CheckDeleteCap(host, plan)) return counters;  // it has said why
-  const bool confirmed = !RunStopped(host) && ConfirmRun(host, &plan);
-  if (confirmed) {
-    RunPacking(host, counters, plan);
-    RunDeletion(host, counters, plan);
-  }
-  if (!unattended) return counters;
-  // Run from cron: the log is all that tells what happened. The end of the program requested
-  // meanwhile is a failure reported already (Grail gone, the link broken): the confirmation
-  // that ended with it was not cancelled by anyone, and a run it cut short is not done.
-  TRunOutcome outcome = TRunOutcome::kDone;
-  if (!confirmed)
-    outcome = RunStopped(host) ? TRunOutcome::kNotStarted : TRunOutcome::kCancelled;
-  else if (RunStopped(host))
-    outcome = TRunOutcome::kCutOff;
-  else if (counters.Refused > 0 || counters.Skipped > 0)
-    outcome = TRunOutcome::kDoneInPart;
-  const std::string line =
-      platform::Cp1252ToUtf8(RunReportText(outcome, counters, host.Program().UseGerman));
-  platform::log::WriteLine(ReportPriority(outcome), line);
-  host.EndProgram(outcome == TRunOutcome::kDoneInPart ? kExitDoneInPart : kExitDone);
-  return counters;
-}
-
-void CmPreview(TRunHost& host) {
-  TPlan plan = MakeRunPlan(host, {});
-  if (RunStopped(host)) return;
-  ReadAuthors(host, plan);
-  if (RunStopped(host)) return;
-  TPreviewDlg dlg(host.DialogOwner(), plan, host.Program().UseGerman);
-  dlg.Execute();
 }
 
 void PreviewUnattended(TRunHost& host, bool json) {
@@ -251,43 +147,6 @@ void ApplyDefaults(TRunHost& host) {
   host.Model().SubjectsChanged();
   host.Model().SettingsChanged();
   host.View().Modified = true;
-}
-
-void CmPreferences(TRunHost& host) {
-  TProgramState& program = host.Program();
-  const bool update_always = program.UpdateAlways;
-  const bool pack_subjects = program.PackSubjects;
-  const std::uint16_t days = program.Days;
-  TPreferencesDlg dlg(host.DialogOwner(), program, host.ResponseList());
-  if (dlg.Execute() != IDOK) {
-    // Undoes what the dialog did to the markers.
-    host.Model().LoadResponses();
-    return;
-  }
-  if (program.PackSubjects != pack_subjects || program.Days != days) {
-    if (host.User().MessageBox(MB_ICONQUESTION, Pick(host, TText::kApplyPreferences),
-                               MB_YESNO | MB_ICONQUESTION, true) == IDYES)
-      ApplyDefaults(host);
-  }
-  if (!update_always && program.UpdateAlways) host.Model().LoadEverything();
-  host.Model().SaveResponses();
-}
-
-void CmKeepNewest(TRunHost& host) {
-  const TConference* conference = host.View().CurrentConference;
-  if (!conference) {
-    host.User().MessageBox(MB_ICONEXCLAMATION, Pick(host, TText::kKeepNoConference),
-                           MB_OK | MB_ICONEXCLAMATION, true);
-    return;
-  }
-  TKeepDlg dlg(host.DialogOwner(), conference->Id, std::string(conference->DescriptionText()),
-               host.Program().IniPath, host.Program().UseGerman);
-  dlg.Execute();
-}
-
-void CmAbout(TRunHost& host) {
-  TAboutDlg dlg(host.DialogOwner(), host.Program().UseGerman);
-  dlg.Execute();
 }
 
 }  // namespace fmkeep
