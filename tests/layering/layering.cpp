@@ -82,7 +82,7 @@ std::string GrailFormatIn(const std::string& line, bool offsets) {
     if (line.find('"' + text) != std::string::npos) return "the text \"" + text + "\"";
   if (!offsets) return "";
   static const std::regex kOffset(
-      R"(\bk[A-Z]\w*At\s*=\s*\d|substr\(\s*[1-9]\d*\s*,\s*k\w*(Field|Size)\b|data\(\)\s*\+\s*[1-9])");
+      R"(\bk[A-Z]\w*At\s*=\s*\d+|substr\(\s*[1-9]\d*\s*,\s*k\w*(Field|Size)\b|data\(\)\s*\+\s*[1-9]\d*)");
   std::smatch m;
   if (std::regex_search(line, m, kOffset)) return "the record offset " + m.str();
   return "";
