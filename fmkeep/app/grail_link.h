@@ -50,12 +50,12 @@ class GrailLink : public TGrailPort {
 
   // Opens the conversation: service "GRAIL", topic "GRAIL"; with SERVER, service
   // "\\SERVER\ndde$" and topic "GRAIL$". Then, when PASSWORD is not empty, executes
-  // "[password(PASSWORD)]". PASSWORD is wiped (WipeSecret) before this returns, whatever
-  // happens. False after a failure message ("Creation of strings failed.", "Grail must be
+  // the password command with PASSWORD. PASSWORD is wiped (WipeSecret) before this returns,
+  // whatever happens. False after a failure message ("Creation of strings failed.", "Grail must be
   // running!"); the end of the program has then been requested.
   bool ConnectGrail(const std::string& server, std::string& password);
 
-  // The asynchronous request of ItemHandle ("settings screendir"); the reply reaches
+  // The asynchronous request of ItemHandle (the screen directories); the reply reaches
   // OnGrailReply through the callback. A request that cannot even be sent counts as a reply
   // without data.
   void GrailStartRequest();

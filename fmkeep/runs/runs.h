@@ -23,7 +23,7 @@ namespace fmkeep {
 // The plan of RUNS over the selected conferences as the model and Grail have them now (reads
 // what is not loaded yet, under the progress dialog). MaxDeletePercent from FMKEEP.INI.
 TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs);
-// The author of every planned deletion, read from Grail ("message all id==N").
+// The author of every planned deletion, read from its message record.
 void ReadAuthors(TRunHost& host, TPlan& plan);
 
 // Packing. What Grail confirmed goes into COUNTERS, which the caller owns. Performing makes
