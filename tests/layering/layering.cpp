@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -302,6 +303,129 @@ std::vector<std::string> UnbuiltFolders(const fs::path& root) {
     }
     if (fs::exists(p / "CMakeLists.txt") && !reached.count(p.lexically_normal()))
       out.push_back(p.lexically_relative(root).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+namespace {
+
+struct Library {
+  std::string dir;  // relative to the root
+  std::set<std::string> sources;
+  std::set<std::string> links;
+};
+
+// The words of every call of FUNCTION in TEXT: "add_library(a STATIC x.cpp)" -> {a, STATIC, x.cpp}.
+std::vector<std::vector<std::string>> Calls(const std::string& text, const std::string& function) {
+  std::vector<std::vector<std::string>> out;
+  const std::string call = function + "(";
+  for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_'))
+      continue;
+    const std::size_t end = text.find(')', at);
+    if (end == std::string::npos) break;
+    std::vector<std::string> words;
+    std::string word;
+    for (std::size_t i = at + call.size(); i <= end; ++i) {
+      const char c = i == end ? ' ' : text[i];
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!words.empty()) out.push_back(words);
+  }
+  return out;
+}
+
+std::map<std::string, Library> ReadLibraries(const fs::path& root) {
+  std::map<std::string, Library> libs;
+  std::vector<std::pair<std::string, std::vector<std::string>>> link_calls;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (it->is_directory()) {
+      if (p.filename().string().starts_with(".") || fs::exists(p / "CMakeCache.txt"))
+        it.disable_recursion_pending();
+      continue;
+    }
+    if (p.filename() != "CMakeLists.txt") continue;
+    const std::string dir = p.parent_path().lexically_relative(root).generic_string();
+    // Test and benchmark helpers build beside their programs' fixtures: the tree's libraries
+    // are the ones checked.
+    if (FirstPart(dir) == "tests" || FirstPart(dir) == "bench") continue;
+    const std::string text = ReadAll(p);
+    for (const auto& words : Calls(text, "add_library")) {
+      Library lib{dir, {}, {}};
+      for (std::size_t i = 1; i < words.size(); ++i)
+        if (words[i].ends_with(".cpp") || words[i].ends_with(".h")) lib.sources.insert(words[i]);
+      libs[words[0]] = lib;
+    }
+    for (const auto& words : Calls(text, "target_link_libraries"))
+      link_calls.emplace_back(words[0], std::vector<std::string>(words.begin() + 1, words.end()));
+  }
+  for (const auto& [name, words] : link_calls)
+    if (libs.count(name))
+      for (const std::string& w : words)
+        if (libs.count(w)) libs[name].links.insert(w);
+  return libs;
+}
+
+// The library a header of the tree belongs to; "" when none or not one.
+std::string OwnerOf(const std::map<std::string, Library>& libs, const std::string& header) {
+  const fs::path path(header);
+  const std::string dir = path.parent_path().generic_string();
+  const std::string stem = path.stem().string();
+  std::vector<std::string> in_dir;
+  for (const auto& [name, lib] : libs) {
+    if (lib.dir != dir) continue;
+    if (lib.sources.count(stem + ".cpp") || lib.sources.count(path.filename().string()))
+      return name;
+    in_dir.push_back(name);
+  }
+  return in_dir.size() == 1 ? in_dir[0] : "";
+}
+
+std::set<std::string> Reach(const std::map<std::string, Library>& libs, const std::string& from) {
+  std::set<std::string> seen = {from};
+  std::vector<std::string> todo = {from};
+  while (!todo.empty()) {
+    const std::string name = todo.back();
+    todo.pop_back();
+    for (const std::string& next : libs.at(name).links)
+      if (seen.insert(next).second) todo.push_back(next);
+  }
+  return seen;
+}
+
+}  // namespace
+
+std::vector<Violation> UnlinkedIncludes(const fs::path& root) {
+  const std::map<std::string, Library> libs = ReadLibraries(root);
+  std::vector<Violation> out;
+  for (const auto& [name, lib] : libs) {
+    std::set<std::string> files;
+    for (const std::string& source : lib.sources) files.insert(lib.dir + "/" + source);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root / lib.dir, ec))
+      if (e.path().extension() == ".h") {
+        const std::string header = lib.dir + "/" + e.path().filename().string();
+        if (OwnerOf(libs, header) == name) files.insert(header);
+      }
+    const std::set<std::string> reach = Reach(libs, name);
+    for (const std::string& file : files) {
+      for (const Include& inc : ReadIncludes(root / file)) {
+        if (inc.angle || inc.name.find('/') == std::string::npos) continue;
+        const std::string owner = OwnerOf(libs, inc.name);
+        if (!owner.empty() && !reach.count(owner))
+          out.push_back(file + ":" + std::to_string(inc.line) + ": includes " + inc.name +
+                        " (links no " + owner + ")");
+      }
+    }
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -48,4 +48,11 @@ std::vector<std::string> UnbuiltFolders(const std::filesystem::path& root);
 // nor an enclosing folder's (by the path from there). Sorted, relative to ROOT.
 std::vector<std::string> UnlistedSources(const std::filesystem::path& root);
 
+// The includes of a library's sources (and of the headers of its folder) that name a header of
+// another library below ROOT which it does not link, directly or through what it links:
+// "setup/core/install_run.cpp:5: includes platform/msgbox/message_box_flags.h (links no
+// platform_msgbox)". A header belongs to the library of its folder that lists its .cpp, or to
+// the only library of its folder. The libraries of tests/ and bench/ are not looked at. Sorted.
+std::vector<Violation> UnlinkedIncludes(const std::filesystem::path& root);
+
 }  // namespace layering

@@ -36,6 +36,32 @@ TEST(BuildTest, EverySourceIsInASourceList) {
   EXPECT_EQ(left_out, "") << "sources no CMakeLists.txt names";
 }
 
+TEST(BuildTest, EveryLibraryLinksWhatItIncludes) {
+  EXPECT_EQ(Join(layering::UnlinkedIncludes(ZEL_SOURCE_DIR)), "");
+}
+
+TEST(BuildTest, FindsAnIncludeOfALibraryNotLinked) {
+  zeltest::TempHome home;
+  const fs::path root = home.path() / "src";
+  ASSERT_TRUE(zeltest::WriteFile(root / "a/CMakeLists.txt", "add_library(a STATIC a.cpp)\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "b/CMakeLists.txt",
+                                 "add_library(b STATIC\n  b.cpp)\n"
+                                 "target_link_libraries(b PUBLIC a Qt6::Core)\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "c/CMakeLists.txt",
+                                 "add_library(c INTERFACE c.h)\n"
+                                 "add_library(d STATIC d.cpp)\n"
+                                 "target_link_libraries(d PRIVATE b)\n"));
+  for (const char* file : {"a/a.h", "a/a.cpp", "b/b.h"})
+    ASSERT_TRUE(zeltest::WriteFile(root / file, "#include <string>\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "b/b.cpp", "#include \"b/b.h\"\n#include \"a/a.h\"\n"));
+  // c.h is c's; d reaches a through b, but not c.
+  ASSERT_TRUE(zeltest::WriteFile(root / "c/c.h", "#include \"a/a.h\"\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "c/d.cpp", "#include \"a/a.h\"\n#include \"c/c.h\"\n"));
+  EXPECT_EQ(layering::UnlinkedIncludes(root),
+            (std::vector<std::string>{"c/c.h:1: includes a/a.h (links no a)",
+                                      "c/d.cpp:2: includes c/c.h (links no c)"}));
+}
+
 TEST(BuildTest, FindsASourceNobodyNames) {
   zeltest::TempHome home;
   const fs::path root = home.path() / "src";
