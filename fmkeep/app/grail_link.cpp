@@ -6,9 +6,9 @@
 
 #include "fmkeep/app/command_line.h"
 #include "fmkeep/app/curator_app.h"
-#include "fmkeep/model/exit_status.h"
 #include "fmkeep/app/main_window_hooks.h"
 #include "fmkeep/app/trust_dlg.h"
+#include "fmkeep/model/exit_status.h"
 #include "fmkeep/model/texts.h"
 #include "platform/dde/dde_tls.h"
 #include "platform/ui/headless.h"

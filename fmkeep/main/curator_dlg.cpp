@@ -8,14 +8,14 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "fmkeep/model/exit_status.h"
-#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/app/progress_dlg.h"
 #include "fmkeep/app/text_progress.h"
 #include "fmkeep/main/main_texts.h"
 #include "fmkeep/main/settings_command.h"
 #include "fmkeep/model/conference_settings.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/texts.h"
 #include "fmkeep/runs/dialogs/run_commands.h"
 #include "platform/codepage/codepage.h"

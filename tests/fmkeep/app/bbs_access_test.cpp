@@ -5,9 +5,9 @@
 #include <QAbstractButton>
 #include <QTimer>
 
+#include "fmkeep/app/remap_dlg.h"
 #include "fmkeep/model/exit_status.h"
 #include "fmkeep/model/ini_settings.h"
-#include "fmkeep/app/remap_dlg.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/msgbox/message_box_flags.h"
 #include "platform/ui/help_viewer.h"

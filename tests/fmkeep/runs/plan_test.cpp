@@ -17,10 +17,10 @@
 #include <map>
 #include <sstream>
 
-#include "fmkeep/model/exit_status.h"
-#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/dialogs/keep_dlg.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/plan_text.h"
 #include "fmkeep/model/replies.h"
 #include "fmkeep/runs/dialogs/confirm_dlg.h"
