@@ -6,7 +6,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string_view>
 
@@ -76,17 +75,74 @@ std::string WithoutComment(const std::string& line) {
   return line;
 }
 
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The identifier at AT (empty when none starts there).
+std::string WordAt(const std::string& line, std::size_t at) {
+  std::size_t end = at;
+  while (end < line.size() && IsWordChar(line[end])) ++end;
+  return line.substr(at, end - at);
+}
+
+// Skips blanks from AT; then the digits there (none when the first is 0 and NONZERO).
+std::size_t SkipBlanks(const std::string& line, std::size_t at) {
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  return at;
+}
+std::string NumberAt(const std::string& line, std::size_t at, bool nonzero) {
+  std::size_t end = at;
+  while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+  if (end == at || (nonzero && line[at] == '0')) return "";
+  return line.substr(at, end - at);
+}
+
+// A record offset written by hand in LINE: a constant kSomethingAt = N, substr(N, kSomeField)
+// or data() + N (N not 0). Empty when none.
+std::string RecordOffsetIn(const std::string& line) {
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (at > 0 && IsWordChar(line[at - 1])) continue;
+    const std::string word = WordAt(line, at);
+    if (word.size() > 3 && word[0] == 'k' && std::isupper(static_cast<unsigned char>(word[1])) &&
+        word.ends_with("At")) {
+      std::size_t i = SkipBlanks(line, at + word.size());
+      if (i < line.size() && line[i] == '=' && (i + 1 == line.size() || line[i + 1] != '=')) {
+        const std::string n = NumberAt(line, SkipBlanks(line, i + 1), false);
+        if (!n.empty()) return word + " = " + n;
+      }
+    }
+    if (word == "substr" && at + 6 < line.size() && line[at + 6] == '(') {
+      std::size_t i = SkipBlanks(line, at + 7);
+      const std::string n = NumberAt(line, i, true);
+      i = SkipBlanks(line, i + n.size());
+      if (!n.empty() && i < line.size() && line[i] == ',') {
+        const std::string field = WordAt(line, SkipBlanks(line, i + 1));
+        if (field.size() > 1 && field[0] == 'k' &&
+            (field.ends_with("Field") || field.ends_with("Size")))
+          return "substr(" + n + ", " + field + ")";
+      }
+    }
+    if (word == "data" && line.compare(at, 6, "data()") == 0) {
+      std::size_t i = SkipBlanks(line, at + 6);
+      if (i < line.size() && line[i] == '+') {
+        const std::string n = NumberAt(line, SkipBlanks(line, i + 1), true);
+        if (!n.empty()) return "data() + " + n;
+      }
+    }
+    if (!word.empty()) at += word.size() - 1;
+  }
+  return "";
+}
+
 // What of Grail's format LINE writes by hand: an item or command text, or (with OFFSETS) a
 // record offset. Empty when nothing.
 std::string GrailFormatIn(const std::string& line, bool offsets) {
   for (const std::string& text : kGrailTexts)
     if (line.find('"' + text) != std::string::npos) return "the text \"" + text + "\"";
   if (!offsets) return "";
-  static const std::regex kOffset(
-      R"(\bk[A-Z]\w*At\s*=\s*\d+|substr\(\s*[1-9]\d*\s*,\s*k\w*(Field|Size)\b|data\(\)\s*\+\s*[1-9]\d*)");
-  std::smatch m;
-  if (std::regex_search(line, m, kOffset)) return "the record offset " + m.str();
-  return "";
+  const std::string offset = RecordOffsetIn(line);
+  return offset.empty() ? "" : "the record offset " + offset;
 }
 
 class Checker {
