@@ -1,8 +1,12 @@
 #include "grail/item.h"
 
+#include "protocol/grail/items.h"
+
 namespace grail {
 
 namespace {
+
+namespace fmt = grail_format;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -23,7 +27,7 @@ bool Consume(std::string_view& text, std::string_view prefix) {
 
 // "<field>==<id>" and nothing else.
 std::optional<uint32_t> Condition(std::string_view text, std::string_view field) {
-  if (!Consume(text, field) || !Consume(text, "==")) return std::nullopt;
+  if (!Consume(text, field) || !Consume(text, fmt::kKeyIs)) return std::nullopt;
   return ParseId(text);
 }
 
@@ -48,12 +52,12 @@ std::optional<Item> ParseItem(std::string_view text) {
     ItemKind kind;
   };
   static constexpr Form kForms[] = {
-      {"settings screendir", "", ItemKind::kScreenDir},
-      {"conference id,description", "", ItemKind::kConferenceList},
-      {"subject id,title ", "confid", ItemKind::kSubjectList},
-      {"message id,sent ", "subjectid", ItemKind::kMessageList},
-      {"subject all ", "id", ItemKind::kSubjectAll},
-      {"message all ", "id", ItemKind::kMessageAll},
+      {fmt::kScreenDirItem, "", ItemKind::kScreenDir},
+      {fmt::kConferenceListItem, "", ItemKind::kConferenceList},
+      {fmt::kSubjectListHead, fmt::kSubjectListKey, ItemKind::kSubjectList},
+      {fmt::kMessageListHead, fmt::kMessageListKey, ItemKind::kMessageList},
+      {fmt::kSubjectAllHead, fmt::kAllKey, ItemKind::kSubjectAll},
+      {fmt::kMessageAllHead, fmt::kAllKey, ItemKind::kMessageAll},
   };
   for (const Form& form : kForms) {
     std::string_view rest = text;
@@ -68,8 +72,8 @@ std::optional<Item> ParseItem(std::string_view text) {
 }
 
 std::optional<PokeKind> ParsePokeItem(std::string_view text) {
-  if (EqualNoCase(text, "subject")) return PokeKind::kSubject;
-  if (EqualNoCase(text, "message")) return PokeKind::kMessage;
+  if (EqualNoCase(text, fmt::kSubjectPokeItem)) return PokeKind::kSubject;
+  if (EqualNoCase(text, fmt::kMessagePokeItem)) return PokeKind::kMessage;
   return std::nullopt;
 }
 
@@ -80,23 +84,27 @@ std::optional<Command> ParseCommand(std::string_view data) {
   if (data.find('\0') != std::string_view::npos) return std::nullopt;
 
   std::string_view rest = data;
-  if (Consume(rest, "[password(")) {
-    if (rest.size() < 2 || rest.substr(rest.size() - 2) != ")]") return std::nullopt;
-    rest.remove_suffix(2);
+  const std::string_view end = fmt::kCommandEnd;
+  const auto take_end = [&rest, end] {
+    if (rest.size() < end.size() || rest.substr(rest.size() - end.size()) != end) return false;
+    rest.remove_suffix(end.size());
+    return true;
+  };
+  if (Consume(rest, fmt::kPasswordHead)) {
+    if (!take_end()) return std::nullopt;
     return Command{CommandKind::kPassword, 0, std::string(rest)};
   }
   rest = data;
-  if (!Consume(rest, "[delete(")) return std::nullopt;
+  if (!Consume(rest, fmt::kDeleteHead)) return std::nullopt;
   CommandKind kind;
-  if (Consume(rest, "message,")) {
+  if (Consume(rest, fmt::kDeleteMessageArg)) {
     kind = CommandKind::kDeleteMessage;
-  } else if (Consume(rest, "subject,")) {
+  } else if (Consume(rest, fmt::kDeleteSubjectArg)) {
     kind = CommandKind::kDeleteSubject;
   } else {
     return std::nullopt;
   }
-  if (rest.size() < 2 || rest.substr(rest.size() - 2) != ")]") return std::nullopt;
-  rest.remove_suffix(2);
+  if (!take_end()) return std::nullopt;
   std::optional<uint32_t> id = ParseId(rest);
   if (!id) return std::nullopt;
   return Command{kind, *id, {}};

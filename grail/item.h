@@ -45,7 +45,7 @@ std::optional<PokeKind> ParsePokeItem(std::string_view text);
 
 // Execute commands, one per execute, as CF_TEXT: the command, then one terminating zero byte
 // and nothing after it.
-//   [password(<text>)]       <text> is everything between "[password(" and the final ")]"
+//   [password(<text>)]       <text> is everything between the opening "(" and the final ")]"
 //   [delete(message,<id>)]
 //   [delete(subject,<id>)]
 // Keywords without regard to letter case; no blanks anywhere.

@@ -1,7 +1,6 @@
 #pragma once
 // The replies of grail in its "Grail" format, and the pokes that send "all" records back.
-// Little-endian 32-bit unsigned numbers; texts zero-terminated in fixed fields, zero-filled
-// after the terminator. grail/README.md shows every layout.
+// The layouts are protocol/grail/records.h; grail/README.md shows them.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,22 +10,23 @@
 
 #include "grail/item.h"
 #include "grail/store.h"
+#include "protocol/grail/records.h"
 
 namespace grail {
 
-// A list reply never exceeds one 64 KB block: a 4-byte count, then at most this many records.
-inline constexpr size_t kReplyBlock = 65536;
-inline constexpr size_t kConferenceRecord = 65;  // id, description[61]
-inline constexpr size_t kSubjectRecord = 45;     // id, title[41]
-inline constexpr size_t kMessageRecord = 8;      // id, sent
-inline constexpr size_t kMaxConferences = (kReplyBlock - 4) / kConferenceRecord;  // 1008
-inline constexpr size_t kMaxSubjects = (kReplyBlock - 4) / kSubjectRecord;        // 1456
-inline constexpr size_t kMaxMessages = (kReplyBlock - 4) / kMessageRecord;        // 8191
+// A list reply never exceeds one 64 KB block: a 4-byte count, then at most kMax... records.
+using grail_format::kConferenceRecord;
+using grail_format::kMaxConferences;
+using grail_format::kMaxMessages;
+using grail_format::kMaxSubjects;
+using grail_format::kMessageRecord;
+using grail_format::kNameField;
+using grail_format::kReplyBlock;
+using grail_format::kSubjectRecord;
 
 // "all" records.
-inline constexpr size_t kSubjectAllRecord = 64;
-inline constexpr size_t kMessageAllRecord = 96;
-inline constexpr size_t kNameField = 36;  // author, recipient in a message record
+using grail_format::kMessageAllRecord;
+using grail_format::kSubjectAllRecord;
 
 // The reply to ITEM; none when there is no data (an unknown id for an "all" item, a failing
 // database).
@@ -38,7 +38,7 @@ std::string EncodeMessageAll(const MessageRow& message);
 // Applies a poke. Done only when the record is well formed and its change allowed:
 //   subject: exactly kSubjectAllRecord bytes; the subject exists, the record names its
 //            conference, and the title field holds its terminator. Changes the title only.
-//   message: exactly kMessageAllRecord bytes; the message exists; the subject at byte 4
+//   message: exactly kMessageAllRecord bytes; the message exists; the subject it names
 //            exists and lies in the message's conference. Changes the subject only.
 // Everything else in the record is ignored.
 // With RUN, the change is journaled as the store's changes are.

@@ -40,12 +40,13 @@
 #include <vector>
 
 #include "grail/statement_cache.h"
+#include "protocol/grail/records.h"
 
 namespace grail {
 
-// Field widths of the replies, terminator included.
-inline constexpr size_t kDescriptionField = 61;
-inline constexpr size_t kTitleField = 41;
+// Field widths of the replies, terminator included: the stored texts fit them.
+using grail_format::kDescriptionField;
+using grail_format::kTitleField;
 
 // <platform home>/grail.db
 std::filesystem::path DefaultDbPath();

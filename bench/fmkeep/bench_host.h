@@ -95,7 +95,7 @@ struct TransactionCounts {
   std::size_t requests = 0, pokes = 0, executes = 0;
 };
 TransactionCounts Count(const std::vector<Transaction>& log);
-// "N kind \"item\", ..." by item without its ids: 3 request "message all id==", ...
+// "N kind \"item\", ..." by item without its ids: 3 request `message all id==`, ...
 std::string CountByItem(const std::vector<Transaction>& log);
 
 // `grail demo` into DB (which must not exist yet). False, after a message on stderr, when it

@@ -25,7 +25,7 @@
 #include "fmkeep/model/plan.h"
 #include "fmkeep/model/plan_text.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
-#include "fmkeep/runs/preview_dlg.h"
+#include "fmkeep/runs/dialogs/preview_dlg.h"
 #include "platform/ui/app_style.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/resources.h"

@@ -11,19 +11,13 @@
 #include "grail/item.h"
 #include "grail/reply.h"
 #include "platform/dde/dde_runtime.h"
+#include "protocol/grail/records.h"
 
 namespace fmkbench {
 
 namespace {
 
 constexpr const char* kFormat = "Grail";
-
-std::uint32_t U32At(std::string_view bytes, std::size_t at) {
-  auto b = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
-  };
-  return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
-}
 
 // As the store binds a text: a BLOB of its bytes, never NULL.
 int BindBytes(sqlite3_stmt* s, int index, std::string_view bytes) {
@@ -232,16 +226,17 @@ bool SqlFloor::Prepare(const std::vector<Transaction>& log) {
       op.a = item->key;
     } else if (t.kind == Transaction::kPoke) {
       const std::optional<grail::PokeKind> kind = grail::ParsePokeItem(t.item);
-      if (kind == grail::PokeKind::kSubject && t.bytes.size() == grail::kSubjectAllRecord) {
-        const std::string_view title = std::string_view(t.bytes).substr(8, grail::kTitleField);
+      const auto subject = grail_format::ReadSubjectPoke(t.bytes);
+      const auto message = grail_format::ReadMessagePoke(t.bytes);
+      if (kind == grail::PokeKind::kSubject && subject) {
         op.kind = kPokeSubject;
-        op.a = U32At(t.bytes, 0);
-        op.b = U32At(t.bytes, 4);
-        op.title = std::string(title.substr(0, title.find('\0')));
-      } else if (kind == grail::PokeKind::kMessage && t.bytes.size() == grail::kMessageAllRecord) {
+        op.a = subject->id;
+        op.b = subject->conference_id;
+        op.title = std::string(subject->title);
+      } else if (kind == grail::PokeKind::kMessage && message) {
         op.kind = kPokeMessage;
-        op.a = U32At(t.bytes, 0);
-        op.b = U32At(t.bytes, 4);
+        op.a = message->id;
+        op.b = message->subject_id;
       } else {
         std::fprintf(stderr, "grail would refuse the poke \"%s\"\n", t.item.c_str());
         return false;

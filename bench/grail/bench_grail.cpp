@@ -33,6 +33,7 @@
 #include "grail/store.h"
 #include "platform/dde/dde.h"
 #include "platform/dde/dde_runtime.h"
+#include "protocol/grail/items.h"
 #include "tests/grail/grail_client.h"
 #include "tests/grail/raw_peer.h"
 #include "tests/support/grail_process.h"
@@ -40,11 +41,11 @@
 
 namespace {
 
-constexpr const char* kListItem = "message id,sent subjectid==1";
+const std::string kListItem = grail_format::MessageListItem(1);
 constexpr std::size_t kListReply = 4 + 8191 * 8;
 // The setting of the screen directories, almost 64 KB, is the largest reply with no query
 // behind it worth the name.
-constexpr const char* kScreenDirItem = "settings screendir";
+constexpr const char* kScreenDirItem = grail_format::kScreenDirItem;
 constexpr std::size_t kScreenDirReply = 65520;
 
 struct World {
@@ -222,14 +223,14 @@ void BM_MessageListSql(benchmark::State& state) {
 BENCHMARK(BM_MessageListSql)->Unit(benchmark::kMicrosecond);
 
 // What BM_Clients asks for, by its argument.
-const char* ClientItem(int64_t kind) {
+std::string ClientItem(int64_t kind) {
   switch (kind) {
     case 0:
-      return "subject all id==1";  // 9000 messages counted
+      return grail_format::SubjectAllItem(1);  // 9000 messages counted
     case 1:
-      return "subject id,title confid==1";
+      return grail_format::SubjectListItem(1);
     default:
-      return "subject all id==2";  // one message
+      return grail_format::SubjectAllItem(2);  // one message
   }
 }
 constexpr int kMostClients = 32;  // grail's conversations per peer

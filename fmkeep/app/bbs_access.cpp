@@ -1,10 +1,10 @@
 #include "fmkeep/app/bbs_access.h"
 
 #include "fmkeep/app/curator_app.h"
-#include "fmkeep/app/exit_status.h"
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/app/main_window_hooks.h"
 #include "fmkeep/app/remap_dlg.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/texts.h"
 #include "platform/dosfs/dos_file.h"
 #include "platform/ui/beep.h"

@@ -6,12 +6,12 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/help.h"
 #include "fmkeep/app/language.h"
 #include "fmkeep/app/main_window_hooks.h"
 #include "fmkeep/app/password_file.h"
 #include "fmkeep/app/text_progress.h"
+#include "fmkeep/model/exit_status.h"
 #include "fmkeep/model/texts.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"

@@ -44,13 +44,13 @@
 #include "fmkeep/app/paths.h"
 #include "fmkeep/app/qt_user.h"
 #include "fmkeep/model/program_state.h"
+#include "fmkeep/model/texts.h"
 #include "platform/dde/dde.h"
 
 namespace fmkeep {
 
 class TMainWindowHooks;
 
-inline constexpr char kProgramTitle[] = "ZEL Forumkeeper";
 inline constexpr char kProgramKey[] = "fmkeep";  // single-instance lock and resource script
 
 class TCuratorApp {

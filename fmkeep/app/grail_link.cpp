@@ -6,9 +6,9 @@
 
 #include "fmkeep/app/command_line.h"
 #include "fmkeep/app/curator_app.h"
-#include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/main_window_hooks.h"
 #include "fmkeep/app/trust_dlg.h"
+#include "fmkeep/model/exit_status.h"
 #include "fmkeep/model/texts.h"
 #include "platform/dde/dde_tls.h"
 #include "platform/ui/headless.h"
@@ -103,7 +103,7 @@ bool GrailLink::ConnectGrail(const std::string& server, std::string& password) {
     std::string command;
     // Reserved first so the secret is never left behind in a smaller block.
     command.reserve(password.size() + 16);
-    command.append("[password(").append(password).append(")]");
+    grail_format::AppendPasswordCommand(command, password);
     WipeSecret(password);
     GrailExecute(command);
     WipeSecret(command);

@@ -16,6 +16,7 @@
 
 #include "fmkeep/model/grail_port.h"
 #include "platform/dde/dde.h"
+#include "protocol/grail/items.h"
 
 namespace fmkeep {
 
@@ -23,8 +24,8 @@ class TCuratorApp;
 
 inline constexpr platform::DWORD kGrailTimeoutMs = 60000;
 inline constexpr std::size_t kMaxScreenDirs = 255;
-inline constexpr char kStartItem[] = "settings screendir";
-inline constexpr char kConferenceItem[] = "conference id,description";
+inline constexpr const char* kStartItem = grail_format::kScreenDirItem;
+inline constexpr const char* kConferenceItem = grail_format::kConferenceListItem;
 
 // The start-up exchange with Grail (kept in the main window's name).
 enum TLinkState : std::uint16_t {
@@ -49,12 +50,12 @@ class GrailLink : public TGrailPort {
 
   // Opens the conversation: service "GRAIL", topic "GRAIL"; with SERVER, service
   // "\\SERVER\ndde$" and topic "GRAIL$". Then, when PASSWORD is not empty, executes
-  // "[password(PASSWORD)]". PASSWORD is wiped (WipeSecret) before this returns, whatever
-  // happens. False after a failure message ("Creation of strings failed.", "Grail must be
+  // the password command with PASSWORD. PASSWORD is wiped (WipeSecret) before this returns,
+  // whatever happens. False after a failure message ("Creation of strings failed.", "Grail must be
   // running!"); the end of the program has then been requested.
   bool ConnectGrail(const std::string& server, std::string& password);
 
-  // The asynchronous request of ItemHandle ("settings screendir"); the reply reaches
+  // The asynchronous request of ItemHandle (the screen directories); the reply reaches
   // OnGrailReply through the callback. A request that cannot even be sent counts as a reply
   // without data.
   void GrailStartRequest();

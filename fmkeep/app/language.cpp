@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "fmkeep/app/ini_settings.h"
+#include "fmkeep/model/ini_settings.h"
 #include "platform/dosfs/windows_dir.h"
 
 namespace fmkeep {

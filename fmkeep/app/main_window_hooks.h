@@ -14,8 +14,8 @@ class TMainWindowHooks {
   // as TRunHost::DialogOwner, so one override serves both.)
   virtual QWidget* DialogOwner() = 0;
 
-  // The rest of the start-up, after the reply to "settings screendir" was stored as ScreenDirs and
-  // LinkState set to LinkReady: CheckBbsAccess, the update, then the unattended run or
+  // The rest of the start-up, after the reply of the screen directories was stored as ScreenDirs
+  // and LinkState set to LinkReady: CheckBbsAccess, the update, then the unattended run or
   // TCuratorApp::ShowMainWindow. Called inside the DDE callback; the main dialog goes on
   // after the callback has returned (a posted message), so that Grail's notices still reach
   // the link during the unattended run.

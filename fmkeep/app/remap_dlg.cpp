@@ -1,7 +1,7 @@
 #include "fmkeep/app/remap_dlg.h"
 
 #include "fmkeep/app/help.h"
-#include "fmkeep/app/ini_settings.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/headless.h"

@@ -2,6 +2,7 @@
 
 #include "fmkeep/dialogs/dib_control.h"
 #include "fmkeep/dialogs/scroll_text.h"
+#include "fmkeep/model/texts.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/center.h"
@@ -20,7 +21,7 @@ QString TAboutDlg::CreditsText(bool german) {
   }
   const QString rule = QString(30, '_');
   if (german)
-    return QStringList{"ZEL Forumkeeper",
+    return QStringList{QString::fromLatin1(kProgramTitle),
                        "Version 1.00",
                        "",
                        QString::fromUtf8("Hält die Nachrichten-"),
@@ -35,7 +36,7 @@ QString TAboutDlg::CreditsText(bool german) {
                        "",
                        QString::fromUtf8("Danke für die Benutzung!")}
         .join("\r\n");
-  return QStringList{"ZEL Forumkeeper",
+  return QStringList{QString::fromLatin1(kProgramTitle),
                      "Version 1.00",
                      "",
                      "Keeps the message bases",

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fmkeep/app/ini_settings.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/texts.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"

@@ -1,7 +1,7 @@
 #include "fmkeep/dialogs/preferences_dlg.h"
 
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/response_dlg.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/texts.h"
 #include "fmkeep/resources/init_fmkeep_resources.h"
 #include "platform/codepage/codepage.h"

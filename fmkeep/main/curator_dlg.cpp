@@ -8,16 +8,16 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "fmkeep/app/exit_status.h"
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/app/progress_dlg.h"
 #include "fmkeep/app/text_progress.h"
 #include "fmkeep/main/main_texts.h"
 #include "fmkeep/main/settings_command.h"
 #include "fmkeep/model/conference_settings.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/texts.h"
-#include "fmkeep/runs/runs.h"
+#include "fmkeep/runs/dialogs/run_commands.h"
 #include "platform/codepage/codepage.h"
 #include "platform/log/journal_line.h"
 #include "platform/ui/beep.h"

@@ -1,7 +1,7 @@
 #include "fmkeep/main/curator_services.h"
 
 #include "fmkeep/app/bbs_access.h"
-#include "fmkeep/app/exit_status.h"
+#include "fmkeep/model/exit_status.h"
 #include "platform/ui/frame_window.h"
 
 namespace fmkeep {

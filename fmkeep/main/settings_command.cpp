@@ -5,9 +5,9 @@
 #include <cstring>
 #include <optional>
 
-#include "fmkeep/app/exit_status.h"
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/model/conference_settings.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/texts.h"
 #include "platform/codepage/codepage.h"
 #include "platform/log/journal_line.h"

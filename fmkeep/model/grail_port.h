@@ -1,8 +1,10 @@
 #pragma once
 // The model's port to Grail: a request, a poke and an execute, each synchronous, each telling
-// why it failed. The program's GrailLink implements it over DDE; tests implement it over a
-// table or a scripted server.
+// why it failed, and the typed calls the model and the runs make of them (the texts and
+// records are protocol/grail's). The program's GrailLink implements the three; tests implement
+// them over a table or a scripted server.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,11 +40,26 @@ class TGrailPort {
  public:
   virtual ~TGrailPort() = default;
 
-  // ITEM such as "conference id,description"; COMMAND such as "[delete(message,12)]"; BYTES
-  // a record to write, for ITEM "subject" or "message". All code page 1252.
+  // ITEM and COMMAND as protocol/grail/items.h makes them; BYTES a record to write, for a
+  // poke item. All code page 1252.
   virtual TGrailReply GrailRequest(std::string_view item) = 0;
   virtual TGrailResult GrailPoke(std::string_view item, std::string_view bytes) = 0;
   virtual TGrailResult GrailExecute(std::string_view command) = 0;
+
+  // The list replies: the conferences, the subjects of CONFERENCE, the messages of SUBJECT.
+  TGrailReply Conferences();
+  TGrailReply Subjects(std::uint32_t conference);
+  TGrailReply Messages(std::uint32_t subject);
+  // The "all" record of a subject or a message.
+  TGrailReply SubjectRecord(std::uint32_t subject);
+  TGrailReply MessageRecord(std::uint32_t message);
+  // Pokes SUBJECT_RECORD (as SubjectRecord read it) back with TITLE, or MESSAGE_RECORD (as
+  // MessageRecord read it) with SUBJECT. A record too short for the field is refused here and
+  // nothing is sent.
+  TGrailResult Rename(std::string subject_record, std::string_view title);
+  TGrailResult Move(std::string message_record, std::uint32_t subject);
+  TGrailResult DeleteMessage(std::uint32_t id);
+  TGrailResult DeleteSubject(std::uint32_t id);
 };
 
 }  // namespace fmkeep

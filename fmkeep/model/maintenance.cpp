@@ -1,14 +1,10 @@
 #include "fmkeep/model/maintenance.h"
 
-#include "fmkeep/model/replies.h"
 #include "fmkeep/model/texts.h"
 
 namespace fmkeep {
 
 namespace {
-
-constexpr std::size_t kTitleAt = 8;
-constexpr std::size_t kSubjectIdAt = 4;
 
 // The singular and plural text of a counted word.
 struct TCountWords {
@@ -90,21 +86,6 @@ std::string StripMarker(std::string_view title, const TResponse& marker) {
   std::string_view rest = title.substr(marker.TextView().size());
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   return std::string(rest);
-}
-
-bool PatchSubjectTitle(std::string& record, std::string_view title) {
-  if (record.size() < kTitleAt + kTitleSize) return false;
-  const std::string_view cut = title.substr(0, kTitleSize - 1);
-  // Only the text and its terminator: what follows the zero is passed back as it came.
-  record.replace(kTitleAt, cut.size(), cut);
-  record[kTitleAt + cut.size()] = '\0';
-  return true;
-}
-
-bool PatchMessageSubject(std::string& record, std::uint32_t subject_id) {
-  if (record.size() < kSubjectIdAt + 4) return false;
-  WriteU32(record, kSubjectIdAt, subject_id);
-  return true;
 }
 
 std::string StatisticsText(bool german, std::uint32_t conferences, std::uint32_t messages,

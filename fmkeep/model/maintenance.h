@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fmkeep/model/records.h"
+#include "protocol/grail/records.h"
 
 namespace fmkeep {
 
@@ -18,8 +19,8 @@ namespace fmkeep {
 struct TRunCounters {
   std::uint32_t Renames = 0;             // subject pokes with a marker removed
   std::uint32_t Moves = 0;               // message pokes to an earlier subject
-  std::uint32_t MessageDeletes = 0;      // "[delete(message,...)]"
-  std::uint32_t SubjectDeletes = 0;      // "[delete(subject,...)]"
+  std::uint32_t MessageDeletes = 0;      // messages deleted
+  std::uint32_t SubjectDeletes = 0;      // empty subjects deleted
   std::uint32_t ConferencesTouched = 0;  // conferences with at least one of these confirmed
   std::uint32_t Refused = 0;             // commands Grail refused or left unanswered in time
   std::uint32_t Unanswered = 0;          // commands without an answer because Grail was lost
@@ -53,11 +54,10 @@ const TResponse* MatchingMarker(const TResponseList& markers, std::string_view t
 // TITLE without MARKER and without the spaces (code 32 only) that follow it.
 std::string StripMarker(std::string_view title, const TResponse& marker);
 
-// Writes TITLE (cut at 40 characters, then a NUL) into a subject record at byte 8, or
-// SUBJECT_ID (little-endian) into a message record at byte 4. False, and RECORD untouched,
-// when the record is too short for the field.
-bool PatchSubjectTitle(std::string& record, std::string_view title);
-bool PatchMessageSubject(std::string& record, std::uint32_t subject_id);
+// The record fields a run patches: the title of a subject record, the subject of a message
+// record (protocol/grail/records.h).
+using grail_format::PatchMessageSubject;
+using grail_format::PatchSubjectTitle;
 
 // The statistics text in the chosen language.
 std::string StatisticsText(bool german, std::uint32_t conferences, std::uint32_t messages,

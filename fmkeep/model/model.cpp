@@ -37,8 +37,7 @@ void TModel::NoMemory(bool owned_by_main) {
   Fail();
 }
 
-TGrailReply TModel::Request(const std::string& item) {
-  TGrailReply reply = grail_.GrailRequest(item);
+TGrailReply TModel::Noted(TGrailReply reply) {
   if (reply.LinkGone()) link_gone_ = true;
   return reply;
 }
@@ -71,7 +70,7 @@ bool TModel::UpdateConferences(bool warn) {
   ConferenceList.Flush();
 
   bool result = false;
-  const TGrailReply reply = Request("conference id,description");
+  const TGrailReply reply = Noted(grail_.Conferences());
   if (!reply.Ok()) {
     View.ConferenceCount = 0;
     // Unattended, a run over no conferences would end as if it had been done. (A lost link
@@ -111,7 +110,7 @@ void TModel::LoadSubjects(TConference& conference, bool warn) {
   conference.Subjects.Flush();
   conference.SubjectsCut = false;
 
-  const TGrailReply reply = Request("subject id,title confid==" + std::to_string(conference.Id));
+  const TGrailReply reply = Noted(grail_.Subjects(conference.Id));
   if (reply.Ok()) {
     const TReply<TSubjectRecord> parsed = ParseSubjectReply(reply.data);
     bool added_all = true;
@@ -149,7 +148,7 @@ void TModel::LoadMessages(TSubject& subject, bool warn) {
   subject.Messages.Flush();
   subject.MessagesCut = false;
 
-  const TGrailReply reply = Request("message id,sent subjectid==" + std::to_string(subject.Id));
+  const TGrailReply reply = Noted(grail_.Messages(subject.Id));
   if (reply.Ok()) {
     const TReply<TMessageRecord> parsed = ParseMessageReply(reply.data);
     // The list takes exactly the messages of the reply, not room for twice as many.

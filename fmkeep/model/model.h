@@ -128,8 +128,8 @@ class TModel : public TLoader {
   void NoMemory(bool owned_by_main);
   // Marks the failure that ends the program and tells OnFailure.
   void Fail();
-  // A request through the port; notes when the link is gone.
-  TGrailReply Request(const std::string& item);
+  // REPLY of a request through the port, noting when the link is gone.
+  TGrailReply Noted(TGrailReply reply);
   void ListsChanged();
 
   TGrailPort& grail_;

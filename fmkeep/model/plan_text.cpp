@@ -173,10 +173,11 @@ bool WritePlanText(const TPlan& plan, bool german,
     out.clear();
     return ok;
   };
-  out = Line("ZEL Forumkeeper: " + PlanText(TText::kPlanPreviewHeading, german,
-                                            {german ? DateText(DayNumberToDate(plan.Today), true)
-                                                    : PlanIsoDay(plan.Today),
-                                             RunsText(plan, german)}));
+  out =
+      Line(Text(TText::kReportProgram, german) +
+           PlanText(TText::kPlanPreviewHeading, german,
+                    {german ? DateText(DayNumberToDate(plan.Today), true) : PlanIsoDay(plan.Today),
+                     RunsText(plan, german)}));
   for (const TConferencePlan& c : plan.Conferences) {
     out += Line(PlanText(TText::kPlanConferenceNode, german,
                          {Utf8(c.Description), Dec(c.ConferenceId),

@@ -15,13 +15,16 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/grail/records.h"
+
 namespace fmkeep {
 
 // "None" for ids, SameTitleId and CurrentId.
 inline constexpr std::uint32_t kNoId = 0xFFFFFFFF;
 
-inline constexpr std::size_t kDescriptionSize = 61;  // 60 characters and the NUL
-inline constexpr std::size_t kTitleSize = 41;        // 40 characters and the NUL
+// Grail's fields: 60 and 40 characters and the NUL.
+inline constexpr std::size_t kDescriptionSize = grail_format::kDescriptionField;
+inline constexpr std::size_t kTitleSize = grail_format::kTitleField;
 
 // Copies TEXT into FIELD up to its first NUL, cut at SIZE - 1 bytes; the rest is zeroed.
 void SetField(char* field, std::size_t size, std::string_view text);

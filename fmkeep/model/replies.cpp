@@ -1,47 +1,24 @@
 #include "fmkeep/model/replies.h"
 
-#include <algorithm>
-
-#include "fmkeep/model/records.h"
-
 namespace fmkeep {
+
+namespace fmt = grail_format;
 
 namespace {
 
-// The count, and how many whole records of SIZE follow it.
-template <class Record>
-std::size_t WholeRecords(std::string_view bytes, std::size_t size, TReply<Record>& reply) {
-  if (bytes.size() < 4) {
-    reply.Short = !bytes.empty();
-    return 0;
-  }
-  reply.Count = ReadU32(bytes, 0);
-  const std::size_t received = (bytes.size() - 4) / size;
-  reply.Short = received < reply.Count;
-  return std::min<std::size_t>(reply.Count, received);
-}
-
-// The whole records of SIZE bytes after the count, each read by READ from its offset.
+// The whole records of a list of records of SIZE bytes, each read by READ from its index.
 template <class Record, class Read>
 TReply<Record> ParseRecords(std::string_view bytes, std::size_t size, Read read) {
   TReply<Record> reply;
-  const std::size_t n = WholeRecords(bytes, size, reply);
-  reply.Records.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) reply.Records.push_back(read(4 + i * size));
+  const fmt::ListShape shape = fmt::ShapeOfList(bytes, size);
+  reply.Count = shape.count;
+  reply.Short = shape.cut_short;
+  reply.Records.reserve(shape.whole);
+  for (std::size_t i = 0; i < shape.whole; ++i) reply.Records.push_back(read(i));
   return reply;
 }
 
 }  // namespace
-
-std::uint32_t ReadU32(std::string_view bytes, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void WriteU32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 void WriteU16(std::string& bytes, std::size_t at, std::uint16_t value) {
   bytes[at] = static_cast<char>(value & 0xFF);
@@ -49,22 +26,23 @@ void WriteU16(std::string& bytes, std::size_t at, std::uint16_t value) {
 }
 
 TReply<TConferenceRecord> ParseConferenceReply(std::string_view bytes) {
-  return ParseRecords<TConferenceRecord>(bytes, kConferenceRecordSize, [&](std::size_t at) {
-    return TConferenceRecord{ReadU32(bytes, at),
-                             std::string(FieldText(bytes.data() + at + 4, kDescriptionSize))};
+  return ParseRecords<TConferenceRecord>(bytes, fmt::kConferenceRecord, [&](std::size_t i) {
+    const fmt::ConferenceEntry e = fmt::ConferenceAt(bytes, i);
+    return TConferenceRecord{e.id, std::string(e.description)};
   });
 }
 
 TReply<TSubjectRecord> ParseSubjectReply(std::string_view bytes) {
-  return ParseRecords<TSubjectRecord>(bytes, kSubjectRecordSize, [&](std::size_t at) {
-    return TSubjectRecord{ReadU32(bytes, at),
-                          std::string(FieldText(bytes.data() + at + 4, kTitleSize))};
+  return ParseRecords<TSubjectRecord>(bytes, fmt::kSubjectRecord, [&](std::size_t i) {
+    const fmt::SubjectEntry e = fmt::SubjectAt(bytes, i);
+    return TSubjectRecord{e.id, std::string(e.title)};
   });
 }
 
 TReply<TMessageRecord> ParseMessageReply(std::string_view bytes) {
-  return ParseRecords<TMessageRecord>(bytes, kMessageRecordSize, [&](std::size_t at) {
-    return TMessageRecord{ReadU32(bytes, at), ReadU32(bytes, at + 4)};
+  return ParseRecords<TMessageRecord>(bytes, fmt::kMessageRecord, [&](std::size_t i) {
+    const fmt::MessageEntry e = fmt::MessageAt(bytes, i);
+    return TMessageRecord{e.id, e.sent};
   });
 }
 

@@ -1,5 +1,6 @@
 #include "fmkeep/model/texts.h"
 
+#include <array>
 #include <cstdio>
 
 #include "platform/codepage/codepage.h"
@@ -9,6 +10,16 @@ namespace fmkeep {
 namespace {
 
 using enum TText;
+
+// "<title>: ", made from the title at compile time so that the title stands once.
+constexpr auto kReportPrefix = [] {
+  std::array<char, sizeof kProgramTitle + 2> prefix{};
+  std::size_t n = 0;
+  for (; kProgramTitle[n] != '\0'; ++n) prefix[n] = kProgramTitle[n];
+  prefix[n] = ':';
+  prefix[n + 1] = ' ';
+  return prefix;
+}();
 
 constexpr TTextEntry kTable[] = {
     // ---- the model
@@ -129,7 +140,7 @@ constexpr TTextEntry kTable[] = {
     {kRefusedBesides, "; Grail refused ", "; von Grail abgelehnt: "},
     {kSkippedBesides, "; %1 planned steps left out, as the base was not as planned",
      "; %1 geplante Schritte ausgelassen, da der Bestand nicht wie geplant war"},
-    {kReportProgram, "ZEL Forumkeeper: ", "ZEL Forumkeeper: "},
+    {kReportProgram, kReportPrefix.data(), kReportPrefix.data()},
     {kReportDone, "maintenance run done: ", "Wartungslauf erledigt: "},
     {kReportDoneInPart, "maintenance run done in part: ", "Wartungslauf nur zum Teil erledigt: "},
     {kReportCutOff,

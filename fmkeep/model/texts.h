@@ -10,6 +10,9 @@
 
 namespace fmkeep {
 
+// The program title: the caption of every box, the start of every report line.
+inline constexpr char kProgramTitle[] = "ZEL Forumkeeper";
+
 enum class TText {
   // ---- the model
   kNoMemory,             // a record cannot be made

@@ -5,18 +5,23 @@
 
 #include <string>
 
+#include "platform/msgbox/message_box_flags.h"
+
 namespace fmkeep {
 
 // Message box flags and results, beep kinds: the values of the old API.
-inline constexpr unsigned MB_OK = 0x0000;
-inline constexpr unsigned MB_YESNOCANCEL = 0x0003;
-inline constexpr unsigned MB_ICONSTOP = 0x0010;
-inline constexpr unsigned MB_ICONQUESTION = 0x0020;
-inline constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
-inline constexpr unsigned MB_ICONINFORMATION = 0x0040;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
+using platform::ui::IDCANCEL;
+using platform::ui::IDNO;
+using platform::ui::IDOK;
+using platform::ui::IDYES;
+using platform::ui::MB_DEFBUTTON2;
+using platform::ui::MB_ICONEXCLAMATION;
+using platform::ui::MB_ICONINFORMATION;
+using platform::ui::MB_ICONQUESTION;
+using platform::ui::MB_ICONSTOP;
+using platform::ui::MB_OK;
+using platform::ui::MB_YESNO;
+using platform::ui::MB_YESNOCANCEL;
 
 class TUserPort {
  public:

@@ -1,7 +1,8 @@
 #pragma once
-// The maintenance runs and the command handlers that start them: packing subjects, deleting
-// old messages and empty subjects, the statistics, the confirmation before a run that
-// changes Grail, the preview of a run, the preferences and the about box.
+// The maintenance runs, which need only the model's ports: packing subjects, deleting old
+// messages and empty subjects, the plan of a run, the deletion cap, the statistics and the
+// unattended preview. No widgets here: the handlers that show dialogs (the confirmation, the
+// preview, the preferences, ...) are in dialogs/run_commands.h.
 //
 // Runs change nothing locally: every change is a transaction with Grail, after which the
 // conference's subjects are read again. A performing run first makes its plan (plan.h) and
@@ -22,7 +23,7 @@ namespace fmkeep {
 // The plan of RUNS over the selected conferences as the model and Grail have them now (reads
 // what is not loaded yet, under the progress dialog). MaxDeletePercent from FMKEEP.INI.
 TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs);
-// The author of every planned deletion, read from Grail ("message all id==N").
+// The author of every planned deletion, read from its message record.
 void ReadAuthors(TRunHost& host, TPlan& plan);
 
 // Packing. What Grail confirmed goes into COUNTERS, which the caller owns. Performing makes
@@ -50,9 +51,6 @@ enum class TRemovalStep { kAfterPacking, kAfterDeletion };
 void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters, const TPlan& plan,
                          TRemovalStep step);
 
-// True when the user (or the count-down of an unattended run) confirmed. With PLAN the
-// confirmation offers its details; the first look at them reads PLAN's authors into it.
-bool ConfirmRun(TRunHost& host, TPlan* plan = nullptr);
 // The deletion cap before a changing run: true when the run may go on. Over the cap an
 // unattended run reports the conferences on stderr and ends with kExitUserNeeded; with a window
 // the user is asked.
@@ -60,26 +58,10 @@ bool CheckDeleteCap(TRunHost& host, const TPlan& plan);
 // Every conference listed in the main window gets the default pack flag and day limit.
 void ApplyDefaults(TRunHost& host);
 
-// Command handlers.
-void CmStatistics(TRunHost& host);      // 1201
-void CmPackSubjects(TRunHost& host);    // 1211
-void CmDeleteMessages(TRunHost& host);  // 1212
-// 1221: PackAndDelete.
-void CmPackAndDelete(TRunHost& host);
-// Packing, then deletion, of one plan behind the deletion cap and one confirmation; returns
-// what Grail confirmed of the run. When AutoExecute is set it reports that on stderr and ends
-// the program: status 0 when all was done, kExitDoneInPart when Grail refused commands or
-// planned steps were left out, kExitUserNeeded over the deletion cap (nothing is done then);
-// a run cut off by a failure keeps that failure's status.
-TRunCounters PackAndDelete(TRunHost& host);
-// 1231: the plan of pack and delete in the preview dialog.
-void CmPreview(TRunHost& host);
+// 1201: the statistics, in a message box.
+void CmStatistics(TRunHost& host);
 // The unattended preview: the plan of pack and delete on stdout (JSON as README.md gives it, or
 // text), then the end of the program: status 0, or the failure reported meanwhile.
 void PreviewUnattended(TRunHost& host, bool json);
-void CmPreferences(TRunHost& host);  // 1301
-// 1302: the limit of messages the current conference keeps (a message when there is none).
-void CmKeepNewest(TRunHost& host);
-void CmAbout(TRunHost& host);  // 1999
 
 }  // namespace fmkeep

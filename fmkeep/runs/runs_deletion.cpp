@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/runs/runs.h"
 #include "fmkeep/runs/runs_internal.h"
 
@@ -58,9 +58,8 @@ std::uint32_t Delete(TRunHost& host, TRunCounters& counters, const TPlan* given)
                              std::string(conference->DescriptionText()), "");
     for (const TPlannedDeletion& deletion : planned.Deletions) {
       if (RunStopped(host)) break;
-      CountCommand(
-          host, counters, &TRunCounters::MessageDeletes, conference->Id,
-          host.Grail().GrailExecute("[delete(message," + Decimal(deletion.MessageId) + ")]").Ok());
+      CountCommand(host, counters, &TRunCounters::MessageDeletes, conference->Id,
+                   host.Grail().DeleteMessage(deletion.MessageId).Ok());
       ++n;
     }
     if (n > 0 && !RunStopped(host)) host.Model().LoadSubjects(*conference, false);
@@ -104,9 +103,8 @@ void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters, const TPlan& pl
       // its subject, as it would without a plan.
       TSubject* subject = conference->FindSubject(removal.SubjectId);
       if (!subject || !subject->IsEmpty()) continue;
-      CountCommand(
-          host, counters, &TRunCounters::SubjectDeletes, conference->Id,
-          host.Grail().GrailExecute("[delete(subject," + Decimal(removal.SubjectId) + ")]").Ok());
+      CountCommand(host, counters, &TRunCounters::SubjectDeletes, conference->Id,
+                   host.Grail().DeleteSubject(removal.SubjectId).Ok());
     }
     if (!RunStopped(host)) host.Model().LoadSubjects(*conference, false);
   }

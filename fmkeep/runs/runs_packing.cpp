@@ -4,34 +4,31 @@
 // are read again afterwards.
 
 #include <optional>
+#include <string_view>
+#include <utility>
 
-#include "fmkeep/model/replies.h"
 #include "fmkeep/runs/runs.h"
 #include "fmkeep/runs/runs_internal.h"
+#include "protocol/grail/records.h"
 
 namespace fmkeep {
-
-namespace {
-
-constexpr std::size_t kTitleAt = 8;
-constexpr std::size_t kSubjectIdAt = 4;
-
-}  // namespace
 
 void RenameSubject(TRunHost& host, TRunCounters& counters, std::uint32_t conference_id,
                    const TPlannedRename& rename) {
   if (RunStopped(host)) return;
   TWaitCursor wait(host.User());
-  TGrailReply record = host.Grail().GrailRequest("subject all id==" + Decimal(rename.SubjectId));
-  if (!record.Ok() || record.data.size() < kTitleAt + kTitleSize) return;
+  TGrailReply record = host.Grail().SubjectRecord(rename.SubjectId);
+  const std::optional<std::string_view> title =
+      record.Ok() ? grail_format::SubjectTitleOf(record.data) : std::nullopt;
+  if (!title) return;
   // Renamed by someone else since the plan was made: the plan no longer fits this subject.
-  if (FieldText(record.data.data() + kTitleAt, kTitleSize) != rename.From) {
+  if (*title != rename.From) {
     counters.Skipped += 1;
     return;
   }
-  if (!PatchSubjectTitle(record.data, rename.To) || RunStopped(host)) return;
+  if (RunStopped(host)) return;
   CountCommand(host, counters, &TRunCounters::Renames, conference_id,
-               host.Grail().GrailPoke("subject", record.data).Ok());
+               host.Grail().Rename(std::move(record.data), rename.To).Ok());
 }
 
 std::uint32_t RemoveMarkers(TRunHost& host, TRunCounters& counters, TConference& conference,
@@ -54,16 +51,18 @@ void MoveMessage(TRunHost& host, TRunCounters& counters, std::uint32_t conferenc
                  const TPlannedMerge& merge, std::uint32_t message_id) {
   if (RunStopped(host)) return;
   TWaitCursor wait(host.User());
-  TGrailReply record = host.Grail().GrailRequest("message all id==" + Decimal(message_id));
-  if (!record.Ok() || record.data.size() < kSubjectIdAt + 4) return;
+  TGrailReply record = host.Grail().MessageRecord(message_id);
+  const std::optional<std::uint32_t> subject =
+      record.Ok() ? grail_format::MessageSubjectOf(record.data) : std::nullopt;
+  if (!subject) return;
   // Moved elsewhere since the plan was made.
-  if (ReadU32(record.data, kSubjectIdAt) != merge.FromSubject) {
+  if (*subject != merge.FromSubject) {
     counters.Skipped += 1;
     return;
   }
-  if (!PatchMessageSubject(record.data, merge.ToSubject) || RunStopped(host)) return;
+  if (RunStopped(host)) return;
   CountCommand(host, counters, &TRunCounters::Moves, conference_id,
-               host.Grail().GrailPoke("message", record.data).Ok());
+               host.Grail().Move(std::move(record.data), merge.ToSubject).Ok());
 }
 
 namespace {

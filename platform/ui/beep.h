@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/ui/message_box_flags.h"
+#include "platform/msgbox/message_box_flags.h"
 
 namespace platform::ui {
 

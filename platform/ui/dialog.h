@@ -33,10 +33,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/msgbox/message_box_flags.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/dialog_units.h"
-#include "platform/ui/message_box_flags.h"
 #include "platform/ui/res_id.h"
 #include "platform/ui/response_table.h"
 

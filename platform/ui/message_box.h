@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/message_box_flags.h"
+#include "platform/msgbox/message_box_flags.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 #include "platform/dosfs/dos_file.h"
 #include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/drive_info.h"
-#include "platform/ui/message_box_flags.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "platform/ver/ver.h"
 #include "setup/core/backdrop_geometry.h"
 #include "setup/core/setup_texts.h"

@@ -1,6 +1,6 @@
 #include "setup/core/progman_link.h"
 
-#include "platform/ui/message_box_flags.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "setup/core/setup_texts.h"
 
 namespace setup {

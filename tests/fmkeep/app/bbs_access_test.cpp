@@ -5,12 +5,12 @@
 #include <QAbstractButton>
 #include <QTimer>
 
-#include "fmkeep/app/exit_status.h"
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/app/remap_dlg.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/model/ini_settings.h"
 #include "platform/dosfs/drive_table.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "platform/ui/help_viewer.h"
-#include "platform/ui/message_box_flags.h"
 #include "tests/fmkeep/app/app_fixture.h"
 #include "tests/support/small_disk.h"
 

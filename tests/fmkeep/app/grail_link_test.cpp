@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "fmkeep/app/exit_status.h"
-#include "platform/ui/message_box_flags.h"
+#include "fmkeep/model/exit_status.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "tests/fmkeep/app/app_fixture.h"
 
 namespace fmkeeptest {

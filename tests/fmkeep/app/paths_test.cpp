@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/app/language.h"
+#include "fmkeep/model/ini_settings.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/profile/profile.h"
 #include "tests/support/temp_home.h"

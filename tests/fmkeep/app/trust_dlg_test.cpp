@@ -13,8 +13,8 @@
 #include "fmkeep/app/grail_link.h"
 #include "platform/dde/dde_tls.h"
 #include "platform/home/platform_home.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "platform/profile/profile.h"
-#include "platform/ui/message_box_flags.h"
 #include "tests/fmkeep/app/app_fixture.h"
 #include "tests/support/modal_dialog.h"
 

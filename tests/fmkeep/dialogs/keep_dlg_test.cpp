@@ -9,7 +9,7 @@
 #include <QtTest/QTest>
 #include <filesystem>
 
-#include "fmkeep/app/ini_settings.h"
+#include "fmkeep/model/ini_settings.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/recorder.h"

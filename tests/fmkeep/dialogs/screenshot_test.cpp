@@ -7,12 +7,12 @@
 #include <QPixmap>
 #include <QtTest/QTest>
 
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/about_dlg.h"
 #include "fmkeep/dialogs/keep_dlg.h"
 #include "fmkeep/dialogs/preferences_dlg.h"
 #include "fmkeep/dialogs/response_dlg.h"
 #include "fmkeep/dialogs/scroll_text.h"
+#include "fmkeep/model/ini_settings.h"
 #include "platform/ui/owner_draw_list.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/dialogs/dialogs_fixture.h"

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fmkeep/app/exit_status.h"
 #include "fmkeep/app/qt_user.h"
 #include "fmkeep/main/curator_dlg.h"
+#include "fmkeep/model/exit_status.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/recorder.h"
 #include "tests/support/grail_process.h"

@@ -16,7 +16,7 @@
 #include "curator_fixture.h"
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/fmkeep_cfg.h"
-#include "fmkeep/runs/preview_dlg.h"
+#include "fmkeep/runs/dialogs/preview_dlg.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/edit.h"

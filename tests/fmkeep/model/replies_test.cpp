@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
+#include "protocol/grail/records.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ TEST_P(ShortReplies, OnlyWholeRecordsAreTaken) {
     return full.substr(0,
                        c.keep == 0 ? 0 : 4 + (c.keep - 1) * size + (c.keep - 1 < 3 ? size / 2 : 0));
   };
-  const auto cr = ParseConferenceReply(cut(conf, kConferenceRecordSize));
-  const auto sr = ParseSubjectReply(cut(subj, kSubjectRecordSize));
-  const auto mr = ParseMessageReply(cut(msg, kMessageRecordSize));
+  const auto cr = ParseConferenceReply(cut(conf, grail_format::kConferenceRecord));
+  const auto sr = ParseSubjectReply(cut(subj, grail_format::kSubjectRecord));
+  const auto mr = ParseMessageReply(cut(msg, grail_format::kMessageRecord));
   EXPECT_EQ(cr.Records.size(), c.records);
   EXPECT_EQ(sr.Records.size(), c.records);
   EXPECT_EQ(mr.Records.size(), c.records);

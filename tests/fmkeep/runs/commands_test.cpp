@@ -7,8 +7,8 @@
 
 #include "fmkeep/dialogs/preferences_dlg.h"
 #include "fmkeep/dialogs/response_dlg.h"
-#include "fmkeep/runs/confirm_dlg.h"
-#include "fmkeep/runs/runs.h"
+#include "fmkeep/runs/dialogs/confirm_dlg.h"
+#include "fmkeep/runs/dialogs/run_commands.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"

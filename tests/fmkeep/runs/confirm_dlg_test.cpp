@@ -1,6 +1,6 @@
 // The confirmation dialog: its texts in red, the sound, the blinking sign, the unattended
 // count-down that confirms by itself, and the keys.
-#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/dialogs/confirm_dlg.h"
 
 #include <gtest/gtest.h>
 

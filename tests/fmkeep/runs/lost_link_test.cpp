@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "fmkeep/app/curator_app.h"
-#include "fmkeep/app/exit_status.h"
-#include "fmkeep/runs/confirm_dlg.h"
-#include "fmkeep/runs/runs.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/runs/dialogs/confirm_dlg.h"
+#include "fmkeep/runs/dialogs/run_commands.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"
 #include "tests/fmkeep/runs/scripted_grail.h"

@@ -17,14 +17,14 @@
 #include <map>
 #include <sstream>
 
-#include "fmkeep/app/exit_status.h"
-#include "fmkeep/app/ini_settings.h"
 #include "fmkeep/dialogs/keep_dlg.h"
 #include "fmkeep/model/dates.h"
+#include "fmkeep/model/exit_status.h"
+#include "fmkeep/model/ini_settings.h"
 #include "fmkeep/model/plan_text.h"
 #include "fmkeep/model/replies.h"
-#include "fmkeep/runs/confirm_dlg.h"
-#include "fmkeep/runs/runs.h"
+#include "fmkeep/runs/dialogs/confirm_dlg.h"
+#include "fmkeep/runs/dialogs/run_commands.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/recorder.h"

@@ -2,7 +2,7 @@
 // counts in both languages, "Save as..." to text and JSON (and a file that cannot be written),
 // the command of the Messages menu, "Details..." from the confirmation, and pictures (English,
 // German) saved when ZEL_SCREENSHOT_DIR names a directory.
-#include "fmkeep/runs/preview_dlg.h"
+#include "fmkeep/runs/dialogs/preview_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 
 #include "fmkeep/model/dates.h"
 #include "fmkeep/model/plan_text.h"
-#include "fmkeep/runs/confirm_dlg.h"
-#include "fmkeep/runs/runs.h"
+#include "fmkeep/runs/dialogs/confirm_dlg.h"
+#include "fmkeep/runs/dialogs/run_commands.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"

@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QtTest/QTest>
 
-#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/dialogs/confirm_dlg.h"
 #include "platform/ui/recorder.h"
 #include "tests/support/modal_dialog.h"
 

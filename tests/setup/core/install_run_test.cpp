@@ -13,7 +13,7 @@
 #include <random>
 
 #include "platform/codepage/codepage.h"
-#include "platform/ui/message_box_flags.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "platform/ver/ver.h"
 #include "setup/core/setup_texts.h"
 #include "tests/setup/core/setup_fixture.h"

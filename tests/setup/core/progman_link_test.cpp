@@ -8,7 +8,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
-#include "platform/ui/message_box_flags.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "setup/core/install_run.h"
 #include "setup/core/setup_texts.h"
 #include "tests/setup/core/scripted_progman.h"

@@ -12,8 +12,8 @@
 #include <QScreen>
 #include <QtTest/QTest>
 
+#include "platform/msgbox/message_box_flags.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/message_box_flags.h"
 #include "platform/ui/shell_execute.h"
 #include "platform/ver/ver.h"
 #include "setup/ui/directory_picker.h"

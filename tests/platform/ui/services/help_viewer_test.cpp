@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "platform/ui/message_box_flags.h"
+#include "platform/msgbox/message_box_flags.h"
 #include "platform/ui/program_title.h"
 #include "platform/ui/recorder.h"
 #include "tests/support/temp_home.h"

@@ -1,4 +1,4 @@
-#include "fmkeep/runs/preview_dlg.h"
+#include "fmkeep/runs/dialogs/preview_dlg.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "fmkeep/runs/confirm_dlg.h"
+#include "fmkeep/runs/dialogs/confirm_dlg.h"
 
 #include <QLabel>
 #include <QPalette>

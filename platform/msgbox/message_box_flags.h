@@ -1,6 +1,8 @@
 #pragma once
 // Flag and result values of message boxes and beeps, with the numbers of the old API, so that
-// code written against it reads and behaves the same.
+// code written against it reads and behaves the same. They belong to platform/ui's
+// MessageBox and MessageBeep (hence the namespace) but stand apart from it: a program's logic
+// that asks its user through a port names them without the dialog layer.
 
 namespace platform::ui {
 

@@ -1,4 +1,4 @@
-#include "fmkeep/app/ini_settings.h"
+#include "fmkeep/model/ini_settings.h"
 
 #include <algorithm>
 #include <array>
