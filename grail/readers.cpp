@@ -1,5 +1,7 @@
 #include "grail/readers.h"
 
+#include <sched.h>
+
 #include <QMetaObject>
 #include <algorithm>
 
@@ -37,8 +39,15 @@ std::optional<std::string> Gate::Ask(const Admission& a, const Item& item, std::
 }
 
 int ReaderPool::DefaultThreads() {
-  unsigned n = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(n), 2, 8);
+  // The processors this process may run on (taskset, a cgroup's cpuset), not all the machine
+  // has: readers on the serving thread's one processor never run beside it, and each request
+  // handed to them costs two wake-ups and a recv more than answering it there.
+  int n = static_cast<int>(std::thread::hardware_concurrency());
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) n = CPU_COUNT(&allowed);
+  if (n <= 1) return 0;
+  return std::clamp(n, 2, 8);
 }
 
 ReaderPool::ReaderPool(const std::filesystem::path& db, int threads, Log log)

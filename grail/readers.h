@@ -91,7 +91,8 @@ class ReaderPool {
   // event loop.
   void Ask(Admission a, Item item, Done done, SendNow send_now = {});
 
-  // Worker threads for this machine: one per processor, at least 2, at most 8.
+  // Worker threads for this process: one per processor it may run on, at least 2, at most 8;
+  // none when it may run on one processor only.
   static int DefaultThreads();
 
  private:

@@ -621,8 +621,9 @@ int RunServeCommand(const QStringList& args) {
   QObject::connect(&daily, &QTimer::timeout, prune);
   daily.start(std::chrono::hours(24));
 
-  // Requests are answered on reader threads, each with its own connection to the base;
-  // ZEL_GRAIL_READERS=0 answers them on this thread (the serial server), N sets their number.
+  // Requests are answered on reader threads, each with its own connection to the base, when
+  // the process may run on more than one processor; ZEL_GRAIL_READERS=0 answers them on this
+  // thread (the serial server), N sets their number.
   int threads = ReaderPool::DefaultThreads();
   if (const char* env = std::getenv("ZEL_GRAIL_READERS"); env && *env) {
     std::optional<uint32_t> n = ParseId(env);
@@ -679,6 +680,10 @@ int RunServeCommand(const QStringList& args) {
     std::fprintf(stderr, "grail serve: cannot watch for SIGTERM\n");
     return 1;
   }
+  if (threads > 0)
+    Log("requests answered on %d reader thread%s", threads, threads == 1 ? "" : "s");
+  else
+    Log("requests answered on the serving thread");
   if (listen)
     Log("serving %s on service %s, topic %s, share %s on %s port %u", db.c_str(), kService, kTopic,
         kShare, listen->address.empty() ? "loopback" : listen->address.c_str(),

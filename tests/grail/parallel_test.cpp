@@ -1,6 +1,7 @@
 // grail serve with its readers: many conversations asking at once and one changing the base,
 // against the serial server (ZEL_GRAIL_READERS=0) on the same base.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -493,4 +494,39 @@ TEST_F(ParallelTest, LongAnswersToAClientThatReadsLateComeWholeAndInOrder) {
 }
 
 }  // namespace
+
+// Readers confined with the serving thread to one processor never run beside it: a server
+// that may run on one processor only answers on the serving thread, and its answers to eight
+// conversations at once are those of one conversation asking alone. With more processors
+// allowed it has its readers.
+TEST_F(ParallelTest, OnOneProcessorTheServingThreadAnswers) {
+  const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
+  SetReaders(nullptr);
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) > 1) {
+    StartServer();
+    EXPECT_NE(server_.Log().find("requests answered on "), std::string::npos) << server_.Log();
+    EXPECT_EQ(server_.Log().find("requests answered on the serving thread"), std::string::npos)
+        << server_.Log();
+    ASSERT_TRUE(server_.Stop()) << server_.Log();
+  }
+  // The server started from this thread inherits its processor.
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const bool started = server_.Start(db_);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  ASSERT_TRUE(started) << server_.Log();
+  EXPECT_NE(server_.Log().find("requests answered on the serving thread"), std::string::npos)
+      << server_.Log();
+  const std::vector<std::optional<std::string>> alone = AskedAlone(items);
+  ASSERT_EQ(alone.size(), items.size());
+  EXPECT_EQ(AskAtOnce(items, 2), alone);
+}
+
 }  // namespace grailtest
