@@ -646,7 +646,9 @@ UndoResult Store::Undo(uint64_t which, Run& as,
       case Kind::kSubjectDelete: {
         if (title_of(e.target, &ok)) return changed(true, e.target);
         if (!ok) return failed();
-        if (!ConferenceExists(e.conference))
+        const platform::Result<bool> there = ConferenceExists(e.conference);
+        if (!there) return failed();
+        if (!*there)
           return give_up("conference " + std::to_string(e.conference) + " of subject " +
                          std::to_string(e.target) + " is gone");
         c = RestoreSubject(e.target, e.conference, e.title_before, &as);

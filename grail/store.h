@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "grail/statement_cache.h"
+#include "platform/result/result.h"
 
 namespace grail {
 
@@ -241,13 +242,16 @@ class Store {
                    const std::function<void(uint32_t id, std::string_view title)>& visit);
   bool EachMessage(uint32_t subject, size_t limit,
                    const std::function<void(uint32_t id, uint32_t sent)>& visit);
-  bool ConferenceExists(uint32_t id);
+  // Look-ups by id: none when there is no such row, an error (also in LastError()) when the
+  // database fails, so a failing base never reads as a missing record.
+  platform::Result<bool> ConferenceExists(uint32_t id);
   // Every conference, each followed by its subjects, each followed by its messages, all in
   // ascending id order, inside one read transaction (unless one is open): a writer meanwhile
   // cannot tear the picture, and in WAL mode it is not kept waiting. Constant memory.
   WalkEnd Walk(BaseVisitor& visitor);
-  std::optional<SubjectRow> SubjectById(uint32_t id);  // with count and first/last sent
-  std::optional<MessageRow> MessageById(uint32_t id);
+  // With count and first/last sent.
+  platform::Result<std::optional<SubjectRow>> SubjectById(uint32_t id);
+  platform::Result<std::optional<MessageRow>> MessageById(uint32_t id);
 
   // Changes; each in its own transaction unless one is open. With a RUN, and the journal on
   // (see Retention()), the change records in the same transaction what it replaced: the old

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/result/result.h"
+
 namespace platform {
 
 // An open file descriptor, closed when the handle goes.
@@ -36,8 +38,8 @@ FileHandle CreateDosFile(std::string_view dos_path);
 // Deletes the file DOS_PATH (not a directory). False when it is not there or cannot go.
 bool DeleteDosFile(std::string_view dos_path);
 
-// Makes one directory level. False when the parent is missing, the name exists already or the
-// directory cannot be made.
-bool MakeDosDirectory(std::string_view dos_path);
+// Makes one directory level. An error, with the system's words, when the path does not map,
+// the parent is missing, the name exists already or the directory cannot be made.
+Result<> MakeDosDirectory(std::string_view dos_path);
 
 }  // namespace platform

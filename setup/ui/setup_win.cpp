@@ -274,7 +274,11 @@ void TSetupWin::Install() {
         &TSetupWin::Pump);
   }
   Drop(progress_);
-  // Files that did not get in are named before the end, never passed over as done.
+  // Directories and files that did not get in are named before the end, never passed over
+  // as done.
+  if (!outcome_.unmade.empty())
+    Report(ui::MB_ICONSTOP, DirectoriesFailedText(outcome_.unmade, german_),
+           ui::MB_OK | ui::MB_ICONSTOP);
   if (!outcome_.failed.empty())
     Report(ui::MB_ICONSTOP, FilesFailedText(outcome_.failed, german_), ui::MB_OK | ui::MB_ICONSTOP);
   state_ = State::Finished;
