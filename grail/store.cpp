@@ -200,7 +200,7 @@ bool Store::Commit() {
 void Store::Rollback() {
   if (!in_transaction_) return;
   std::string keep = error_;
-  Exec("ROLLBACK");
+  (void)Exec("ROLLBACK");  // a failed rollback is SQLite's own: it rolls back on close
   error_ = keep;
   in_transaction_ = false;
   for (auto& [run, before] : saved_runs_) *run = std::move(before);
@@ -396,8 +396,9 @@ WalkEnd Store::Walk(BaseVisitor& visitor) {
     }
   }
   if (own) {
+    // Only read in it: a failing end changes nothing, and the walk's own error counts.
     std::string keep = error_;
-    Exec("COMMIT");
+    (void)Exec("COMMIT");
     error_ = keep;
   }
   return end;

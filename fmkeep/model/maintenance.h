@@ -56,8 +56,8 @@ std::string StripMarker(std::string_view title, const TResponse& marker);
 // Writes TITLE (cut at 40 characters, then a NUL) into a subject record at byte 8, or
 // SUBJECT_ID (little-endian) into a message record at byte 4. False, and RECORD untouched,
 // when the record is too short for the field.
-bool PatchSubjectTitle(std::string& record, std::string_view title);
-bool PatchMessageSubject(std::string& record, std::uint32_t subject_id);
+[[nodiscard]] bool PatchSubjectTitle(std::string& record, std::string_view title);
+[[nodiscard]] bool PatchMessageSubject(std::string& record, std::uint32_t subject_id);
 
 // The statistics text in the chosen language.
 std::string StatisticsText(bool german, std::uint32_t conferences, std::uint32_t messages,

@@ -52,11 +52,11 @@ void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters, const TPlan& pl
 
 // True when the user (or the count-down of an unattended run) confirmed. With PLAN the
 // confirmation offers its details.
-bool ConfirmRun(TRunHost& host, const TPlan* plan = nullptr);
+[[nodiscard]] bool ConfirmRun(TRunHost& host, const TPlan* plan = nullptr);
 // The deletion cap before a changing run: true when the run may go on. Over the cap an
 // unattended run reports the conferences on stderr and ends with kExitUserNeeded; with a window
 // the user is asked.
-bool CheckDeleteCap(TRunHost& host, const TPlan& plan);
+[[nodiscard]] bool CheckDeleteCap(TRunHost& host, const TPlan& plan);
 // Every conference listed in the main window gets the default pack flag and day limit.
 void ApplyDefaults(TRunHost& host);
 

@@ -80,7 +80,8 @@ void ReadAuthors(TRunHost& host, TPlan& plan) {
       "");
   constexpr std::size_t kAuthorAt = 20;
   constexpr std::size_t kAuthorSize = 36;
-  FillAuthors(plan, [&host](std::uint32_t id) -> std::optional<std::string> {
+  // An author that cannot be read stays empty in the plan; the run goes on.
+  (void)FillAuthors(plan, [&host](std::uint32_t id) -> std::optional<std::string> {
     if (RunStopped(host)) return std::nullopt;
     const TGrailReply record = host.Grail().GrailRequest("message all id==" + Decimal(id));
     if (!record.Ok() || record.data.size() < kAuthorAt + kAuthorSize) return std::nullopt;
@@ -269,7 +270,7 @@ void CmPreferences(TRunHost& host) {
       ApplyDefaults(host);
   }
   if (!update_always && program.UpdateAlways) host.Model().LoadEverything();
-  host.Model().SaveResponses();
+  (void)host.Model().SaveResponses();  // a failure has its message box
 }
 
 void CmKeepNewest(TRunHost& host) {

@@ -13,12 +13,12 @@
 namespace platform {
 
 FileHandle::~FileHandle() {
-  Close();
+  (void)Close();  // a caller that cares closes it itself
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
-    Close();
+    (void)Close();
     fd_ = other.Release();
   }
   return *this;

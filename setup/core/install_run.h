@@ -26,15 +26,17 @@ struct TInstallPorts {
 
 // The free-space check: the free bytes of the destination path's drive (its first character),
 // as a signed 32-bit count (-1 for a drive that does not exist), against the script's minimum.
-bool HasEnoughSpace(const SetupScript& script);
+[[nodiscard]] bool HasEnoughSpace(const SetupScript& script);
 // The check with its report (stop beep and box) when it fails.
-bool CheckFreeSpace(const SetupScript& script, bool german, const TInstallPorts& ports);
+[[nodiscard]] bool CheckFreeSpace(const SetupScript& script, bool german,
+                                  const TInstallPorts& ports);
 
 // The directory (DOS path) that ENTRY's destination code names: the destination path for "0",
 // the system or Windows directory for "S"/"W" (either case), the full path of the k-th
 // subdirectory for a digit k. Empty for any other code or a digit that names no subdirectory.
-std::optional<std::string> TargetDirectory(const FileEntry& entry, const SetupScript& script,
-                                           const TSetupPaths& paths);
+[[nodiscard]] std::optional<std::string> TargetDirectory(const FileEntry& entry,
+                                                         const SetupScript& script,
+                                                         const TSetupPaths& paths);
 
 enum class InstallEnd {
   kDone,       // every entry was handled (some may have failed: see failed)
@@ -49,7 +51,9 @@ struct InstallOutcome {
   // Directories that could not be made, each with why ("C:\APPS: Permission denied").
   std::vector<std::string> unmade;
 
-  bool Complete() const { return end == InstallEnd::kDone && failed.empty() && unmade.empty(); }
+  [[nodiscard]] bool Complete() const {
+    return end == InstallEnd::kDone && failed.empty() && unmade.empty();
+  }
 };
 
 // Makes DOS_PATH with every missing level above it (C:\APPS\FMKEEP makes C:\APPS first).

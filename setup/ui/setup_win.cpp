@@ -127,7 +127,7 @@ void TSetupWin::Start() {
   link_ = std::make_unique<TProgmanLink>(
       [this](unsigned beep, const std::string& text, unsigned flags) { Report(beep, text, flags); },
       german_);
-  link_->Open();
+  (void)link_->Open();  // a failure is reported and leaves the link down, which is asked later
 
   const ScriptLoad load =
       LoadSetupScript(script_file, paths_, german_ ? SetupLanguage::German : SetupLanguage::English,

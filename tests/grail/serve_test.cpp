@@ -415,13 +415,15 @@ TEST_F(ServeTest, AFailingLookUpIsLoggedAsAFailureNotARefusal) {
              "table: subject"))
       << server_.Log();
   EXPECT_TRUE(logged("move message 1 to subject 1: failed; database: "));
-  // The two requests: one error line each, with the words of the database.
+  // The two requests: one error line each, with the words of the database (whole lines only:
+  // the log may be read while a line is being written).
   auto request_errors = [&] {
     const std::string log = server_.Log();
     int n = 0;
-    for (size_t at = log.find("grail: database: "); at != std::string::npos;
-         at = log.find("grail: database: ", at + 1))
-      n += log.compare(log.find('\n', at) - 22, 22, "no such table: subject") == 0;
+    for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string_view line(log.data() + at, end - at);
+      n += line.starts_with("grail: database: ") && line.ends_with("no such table: subject");
+    }
     return n;
   };
   for (int i = 0; i < 1000 && request_errors() < 2; ++i)
