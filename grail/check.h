@@ -19,7 +19,7 @@ struct CheckReport {
   std::vector<std::string> problems;  // what is wrong, one finding each
   std::vector<std::string> notes;     // worth knowing, not wrong
   uint64_t conferences = 0, subjects = 0, messages = 0, runs = 0;
-  bool Whole() const { return ran && problems.empty(); }
+  [[nodiscard]] bool Whole() const { return ran && problems.empty(); }
 };
 
 // Checks the base at DB.

@@ -29,8 +29,8 @@ std::string Local(const QString& text);
 // Parses ARGS of `grail NAME` with PARSER, which has a help option. The exit status when the
 // command ends here: 0 after printing the help (its usage line "Usage: grail NAME ..."), 2
 // after "grail NAME: <why>" on stderr for a bad command line; none when it goes on.
-std::optional<int> ParseWithHelp(QCommandLineParser& parser, const QString& name,
-                                 const QStringList& args);
+[[nodiscard]] std::optional<int> ParseWithHelp(QCommandLineParser& parser, const QString& name,
+                                               const QStringList& args);
 
 // "grail COMMAND: WHY" on stderr; the exit status of a failure (1) or of a bad command line
 // (2).

@@ -22,6 +22,6 @@ int RunDumpCommand(const QStringList& args);
 
 // Writes the JSON of the whole base to `out`. On failure returns false with `error` set;
 // what was written by then is incomplete.
-bool DumpJson(Store& store, std::FILE* out, std::string* error);
+[[nodiscard]] bool DumpJson(Store& store, std::FILE* out, std::string* error);
 
 }  // namespace grail

@@ -485,7 +485,9 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
   std::unordered_map<std::string, uint32_t> unkeyed;
   std::optional<uint32_t> conference;
   if (into != 0) {
-    if (!store.ConferenceExists(into)) return fail("no conference " + std::to_string(into));
+    const platform::Result<bool> exists = store.ConferenceExists(into);
+    if (!exists) return fail(exists.error());
+    if (!*exists) return fail("no conference " + std::to_string(into));
     conference = into;
     // Read inside the import's transaction: what it appends to cannot change meanwhile.
     const bool read =
@@ -578,8 +580,14 @@ std::optional<uint32_t> NamedConference(Store& store, const QString& text, std::
   static const QRegularExpression kId(QStringLiteral("^[1-9][0-9]{0,9}$"));
   if (kId.match(text).hasMatch()) {
     const uint64_t id = text.toULongLong();
-    if (id <= UINT32_MAX && store.ConferenceExists(static_cast<uint32_t>(id)))
-      return static_cast<uint32_t>(id);
+    if (id <= UINT32_MAX) {
+      const platform::Result<bool> exists = store.ConferenceExists(static_cast<uint32_t>(id));
+      if (!exists) {
+        *error = exists.error();
+        return std::nullopt;
+      }
+      if (*exists) return static_cast<uint32_t>(id);
+    }
   }
   const std::string description = ToCp1252(OneLine(text.toUtf8().toStdString()));
   const std::optional<std::vector<uint32_t>> ids = store.ConferencesDescribed(description);

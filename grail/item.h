@@ -37,11 +37,11 @@ struct Item {
   bool operator==(const Item&) const = default;
 };
 
-std::optional<Item> ParseItem(std::string_view text);
+[[nodiscard]] std::optional<Item> ParseItem(std::string_view text);
 
 // Poke items: "subject" (a subject "all" record) and "message" (a message "all" record).
 enum class PokeKind { kSubject, kMessage };
-std::optional<PokeKind> ParsePokeItem(std::string_view text);
+[[nodiscard]] std::optional<PokeKind> ParsePokeItem(std::string_view text);
 
 // Execute commands, one per execute, as CF_TEXT: the command, then one terminating zero byte
 // and nothing after it.
@@ -58,9 +58,9 @@ struct Command {
 };
 
 // `data` is the execute data as received (terminator included).
-std::optional<Command> ParseCommand(std::string_view data);
+[[nodiscard]] std::optional<Command> ParseCommand(std::string_view data);
 
 // Strict 32-bit unsigned decimal, as described above.
-std::optional<uint32_t> ParseId(std::string_view text);
+[[nodiscard]] std::optional<uint32_t> ParseId(std::string_view text);
 
 }  // namespace grail

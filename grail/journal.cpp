@@ -295,7 +295,8 @@ bool Store::EndRun(const Run& run, int64_t now) {
   }
   // A conversation that deleted much without the journal leaves many pages free; the run
   // has ended all the same when they stay.
-  GiveBackFreePages();
+  // Upkeep only: pages not given back now are given back after a later change.
+  (void)GiveBackFreePages();
   return true;
 }
 
@@ -367,7 +368,7 @@ std::optional<uint64_t> Store::PruneJournal(int64_t now, uint64_t* cut) {
   }
   if (!scope.Commit()) return std::nullopt;
   if (cut) *cut = cut_now;
-  if (removed > 0) GiveBackFreePages();  // a large purge frees many pages
+  if (removed > 0) (void)GiveBackFreePages();  // a large purge frees many pages; upkeep only
   return removed;
 }
 
@@ -646,7 +647,9 @@ UndoResult Store::Undo(uint64_t which, Run& as,
       case Kind::kSubjectDelete: {
         if (title_of(e.target, &ok)) return changed(true, e.target);
         if (!ok) return failed();
-        if (!ConferenceExists(e.conference))
+        const platform::Result<bool> there = ConferenceExists(e.conference);
+        if (!there) return failed();
+        if (!*there)
           return give_up("conference " + std::to_string(e.conference) + " of subject " +
                          std::to_string(e.target) + " is gone");
         c = RestoreSubject(e.target, e.conference, e.title_before, &as);

@@ -33,9 +33,13 @@ bool Gate::Admits(const Admission& a) const {
 
 std::optional<std::string> Gate::Ask(const Admission& a, const Item& item, std::string* error) {
   if (!AdmitsToAsk(a, error)) return std::nullopt;
-  std::optional<std::string> answer = Answer(store_, item);
+  Reply answer = Answer(store_, item);
+  if (!answer) {
+    if (error) *error = answer.error();
+    return std::nullopt;
+  }
   if (!Read(false, error) || !Admits(a)) return std::nullopt;
-  return answer;
+  return std::move(*answer);
 }
 
 int ReaderPool::DefaultThreads() {

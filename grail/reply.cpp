@@ -7,17 +7,17 @@ namespace {
 namespace fmt = grail_format;
 
 // A list reply, built in one buffer as the rows are read: the count, then each row as EACH
-// hands it to the format, RECORD bytes apiece, at most LIMIT of them. None when the list could
-// not be read.
+// hands it to the format, RECORD bytes apiece, at most LIMIT of them. The store's error when
+// the list could not be read.
 template <class Each>
-std::optional<std::string> ListReply(size_t record, size_t limit, Each each) {
+Reply ListReply(Store& store, size_t record, size_t limit, Each each) {
   std::string out;
   out.reserve(fmt::kCountSize + limit * record);
   fmt::AppendCount(out);
   uint32_t count = 0;
-  if (!each(out, count)) return std::nullopt;
+  if (!each(out, count)) return platform::Failure(store.LastError());
   fmt::SetCount(out, count);
-  return out;
+  return std::optional<std::string>(std::move(out));
 }
 
 }  // namespace
@@ -42,12 +42,12 @@ std::string EncodeMessageAll(const MessageRow& m) {
                                 .body_size = m.body_size});
 }
 
-std::optional<std::string> Answer(Store& store, const Item& item) {
+Reply Answer(Store& store, const Item& item) {
   switch (item.kind) {
     case ItemKind::kScreenDir: {
       bool failed = false;
       std::optional<std::string> dirs = store.Setting("screendir", &failed);
-      if (failed) return std::nullopt;
+      if (failed) return platform::Failure(store.LastError());
       // Cut at the setting's first zero and ended with one, in a buffer made with room for
       // it: a zero appended to a copy just as long would regrow a reply of up to 64 KB to
       // twice that on every request.
@@ -56,37 +56,44 @@ std::optional<std::string> Answer(Store& store, const Item& item) {
       std::string out;
       out.reserve(text.size() + 1);
       out.append(text).push_back('\0');
-      return out;
+      return std::optional<std::string>(std::move(out));
     }
     case ItemKind::kConferenceList:
-      return ListReply(kConferenceRecord, kMaxConferences, [&](std::string& out, uint32_t& n) {
-        return store.EachConference(kMaxConferences, [&](uint32_t id, std::string_view text) {
-          fmt::AppendConference(out, id, text);
-          ++n;
-        });
-      });
+      return ListReply(
+          store, kConferenceRecord, kMaxConferences, [&](std::string& out, uint32_t& n) {
+            return store.EachConference(kMaxConferences, [&](uint32_t id, std::string_view text) {
+              fmt::AppendConference(out, id, text);
+              ++n;
+            });
+          });
     case ItemKind::kSubjectList:
-      return ListReply(kSubjectRecord, kMaxSubjects, [&](std::string& out, uint32_t& n) {
+      return ListReply(store, kSubjectRecord, kMaxSubjects, [&](std::string& out, uint32_t& n) {
         return store.EachSubject(item.key, kMaxSubjects, [&](uint32_t id, std::string_view text) {
           fmt::AppendSubject(out, id, text);
           ++n;
         });
       });
     case ItemKind::kMessageList:
-      return ListReply(kMessageRecord, kMaxMessages, [&](std::string& out, uint32_t& n) {
+      return ListReply(store, kMessageRecord, kMaxMessages, [&](std::string& out, uint32_t& n) {
         return store.EachMessage(item.key, kMaxMessages, [&](uint32_t id, uint32_t sent) {
           fmt::AppendMessage(out, id, sent);
           ++n;
         });
       });
-    case ItemKind::kSubjectAll:
-      if (std::optional<SubjectRow> s = store.SubjectById(item.key)) return EncodeSubjectAll(*s);
-      return std::nullopt;
-    case ItemKind::kMessageAll:
-      if (std::optional<MessageRow> m = store.MessageById(item.key)) return EncodeMessageAll(*m);
-      return std::nullopt;
+    case ItemKind::kSubjectAll: {
+      platform::Result<std::optional<SubjectRow>> s = store.SubjectById(item.key);
+      if (!s) return platform::Failure(s.error());
+      if (!*s) return std::optional<std::string>();
+      return std::optional<std::string>(EncodeSubjectAll(**s));
+    }
+    case ItemKind::kMessageAll: {
+      platform::Result<std::optional<MessageRow>> m = store.MessageById(item.key);
+      if (!m) return platform::Failure(m.error());
+      if (!*m) return std::optional<std::string>();
+      return std::optional<std::string>(EncodeMessageAll(**m));
+    }
   }
-  return std::nullopt;
+  return std::optional<std::string>();
 }
 
 Change ApplyPoke(Store& store, PokeKind kind, std::string_view record, Run* run) {
@@ -97,13 +104,16 @@ Change ApplyPoke(Store& store, PokeKind kind, std::string_view record, Run* run)
     bool own = !store.InTransaction();
     if (own && !store.Begin()) return Change::kFailed;
     Change result;
-    std::optional<SubjectRow> s = store.SubjectById(poke->id);
-    if (!s) {
+    const platform::Result<std::optional<SubjectRow>> found = store.SubjectById(poke->id);
+    const std::optional<SubjectRow>* s = found ? &*found : nullptr;
+    if (!found) {
+      result = Change::kFailed;
+    } else if (!*s) {
       result = Change::kNotFound;
-    } else if (s->conference_id != poke->conference_id) {
+    } else if ((*s)->conference_id != poke->conference_id) {
       result = Change::kRefused;
     } else {
-      result = store.RenameSubject(s->id, poke->title, run);
+      result = store.RenameSubject((*s)->id, poke->title, run);
     }
     if (own) {
       if (result == Change::kDone && !store.Commit()) return Change::kFailed;

@@ -10,6 +10,7 @@
 
 #include "grail/item.h"
 #include "grail/store.h"
+#include "platform/result/result.h"
 #include "protocol/grail/records.h"
 
 namespace grail {
@@ -28,9 +29,10 @@ using grail_format::kSubjectRecord;
 using grail_format::kMessageAllRecord;
 using grail_format::kSubjectAllRecord;
 
-// The reply to ITEM; none when there is no data (an unknown id for an "all" item, a failing
-// database).
-std::optional<std::string> Answer(Store& store, const Item& item);
+// The reply to ITEM; none when there is no data (an unknown id for an "all" item), the
+// database's words when it fails.
+using Reply = platform::Result<std::optional<std::string>>;
+Reply Answer(Store& store, const Item& item);
 
 std::string EncodeSubjectAll(const SubjectRow& subject);
 std::string EncodeMessageAll(const MessageRow& message);
@@ -41,6 +43,7 @@ std::string EncodeMessageAll(const MessageRow& message);
 //   message: exactly kMessageAllRecord bytes; the message exists; the subject it names
 //            exists and lies in the message's conference. Changes the subject only.
 // Everything else in the record is ignored.
+// A failing look-up is kFailed (the words in the store's LastError()), never kNotFound.
 // With RUN, the change is journaled as the store's changes are.
 Change ApplyPoke(Store& store, PokeKind kind, std::string_view record, Run* run = nullptr);
 

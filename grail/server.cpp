@@ -375,16 +375,20 @@ class GrailServer {
     reply(std::move(answer));
   }
 
-  // The outcome of a change of KIND: one done is counted for the conversation's last line,
-  // the others are logged as refusals.
+  // The outcome of a change of KIND: one done is counted for the conversation's last line, a
+  // failing base is logged as an error with the database's words, the others as refusals.
   void Changed(ConvId id, ChangeKind kind, Change result, const char* what, const char* why = "") {
     if (result == Change::kDone) {
       if (auto it = conversations_.find(id); it != conversations_.end())
         ++it->second.done[static_cast<int>(kind)];
       return;
     }
-    if (Refused(id, "%s: %s%s", what, Outcome(result), why) && result == Change::kFailed)
-      Log(Priority::kError, "database: %s", store_->LastError().c_str());
+    if (result == Change::kFailed) {
+      Log(Priority::kError, "conversation %u: %s: failed; database: %s", id, what,
+          store_->LastError().c_str());
+      return;
+    }
+    Refused(id, "%s: %s%s", what, Outcome(result), why);
   }
 
   bool OnPoke(const ConversationInfo& c, const std::string& item, const std::string& format,

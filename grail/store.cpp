@@ -200,7 +200,7 @@ bool Store::Commit() {
 void Store::Rollback() {
   if (!in_transaction_) return;
   std::string keep = error_;
-  Exec("ROLLBACK");
+  (void)Exec("ROLLBACK");  // a failed rollback is SQLite's own: it rolls back on close
   error_ = keep;
   in_transaction_ = false;
   for (auto& [run, before] : saved_runs_) *run = std::move(before);
@@ -228,11 +228,15 @@ std::optional<uint32_t> Store::AddConference(std::string_view description) {
   return id;
 }
 
-bool Store::ConferenceExists(uint32_t id) {
+platform::Result<bool> Store::ConferenceExists(uint32_t id) {
   Statement st(Prepare("SELECT 1 FROM conference WHERE id = ?1"));
-  if (!st) return false;
+  if (!st) return platform::Failure(error_);
   sqlite3_bind_int64(st.st, 1, id);
-  return sqlite3_step(st.st) == SQLITE_ROW;
+  const int rc = sqlite3_step(st.st);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  Fail("cannot read the conference");
+  return platform::Failure(error_);
 }
 
 std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title, uint32_t sent,
@@ -240,7 +244,9 @@ std::optional<uint32_t> Store::Post(uint32_t conference, std::string_view title,
                                     std::string_view body, uint32_t flags) {
   Scope scope(*this);
   if (!scope.ok()) return std::nullopt;
-  if (!ConferenceExists(conference)) {
+  const platform::Result<bool> exists = ConferenceExists(conference);
+  if (!exists) return std::nullopt;
+  if (!*exists) {
     error_ = "no conference " + std::to_string(conference);
     return std::nullopt;
   }
@@ -390,8 +396,9 @@ WalkEnd Store::Walk(BaseVisitor& visitor) {
     }
   }
   if (own) {
+    // Only read in it: a failing end changes nothing, and the walk's own error counts.
     std::string keep = error_;
-    Exec("COMMIT");
+    (void)Exec("COMMIT");
     error_ = keep;
   }
   return end;
@@ -521,16 +528,21 @@ std::optional<std::vector<MessageRow>> Store::Messages(uint32_t subject, size_t 
   return rows;
 }
 
-std::optional<SubjectRow> Store::SubjectById(uint32_t id) {
+platform::Result<std::optional<SubjectRow>> Store::SubjectById(uint32_t id) {
   Statement st(
       Prepare("SELECT s.id, s.conference_id, s.title, "
               "(SELECT count(*) FROM message WHERE subject_id = s.id), "
               "ifnull((SELECT min(sent) FROM message WHERE subject_id = s.id), 0), "
               "ifnull((SELECT max(sent) FROM message WHERE subject_id = s.id), 0) "
               "FROM subject s WHERE s.id = ?1"));
-  if (!st) return std::nullopt;
+  if (!st) return platform::Failure(error_);
   sqlite3_bind_int64(st.st, 1, id);
-  if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
+  const int rc = sqlite3_step(st.st);
+  if (rc == SQLITE_DONE) return std::optional<SubjectRow>();
+  if (rc != SQLITE_ROW) {
+    Fail("cannot read the subject");
+    return platform::Failure(error_);
+  }
   SubjectRow row;
   row.id = ColumnU32(st.st, 0);
   row.conference_id = ColumnU32(st.st, 1);
@@ -541,13 +553,18 @@ std::optional<SubjectRow> Store::SubjectById(uint32_t id) {
   return row;
 }
 
-std::optional<MessageRow> Store::MessageById(uint32_t id) {
+platform::Result<std::optional<MessageRow>> Store::MessageById(uint32_t id) {
   Statement st(Prepare(
       "SELECT m.id, m.subject_id, s.conference_id, m.sent, m.flags, m.author, m.recipient, "
       "length(m.body) FROM message m JOIN subject s ON s.id = m.subject_id WHERE m.id = ?1"));
-  if (!st) return std::nullopt;
+  if (!st) return platform::Failure(error_);
   sqlite3_bind_int64(st.st, 1, id);
-  if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
+  const int rc = sqlite3_step(st.st);
+  if (rc == SQLITE_DONE) return std::optional<MessageRow>();
+  if (rc != SQLITE_ROW) {
+    Fail("cannot read the message");
+    return platform::Failure(error_);
+  }
   MessageRow row;
   row.id = ColumnU32(st.st, 0);
   row.subject_id = ColumnU32(st.st, 1);
@@ -614,8 +631,12 @@ Change Store::RenameSubject(uint32_t subject, std::string_view title, Run* run) 
 Change Store::MoveMessage(uint32_t message, uint32_t subject, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
-  std::optional<MessageRow> m = MessageById(message);
-  std::optional<SubjectRow> s = SubjectById(subject);
+  const platform::Result<std::optional<MessageRow>> found_m = MessageById(message);
+  if (!found_m) return Change::kFailed;
+  const platform::Result<std::optional<SubjectRow>> found_s = SubjectById(subject);
+  if (!found_s) return Change::kFailed;
+  const std::optional<MessageRow>& m = *found_m;
+  const std::optional<SubjectRow>& s = *found_s;
   if (!m || !s) return Change::kNotFound;
   if (m->conference_id != s->conference_id) return Change::kRefused;
   if (run && m->subject_id != subject) {

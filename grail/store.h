@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "grail/statement_cache.h"
+#include "platform/result/result.h"
 #include "protocol/grail/records.h"
 
 namespace grail {
@@ -159,11 +160,11 @@ enum class Change {
 class BaseVisitor {
  public:
   virtual ~BaseVisitor() = default;
-  virtual bool Conference(uint32_t id, std::string_view description) = 0;
-  virtual bool Subject(uint32_t id, std::string_view title) = 0;
-  virtual bool Message(uint32_t id, uint32_t sent, std::string_view author) = 0;
-  virtual bool EndSubject() = 0;
-  virtual bool EndConference() = 0;
+  [[nodiscard]] virtual bool Conference(uint32_t id, std::string_view description) = 0;
+  [[nodiscard]] virtual bool Subject(uint32_t id, std::string_view title) = 0;
+  [[nodiscard]] virtual bool Message(uint32_t id, uint32_t sent, std::string_view author) = 0;
+  [[nodiscard]] virtual bool EndSubject() = 0;
+  [[nodiscard]] virtual bool EndConference() = 0;
 };
 
 enum class WalkEnd {
@@ -181,7 +182,7 @@ class Store {
   static std::unique_ptr<Store> Open(const std::filesystem::path& db, std::string* error);
   // Makes the base and its -wal, -shm and -journal files, those that are there, readable and
   // writable by their owner only (0600). False, with LastError(), when one cannot be changed.
-  bool MakePrivate();
+  [[nodiscard]] bool MakePrivate();
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -192,63 +193,68 @@ class Store {
 
   // An explicit transaction (BEGIN IMMEDIATE). Nested calls are not supported; while one is
   // open the operations below join it instead of opening their own.
-  bool Begin();
-  bool Commit();
+  [[nodiscard]] bool Begin();
+  [[nodiscard]] bool Commit();
   void Rollback();
-  bool InTransaction() const { return in_transaction_; }
+  [[nodiscard]] bool InTransaction() const { return in_transaction_; }
 
   // Adds a conference; returns its id.
-  std::optional<uint32_t> AddConference(std::string_view description);
+  [[nodiscard]] std::optional<uint32_t> AddConference(std::string_view description);
 
   // Posts a message into the subject of exactly `title` (after cutting to 40 bytes) in
   // `conference`, making that subject when there is none (the lowest id wins when there are
   // several). Returns the message id; none when the conference does not exist or on failure.
-  std::optional<uint32_t> Post(uint32_t conference, std::string_view title, uint32_t sent,
-                               std::string_view author, std::string_view recipient,
-                               std::string_view body, uint32_t flags = 0);
+  [[nodiscard]] std::optional<uint32_t> Post(uint32_t conference, std::string_view title,
+                                             uint32_t sent, std::string_view author,
+                                             std::string_view recipient, std::string_view body,
+                                             uint32_t flags = 0);
 
-  bool SetSetting(std::string_view name, std::string_view value);
-  bool RemoveSetting(std::string_view name);
+  [[nodiscard]] bool SetSetting(std::string_view name, std::string_view value);
+  [[nodiscard]] bool RemoveSetting(std::string_view name);
   // The value; none when it is not set, or when reading fails (then *FAILED, if given, is set
   // true, else false), so a caller can tell "not set" from "cannot tell".
-  std::optional<std::string> Setting(std::string_view name, bool* failed = nullptr);
+  [[nodiscard]] std::optional<std::string> Setting(std::string_view name, bool* failed = nullptr);
 
   // The stored password hash (crypto_pwhash_str form); none when no password is set or, with
   // *FAILED set true, when it cannot be read.
-  std::optional<std::string> PasswordHash(bool* failed = nullptr);
+  [[nodiscard]] std::optional<std::string> PasswordHash(bool* failed = nullptr);
   // Stores `hash` (nullopt removes the password).
-  bool SetPasswordHash(const std::optional<std::string>& hash);
+  [[nodiscard]] bool SetPasswordHash(const std::optional<std::string>& hash);
 
   // A number that changes whenever the base changed (through this store or any other
   // connection), as seen by the transaction running or the last one: equal numbers before and
   // after some work mean the base did not change in between. Asks nothing of the file. None
   // when SQLite cannot tell: take it as changed.
-  std::optional<uint32_t> DataVersion();
+  [[nodiscard]] std::optional<uint32_t> DataVersion();
 
   // Reading, ascending by id, at most `limit` rows; none when the database fails (see
   // LastError()), so a failure never looks like an empty list.
-  std::optional<std::vector<ConferenceRow>> Conferences(size_t limit);
+  [[nodiscard]] std::optional<std::vector<ConferenceRow>> Conferences(size_t limit);
   // No counts filled.
-  std::optional<std::vector<SubjectRow>> Subjects(uint32_t conference, size_t limit);
+  [[nodiscard]] std::optional<std::vector<SubjectRow>> Subjects(uint32_t conference, size_t limit);
   // Id, subject and sent only.
-  std::optional<std::vector<MessageRow>> Messages(uint32_t subject, size_t limit);
+  [[nodiscard]] std::optional<std::vector<MessageRow>> Messages(uint32_t subject, size_t limit);
 
   // The same lists row by row, nothing kept: VISIT gets each row as it is read (its texts
   // valid during the call). False when the database fails; rows visited before then count for
   // nothing.
-  bool EachConference(size_t limit,
-                      const std::function<void(uint32_t id, std::string_view description)>& visit);
-  bool EachSubject(uint32_t conference, size_t limit,
-                   const std::function<void(uint32_t id, std::string_view title)>& visit);
-  bool EachMessage(uint32_t subject, size_t limit,
-                   const std::function<void(uint32_t id, uint32_t sent)>& visit);
-  bool ConferenceExists(uint32_t id);
+  [[nodiscard]] bool EachConference(
+      size_t limit, const std::function<void(uint32_t id, std::string_view description)>& visit);
+  [[nodiscard]] bool EachSubject(
+      uint32_t conference, size_t limit,
+      const std::function<void(uint32_t id, std::string_view title)>& visit);
+  [[nodiscard]] bool EachMessage(uint32_t subject, size_t limit,
+                                 const std::function<void(uint32_t id, uint32_t sent)>& visit);
+  // Look-ups by id: none when there is no such row, an error (also in LastError()) when the
+  // database fails, so a failing base never reads as a missing record.
+  platform::Result<bool> ConferenceExists(uint32_t id);
   // Every conference, each followed by its subjects, each followed by its messages, all in
   // ascending id order, inside one read transaction (unless one is open): a writer meanwhile
   // cannot tear the picture, and in WAL mode it is not kept waiting. Constant memory.
   WalkEnd Walk(BaseVisitor& visitor);
-  std::optional<SubjectRow> SubjectById(uint32_t id);  // with count and first/last sent
-  std::optional<MessageRow> MessageById(uint32_t id);
+  // With count and first/last sent.
+  platform::Result<std::optional<SubjectRow>> SubjectById(uint32_t id);
+  platform::Result<std::optional<MessageRow>> MessageById(uint32_t id);
 
   // Changes; each in its own transaction unless one is open. With a RUN, and the journal on
   // (see Retention()), the change records in the same transaction what it replaced: the old
@@ -263,30 +269,30 @@ class Store {
 
   // The journal. Retention in days ('retention' setting; kDefaultRetentionDays when unset,
   // 0: no journal); none when it cannot be read.
-  std::optional<uint32_t> Retention();
-  bool SetRetention(uint32_t days);
+  [[nodiscard]] std::optional<uint32_t> Retention();
+  [[nodiscard]] bool SetRetention(uint32_t days);
   // The size bound in MiB ('journal-max-mb' setting; kDefaultJournalMaxMb when unset). Past
   // it the oldest ended runs are removed; a run that still does not fit is cut (journaled no
   // further). The size is what the journal rows hold: their texts and a few dozen bytes each.
-  std::optional<uint32_t> JournalMaxMb();
-  bool SetJournalMaxMb(uint32_t mb);
+  [[nodiscard]] std::optional<uint32_t> JournalMaxMb();
+  [[nodiscard]] bool SetJournalMaxMb(uint32_t mb);
   // Removes the oldest ended runs until the journal fits its bound; the number removed, none
   // on failure.
-  std::optional<uint64_t> TrimJournal();
+  [[nodiscard]] std::optional<uint64_t> TrimJournal();
   // Ends RUN (when it made a record at all): stamps its end and writes its counts. A record
   // that an undo ended meanwhile is left as that undo wrote it.
-  bool EndRun(const Run& run, int64_t now);
+  [[nodiscard]] bool EndRun(const Run& run, int64_t now);
   // Ends every run that has no end (their server stopped without ending them): at its last
   // change as the record knows it (noted at least every kNoteSeconds), counted from its
   // journal rows.
-  bool EndOpenRuns();
+  [[nodiscard]] bool EndOpenRuns();
   // Removes the ended runs whose last change lies more than the retention before NOW. With
   // retention 0 it removes every ended run and cuts the runs still open (*CUT, when given,
   // gets their number): their rows go, and they are journaled no further. The number of runs
   // removed, none on failure.
-  std::optional<uint64_t> PruneJournal(int64_t now, uint64_t* cut = nullptr);
+  [[nodiscard]] std::optional<uint64_t> PruneJournal(int64_t now, uint64_t* cut = nullptr);
   // The runs, newest first.
-  std::optional<std::vector<RunRow>> Runs();
+  [[nodiscard]] std::optional<std::vector<RunRow>> Runs();
   // Reverts run WHICH (0: the newest ended run; an open run only when named) in one
   // transaction, itself journaled as run AS: deleted subjects and messages come back with
   // their ids and contents, moved messages go back, titles return, newest change first. Each
@@ -303,12 +309,14 @@ class Store {
 
   // Imports (import_origin.cpp). The conferences described exactly DESCRIPTION (1252 bytes,
   // cut as stored), ascending; none on failure.
-  std::optional<std::vector<uint32_t>> ConferencesDescribed(std::string_view description);
+  [[nodiscard]] std::optional<std::vector<uint32_t>> ConferencesDescribed(
+      std::string_view description);
   // The origins recorded for the messages CONFERENCE holds now (a Message-ID or a digest).
-  bool EachOrigin(uint32_t conference, const std::function<void(std::string_view origin)>& visit);
+  [[nodiscard]] bool EachOrigin(uint32_t conference,
+                                const std::function<void(std::string_view origin)>& visit);
   // The messages of CONFERENCE that have no recorded origin (imported before origins were
   // kept, or posted), with their subject's title.
-  bool EachMessageWithoutOrigin(
+  [[nodiscard]] bool EachMessageWithoutOrigin(
       uint32_t conference,
       const std::function<void(uint32_t id, std::string_view title, uint32_t sent,
                                std::string_view author, std::string_view recipient,
@@ -324,26 +332,28 @@ class Store {
   CompactResult Compact(const std::function<void(uint64_t done, uint64_t total)>& progress = {});
   // Gives the free pages back when they are many (a large purge or deletion did it) and the
   // base keeps the page map; does nothing otherwise. False on failure.
-  bool GiveBackFreePages();
+  [[nodiscard]] bool GiveBackFreePages();
 
  private:
   Store() = default;
   friend class BulkWriter;
   // Runs `PRAGMA NAME` and reads its number; none on failure.
-  std::optional<int64_t> PragmaNumber(const char* name);
-  bool IncrementalVacuum(uint64_t pages);
+  [[nodiscard]] std::optional<int64_t> PragmaNumber(const char* name);
+  [[nodiscard]] bool IncrementalVacuum(uint64_t pages);
   // The server asks the same few things again and again: each statement is compiled once
   // and kept, found by its text (see statement_cache.h), and reset when its scope ends.
   using Statement = StatementCache::Lease;
   // Brings the base from its version to schema::kVersion in one transaction.
-  bool Upgrade(const std::filesystem::path& db, std::string* error);
+  [[nodiscard]] bool Upgrade(const std::filesystem::path& db, std::string* error);
   Statement Prepare(std::string_view sql);
-  std::optional<uint32_t> InsertSubject(uint32_t conference, std::string_view fitted_title);
-  std::optional<uint32_t> InsertMessage(uint32_t subject, uint32_t sent, std::string_view author,
-                                        std::string_view recipient, std::string_view body,
-                                        uint32_t flags);
-  bool Exec(const char* sql);
-  bool Fail(const char* what);
+  [[nodiscard]] std::optional<uint32_t> InsertSubject(uint32_t conference,
+                                                      std::string_view fitted_title);
+  [[nodiscard]] std::optional<uint32_t> InsertMessage(uint32_t subject, uint32_t sent,
+                                                      std::string_view author,
+                                                      std::string_view recipient,
+                                                      std::string_view body, uint32_t flags);
+  [[nodiscard]] bool Exec(const char* sql);
+  bool Fail(const char* what);  // sets the error; always false
   // The journal's side of a change (journal.cpp).
   enum class Kind {
     kRename = 1,
@@ -359,25 +369,25 @@ class Store {
   // change's row and hands its kind and bytes to Journaled(), which counts it, or, when the
   // journal would pass its bound, makes room or cuts RUN (its rows, this one's too, go).
   // False on failure.
-  std::optional<uint64_t> Journal(Run* run);
-  bool Journaled(Run* run, Kind kind, uint64_t bytes);
-  std::optional<uint32_t> RetentionOrDefault(bool* failed);
-  std::optional<uint32_t> JournalMaxMbOrDefault(bool* failed);
+  [[nodiscard]] std::optional<uint64_t> Journal(Run* run);
+  [[nodiscard]] bool Journaled(Run* run, Kind kind, uint64_t bytes);
+  [[nodiscard]] std::optional<uint32_t> RetentionOrDefault(bool* failed);
+  [[nodiscard]] std::optional<uint32_t> JournalMaxMbOrDefault(bool* failed);
   // Keeps RUN as it is for a rollback of the open transaction.
   void Save(Run* run);
   // RUN's record as another connection (or an undo, a prune of this one) may have left it:
   // ended (the next change starts a new run), cut, or gone.
-  bool LookAtRecord(Run* run);
+  [[nodiscard]] bool LookAtRecord(Run* run);
   // Makes room for a change of RUN under the bound: removes the oldest ended runs, then cuts
   // RUN when it still does not fit. False on failure.
-  bool MakeRoom(Run* run);
-  bool ReadJournalSize();
-  bool RemoveOldestEndedRun(bool* none);
+  [[nodiscard]] bool MakeRoom(Run* run);
+  [[nodiscard]] bool ReadJournalSize();
+  [[nodiscard]] bool RemoveOldestEndedRun(bool* none);
   // Removes the journal rows of run RUN; with RemoveRun its record too.
-  bool DeleteRows(uint64_t run);
-  bool RemoveRun(uint64_t run);
-  bool CutRun(Run* run, const std::string& why);
-  bool WriteEnd(const Run& run, int64_t now);
+  [[nodiscard]] bool DeleteRows(uint64_t run);
+  [[nodiscard]] bool RemoveRun(uint64_t run);
+  [[nodiscard]] bool CutRun(Run* run, const std::string& why);
+  [[nodiscard]] bool WriteEnd(const Run& run, int64_t now);
   Change RestoreMessage(uint64_t journal_seq, Run* run);
   Change RestoreSubject(uint32_t subject, uint32_t conference, std::string_view title, Run* run);
   std::string LaterRunTouching(uint64_t after, uint64_t skip, bool subject, uint32_t id);
@@ -416,22 +426,23 @@ class BulkWriter {
   BulkWriter(const BulkWriter&) = delete;
   BulkWriter& operator=(const BulkWriter&) = delete;
 
-  bool ok() const { return open_; }
+  [[nodiscard]] bool ok() const { return open_; }
   // The message of the last failure.
   const std::string& LastError() const { return store_.LastError(); }
 
   // Each returns the new record's id; none on failure (a conference or subject that does not
   // exist, a database error). A failure leaves the transaction open for a Commit() of what
   // was added before, or for the rollback of it all.
-  std::optional<uint32_t> AddConference(std::string_view description);
+  [[nodiscard]] std::optional<uint32_t> AddConference(std::string_view description);
   // Always a new subject, even when the conference has one of that title.
-  std::optional<uint32_t> AddSubject(uint32_t conference, std::string_view title);
-  std::optional<uint32_t> AddMessage(uint32_t subject, uint32_t sent, std::string_view author,
-                                     std::string_view recipient, std::string_view body,
-                                     uint32_t flags = 0);
+  [[nodiscard]] std::optional<uint32_t> AddSubject(uint32_t conference, std::string_view title);
+  [[nodiscard]] std::optional<uint32_t> AddMessage(uint32_t subject, uint32_t sent,
+                                                   std::string_view author,
+                                                   std::string_view recipient,
+                                                   std::string_view body, uint32_t flags = 0);
   // Records where MESSAGE, imported into CONFERENCE, came from (see import_origin.cpp).
-  bool AddOrigin(uint32_t message, uint32_t conference, std::string_view origin);
-  bool Commit();
+  [[nodiscard]] bool AddOrigin(uint32_t message, uint32_t conference, std::string_view origin);
+  [[nodiscard]] bool Commit();
 
  private:
   Store& store_;

@@ -57,8 +57,8 @@ class Scope {
   ~Scope() {
     if (own_ && store_.InTransaction()) store_.Rollback();
   }
-  bool ok() const { return ok_; }
-  bool Commit() { return !own_ || store_.Commit(); }
+  [[nodiscard]] bool ok() const { return ok_; }
+  [[nodiscard]] bool Commit() { return !own_ || store_.Commit(); }
 
  private:
   Store& store_;

@@ -36,7 +36,7 @@ ParseResult ParseExecute(std::string_view text);
 
 // True when TEXT holds no byte a command may not carry (control characters and the bytes code
 // page 1252 leaves undefined).
-bool IsCleanText(std::string_view text);
+[[nodiscard]] bool IsCleanText(std::string_view text);
 
 // TEXT (1252) in UTF-8 with every control byte written \xNN: safe to log.
 std::string Printable(std::string_view text);

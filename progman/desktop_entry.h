@@ -24,7 +24,8 @@ struct HostCommand {
 // word, or for a line in quotes ("C:\My Dir\prog.exe") the whole of it. Nothing,
 // with a reason, when the path is not absolute, its drive is not mapped, or the host path is
 // not clean UTF-8.
-std::optional<HostCommand> ResolveCommandLine(std::string_view command_line, std::string* error);
+[[nodiscard]] std::optional<HostCommand> ResolveCommandLine(std::string_view command_line,
+                                                            std::string* error);
 
 // The command line an AddItem argument stands for: a QUOTED argument is one program path,
 // kept in quotes when it holds a blank.

@@ -47,12 +47,12 @@ struct GroupList {
 // other run of bytes one '-', at most 32 bytes, FALLBACK when nothing is left.
 std::string Slug(std::string_view text, std::string_view fallback);
 // True for an id Slug can make (what a state file may name).
-bool IsValidId(std::string_view id);
+[[nodiscard]] bool IsValidId(std::string_view id);
 
 // The state file as bytes (JSON, texts in UTF-8) and back. Parse gives nothing, with a reason,
 // for a file that is not one this program wrote (or whose ids are not safe file names).
 std::string SerializeGroups(const GroupList& list);
-std::optional<GroupList> ParseGroups(const std::string& bytes, std::string* error);
+[[nodiscard]] std::optional<GroupList> ParseGroups(const std::string& bytes, std::string* error);
 
 // The journal beside the state file: what each execute changed, one JSON line each, so an
 // execute writes a line and not the whole list (compacted into the state file now and then).
@@ -65,6 +65,7 @@ std::string JournalRecord(const GroupList& list, const std::vector<std::string>&
 // LIST with the journal BYTES applied. A journal of another generation is none of LIST's and
 // changes nothing; a last line without its line end (a write cut short) is left out. Nothing,
 // with a reason, for a line that is not one this program wrote.
-std::optional<GroupList> ApplyJournal(GroupList list, const std::string& bytes, std::string* error);
+[[nodiscard]] std::optional<GroupList> ApplyJournal(GroupList list, const std::string& bytes,
+                                                    std::string* error);
 
 }  // namespace progman

@@ -218,7 +218,8 @@ void FileBatch::Rollback() {
       std::error_code ec;
       std::filesystem::create_symlink(it->link, it->file, ec);
     } else if (it->existed) {
-      platform::ReplaceFileAtomically(it->file.string(), it->bytes);
+      // Undoing as much as it can: one file that cannot be put back does not stop the rest.
+      (void)platform::ReplaceFileAtomically(it->file.string(), it->bytes);
     } else {
       ::unlink(it->file.c_str());
     }

@@ -33,7 +33,7 @@ int TakeLock(const MenuDirs& dirs, std::string* error);
 
 // The groups of the state file and its journal: an empty list when there is none yet, nothing
 // (with a reason) when either cannot be read or is damaged.
-std::optional<GroupList> LoadState(const MenuDirs& dirs, std::string* error);
+[[nodiscard]] std::optional<GroupList> LoadState(const MenuDirs& dirs, std::string* error);
 
 // Files written or removed together. Each write replaces its file atomically; Rollback puts
 // back every file touched so far as it was before. A symbolic link at one of the paths is
@@ -42,10 +42,12 @@ std::optional<GroupList> LoadState(const MenuDirs& dirs, std::string* error);
 class FileBatch {
  public:
   ~FileBatch() = default;
-  bool Write(const std::filesystem::path& file, const std::string& bytes, std::string* error);
-  bool Remove(const std::filesystem::path& file, std::string* error);
+  [[nodiscard]] bool Write(const std::filesystem::path& file, const std::string& bytes,
+                           std::string* error);
+  [[nodiscard]] bool Remove(const std::filesystem::path& file, std::string* error);
   // Adds BYTES to the end of FILE (made when missing) and syncs it; Rollback cuts it back.
-  bool Append(const std::filesystem::path& file, const std::string& bytes, std::string* error);
+  [[nodiscard]] bool Append(const std::filesystem::path& file, const std::string& bytes,
+                            std::string* error);
   void Rollback();
 
  private:
@@ -56,7 +58,7 @@ class FileBatch {
     std::string link;              // the target, when a symbolic link stood there
     long long appended_from = -1;  // an Append: the size to cut back to (0: remove)
   };
-  bool Remember(const std::filesystem::path& file, std::string* error);
+  [[nodiscard]] bool Remember(const std::filesystem::path& file, std::string* error);
   std::vector<Before> touched_;
   std::set<std::string> seen_;  // the files of touched_: a batch of thousands stays linear
 };

@@ -25,23 +25,24 @@ class Shell {
   // CONV. True when every command was valid and the menu files and the state file were
   // written; otherwise nothing changed (files, state, the conversation's group) and the log
   // says why.
-  bool Execute(std::uint32_t conv, std::string_view text);
+  [[nodiscard]] bool Execute(std::uint32_t conv, std::string_view text);
   void EndConversation(std::uint32_t conv) { current_.erase(conv); }
 
   // Removes group NAME with its items and files. False (logged) when there is no such group or
   // the files cannot be changed.
-  bool RemoveGroup(std::string_view name);
+  [[nodiscard]] bool RemoveGroup(std::string_view name);
 
   const GroupList& groups() const { return groups_; }
 
  private:
-  bool Commit(GroupList& next, const std::vector<std::string>& touched_groups,
-              const std::vector<std::pair<std::string, std::string>>& new_items,
-              const std::vector<std::filesystem::path>& removed);
+  [[nodiscard]] bool Commit(GroupList& next, const std::vector<std::string>& touched_groups,
+                            const std::vector<std::pair<std::string, std::string>>& new_items,
+                            const std::vector<std::filesystem::path>& removed);
 
-  bool WriteState(FileBatch& batch, GroupList& next, const std::vector<std::string>& touched_groups,
-                  const std::vector<std::pair<std::string, std::string>>& new_items, bool whole,
-                  std::string* error);
+  [[nodiscard]] bool WriteState(FileBatch& batch, GroupList& next,
+                                const std::vector<std::string>& touched_groups,
+                                const std::vector<std::pair<std::string, std::string>>& new_items,
+                                bool whole, std::string* error);
 
   MenuDirs dirs_;
   GroupList groups_;

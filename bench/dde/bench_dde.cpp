@@ -356,8 +356,9 @@ int main(int argc, char** argv) {
     g_network = DdeConnect(g_inst, network, share, nullptr);
     // The TLS share has a port of its own: clients read the port when they connect.
     HSZ tls = DdeCreateStringHandle(g_inst, "\\\\127.0.0.1\\NDDE$", CP_WINANSI);
-    WritePrivateProfileString("NetDDE", "Port", std::to_string(tls_port).c_str(),
-                              PlatformSettingsFile().string());
+    // Not written, the TLS conversation below does not come up, and the check says so.
+    (void)WritePrivateProfileString("NetDDE", "Port", std::to_string(tls_port).c_str(),
+                                    PlatformSettingsFile().string());
     g_tls = DdeConnect(g_inst, tls, share, nullptr);
     if (g_local && g_network && g_tls) {
       // The machine may be busy: by default each benchmark runs five times, interleaved with

@@ -58,14 +58,15 @@ struct World {
     std::string error;
     auto store = grail::Store::Open(db, &error);
     if (!store || !store->Begin()) return;
-    store->AddConference("bench");
-    for (uint32_t i = 0; i < 9000; ++i) store->Post(1, "one subject", i, "a", "b", "body");
-    for (uint32_t i = 0; i < 200; ++i) store->Post(1, "S" + std::to_string(i), i, "a", "b", "");
+    bool made = store->AddConference("bench").has_value();
+    for (uint32_t i = 0; made && i < 9000; ++i)
+      made = store->Post(1, "one subject", i, "a", "b", "body").has_value();
+    for (uint32_t i = 0; made && i < 200; ++i)
+      made = store->Post(1, "S" + std::to_string(i), i, "a", "b", "").has_value();
     std::string dirs;
     while (dirs.size() < kScreenDirReply) dirs += "C:\\BBS\\GO\\;";
     dirs.resize(kScreenDirReply - 1);  // the reply ends with a zero
-    store->SetSetting("screendir", dirs);
-    if (!store->Commit()) return;
+    if (!made || !store->SetSetting("screendir", dirs) || !store->Commit()) return;
     store.reset();
     ok = server.Start(db);
     if (!ok) std::fprintf(stderr, "grail serve did not start:\n%s\n", server.Log().c_str());

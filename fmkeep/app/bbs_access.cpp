@@ -21,8 +21,9 @@ bool CanWriteDir(std::string_view dos_dir) {
   file += kTestFileName;
   FileHandle handle = CreateDosFile(file);
   if (!handle) return false;
-  handle.Close();
-  DeleteDosFile(file);
+  // The directory took a file: that answers the question, whatever its removal does.
+  (void)handle.Close();
+  (void)DeleteDosFile(file);
   return true;
 }
 

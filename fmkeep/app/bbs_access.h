@@ -16,7 +16,7 @@ inline constexpr char kTestFileName[] = "\\TESTFILE.$$$";
 
 // True when DOS_DIR + "\TESTFILE.$$$" can be created (an existing one is emptied); the file
 // is deleted again. Shows the wait cursor meanwhile.
-bool CanWriteDir(std::string_view dos_dir);
+[[nodiscard]] bool CanWriteDir(std::string_view dos_dir);
 
 // Replaces, in PATH, each drive letter A-Z directly before a ":\" by the letter at its place
 // in MAP. Letters the map does not cover (a short map, a character other than A-Z in the map)
@@ -28,6 +28,6 @@ void RemapDrives(std::string& path, const std::string& ini_host_path);
 // The BBS directory check on APP.Program(): sets BbsDir and checks it as described above. On the
 // final failure it shows its warning, closes the main window (TMainWindowHooks::
 // CloseMainWindow), requests the end of the program (kExitFailure) and returns false.
-bool CheckBbsAccess(TCuratorApp& app);
+[[nodiscard]] bool CheckBbsAccess(TCuratorApp& app);
 
 }  // namespace fmkeep

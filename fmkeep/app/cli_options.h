@@ -46,7 +46,7 @@ struct TCliOptions {
   // Not empty: the command line is refused with this text (then the usage line, status 2).
   std::string Error;
 
-  bool SettingsCommand() const { return Mode != TCliMode::kPeriod; }
+  [[nodiscard]] bool SettingsCommand() const { return Mode != TCliMode::kPeriod; }
 };
 
 // Reads ARGV[1..ARGC-1] as Qt left them. ARGV's strings stay owned by the caller.

@@ -34,7 +34,7 @@ struct TCommandLine {
   bool ServerTooLong = false;
   bool PasswordTooLong = false;
 
-  bool Valid() const { return !ServerTooLong && !PasswordTooLong; }
+  [[nodiscard]] bool Valid() const { return !ServerTooLong && !PasswordTooLong; }
 };
 
 // The passwords of the command line, taken out of the process's arguments as the first thing

@@ -259,7 +259,7 @@ int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
   TTextProgress::Instance().Configure(
       !app.Options().Quiet && (terminal ? app.UnattendedStart() || settings_command : run),
       terminal, &app.Program().UseGerman);
-  app.InitDde();
+  (void)app.InitDde();  // a failed registration shows at the connection
 
   int status = kExitFailure;
   {

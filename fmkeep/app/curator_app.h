@@ -67,7 +67,7 @@ class TCuratorApp {
   // ---- DDE ----
   // Registers as a client only, with CallBack. The result is not examined by the start-up: a
   // failed registration shows as "Creation of strings failed." at the connection.
-  bool InitDde();
+  [[nodiscard]] bool InitDde();
   void UninitDde();
   platform::DWORD DdeInstance() const { return dde_inst_; }
   // The DDE callback in the old shape; works on Instance()->Link().
@@ -89,9 +89,9 @@ class TCuratorApp {
   // Construction of the main dialog: the path table from the program's module name, the
   // help search path, and UseGerman (WIN.INI, then [Settings] Language). False when the
   // program's own path cannot be had (the caller ends with kExitFailure).
-  bool SetUpPathsAndLanguage();
+  [[nodiscard]] bool SetUpPathsAndLanguage();
   // The same for a program file named MODULE_DOS_PATH (tests).
-  bool SetUpPathsAndLanguage(const std::string& module_dos_path);
+  [[nodiscard]] bool SetUpPathsAndLanguage(const std::string& module_dos_path);
 
   // ---- command line ----
   // Parses ARGV[1..3], passwords from TAKEN where it has them, and blanks the passwords in
@@ -100,16 +100,18 @@ class TCuratorApp {
   TCommandLine& CommandLine() { return command_line_; }
   // The command-line check: AutoExecute from EXECUTE. A server name or password over its limit is
   // reported (stop beep and box) and ends the program; false then.
-  bool EvaluateCommandLine();
+  [[nodiscard]] bool EvaluateCommandLine();
   // Whether EXECUTE or PREVIEW was given (AutoExecute may be cleared later by the
   // reconciliation).
-  bool UnattendedStart() const { return command_line_.AutoExecute || command_line_.Preview; }
+  [[nodiscard]] bool UnattendedStart() const {
+    return command_line_.AutoExecute || command_line_.Preview;
+  }
   // fmkeep's options (cli_options.h), as RunFmkeep read them.
   const TCliOptions& Options() const { return options_; }
   void SetOptions(TCliOptions options) { options_ = std::move(options); }
   // The password from --password-file or the credential when the command line gave none;
   // false after its message (the caller ends with kExitFailure).
-  bool ReadPasswordFile();
+  [[nodiscard]] bool ReadPasswordFile();
 
   // ---- main window ----
   // FRAME: the top-level window raised on a second start and shown at the end of the
@@ -125,14 +127,14 @@ class TCuratorApp {
   // would see it, it prints to stderr why a user is needed (no EXECUTE, or the conferences
   // changed and need checking) and ends the program with kExitUserNeeded. Returns whether the
   // window was shown.
-  bool ShowMainWindow();
+  bool ShowMainWindow();  // whether it was shown: not a failure
 
   // ---- the end ----
   // Asks the message loop to end the program with STATUS (exit_status.h), without the close
   // check. The first failure's status is kept: a later kExitDone does not hide an earlier
   // failure. Works before the loop runs too (RunFmkeep then does not start it).
   void EndProgram(int status);
-  bool QuitRequested() const { return quit_requested_; }
+  [[nodiscard]] bool QuitRequested() const { return quit_requested_; }
   // SIGTERM, SIGINT or SIGHUP arrived: says so, and ends the program with kExitFailure; while
   // a run is under way only at its next transaction (the run sees QuitRequested, reports what
   // Grail confirmed and ends). A second signal ends it at once.

@@ -46,14 +46,14 @@ class GrailLink : public TGrailPort {
   // Opening the link: ConnectGrail(server, password) and LinkState to LinkAwaitLocal
   // (no server) or LinkAwaitNetwork. False when the connection failed (reported; the end of
   // the program is requested).
-  bool OpenLink(const std::string& server, std::string& password);
+  [[nodiscard]] bool OpenLink(const std::string& server, std::string& password);
 
   // Opens the conversation: service "GRAIL", topic "GRAIL"; with SERVER, service
   // "\\SERVER\ndde$" and topic "GRAIL$". Then, when PASSWORD is not empty, executes
   // the password command with PASSWORD. PASSWORD is wiped (WipeSecret) before this returns,
   // whatever happens. False after a failure message ("Creation of strings failed.", "Grail must be
   // running!"); the end of the program has then been requested.
-  bool ConnectGrail(const std::string& server, std::string& password);
+  [[nodiscard]] bool ConnectGrail(const std::string& server, std::string& password);
 
   // The asynchronous request of ItemHandle (the screen directories); the reply reaches
   // OnGrailReply through the callback. A request that cannot even be sent counts as a reply
@@ -99,7 +99,7 @@ class GrailLink : public TGrailPort {
   void TakeNotices();
   // Why the transaction just sent failed; takes the notices.
   TGrailFailure FailureOfLast();
-  bool German() const;
+  [[nodiscard]] bool German() const;
 
   TCuratorApp& app_;
   platform::HCONV conv_ = 0;

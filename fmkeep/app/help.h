@@ -20,8 +20,8 @@ void SetUpHelpSearch(const TProgramState& program);
 
 // COMMAND and DATA as platform::ui::WinHelp takes them (HELP_CONTENTS, HELP_CONTEXT, ...);
 // HELP_PARTIALKEY opens the keyword search with an empty key.
-bool ShowHelp(QWidget* owner, const TProgramState& program, unsigned command,
-              std::uint32_t data = 0);
-bool ShowHelpByName(QWidget* owner, unsigned command, std::uint32_t data = 0);
+[[nodiscard]] bool ShowHelp(QWidget* owner, const TProgramState& program, unsigned command,
+                            std::uint32_t data = 0);
+[[nodiscard]] bool ShowHelpByName(QWidget* owner, unsigned command, std::uint32_t data = 0);
 
 }  // namespace fmkeep

@@ -9,6 +9,6 @@ namespace fmkeep {
 
 // When ARGV[1] is --help, -h or --version: prints the answer on standard output and returns
 // the exit status (0). Otherwise nothing.
-std::optional<int> AnswerInfoOption(int argc, const char* const* argv);
+[[nodiscard]] std::optional<int> AnswerInfoOption(int argc, const char* const* argv);
 
 }  // namespace fmkeep

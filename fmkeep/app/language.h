@@ -8,9 +8,9 @@
 namespace fmkeep {
 
 // WIN.INI's choice alone (sLanguage read into 10 characters at most).
-bool SystemWantsGerman();
+[[nodiscard]] bool SystemWantsGerman();
 
 // The start language: INI_HOST_PATH is TProgramState::IniPath.
-bool ChooseGerman(const std::string& ini_host_path);
+[[nodiscard]] bool ChooseGerman(const std::string& ini_host_path);
 
 }  // namespace fmkeep

@@ -22,10 +22,10 @@ struct TPathTable {
 
 // The table for a program file named MODULE_DOS_PATH ("C:\ZEL\FMKEEP.EXE"). Empty when the
 // name has no backslash.
-std::optional<TPathTable> MakePathTable(std::string_view module_dos_path);
+[[nodiscard]] std::optional<TPathTable> MakePathTable(std::string_view module_dos_path);
 
 // The table of the running program (platform::GetModuleFileName). Empty when no drive holds it.
-std::optional<TPathTable> ProgramPathTable();
+[[nodiscard]] std::optional<TPathTable> ProgramPathTable();
 
 // Where FMKEEP.INI and FMKEEP.CFG go when the program directory is not the user's: the
 // platform home's C:\ZEL, where a copy put there by the installer keeps them too.
@@ -46,6 +46,6 @@ void PlaceFilesOfInstalledProgram(TPathTable& table);
 
 // Fills ProgramDir, IniPath, HelpPath and ConfigPath of PROGRAM with the host paths of TABLE.
 // False (PROGRAM unchanged) when a path does not map to the host.
-bool ApplyPathTable(const TPathTable& table, TProgramState& program);
+[[nodiscard]] bool ApplyPathTable(const TPathTable& table, TProgramState& program);
 
 }  // namespace fmkeep

@@ -49,7 +49,7 @@ class TProgressDlg : public platform::ui::TDialog {
 
 // PARENT may be null. True when this call opened the window; false when one was open already
 // (it is left as it is) or it could not be made.
-bool OpenProgress(QWidget* parent);
+[[nodiscard]] bool OpenProgress(QWidget* parent);
 void ShowProgress(const std::string& text, const std::string& conference,
                   const std::string& subject, bool german);
 // Closes and destroys the open window; nothing when none is open.

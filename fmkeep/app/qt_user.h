@@ -24,14 +24,14 @@ class TQtUser : public TUserPort {
 
   int MessageBox(unsigned beep, const std::string& text, unsigned flags,
                  bool owned_by_main) override;
-  bool OpenProgress(bool owned_by_main) override;
+  [[nodiscard]] bool OpenProgress(bool owned_by_main) override;
   void ShowProgress(const std::string& title, const std::string& conference,
                     const std::string& subject) override;
   void CloseProgress() override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   void EndProgram(int status) override { end_program_(status); }
-  bool QuitRequested() const override { return quit_requested_(); }
+  [[nodiscard]] bool QuitRequested() const override { return quit_requested_(); }
 
  private:
   const TProgramState& program_;

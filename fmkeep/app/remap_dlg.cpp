@@ -70,7 +70,7 @@ void TRemapDlg::CmOk() {
 }
 
 void TRemapDlg::CmHelp() {
-  ShowHelpByName(this, HELP_CONTEXT, 1);
+  (void)ShowHelpByName(this, HELP_CONTEXT, 1);  // the viewer tells its own failures
 }
 
 }  // namespace fmkeep

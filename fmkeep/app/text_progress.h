@@ -24,7 +24,7 @@ class TTextProgress {
   // ENABLED: show anything at all; TERMINAL: rewrite one line in place (else lines per
   // conference); GERMAN: the language of the moment (read at each line); OUT: where.
   void Configure(bool enabled, bool terminal, const bool* german, std::FILE* out = stderr);
-  bool Enabled() const { return enabled_; }
+  [[nodiscard]] bool Enabled() const { return enabled_; }
   // The number of conferences a pass goes over (the selected ones).
   void SetTotal(std::uint32_t conferences) { total_ = conferences; }
 
@@ -37,7 +37,7 @@ class TTextProgress {
   void CountDown(int seconds);
 
  private:
-  bool German() const;
+  [[nodiscard]] bool German() const;
   void Finished();  // the current conference is done
   void Line(const std::string& text);
   void Clear();

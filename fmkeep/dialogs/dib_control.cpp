@@ -63,7 +63,7 @@ QString FindImageFile(const QString& name) {
 TDIBControl::TDIBControl(QWidget* parent, int id, const QString& name, int mode, bool notify)
     : QWidget(parent), mode_(mode), notify_(notify) {
   platform::ui::SetControlId(this, id);
-  LoadImage(name);
+  (void)LoadImage(name);  // an image that does not load leaves the control empty
 }
 
 bool TDIBControl::LoadImage(const QString& name, int mode) {

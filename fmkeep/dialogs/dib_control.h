@@ -24,13 +24,13 @@ class TDIBControl : public QWidget {
 
   // Loads another image; MODE < 0 keeps the layout mode. False (and no image) when there is
   // none by that name or it has more than 8 bits per pixel.
-  bool LoadImage(const QString& name, int mode = -1);
+  [[nodiscard]] bool LoadImage(const QString& name, int mode = -1);
   // Takes IMAGE as if it had been loaded (same rules).
-  bool SetImage(const QImage& image, int mode = -1);
+  [[nodiscard]] bool SetImage(const QImage& image, int mode = -1);
   void SetMode(int mode);
   void ClearImage();
 
-  bool HasImage() const { return !image_.isNull(); }
+  [[nodiscard]] bool HasImage() const { return !image_.isNull(); }
   int Mode() const { return mode_; }
   // Each 0 x 0 without an image.
   QSize ImageSize() const;

@@ -24,7 +24,7 @@ class TKeepDlg : public platform::ui::TDialog {
 
   // The number TEXT holds (blanks around it allowed; empty is 0); none when it holds anything
   // else or more than 32 bits.
-  static bool ParseLimit(const std::string& text, std::uint32_t& limit);
+  [[nodiscard]] static bool ParseLimit(const std::string& text, std::uint32_t& limit);
 
  private:
   void CmOk() override;

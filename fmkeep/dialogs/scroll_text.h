@@ -31,7 +31,7 @@ class TScrollText : public QWidget {
   int MaxOffset() const { return max_offset_; }
   int TextHeight() const { return text_height_; }
   const QImage& Picture() const { return picture_; }
-  bool TimerActive() const { return timer_.isActive(); }
+  [[nodiscard]] bool TimerActive() const { return timer_.isActive(); }
   int TimerInterval() const { return timer_.interval(); }
   int TimerStarts() const { return timer_starts_; }
 

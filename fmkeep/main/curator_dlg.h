@@ -83,15 +83,15 @@ class TCuratorServices {
 
   // Construction: the paths and the start language. False when the program's own path cannot
   // be had.
-  virtual bool SetUpPathsAndLanguage() = 0;
+  [[nodiscard]] virtual bool SetUpPathsAndLanguage() = 0;
   // Registers the main window: FRAME is raised on a second start; HOOKS continue the start-up.
   virtual void SetMainWindow(QWidget* frame, TMainWindowHooks* hooks) = 0;
   // The command-line check (AutoExecute from EXECUTE); false after its message (the end is
   // requested).
-  virtual bool EvaluateCommandLine() = 0;
+  [[nodiscard]] virtual bool EvaluateCommandLine() = 0;
   // Opens the link to Grail (local or over the network, with the password); false after its
   // message (the end is requested).
-  virtual bool OpenLink() = 0;
+  [[nodiscard]] virtual bool OpenLink() = 0;
   virtual TLinkState LinkState() const = 0;
   // Starts the asynchronous first request; the reply continues through ContinueStartUp.
   virtual void GrailStartRequest() = 0;
@@ -99,7 +99,7 @@ class TCuratorServices {
   virtual TGrailPort& Grail() = 0;
   virtual TUserPort& User() = 0;
   // The BBS directory check; false when it failed and has closed the main window.
-  virtual bool CheckBbsAccess() = 0;
+  [[nodiscard]] virtual bool CheckBbsAccess() = 0;
   // The end of the start-up: shows the frame normally (or ends a run that would need a user).
   virtual void ShowMainWindow() = 0;
 
@@ -107,7 +107,7 @@ class TCuratorServices {
   // kExitDoneInPart, kExitFailure, ...), without the close check; an earlier failure keeps its
   // status.
   virtual void EndProgram(int status) = 0;
-  virtual bool QuitRequested() const = 0;
+  [[nodiscard]] virtual bool QuitRequested() const = 0;
 
   // The settings command of the command line (--list, --set) to run instead of the window or
   // a run; null for none.
@@ -126,7 +126,7 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   void SetupWindow() override;
   // The close check: the save question when Modified, then the lists emptied and the
   // window position and sort order written.
-  bool CanClose() override;
+  [[nodiscard]] bool CanClose() override;
 
   // ---- TMainWindowHooks ----
   // The start-up after the first reply, which the link has stored as ScreenDirs: posts
@@ -154,7 +154,7 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   QWidget* DialogOwner() override;
 
   // ---- state ----
-  bool Modified() const { return model_.View.Modified; }
+  [[nodiscard]] bool Modified() const { return model_.View.Modified; }
   const QPen& CheckPen() const { return check_pen_; }
   platform::ui::ListBox* ConferenceListBox() const;
   platform::ui::ListBox* SubjectListBox() const;
@@ -181,7 +181,7 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   void OnStartLink();
   void OnContinueStartUp();
   void SetLabels();
-  bool German() const;
+  [[nodiscard]] bool German() const;
 
   TCuratorServices& services_;
   TModel model_;

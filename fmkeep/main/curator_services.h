@@ -11,20 +11,20 @@ class TAppServices : public TCuratorServices {
   explicit TAppServices(TCuratorApp& app) : app_(app) {}
 
   TProgramState& Program() override { return app_.Program(); }
-  bool SetUpPathsAndLanguage() override { return app_.SetUpPathsAndLanguage(); }
+  [[nodiscard]] bool SetUpPathsAndLanguage() override { return app_.SetUpPathsAndLanguage(); }
   void SetMainWindow(QWidget* frame, TMainWindowHooks* hooks) override {
     app_.SetMainWindow(frame, hooks);
   }
-  bool EvaluateCommandLine() override { return app_.EvaluateCommandLine(); }
-  bool OpenLink() override;
+  [[nodiscard]] bool EvaluateCommandLine() override { return app_.EvaluateCommandLine(); }
+  [[nodiscard]] bool OpenLink() override;
   TLinkState LinkState() const override { return app_.Link().LinkState(); }
   void GrailStartRequest() override { app_.Link().GrailStartRequest(); }
   TGrailPort& Grail() override { return app_.Link(); }
   TUserPort& User() override { return app_.User(); }
-  bool CheckBbsAccess() override;
+  [[nodiscard]] bool CheckBbsAccess() override;
   void ShowMainWindow() override { app_.ShowMainWindow(); }
   void EndProgram(int status) override { app_.EndProgram(status); }
-  bool QuitRequested() const override { return app_.QuitRequested(); }
+  [[nodiscard]] bool QuitRequested() const override { return app_.QuitRequested(); }
   const TCliOptions* SettingsCommand() const override {
     return app_.Options().SettingsCommand() ? &app_.Options() : nullptr;
   }

@@ -25,7 +25,7 @@ struct TSettingChange {
   // list, so ApplySettingChange leaves it to the caller.
   std::optional<std::uint32_t> KeepNewest;
 
-  bool Any() const { return Select || Pack || Days || KeepNewest; }
+  [[nodiscard]] bool Any() const { return Select || Pack || Days || KeepNewest; }
 };
 
 // The conferences' keep limits by id (those without one absent), as FMKEEP.INI holds them.

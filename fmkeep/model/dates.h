@@ -35,7 +35,7 @@ std::int32_t MessageAge(std::uint32_t sent, std::int32_t today);
 // The first minute of the day MAX_AGE_DAYS before TODAY, in unsigned 32-bit arithmetic.
 std::uint32_t AgeCutoff(std::int32_t today, std::uint16_t max_age_days);
 // Older than the limit: sent before the cut-off (unsigned).
-inline bool IsOld(std::uint32_t sent, std::uint32_t cutoff) {
+[[nodiscard]] inline bool IsOld(std::uint32_t sent, std::uint32_t cutoff) {
   return sent < cutoff;
 }
 

@@ -24,9 +24,9 @@ enum class TGrailFailure {
 struct TGrailResult {
   TGrailFailure failure = TGrailFailure::kNone;
 
-  bool Ok() const { return failure == TGrailFailure::kNone; }
+  [[nodiscard]] bool Ok() const { return failure == TGrailFailure::kNone; }
   // The link is gone (lost, or none): nothing more can be sent.
-  bool LinkGone() const {
+  [[nodiscard]] bool LinkGone() const {
     return failure == TGrailFailure::kLinkLost || failure == TGrailFailure::kNoLink;
   }
 };

@@ -21,27 +21,28 @@ class TIniSettings {
   // [Settings] Language: 1 English, 2 German, anything else (default 0) leaves the choice to
   // WIN.INI.
   int Language() const;
-  bool WriteLanguage(bool german) const;  // "2" or "1"
+  [[nodiscard]] bool WriteLanguage(bool german) const;  // "2" or "1"
 
   // [Settings] SortOrder: 1 = by name, anything else by id.
-  bool SortByName() const;
-  bool WriteSortOrder(bool by_name) const;  // "1" or "0"
+  [[nodiscard]] bool SortByName() const;
+  [[nodiscard]] bool WriteSortOrder(bool by_name) const;  // "1" or "0"
 
   // [Settings] WinX, WinY (default 10), signed decimal.
   int WinX() const;
   int WinY() const;
-  bool WriteWindowPosition(int x, int y) const;
+  [[nodiscard]] bool WriteWindowPosition(int x, int y) const;
 
   // [Settings] DriveMap, read into 26 characters at most (default kIdentityDriveMap).
   std::string DriveMap() const;
-  bool WriteDriveMap(std::string_view map) const;
+  [[nodiscard]] bool WriteDriveMap(std::string_view map) const;
 
   // [Preferences] UpdateAlways and PackSubjects (1 = on, anything else off; default off) and
   // Days (unsigned 16 bit, default 90).
-  bool UpdateAlways() const;
-  bool PackSubjects() const;
+  [[nodiscard]] bool UpdateAlways() const;
+  [[nodiscard]] bool PackSubjects() const;
   std::uint16_t Days() const;
-  bool WritePreferences(bool update_always, bool pack_subjects, std::uint16_t days) const;
+  [[nodiscard]] bool WritePreferences(bool update_always, bool pack_subjects,
+                                      std::uint16_t days) const;
   // [Preferences] MaxDeletePercent: the largest share of a conference's messages a run may
   // delete, in percent. A value that does not begin with a digit (a sign, a blank, a word),
   // 0 and a missing key mean no limit; anything over 100 counts as 100.
@@ -52,7 +53,7 @@ class TIniSettings {
   // past 32 bits are held at the largest.
   std::uint32_t KeepNewest(std::uint32_t conference_id) const;
   // Writes the limit of CONFERENCE_ID; 0 removes its key.
-  bool WriteKeepNewest(std::uint32_t conference_id, std::uint32_t max_messages) const;
+  [[nodiscard]] bool WriteKeepNewest(std::uint32_t conference_id, std::uint32_t max_messages) const;
   // Every limit of the section, by conference id (none of 0).
   std::map<std::uint32_t, std::uint32_t> KeepNewestLimits() const;
 
@@ -61,7 +62,7 @@ class TIniSettings {
   int LastError() const { return last_error_; }
 
  private:
-  bool Written(bool ok) const;
+  [[nodiscard]] bool Written(bool ok) const;
 
   std::string file_;
   mutable int last_error_ = 0;

@@ -215,7 +215,7 @@ bool TModel::ReconcileSettings() {
   if (!modified && !added) return false;
 
   program_.AutoExecute = false;
-  SaveSettings();
+  (void)SaveSettings();  // a failure has told the user and left Modified set
   ShowBox(MB_ICONEXCLAMATION,
           Text(modified ? TText::kConferencesModified : TText::kConferencesAdded, German()), true);
   return true;

@@ -53,14 +53,14 @@ class TModel : public TLoader {
   // its count keeps the records received but reports false. A memory failure ends the
   // program and reports false. Destroys every conference: references to them (the main
   // window's current conference) must be cleared first, as UpdateDatabase does.
-  bool UpdateConferences(bool warn);
+  [[nodiscard]] bool UpdateConferences(bool warn);
 
   // Replace the subjects of CONFERENCE / the messages of SUBJECT (the old records are
   // destroyed). A reply shorter than its count keeps what came but leaves the list not
   // loaded, so a subject never looks empty while Grail may hold more.
   void LoadSubjects(TConference& conference, bool warn) override;
   void LoadMessages(TSubject& subject, bool warn) override;
-  bool WarnOnDemand() const override;
+  [[nodiscard]] bool WarnOnDemand() const override;
 
   // The subjects of every conference and the messages of every subject, on demand.
   void LoadEverything();
@@ -72,12 +72,12 @@ class TModel : public TLoader {
   TLoadSettingsResult LoadSettings();
   // Writes FMKEEP.CFG through a temporary file renamed into place and clears Modified. On
   // failure a message says why, Modified is set and the old file is kept.
-  bool SaveSettings();
+  [[nodiscard]] bool SaveSettings();
 
   void LoadResponses();
   // Replaces section "Responses" of FMKEEP.INI in one atomic write. False (after a
   // message) when it could not be written.
-  bool SaveResponses();
+  [[nodiscard]] bool SaveResponses();
 
   // The backup names of a damaged FMKEEP.CFG, beside ConfigPath: FMKEEP.BAK (NUMBER 0), then
   // FMKEEP.B01 to FMKEEP.B99; lower case when ConfigPath's extension has any.
@@ -86,9 +86,9 @@ class TModel : public TLoader {
 
   // True once a failure was reported that ends the program (no memory, FMKEEP.CFG damaged
   // or unreadable, no conference list for an unattended run); OnFailure was called then.
-  bool Failed() const { return failed_; }
+  [[nodiscard]] bool Failed() const { return failed_; }
   // True when nothing more should be done: Failed(), or the link to Grail is gone.
-  bool Stopped() const { return failed_ || link_gone_; }
+  [[nodiscard]] bool Stopped() const { return failed_ || link_gone_; }
 
   TProgramState& Program() { return program_; }
   const TProgramState& Program() const { return program_; }
@@ -123,7 +123,7 @@ class TModel : public TLoader {
   // Renames FMKEEP.CFG to the first backup name that no file has, any case.
   TSetAside SetAsideDamagedSettings();
 
-  bool German() const;
+  [[nodiscard]] bool German() const;
   void ShowBox(unsigned icon, const std::string& text, bool owned_by_main);
   void NoMemory(bool owned_by_main);
   // Marks the failure that ends the program and tells OnFailure.

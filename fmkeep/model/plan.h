@@ -145,16 +145,16 @@ struct TConferencePlan {
 
   std::uint32_t Moves() const;
   // The counts of the plan are of listed messages only: some list may have been cut.
-  bool ListCut() const { return SubjectsCut || !CutSubjects.empty(); }
+  [[nodiscard]] bool ListCut() const { return SubjectsCut || !CutSubjects.empty(); }
   std::uint32_t DeletionsFor(TDeletionReason reason) const;
   std::uint32_t RemovedSubjects() const {
     return static_cast<std::uint32_t>(RemovedAfterPacking.size() + RemovedAfterDeletion.size());
   }
   // Whether the deletions exceed PERCENT of the messages held before (0: no limit).
-  bool DeletesMoreThan(std::uint32_t percent) const;
+  [[nodiscard]] bool DeletesMoreThan(std::uint32_t percent) const;
   // The deletions as a share of the messages before, rounded up to whole percent.
   std::uint32_t DeletePercent() const;
-  bool Changes() const;
+  [[nodiscard]] bool Changes() const;
 };
 
 struct TPlan {
@@ -172,7 +172,7 @@ struct TPlan {
   std::uint32_t Moves() const;
   std::uint32_t Deletions() const;
   std::uint32_t RemovedSubjects() const;
-  bool Changes() const;
+  [[nodiscard]] bool Changes() const;
   const TConferencePlan* Find(std::uint32_t conference_id) const;
   // The conferences whose deletions exceed PERCENT (none when PERCENT is 0).
   std::vector<const TConferencePlan*> OverCap(std::uint32_t percent) const;
@@ -207,6 +207,6 @@ std::vector<TDatedMessage> BeyondNewest(std::vector<TDatedMessage> messages,
 using TAuthorLookup = std::function<std::optional<std::string>(std::uint32_t message_id)>;
 // Fills the Author of every planned deletion through LOOKUP; false when one could not be read
 // (its author stays kNoAuthor).
-bool FillAuthors(TPlan& plan, const TAuthorLookup& lookup);
+[[nodiscard]] bool FillAuthors(TPlan& plan, const TAuthorLookup& lookup);
 
 }  // namespace fmkeep

@@ -309,7 +309,7 @@ bool WritePlanJson(const TPlan& plan, const std::function<bool(std::string_view)
 
 std::string PlanToJson(const TPlan& plan) {
   std::string all;
-  WritePlanJson(plan, [&all](std::string_view piece) {
+  (void)WritePlanJson(plan, [&all](std::string_view piece) {  // this writer never fails
     all += piece;
     return true;
   });

@@ -65,7 +65,8 @@ bool WritePlanText(const TPlan& plan, bool german,
 std::string PlanToJson(const TPlan& plan);
 // The same handed to WRITE a piece at a time (some 64 KB each), so that the whole text is never
 // held; false as soon as WRITE returns false.
-bool WritePlanJson(const TPlan& plan, const std::function<bool(std::string_view)>& write);
+[[nodiscard]] bool WritePlanJson(const TPlan& plan,
+                                 const std::function<bool(std::string_view)>& write);
 
 // The conferences over CAP percent, for the question before the confirmation (window) and the
 // report of an unattended run that is not started.

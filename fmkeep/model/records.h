@@ -88,7 +88,7 @@ class TSortedList {
 
   // Room for COUNT elements in all, so that as many Adds take no more; false when there is
   // no memory for it (the list is as it was).
-  bool Reserve(std::size_t count) {
+  [[nodiscard]] bool Reserve(std::size_t count) {
     try {
       items_.reserve(count);
     } catch (const std::bad_alloc&) {
@@ -120,7 +120,7 @@ class TSortedList {
   iterator end() const { return iterator(items_.end()); }
 
   std::uint32_t Count() const { return static_cast<std::uint32_t>(items_.size()); }
-  bool Empty() const { return items_.empty(); }
+  [[nodiscard]] bool Empty() const { return items_.empty(); }
   T& At(std::uint32_t index) const { return *items_[index]; }
 
   // Removes every element and destroys it (with what it owns).
@@ -149,7 +149,7 @@ class TLoader {
   virtual void LoadSubjects(TConference& conference, bool warn) = 0;
   virtual void LoadMessages(TSubject& subject, bool warn) = 0;
   // The limit warning of an on-demand fetch: on unless the run is unattended.
-  virtual bool WarnOnDemand() const = 0;
+  [[nodiscard]] virtual bool WarnOnDemand() const = 0;
 };
 
 struct TMessage {
@@ -185,7 +185,7 @@ struct TSubject {
   TMessageList& GetMessages();
   std::uint32_t MessageCount();
   // Messages read successfully and there are none. A subject whose fetch failed is not empty.
-  bool IsEmpty();
+  [[nodiscard]] bool IsEmpty();
 
   TConference* Conference;
   std::uint32_t Id;
@@ -220,9 +220,9 @@ struct TConference {
   std::uint32_t SubjectCount();
   std::uint32_t MessageTotal();  // fetches every subject's messages that are not loaded
   TSubject* FindSubject(std::uint32_t id);
-  bool HasEmptySubject();  // stops at the first empty subject
-  bool HasSameTitleSubject();
-  bool AllMessagesLoaded();  // fetches subjects, never messages
+  [[nodiscard]] bool HasEmptySubject();  // stops at the first empty subject
+  [[nodiscard]] bool HasSameTitleSubject();
+  [[nodiscard]] bool AllMessagesLoaded();  // fetches subjects, never messages
 
   TLoader* Loader;
   std::uint32_t Id;
@@ -300,7 +300,7 @@ class TResponseList {
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
   std::uint32_t Count() const { return static_cast<std::uint32_t>(items_.size()); }
-  bool Empty() const { return items_.empty(); }
+  [[nodiscard]] bool Empty() const { return items_.empty(); }
   const TResponse& At(std::uint32_t index) const { return items_[index]; }
   void Flush() { items_.clear(); }
 

@@ -35,7 +35,7 @@ class TUserPort {
 
   // The shared progress dialog. OpenProgress is true when this call opened it (only then does
   // the caller close it); when one is open already it is used as it is.
-  virtual bool OpenProgress(bool owned_by_main) = 0;
+  [[nodiscard]] virtual bool OpenProgress(bool owned_by_main) = 0;
   virtual void ShowProgress(const std::string& title, const std::string& conference,
                             const std::string& subject) = 0;
   virtual void CloseProgress() = 0;
@@ -49,7 +49,7 @@ class TUserPort {
   virtual void EndProgram(int status) = 0;
   // Whether the end of the program was requested: Grail was lost (the link said so) or a
   // failure was reported.
-  virtual bool QuitRequested() const = 0;
+  [[nodiscard]] virtual bool QuitRequested() const = 0;
 };
 
 // Shows the wait cursor for its lifetime.

@@ -38,7 +38,7 @@ class TRunHost {
   // The end of the program, through the user port (the end of an unattended run; a failure
   // reported before keeps its status), and whether it was requested.
   void EndProgram(int status) { User().EndProgram(status); }
-  bool QuitRequested() { return User().QuitRequested(); }
+  [[nodiscard]] bool QuitRequested() { return User().QuitRequested(); }
 
  private:
   TModel& model_;

@@ -54,7 +54,7 @@ void RemoveEmptySubjects(TRunHost& host, TRunCounters& counters, const TPlan& pl
 // The deletion cap before a changing run: true when the run may go on. Over the cap an
 // unattended run reports the conferences on stderr and ends with kExitUserNeeded; with a window
 // the user is asked.
-bool CheckDeleteCap(TRunHost& host, const TPlan& plan);
+[[nodiscard]] bool CheckDeleteCap(TRunHost& host, const TPlan& plan);
 // Every conference listed in the main window gets the default pack flag and day limit.
 void ApplyDefaults(TRunHost& host);
 

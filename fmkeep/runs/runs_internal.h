@@ -19,7 +19,7 @@ inline void CountCommand(TRunHost& host, TRunCounters& counters, std::uint32_t T
 
 // Whether a run must stop before its next transaction: the program is ending (Grail shut
 // down or the link broke, or another failure was reported).
-inline bool RunStopped(TRunHost& host) {
+[[nodiscard]] inline bool RunStopped(TRunHost& host) {
   return host.QuitRequested();
 }
 

@@ -75,7 +75,8 @@ void ReadAuthors(TRunHost& host, TPlan& plan) {
   host.User().ShowProgress(
       platform::Utf8ToCp1252(PlanText(TText::kPlanReadingAuthors, host.Program().UseGerman)), "",
       "");
-  FillAuthors(plan, [&host](std::uint32_t id) -> std::optional<std::string> {
+  // An author that cannot be read stays empty in the plan; the run goes on.
+  (void)FillAuthors(plan, [&host](std::uint32_t id) -> std::optional<std::string> {
     if (RunStopped(host)) return std::nullopt;
     const TGrailReply record = host.Grail().MessageRecord(id);
     if (!record.Ok()) return std::nullopt;

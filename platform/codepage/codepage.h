@@ -22,11 +22,11 @@ std::string Utf8ToCp1252(std::string_view utf8);
 std::string Cp1252FoldCase(std::string_view text);
 
 // Whether A and B are one text without regard to 1252 case.
-bool Cp1252EqualNoCase(std::string_view a, std::string_view b);
+[[nodiscard]] bool Cp1252EqualNoCase(std::string_view a, std::string_view b);
 
 // Whether A and B are one text without regard to ASCII case: only A-Z and a-z pair up, every
 // other byte must match exactly.
-bool AsciiEqualNoCase(std::string_view a, std::string_view b);
+[[nodiscard]] bool AsciiEqualNoCase(std::string_view a, std::string_view b);
 
 // Appends UTF8 as a JSON string: in quotes, with " and \ escaped, \n, \r and \t in their short
 // forms and every other control below 0x20 as \u00XX; all other bytes as they are.

@@ -4,17 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "platform/dosfs/dos_path.h"
 
 namespace platform {
 
 FileHandle::~FileHandle() {
-  Close();
+  (void)Close();  // a caller that cares closes it itself
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
-    Close();
+    (void)Close();
     fd_ = other.Release();
   }
   return *this;
@@ -50,9 +54,12 @@ bool DeleteDosFile(std::string_view dos_path) {
   return host && ::unlink(host->c_str()) == 0;
 }
 
-bool MakeDosDirectory(std::string_view dos_path) {
+Result<> MakeDosDirectory(std::string_view dos_path) {
   std::optional<std::filesystem::path> host = ToHostPath(dos_path);
-  return host && ::mkdir(host->c_str(), 0777) == 0;
+  if (!host) return Failure(std::string(dos_path) + ": no drive maps it");
+  if (::mkdir(host->c_str(), 0777) != 0)
+    return Failure(std::string(dos_path) + ": " + std::strerror(errno));
+  return {};
 }
 
 }  // namespace platform

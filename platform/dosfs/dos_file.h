@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/result/result.h"
+
 namespace platform {
 
 // An open file descriptor, closed when the handle goes.
@@ -20,24 +22,24 @@ class FileHandle {
   int fd() const { return fd_; }
   int Release();
   // Closes the file; false when the close reports an error (data may not have reached disk).
-  bool Close();
+  [[nodiscard]] bool Close();
 
  private:
   int fd_ = -1;
 };
 
 // True when DOS_PATH names an existing file that is not a directory.
-bool DosFileExists(std::string_view dos_path);
+[[nodiscard]] bool DosFileExists(std::string_view dos_path);
 
 // Creates DOS_PATH for writing, emptying a file that exists. The directory must exist. An
 // invalid handle when the path does not map or the file cannot be made.
 FileHandle CreateDosFile(std::string_view dos_path);
 
 // Deletes the file DOS_PATH (not a directory). False when it is not there or cannot go.
-bool DeleteDosFile(std::string_view dos_path);
+[[nodiscard]] bool DeleteDosFile(std::string_view dos_path);
 
-// Makes one directory level. False when the parent is missing, the name exists already or the
-// directory cannot be made.
-bool MakeDosDirectory(std::string_view dos_path);
+// Makes one directory level. An error, with the system's words, when the path does not map,
+// the parent is missing, the name exists already or the directory cannot be made.
+Result<> MakeDosDirectory(std::string_view dos_path);
 
 }  // namespace platform

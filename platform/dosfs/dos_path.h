@@ -19,14 +19,14 @@ namespace platform {
 // goes one component up but never above the drive root.
 // Empty for a drive the table does not map, a UNC name (\\host\share), a malformed drive
 // prefix, a colon anywhere but after the drive letter, or a NUL byte.
-std::optional<std::filesystem::path> ToHostPath(std::string_view dos_path);
+[[nodiscard]] std::optional<std::filesystem::path> ToHostPath(std::string_view dos_path);
 
 // The DOS path of HOST_PATH (made absolute against the working directory and with symbolic
 // links resolved as far as it exists), through the drive whose root is its longest leading
 // run of whole components: upper-case letter, backslashes, host case of each component kept;
 // a drive root gives "X:\". Empty when no drive holds it, or when a component cannot be
 // written in code page 1252 or holds a backslash or a colon.
-std::optional<std::string> ToDosPath(const std::filesystem::path& host_path);
+[[nodiscard]] std::optional<std::string> ToDosPath(const std::filesystem::path& host_path);
 
 // Splits DOS_PATH into its drive letter (upper case) and its components after "." and ".."
 // are applied. Empty for the malformed paths that ToHostPath refuses.
@@ -34,6 +34,6 @@ struct DosPathParts {
   char drive = 0;
   std::vector<std::string> components;
 };
-std::optional<DosPathParts> SplitDosPath(std::string_view dos_path);
+[[nodiscard]] std::optional<DosPathParts> SplitDosPath(std::string_view dos_path);
 
 }  // namespace platform

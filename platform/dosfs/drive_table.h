@@ -60,19 +60,19 @@ struct DriveTableRead {
 DriveTableRead ReadDriveTable();
 
 // The drive of LETTER (either case), or empty when the table does not map it.
-std::optional<Drive> FindDrive(char letter);
+[[nodiscard]] std::optional<Drive> FindDrive(char letter);
 
 // Replaces the whole table on disk by DRIVES (letters A-Z, each at most once, absolute roots
 // without line breaks). Only the lines of letters that change are rewritten: the lines of
 // unchanged drives, comments and lines that cannot be used stay as they stand. Returns false,
 // leaving the old file, when a drive is malformed or the file cannot be read or written
 // (errno says why).
-bool SaveDriveTable(const std::vector<Drive>& drives);
+[[nodiscard]] bool SaveDriveTable(const std::vector<Drive>& drives);
 
 // "fixed", "removable", "network" for the three types; empty for any other number.
 const char* DriveTypeName(int type);
 // The type of NAME (any case), or empty when it is none of the three names.
-std::optional<int> DriveTypeFromName(const char* name);
+[[nodiscard]] std::optional<int> DriveTypeFromName(const char* name);
 
 // The drive the programs start on, and whose root a path without drive is taken from.
 inline constexpr char kCurrentDrive = 'C';

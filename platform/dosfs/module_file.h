@@ -8,6 +8,6 @@ namespace platform {
 
 // The DOS path of /proc/self/exe through the drive table (with Z: = / there is always one).
 // Empty only when no drive holds the program file.
-std::optional<std::string> GetModuleFileName();
+[[nodiscard]] std::optional<std::string> GetModuleFileName();
 
 }  // namespace platform

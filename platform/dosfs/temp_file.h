@@ -9,7 +9,7 @@ namespace platform {
 
 // The temporary directory, C:\TEMP, made when missing; its DOS path without a trailing
 // backslash, or empty when C: is unmapped or the directory cannot be made.
-std::optional<std::string> GetTempDirectory();
+[[nodiscard]] std::optional<std::string> GetTempDirectory();
 
 // A name "C:\TEMP\~" + the first three characters of PREFIX + the unique number as four
 // upper-case hex digits + ".TMP".
@@ -18,6 +18,7 @@ std::optional<std::string> GetTempDirectory();
 // UNIQUE non-zero: that number (its low 16 bits) is used and nothing is created.
 // Empty when the temporary directory is not available, the prefix holds a path separator,
 // ':' or a NUL, or every number is taken.
-std::optional<std::string> GetTempFileName(std::string_view prefix, unsigned unique = 0);
+[[nodiscard]] std::optional<std::string> GetTempFileName(std::string_view prefix,
+                                                         unsigned unique = 0);
 
 }  // namespace platform

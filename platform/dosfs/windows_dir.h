@@ -13,12 +13,12 @@
 namespace platform {
 
 // "C:\WINDOWS" (no trailing backslash), or empty when C: is unmapped or it cannot be made.
-std::optional<std::string> GetWindowsDirectory();
+[[nodiscard]] std::optional<std::string> GetWindowsDirectory();
 // "C:\WINDOWS\SYSTEM", the same way.
-std::optional<std::string> GetSystemDirectory();
+[[nodiscard]] std::optional<std::string> GetSystemDirectory();
 
 // The host path of WIN.INI, made as above; empty when it cannot be made.
-std::optional<std::filesystem::path> WinIniFile();
+[[nodiscard]] std::optional<std::filesystem::path> WinIniFile();
 
 // The language code the locale gives: "deu" or "enu".
 std::string LocaleLanguage();
@@ -29,6 +29,6 @@ std::string LocaleLanguage();
 int GetProfileString(const char* section, const char* key, const char* default_value, char* buf,
                      int buf_size);
 int GetProfileInt(const char* section, const char* key, int default_value);
-bool WriteProfileString(const char* section, const char* key, const char* value);
+[[nodiscard]] bool WriteProfileString(const char* section, const char* key, const char* value);
 
 }  // namespace platform

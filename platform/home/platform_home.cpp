@@ -31,6 +31,8 @@ std::filesystem::path PlatformHome() {
   return home;
 }
 
-std::filesystem::path PlatformSettingsFile() { return PlatformHome() / "platform.ini"; }
+std::filesystem::path PlatformSettingsFile() {
+  return PlatformHome() / "platform.ini";
+}
 
 }  // namespace platform

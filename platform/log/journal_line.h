@@ -15,7 +15,7 @@ enum class Priority { kError = 3, kWarning = 4, kInfo = 6 };
 
 // Whether standard error is the journal stream JOURNAL_STREAM names. Decided on the first
 // call and kept.
-bool StderrIsJournal();
+[[nodiscard]] bool StderrIsJournal();
 
 // Writes TEXT and a newline to standard error in one write and flushes it; every line of
 // TEXT gets the priority prefix when StderrIsJournal(). Safe from several threads.

@@ -37,7 +37,7 @@ struct LzResult {
   std::filesystem::path written;  // the file made (when ok)
   std::uint64_t bytes = 0;        // bytes written to the output
 
-  bool ok() const { return error == LzError::kNone; }
+  [[nodiscard]] bool ok() const { return error == LzError::kNone; }
 };
 
 // What a file's first bytes say about it.
@@ -50,15 +50,15 @@ struct SzddInfo {
 
 // Reads FILE's header. An SZDD signature with an incomplete or unknown header is kDamaged.
 // Returns the error in RESULT_ERROR when given.
-std::optional<SzddInfo> Inspect(const std::filesystem::path& file,
-                                LzResult* result_error = nullptr);
+[[nodiscard]] std::optional<SzddInfo> Inspect(const std::filesystem::path& file,
+                                              LzResult* result_error = nullptr);
 
 // The name (no directory) a file gets when expanded. For a compressed file whose name ends in
 // '_', the '_' is replaced by the stored character, or dropped when none is stored (names
 // made by appending '_'); when the rest of the name has lower-case letters and no upper-case
 // ones, the character is put in lower case. Any other file keeps its name.
 // nullopt when the file cannot be read or is a damaged SZDD file.
-std::optional<std::string> ExpandedName(const std::filesystem::path& file);
+[[nodiscard]] std::optional<std::string> ExpandedName(const std::filesystem::path& file);
 
 // The naming rule alone: NAME of a compressed file whose header stores STORED_CHAR.
 std::string ExpandedNameFor(std::string_view name, char stored_char);

@@ -25,7 +25,7 @@ FileBytes ReadFileBytes(const std::string& file);
 // The temporary file is ".<name>.<8 of [0-9a-z]>.tmp", locked (flock) by its writer until it
 // is renamed. Each call first removes such files of FILE that no writer holds: those of a
 // writer killed before its rename.
-bool ReplaceFileAtomically(const std::string& file, const std::string& bytes,
-                           int* error = nullptr);
+[[nodiscard]] bool ReplaceFileAtomically(const std::string& file, const std::string& bytes,
+                                         int* error = nullptr);
 
 }  // namespace platform

@@ -52,14 +52,15 @@ int GetPrivateProfileInt(const char* section, const char* key, int default_value
 // name or value could not be read back as written (a line break anywhere, ']' in a section
 // name, '=' in a key name, a key name that is empty or starts with ';' or '['). A change
 // that changes nothing does not touch the file. All three null does nothing and succeeds.
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const std::string& file);
+[[nodiscard]] bool WritePrivateProfileString(const char* section, const char* key,
+                                             const char* value, const std::string& file);
 
 // Replaces the whole of SECTION by the given "key=value" lines (each NUL-terminated, the list
 // ended by a second NUL) in one atomic file replacement; made at the end when missing.
 // Comments inside the old section go with it; blank lines before the next section stay.
 // LINES null deletes the section. False, with the file unchanged, when a line holds a line
 // break or starts with '[' (it would begin another section), or the write fails.
-bool WritePrivateProfileSection(const char* section, const char* lines, const std::string& file);
+[[nodiscard]] bool WritePrivateProfileSection(const char* section, const char* lines,
+                                              const std::string& file);
 
 }  // namespace platform

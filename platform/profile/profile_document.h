@@ -21,7 +21,8 @@ class ProfileDocument {
   std::string Serialize() const;
 
   // The value of KEY in SECTION: trimmed, without matching outer double quotes.
-  std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+  [[nodiscard]] std::optional<std::string> Value(std::string_view section,
+                                                 std::string_view key) const;
   // Key names of SECTION in file order, each once (its first spelling). Empty when missing.
   std::vector<std::string> KeyNames(std::string_view section) const;
   // Section names in file order, each once (its first spelling); empty names are left out.
@@ -56,11 +57,11 @@ class ProfileDocument {
   // Whether a name or value can be written so that it reads back as itself and changes
   // nothing else: no line breaks, no ']' in a section name, no '=' in a key, a key that
   // is not empty and does not look like a comment or a section.
-  static bool IsValidSectionName(std::string_view name);
-  static bool IsValidKeyName(std::string_view name);
-  static bool IsValidValue(std::string_view value);
+  [[nodiscard]] static bool IsValidSectionName(std::string_view name);
+  [[nodiscard]] static bool IsValidKeyName(std::string_view name);
+  [[nodiscard]] static bool IsValidValue(std::string_view value);
   // A whole "key=value" line given for ReplaceSection.
-  static bool IsValidSectionLine(std::string_view line);
+  [[nodiscard]] static bool IsValidSectionLine(std::string_view line);
 
   static std::string_view Trim(std::string_view s);
 

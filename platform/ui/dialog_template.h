@@ -57,8 +57,9 @@ inline constexpr std::uint32_t kBlack = 1u << 24;         // BLACK (frames)
 inline constexpr std::uint32_t kGray = 1u << 25;          // GRAY (frames)
 inline constexpr std::uint32_t kEtched = 1u << 26;        // ETCHED (frames)
 inline constexpr std::uint32_t kHasStrings = 1u << 27;    // HASSTRINGS (accepted; rows keep text)
-inline constexpr std::uint32_t kNoIntegralHeight = 1u << 28;  // NOINTEGRALHEIGHT (lists: any height)
-inline constexpr std::uint32_t kBorder = 1u << 29;  // BORDER (accepted; edits are bordered)
+inline constexpr std::uint32_t kNoIntegralHeight = 1u
+                                                   << 28;  // NOINTEGRALHEIGHT (lists: any height)
+inline constexpr std::uint32_t kBorder = 1u << 29;         // BORDER (accepted; edits are bordered)
 }  // namespace cf
 
 // Dialog styles; script words after STYLE.

@@ -22,9 +22,10 @@ bool IsSet(const char* name) {
 void ProvideRuntimeDir() {
   if (IsSet("XDG_RUNTIME_DIR")) return;
   const char* user = std::getenv("USER");
-  const std::string dir = "/tmp/runtime-" + (user && *user && std::string(user).find('/') == std::string::npos
-                                                 ? std::string(user)
-                                                 : std::to_string(::getuid()));
+  const std::string dir =
+      "/tmp/runtime-" + (user && *user && std::string(user).find('/') == std::string::npos
+                             ? std::string(user)
+                             : std::to_string(::getuid()));
   ::mkdir(dir.c_str(), 0700);
   struct stat st;
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return;

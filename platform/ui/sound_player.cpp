@@ -1,7 +1,5 @@
 #include "platform/ui/sound_player.h"
 
-#include "platform/ui/headless.h"
-
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "platform/codepage/codepage.h"
+#include "platform/ui/headless.h"
 #include "platform/ui/program_title.h"
 
 namespace platform::ui {

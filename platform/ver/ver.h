@@ -78,7 +78,7 @@ struct InstallFileResult {
   std::uint32_t flags = 0;  // VIF_* bits; 0 when the file was installed
   std::string temp_name;    // with VIF_TEMPFILE: the left file's name, in the destination dir
 
-  bool installed() const { return (flags & kVifNotInstalled) == 0; }
+  [[nodiscard]] bool installed() const { return (flags & kVifNotInstalled) == 0; }
 };
 
 // Installs SRC_DIR/SRC_NAME as DEST_DIR/DEST_NAME: copies it, expanding it when it is an SZDD
@@ -96,7 +96,7 @@ InstallFileResult InstallFile(std::uint32_t flags, const std::string& src_name,
 
 // Whether a running process maps FILE (its executable or any mapping, as /proc shows them).
 // Processes whose maps we may not read are not seen.
-bool IsFileInUse(const std::filesystem::path& file);
+[[nodiscard]] bool IsFileInUse(const std::filesystem::path& file);
 
 // FILE_NAME in DIR: the exact entry when it exists, else one that matches without regard to
 // ASCII case, else DIR/FILE_NAME as given.

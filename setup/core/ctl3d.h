@@ -8,10 +8,10 @@
 namespace setup {
 
 // Whether a system of VERSION needs the library: major 3 or less and minor 11 or less.
-bool NeedsCtl3d(const platform::WindowsVersion& version);
+[[nodiscard]] bool NeedsCtl3d(const platform::WindowsVersion& version);
 
 // The decision for the system we run on.
-inline bool NeedsCtl3d() {
+[[nodiscard]] inline bool NeedsCtl3d() {
   return NeedsCtl3d(platform::GetWindowsVersion());
 }
 

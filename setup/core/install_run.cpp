@@ -52,25 +52,41 @@ std::optional<std::string> TargetDirectory(const FileEntry& e, const SetupScript
   return std::nullopt;
 }
 
-bool MakeDirectories(const std::string& dos_path) {
-  // Each prefix that ends before a backslash, after the drive's own "X:\".
+platform::Result<> MakeDirectories(const std::string& dos_path) {
+  // Each prefix that ends before a backslash, after the drive's own "X:\". A level that is
+  // there already fails to be made, and is fine; the first that is still missing after its
+  // attempt says why the path cannot be made.
+  platform::Result<> first_missing;
+  auto level = [&](const std::string& prefix) {
+    platform::Result<> made = platform::MakeDosDirectory(prefix);
+    if (made || !first_missing) return;
+    const std::optional<fs::path> host = platform::ToHostPath(prefix);
+    std::error_code ec;
+    if (!host || !fs::is_directory(*host, ec)) first_missing = std::move(made);
+  };
   for (std::size_t at = dos_path.find('\\', 3); at != std::string::npos;
        at = dos_path.find('\\', at + 1))
-    platform::MakeDosDirectory(dos_path.substr(0, at));
-  platform::MakeDosDirectory(dos_path);
+    level(dos_path.substr(0, at));
+  level(dos_path);
   const std::optional<fs::path> host = platform::ToHostPath(dos_path);
   std::error_code ec;
-  return host && fs::is_directory(*host, ec);
+  if (host && fs::is_directory(*host, ec)) return {};
+  if (!first_missing) return first_missing;
+  return platform::Failure(dos_path + ": not a directory");
 }
 
 InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
                             const TInstallPorts& ports) {
   InstallOutcome out;
   // The script's paths may name several levels (APPS\FMKEEP, DOC\EN): every one is made.
-  MakeDirectories(script.DestPath);
+  auto make = [&out](const std::string& dos_path) {
+    if (platform::Result<> made = MakeDirectories(dos_path); !made)
+      out.unmade.push_back(made.error());
+  };
+  make(script.DestPath);
   for (SubDirEntry& sub : script.SubDirs) {
     sub.Path = script.DestPath + "\\" + sub.Path;
-    MakeDirectories(sub.Path);
+    make(sub.Path);
   }
 
   const std::optional<fs::path> windows = platform::ToHostPath(paths.WindowsDir);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result/result.h"
 #include "setup/core/progman_link.h"
 #include "setup/core/setup_paths.h"
 #include "setup/core/setup_script.h"
@@ -25,15 +26,17 @@ struct TInstallPorts {
 
 // The free-space check: the free bytes of the destination path's drive (its first character),
 // as a signed 32-bit count (-1 for a drive that does not exist), against the script's minimum.
-bool HasEnoughSpace(const SetupScript& script);
+[[nodiscard]] bool HasEnoughSpace(const SetupScript& script);
 // The check with its report (stop beep and box) when it fails.
-bool CheckFreeSpace(const SetupScript& script, bool german, const TInstallPorts& ports);
+[[nodiscard]] bool CheckFreeSpace(const SetupScript& script, bool german,
+                                  const TInstallPorts& ports);
 
 // The directory (DOS path) that ENTRY's destination code names: the destination path for "0",
 // the system or Windows directory for "S"/"W" (either case), the full path of the k-th
 // subdirectory for a digit k. Empty for any other code or a digit that names no subdirectory.
-std::optional<std::string> TargetDirectory(const FileEntry& entry, const SetupScript& script,
-                                           const TSetupPaths& paths);
+[[nodiscard]] std::optional<std::string> TargetDirectory(const FileEntry& entry,
+                                                         const SetupScript& script,
+                                                         const TSetupPaths& paths);
 
 enum class InstallEnd {
   kDone,       // every entry was handled (some may have failed: see failed)
@@ -45,17 +48,22 @@ struct InstallOutcome {
   std::size_t handled = 0;          // entries handled
   std::vector<std::string> failed;  // destination names of entries not installed
   std::string in_use;               // with kFileInUse: the file's destination name
+  // Directories that could not be made, each with why ("C:\APPS: Permission denied").
+  std::vector<std::string> unmade;
 
-  bool Complete() const { return end == InstallEnd::kDone && failed.empty(); }
+  [[nodiscard]] bool Complete() const {
+    return end == InstallEnd::kDone && failed.empty() && unmade.empty();
+  }
 };
 
 // Makes DOS_PATH with every missing level above it (C:\APPS\FMKEEP makes C:\APPS first).
-// True when the directory is there afterwards.
-bool MakeDirectories(const std::string& dos_path);
+// Done when the directory is there afterwards; else the words of the level that failed.
+platform::Result<> MakeDirectories(const std::string& dos_path);
 
 // Makes the destination directory and the subdirectories (rewriting each SubDirEntry as its
-// full path), then installs every file in order, reporting a file in use and stopping there.
-// Each installed entry's InstalledDir names where it went.
+// full path; those that cannot be made are in `unmade`, and their files then fail), then installs
+// every file in order, reporting a file in use and stopping there. Each installed entry's
+// InstalledDir names where it went.
 InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
                             const TInstallPorts& ports);
 

@@ -43,10 +43,10 @@ class TProgmanLink {
 
   // Registers with DDE, connects to PROGMAN/PROGMAN and asks for "Groups" without waiting.
   // A failure is reported and leaves the link down; false then.
-  bool Open();
-  bool LinkUp() const { return conv_ != 0; }
+  [[nodiscard]] bool Open();
+  [[nodiscard]] bool LinkUp() const { return conv_ != 0; }
   // Whether the reply to "Groups" has come (with or without names).
-  bool GroupsArrived() const { return arrived_; }
+  [[nodiscard]] bool GroupsArrived() const { return arrived_; }
   const std::vector<std::string>& Groups() const { return groups_; }
 
   // Create group, show group, then for each marked file (after PUMP) an item whose command
@@ -68,7 +68,7 @@ class TProgmanLink {
                                      platform::DWORD data2);
   platform::HDDEDATA OnCallBack(platform::UINT type, platform::HCONV conv, platform::HDDEDATA data);
   void TakeGroupData(platform::HDDEDATA data);
-  bool Execute(const std::string& command);
+  [[nodiscard]] bool Execute(const std::string& command);
   void Report(unsigned beep, const std::string& text, unsigned flags);
 
   ReportFn report_;

@@ -22,7 +22,7 @@ std::string AnsiUpper(std::string text);
 // The paths for a program whose module file is MODULE_DOS_PATH ("A:\SETUP.EXE" gives the
 // source directory "A:"). Empty when the path has no backslash or the Windows directories
 // cannot be had.
-std::optional<TSetupPaths> MakeSetupPaths(const std::string& module_dos_path);
+[[nodiscard]] std::optional<TSetupPaths> MakeSetupPaths(const std::string& module_dos_path);
 
 // Why the Windows directory of the drive table cannot be had, in the system's words (such as
 // "Read-only file system"): what MakeSetupPaths ran into when it gave nothing.

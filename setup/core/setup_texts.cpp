@@ -109,4 +109,13 @@ std::string FilesFailedText(const std::vector<std::string>& names, bool german) 
   return text;
 }
 
+std::string DirectoriesFailedText(const std::vector<std::string>& unmade, bool german) {
+  std::string text = german ? Ansi("Diese Verzeichnisse konnten nicht angelegt werden:")
+                            : "These directories could not be made:";
+  for (const std::string& line : unmade) text += "\r\n" + line;
+  text += german ? Ansi("\r\nDie Installation ist nicht vollständig.")
+                 : "\r\nThe installation is not complete.";
+  return text;
+}
+
 }  // namespace setup

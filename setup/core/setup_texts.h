@@ -43,5 +43,7 @@ std::string WindowsDriveText(const std::string& drive, const std::string& reason
 std::string FileInUseText(const std::string& name, bool german);
 // The report before the end: every file that could not be installed, one a line.
 std::string FilesFailedText(const std::vector<std::string>& names, bool german);
+// The same for the directories that could not be made, each with why.
+std::string DirectoriesFailedText(const std::vector<std::string>& unmade, bool german);
 
 }  // namespace setup

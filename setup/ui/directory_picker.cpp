@@ -47,7 +47,7 @@ void TDirectoryPicker::NewDirectory() {
   ui::WaitCursor wait;
   new_path_ = NewDirectoryPath(CurrentDirectory(), ask.Name());
   // A name the file system does not take is not reported; the picker then opens where it was.
-  platform::MakeDosDirectory(new_path_);
+  (void)platform::MakeDosDirectory(new_path_);
   EndDialog(kPickerReopen);
 }
 

@@ -50,8 +50,8 @@ std::string NewDirectoryPath(const std::string& dir, const std::string& name);
 // Runs the picker modally from START_DIR. OK yields the directory open then, without a
 // trailing backslash ("C:" for the root of C:); Cancel yields nothing. A new directory is made
 // and the picker reopened in it; cancelling the reopened picker yields nothing too.
-std::optional<std::string> RunDirectoryPicker(QWidget* owner, const std::string& caption,
-                                              const std::string& new_text, bool show_new,
-                                              const std::string& start_dir, bool german);
+[[nodiscard]] std::optional<std::string> RunDirectoryPicker(
+    QWidget* owner, const std::string& caption, const std::string& new_text, bool show_new,
+    const std::string& start_dir, bool german);
 
 }  // namespace setup

@@ -127,7 +127,7 @@ void TSetupWin::Start() {
   link_ = std::make_unique<TProgmanLink>(
       [this](unsigned beep, const std::string& text, unsigned flags) { Report(beep, text, flags); },
       german_);
-  link_->Open();
+  (void)link_->Open();  // a failure is reported and leaves the link down, which is asked later
 
   const ScriptLoad load =
       LoadSetupScript(script_file, paths_, german_ ? SetupLanguage::German : SetupLanguage::English,
@@ -274,7 +274,11 @@ void TSetupWin::Install() {
         &TSetupWin::Pump);
   }
   Drop(progress_);
-  // Files that did not get in are named before the end, never passed over as done.
+  // Directories and files that did not get in are named before the end, never passed over
+  // as done.
+  if (!outcome_.unmade.empty())
+    Report(ui::MB_ICONSTOP, DirectoriesFailedText(outcome_.unmade, german_),
+           ui::MB_OK | ui::MB_ICONSTOP);
   if (!outcome_.failed.empty())
     Report(ui::MB_ICONSTOP, FilesFailedText(outcome_.failed, german_), ui::MB_OK | ui::MB_ICONSTOP);
   state_ = State::Finished;

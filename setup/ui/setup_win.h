@@ -41,13 +41,13 @@ class TSetupWin : public QWidget, public platform::ui::ResponseTable {
   void Start();
 
   State GetState() const { return state_; }
-  bool HasEnded() const { return state_ == State::Ended; }
+  [[nodiscard]] bool HasEnded() const { return state_ == State::Ended; }
   // 0 when every file was installed; 1 otherwise (cancelled, stopped, a file that failed).
   int ExitStatus() const { return exit_status_; }
 
   const SetupScript& Script() const { return script_; }
   const TSetupPaths& Paths() const { return paths_; }
-  bool German() const { return german_; }
+  [[nodiscard]] bool German() const { return german_; }
   int FontHeight() const { return font_.pixelSize(); }
   const InstallOutcome& Outcome() const { return outcome_; }
   TProgmanLink* Link() const { return link_.get(); }

@@ -615,7 +615,7 @@ TEST_F(HostileTest, AnswersKeepTheirOrderWhileThePasswordIsChecked) {
     EXPECT_EQ(m->txid, txid);
     EXPECT_EQ(m->type, type) << txid;
   }
-  EXPECT_FALSE(store_->MessageById(1));
+  EXPECT_FALSE(store_->MessageById(1).value());
 }
 
 // A client that sends requests and never reads their answers: grail stops reading it once its

@@ -286,7 +286,7 @@ TEST_F(ParallelTest, ReadersAndAWriterAnswerAsTheSerialServer) {
   }
   writer.join();
   EXPECT_TRUE(writer_faults.empty()) << writer_faults.front() << "\n" << server_.Log();
-  std::optional<grail::SubjectRow> renamed = store_->SubjectById(writer_subjects_[0]);
+  std::optional<grail::SubjectRow> renamed = store_->SubjectById(writer_subjects_[0]).value();
   ASSERT_TRUE(renamed);
   EXPECT_EQ(renamed->title, "Renamed 150") << "the last rename is the one that stays";
 

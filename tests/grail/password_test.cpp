@@ -59,11 +59,11 @@ TEST_F(PasswordTest, Gate) {
     EXPECT_EQ(client.Execute("[delete(message,1)]"), c.admitted) << c.name;
   }
   // Only the admitted conversation changed anything.
-  std::optional<grail::SubjectRow> s = store_->SubjectById(2);
+  std::optional<grail::SubjectRow> s = store_->SubjectById(2).value();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->title, "Renamed");
-  EXPECT_FALSE(store_->MessageById(1));
-  EXPECT_TRUE(store_->MessageById(2));
+  EXPECT_FALSE(store_->MessageById(1).value());
+  EXPECT_TRUE(store_->MessageById(2).value());
 }
 
 TEST_F(PasswordTest, EachConversationSendsItsOwn) {
@@ -132,11 +132,11 @@ TEST_F(PasswordTest, AChangeWhileServingCountsFromTheNextRequest) {
   EXPECT_TRUE(admitted.Request(list));
 
   // Nothing refused was done.
-  std::optional<grail::SubjectRow> s = store_->SubjectById(2);
+  std::optional<grail::SubjectRow> s = store_->SubjectById(2).value();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->title, "Bar");
-  EXPECT_FALSE(store_->MessageById(1));
-  EXPECT_TRUE(store_->MessageById(2));
+  EXPECT_FALSE(store_->MessageById(1).value());
+  EXPECT_TRUE(store_->MessageById(2).value());
 }
 
 TEST_F(PasswordTest, WithoutPasswordEverythingIsOpen) {

@@ -123,7 +123,7 @@ TEST_F(ServeTest, NetworkShare) {
   ASSERT_TRUE(net.Connect("LOCALHOST")) << server_.Log();
   EXPECT_EQ(U32At(net.Request("conference id,description").value_or(""), 0), 1u);
   EXPECT_TRUE(net.Execute("[delete(message,1)]"));
-  EXPECT_FALSE(store_->MessageById(1));
+  EXPECT_FALSE(store_->MessageById(1).value());
   EXPECT_NE(server_.Log().find("through share GRAIL$"), std::string::npos) << server_.Log();
   // The local service stays there beside the share.
   GrailClient local;
@@ -384,6 +384,56 @@ TEST_F(ServeTest, BrokenBaseGivesNoDataAndAdmitsNobody) {
   EXPECT_FALSE(client.Request("settings screendir"));
   EXPECT_FALSE(client.Execute("[password(x)]"));
   EXPECT_NE(server_.Log().find("database:"), std::string::npos) << server_.Log();
+}
+
+// A look-up that fails in a broken base is a failure, logged as an error with the database's
+// words; only a record that is not there is a refusal ("no such record").
+TEST_F(ServeTest, AFailingLookUpIsLoggedAsAFailureNotARefusal) {
+  StartServer();
+  GrailClient client;
+  Connect(client);
+  auto rename = [](uint32_t subject) {
+    return U32(subject) + U32(1) + Field("Bar", 41) + std::string(15, '\0');
+  };
+  // Waits (bounded) for TEXT in the log: the server writes it before it answers, the file
+  // shows it at once.
+  auto logged = [&](const std::string& text) {
+    for (int i = 0; i < 1000 && server_.Log().find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server_.Log().find(text) != std::string::npos;
+  };
+  EXPECT_FALSE(client.Poke("subject", rename(9)));
+  EXPECT_TRUE(logged("rename subject 9: refused (no such record)")) << server_.Log();
+  zeltest::SqlFile sql(db_);
+  ASSERT_EQ(sql.Exec("PRAGMA foreign_keys=OFF; DROP TABLE subject"), "");
+  EXPECT_FALSE(client.Poke("subject", rename(1)));
+  EXPECT_FALSE(client.Poke("message", U32(1) + U32(1) + std::string(88, '\0')));
+  EXPECT_FALSE(client.Request("subject all id==1"));
+  EXPECT_FALSE(client.Request("message all id==1"));
+  EXPECT_TRUE(
+      logged("rename subject 1: failed; database: cannot read the subject: no such "
+             "table: subject"))
+      << server_.Log();
+  EXPECT_TRUE(logged("move message 1 to subject 1: failed; database: "));
+  // The two requests: one error line each, with the words of the database (whole lines only:
+  // the log may be read while a line is being written).
+  auto request_errors = [&] {
+    const std::string log = server_.Log();
+    int n = 0;
+    for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string_view line(log.data() + at, end - at);
+      n += line.starts_with("grail: database: ") && line.ends_with("no such table: subject");
+    }
+    return n;
+  };
+  for (int i = 0; i < 1000 && request_errors() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(request_errors(), 2) << server_.Log();
+  const std::string log = server_.Log();
+  EXPECT_EQ(log.find("rename subject 1: refused"), std::string::npos) << log;
+  EXPECT_EQ(log.find("move message 1 to subject 1: refused"), std::string::npos) << log;
+  // Nothing was changed: the message is where it was.
+  EXPECT_EQ(sql.Query("SELECT subject_id FROM message WHERE id = 1"), "1;");
 }
 
 // The mode bits of FILE; -1 when it is not there.

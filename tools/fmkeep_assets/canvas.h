@@ -24,7 +24,9 @@ class Canvas {
   int width() const { return width_; }
   int height() const { return height_; }
   int At(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
-  bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+  [[nodiscard]] bool Inside(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width_ && y < height_;
+  }
 
   // Pixels outside the picture are ignored by every operation.
   void Set(int x, int y, int index);

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "fmkeep/model/records.h"
 #include "fmkeep/model/fmkeep_cfg.h"
+#include "fmkeep/model/records.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 

@@ -37,7 +37,7 @@ class TConfirmDlg : public platform::ui::TDialog {
 
   // For tests: the seconds left in automatic mode and the blink state.
   int CountDown() const { return count_down_; }
-  bool BlinkState() const { return blink_; }
+  [[nodiscard]] bool BlinkState() const { return blink_; }
   int TimerPeriod() const { return automatic_ ? kCountDownMs : kBlinkMs; }
 
  private:

@@ -209,7 +209,7 @@ void TPreviewDlg::CmSaveAs() {
                                      Q(PlanText(TText::kPlanSaveFilter, german_)), &filter),
         filter);
   }
-  if (!path.isEmpty()) SaveTo(path);
+  if (!path.isEmpty()) (void)SaveTo(path);  // a failure has its message box
 }
 
 }  // namespace fmkeep

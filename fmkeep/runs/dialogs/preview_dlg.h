@@ -27,7 +27,7 @@ class TPreviewDlg : public platform::ui::TDialog {
 
   // Writes the plan to PATH (host path): JSON when the name ends in ".json", text otherwise;
   // through a temporary file renamed into place. False, after a message box, when it failed.
-  bool SaveTo(const QString& path);
+  [[nodiscard]] bool SaveTo(const QString& path);
   // Who picks the file name for "Save as..." (a file dialog unless a test sets it); an empty
   // name saves nothing.
   void SetFileChooser(std::function<QString()> chooser) { chooser_ = std::move(chooser); }

@@ -135,7 +135,7 @@ void CmPreferences(TRunHost& host) {
       ApplyDefaults(host);
   }
   if (!update_always && program.UpdateAlways) host.Model().LoadEverything();
-  host.Model().SaveResponses();
+  (void)host.Model().SaveResponses();  // a failure has its message box
 }
 
 void CmKeepNewest(TRunHost& host) {

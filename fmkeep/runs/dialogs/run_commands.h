@@ -12,7 +12,7 @@ namespace fmkeep {
 
 // True when the user (or the count-down of an unattended run) confirmed. With PLAN the
 // confirmation offers its details; the first look at them reads PLAN's authors into it.
-bool ConfirmRun(TRunHost& host, TPlan* plan = nullptr);
+[[nodiscard]] bool ConfirmRun(TRunHost& host, TPlan* plan = nullptr);
 
 void CmPackSubjects(TRunHost& host);    // 1211
 void CmDeleteMessages(TRunHost& host);  // 1212

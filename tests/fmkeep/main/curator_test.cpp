@@ -382,7 +382,7 @@ TEST_F(CuratorWindowTest, GermanLabelsMenuAndSetting) {
   EXPECT_EQ(IniValue("Settings", "Language"), "1");
   EXPECT_TRUE(Frame().IsMenuItemChecked(CmEnglish));
   // The language already active changes nothing, not even the file.
-  platform::WritePrivateProfileString("Settings", "Language", "7", Ini());
+  ASSERT_TRUE(platform::WritePrivateProfileString("Settings", "Language", "7", Ini()));
   Frame().DispatchCommand(CmEnglish);
   EXPECT_EQ(IniValue("Settings", "Language"), "7");
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -18,10 +19,19 @@ std::uint32_t SentAt(int year, int month, int day, int hour = 0, int minute = 0)
          static_cast<std::uint32_t>(hour * 60 + minute);
 }
 
+std::string Ymd(const TDate& d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", d.Year, d.Month, d.Day);
+  return text;
+}
+
 struct SentCase {
   std::uint32_t sent;
   TDate date;
 };
+void PrintTo(const SentCase& c, std::ostream* os) {
+  *os << "sent " << c.sent << " -> " << Ymd(c.date);
+}
 
 class MessageDates : public ::testing::TestWithParam<SentCase> {};
 
@@ -35,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Model, MessageDates,
                                            SentCase{SentAt(1997, 2, 28, 23, 59), {1997, 2, 28}},
                                            SentCase{SentAt(2000, 2, 29, 12, 0), {2000, 2, 29}},
                                            SentCase{0xFFFFFFFFu, {8167, 2, 15}}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return "sent" + std::to_string(info.param.sent); });
 
 TEST(ModelDayNumber, KnownDays) {
   EXPECT_EQ(DayNumber(1, 1, 0), kSentBase);
@@ -49,6 +59,9 @@ struct LeapCase {
   int year;
   int days_from_28_february_to_1_march;
 };
+void PrintTo(const LeapCase& c, std::ostream* os) {
+  *os << c.year << ": " << c.days_from_28_february_to_1_march << " days from 28 February";
+}
 
 class LeapRules : public ::testing::TestWithParam<LeapCase> {};
 
@@ -60,7 +73,7 @@ TEST_P(LeapRules, FebruaryHasItsDays) {
 INSTANTIATE_TEST_SUITE_P(Model, LeapRules,
                          ::testing::Values(LeapCase{2000, 2}, LeapCase{1900, 1}, LeapCase{1996, 2},
                                            LeapCase{1997, 1}, LeapCase{2100, 1}, LeapCase{1600, 2}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return "year" + std::to_string(info.param.year); });
 
 TEST(ModelDayNumber, InverseOverTwentyCenturies) {
   for (std::int32_t n = 1721426; n < 1721426 + 800000; ++n) {
@@ -75,6 +88,10 @@ struct AgeCase {
   std::uint32_t sent;
   bool old;
 };
+void PrintTo(const AgeCase& c, std::ostream* os) {
+  *os << "today " << Ymd(c.today) << ", at most " << c.max_age_days << " days, sent " << c.sent
+      << " (" << Ymd(MessageDate(c.sent)) << "): " << (c.old ? "old" : "not old");
+}
 
 class AgeRule : public ::testing::TestWithParam<AgeCase> {};
 
@@ -95,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AgeCase{{2024, 3, 2}, 1, SentAt(2024, 3, 1, 0, 0), false},
                       AgeCase{{2024, 3, 2}, 1, SentAt(2024, 2, 29, 23, 59), true},
                       AgeCase{{2024, 3, 2}, 65535, SentAt(1900, 1, 1), false}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) {
+      const AgeCase& c = info.param;
+      return "today" + Ymd(c.today) + "_max" + std::to_string(c.max_age_days) + "_sent" +
+             Ymd(MessageDate(c.sent)) + (c.old ? "_old" : "_new");
+    });
 
 TEST(ModelAgeRule, CutoffIsTheFirstMinuteOfTheDay) {
   EXPECT_EQ(AgeCutoff(DayNumber(1997, 3, 10), 9), SentAt(1997, 3, 1));

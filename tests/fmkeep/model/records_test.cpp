@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,19 @@ struct FieldCase {
   std::size_t size;
   std::string expected;
 };
+// Bytes outside printable ASCII as \xHH, so a zero or a 1252 letter shows.
+std::string Shown(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    out += (c >= 0x20 && c < 0x7F) ? std::string(1, static_cast<char>(c)) : std::string(hex);
+  }
+  return out;
+}
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << '"' << Shown(c.text) << "\" in " << c.size << " bytes -> \"" << Shown(c.expected) << '"';
+}
 
 class FieldWidth : public ::testing::TestWithParam<FieldCase> {};
 
@@ -114,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 kTitleSize,
                                 "\xE4rger \xFC"
                                 "ber"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) {
+      return "text" + std::to_string(info.param.text.size()) + "_field" +
+             std::to_string(info.param.size);
+    });
 
 TEST(ModelRecords, LongTextsAreCutInTheRecords) {
   TConference conference(1, std::string(80, 'D'));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
+
 #include "fake_host.h"
 #include "fmkeep/model/fmkeep_cfg.h"
 #include "platform/codepage/codepage.h"
@@ -22,6 +24,10 @@ struct SameTitleCase {
   std::vector<IdText> reply;
   std::map<std::uint32_t, std::uint32_t> same;  // subject id -> SameTitleId
 };
+void PrintTo(const SameTitleCase& c, std::ostream* os) {
+  *os << c.name << ": subjects";
+  for (const IdText& r : c.reply) *os << " " << r.id << " \"" << r.text << "\"";
+}
 
 class SameTitle : public FmkeepModel, public ::testing::WithParamInterface<SameTitleCase> {};
 
@@ -76,6 +82,11 @@ struct LimitCase {
   bool german;
   const char* box;  // UTF-8; null: no box
 };
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  static const char* const kKinds[] = {"conferences", "subjects", "messages"};
+  *os << c.name << ": " << c.count << " " << kKinds[static_cast<int>(c.kind)]
+      << (c.warn ? ", warns" : ", no warning") << (c.german ? " (German)" : "");
+}
 
 class LimitWarning : public FmkeepModel, public ::testing::WithParamInterface<LimitCase> {};
 
@@ -259,6 +270,11 @@ struct ConferenceUpdateCase {
   std::uint32_t conference_count;
   std::vector<std::uint32_t> ids;
 };
+void PrintTo(const ConferenceUpdateCase& c, std::ostream* os) {
+  *os << c.name << ": reply of "
+      << (c.reply ? std::to_string(c.reply->size()) + " bytes" : std::string("no data"))
+      << (c.result ? ", taken" : ", not taken") << ", " << c.conference_count << " conferences";
+}
 
 class ConferenceUpdate : public FmkeepModel,
                          public ::testing::WithParamInterface<ConferenceUpdateCase> {};
@@ -330,6 +346,12 @@ struct ReconcileCase {
   const char* box;  // null: none, and nothing saved
   std::vector<SettingRow> settings;
 };
+void PrintTo(const ReconcileCase& c, std::ostream* os) {
+  *os << c.name << ": "
+      << (c.file ? std::to_string(c.file->size()) + " settings in the file"
+                 : std::string("no FMKEEP.CFG"))
+      << ", " << c.conferences.size() << " conferences from Grail";
+}
 
 class Reconcile : public FmkeepModel, public ::testing::WithParamInterface<ReconcileCase> {};
 
@@ -429,6 +451,10 @@ struct FailedUpdateCase {
   const char* name;
   std::optional<std::string> reply;
 };
+void PrintTo(const FailedUpdateCase& c, std::ostream* os) {
+  *os << c.name << ": "
+      << (c.reply ? std::to_string(c.reply->size()) + " bytes of reply" : std::string("no data"));
+}
 
 class FailedUpdate : public FmkeepModel, public ::testing::WithParamInterface<FailedUpdateCase> {};
 

@@ -64,7 +64,13 @@ TEST_F(DosFileTest, MakesOneDirectoryLevel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(platform::MakeDosDirectory(c.path), c.made);
+    const platform::Result<> made = platform::MakeDosDirectory(c.path);
+    EXPECT_EQ(made.ok(), c.made) << made.error();
+    // A failure says which path and why; a success has nothing to say.
+    if (made.ok())
+      EXPECT_EQ(made.error(), "");
+    else
+      EXPECT_NE(made.error().find(c.path), std::string::npos) << made.error();
     if (c.host) {
       EXPECT_TRUE(fs::is_directory(home() / c.host));
     }

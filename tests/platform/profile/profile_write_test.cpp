@@ -416,7 +416,7 @@ int KilledWrite(const std::string& file, rlim_t limit) {
     rlimit size{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &size);
     std::signal(SIGXFSZ, SIG_DFL);
-    WritePrivateProfileString("A", "big", std::string(limit * 4, 'y').c_str(), file);
+    (void)WritePrivateProfileString("A", "big", std::string(limit * 4, 'y').c_str(), file);
     ::_exit(0);
   }
   int status = 0;

@@ -131,6 +131,39 @@ TEST_F(InstallRunTest, AnInstalledProgramCanBeStarted) {
   EXPECT_EQ(std::system(program.c_str()), 0);
 }
 
+TEST_F(InstallRunTest, ADirectoryThatCannotBeMadeIsReportedWithWhy) {
+  const std::string one = PutOnMedium("ONE.TXT", "one", true);
+  const std::string two = PutOnMedium("TWO.TXT", "two", true);
+  WriteScript("[Defaults]\r\nDestDir(w/o drive)=ZEL\r\n[SubDirs]\r\na=DOC\r\n[Files]\r\n" + one +
+              "=One,Eins,0,0,0\r\n" + two + "=Two,Zwei,1,0,0\r\n");
+  // A file where the subdirectory should go: it cannot be made (root or not).
+  fs::create_directories(DriveC() / "ZEL");
+  ASSERT_TRUE(zeltest::WriteFile(DriveC() / "ZEL/DOC", "in the way"));
+  setup::SetupScript s = Load();
+  const setup::InstallOutcome out = Run(s);
+  EXPECT_FALSE(out.Complete());
+  EXPECT_EQ(out.end, setup::InstallEnd::kDone);
+  ASSERT_EQ(out.unmade.size(), 1u);
+  EXPECT_EQ(out.unmade[0].rfind("C:\\ZEL\\DOC: ", 0), 0u) << out.unmade[0];
+  EXPECT_EQ(out.failed, (std::vector<std::string>{"TWO.TXT"}));
+  EXPECT_EQ(zeltest::ReadFile(DriveC() / "ZEL/ONE.TXT"), "one");
+  EXPECT_EQ(zeltest::ReadFile(DriveC() / "ZEL/DOC"), "in the way");
+}
+
+TEST_F(InstallRunTest, MakeDirectoriesMakesEveryLevelAndSaysWhichFailed) {
+  const fs::path c = DriveC();
+  ASSERT_TRUE(zeltest::WriteFile(c / "FILE", "x"));
+  EXPECT_TRUE(setup::MakeDirectories("C:\\A\\B\\C").ok());
+  EXPECT_TRUE(fs::is_directory(c / "A/B/C"));
+  EXPECT_TRUE(setup::MakeDirectories("C:\\A\\B").ok());  // there already
+  const platform::Result<> blocked = setup::MakeDirectories("C:\\FILE\\SUB");
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(blocked.error().rfind("C:\\FILE: ", 0), 0u) << blocked.error();
+  const platform::Result<> nowhere = setup::MakeDirectories("Q:\\X");
+  ASSERT_FALSE(nowhere.ok());
+  EXPECT_NE(nowhere.error().find("Q:\\X"), std::string::npos) << nowhere.error();
+}
+
 TEST_F(InstallRunTest, ALeftTemporaryFileIsDeletedAndTheFileReported) {
   const std::string one = PutOnMedium("ONE.TXT", "one", true);
   const std::string two = PutOnMedium("TWO.TXT", "two", true);

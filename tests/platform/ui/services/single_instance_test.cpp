@@ -2,10 +2,9 @@
 // to raise its window; a lock left by a killed instance does not block the next start.
 #include "platform/ui/single_instance.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
