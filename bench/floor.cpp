@@ -18,8 +18,6 @@ namespace benchfloor {
 
 namespace {
 
-constexpr std::uint32_t kMaxFrameLength = 1u << 20;
-
 void PutU16(std::string& out, std::size_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
   out.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -168,32 +166,10 @@ Link::~Link() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool Link::ReadFrame() {
-  // Drop the frame read last; a ping-pong leaves nothing behind it.
-  if (reply_size_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + reply_size_, filled_ - reply_size_);
-    filled_ -= reply_size_;
-    reply_size_ = 0;
-  }
-  std::size_t want = 4;
-  for (;;) {
-    if (filled_ >= 4) {
-      const std::uint32_t length = GetU32(buffer_.data());
-      if (length == 0 || length > kMaxFrameLength) return false;
-      want = 4 + length;
-      if (buffer_.size() < want) buffer_.resize(want);
-      if (filled_ >= want) break;
-    }
-    const ssize_t n = ::recv(fd_, buffer_.data() + filled_, buffer_.size() - filled_, 0);
-    if (n <= 0) return false;
-    filled_ += static_cast<std::size_t>(n);
-  }
-  reply_size_ = want;
-  return true;
-}
-
 bool Link::RoundTrip(std::string_view request) {
-  return WriteAll(fd_, request) && ReadFrame();
+  return WriteAll(fd_, request) && frames_.ReadFrame([this](char* at, std::size_t room) {
+    return static_cast<long>(::recv(fd_, at, room, 0));
+  });
 }
 
 pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view)> answer) {

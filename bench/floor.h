@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,50 @@ int ListenTcp(std::uint16_t* port);
 int ConnectUnix(const std::string& path);
 int ConnectTcp(std::uint16_t port);
 
+// The largest frame length the floor's readers take.
+inline constexpr std::uint32_t kMaxFrameLength = 1u << 20;
+
+// A client's buffer of whole frames read from a stream; the frame read last is Reply().
+class FrameReader {
+ public:
+  // Drops the frame read last and reads one whole frame (length field included) through READ:
+  // READ(at, room) puts at most ROOM bytes at AT and returns how many, 0 or less when the stream
+  // ended or failed. False then, or when a length is out of range.
+  template <class Read>
+  bool ReadFrame(Read read) {
+    // A ping-pong leaves nothing behind the frame read last.
+    if (reply_size_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + reply_size_, filled_ - reply_size_);
+      filled_ -= reply_size_;
+      reply_size_ = 0;
+    }
+    std::size_t want = 4;
+    for (;;) {
+      if (filled_ >= 4) {
+        const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data());
+        const std::uint32_t length =
+            b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+        if (length == 0 || length > kMaxFrameLength) return false;
+        want = 4 + length;
+        if (buffer_.size() < want) buffer_.resize(want);
+        if (filled_ >= want) break;
+      }
+      const long n = read(buffer_.data() + filled_, buffer_.size() - filled_);
+      if (n <= 0) return false;
+      filled_ += static_cast<std::size_t>(n);
+    }
+    reply_size_ = want;
+    return true;
+  }
+  std::string_view Reply() const { return {buffer_.data(), reply_size_}; }
+  void Clear() { filled_ = reply_size_ = 0; }
+
+ private:
+  std::vector<char> buffer_ = std::vector<char>(1 << 17);
+  std::size_t filled_ = 0;      // bytes in buffer_
+  std::size_t reply_size_ = 0;  // the frame at the front of buffer_
+};
+
 // One connection's client side: writes prepared frames, reads whole frames.
 class Link {
  public:
@@ -47,14 +92,11 @@ class Link {
   // Writes REQUEST, then reads one whole frame (length field included) into Reply(). False
   // when the peer went away or sent a length out of range.
   bool RoundTrip(std::string_view request);
-  std::string_view Reply() const { return {buffer_.data(), reply_size_}; }
+  std::string_view Reply() const { return frames_.Reply(); }
 
  private:
-  bool ReadFrame();
   int fd_;
-  std::vector<char> buffer_ = std::vector<char>(1 << 17);
-  std::size_t filled_ = 0;      // bytes in buffer_
-  std::size_t reply_size_ = 0;  // the frame at the front of buffer_
+  FrameReader frames_;
 };
 
 // A server process forked from this one: accepts one connection on LISTEN_FD and answers every

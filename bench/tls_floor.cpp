@@ -15,8 +15,6 @@ namespace benchfloor {
 
 namespace {
 
-constexpr std::uint32_t kMaxFrameLength = 1u << 20;
-
 std::uint32_t GetU32(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
@@ -57,32 +55,14 @@ void TlsLink::Close() {
   ssl_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  filled_ = reply_size_ = 0;
+  frames_.Clear();
 }
 
 bool TlsLink::RoundTrip(std::string_view request) {
-  if (!ssl_ || !WriteAll(ssl_, request)) return false;
-  if (reply_size_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + reply_size_, filled_ - reply_size_);
-    filled_ -= reply_size_;
-    reply_size_ = 0;
-  }
-  std::size_t want = 4;
-  for (;;) {
-    if (filled_ >= 4) {
-      const std::uint32_t length = GetU32(buffer_.data());
-      if (length == 0 || length > kMaxFrameLength) return false;
-      want = 4 + length;
-      if (buffer_.size() < want) buffer_.resize(want);
-      if (filled_ >= want) break;
-    }
+  return ssl_ && WriteAll(ssl_, request) && frames_.ReadFrame([this](char* at, std::size_t room) {
     std::size_t n = 0;
-    if (SSL_read_ex(ssl_, buffer_.data() + filled_, buffer_.size() - filled_, &n) != 1)
-      return false;
-    filled_ += n;
-  }
-  reply_size_ = want;
-  return true;
+    return SSL_read_ex(ssl_, at, room, &n) == 1 ? static_cast<long>(n) : -1L;
+  });
 }
 
 pid_t ServeTlsFrames(int listen_fd, const std::string& certificate, const std::string& key,

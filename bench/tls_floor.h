@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/floor.h"
+
 struct ssl_st;
 struct ssl_ctx_st;
 
@@ -29,15 +31,13 @@ class TlsLink {
   void Close();
   bool Open() const { return ssl_ != nullptr; }
   bool RoundTrip(std::string_view request);
-  std::string_view Reply() const { return {buffer_.data(), reply_size_}; }
+  std::string_view Reply() const { return frames_.Reply(); }
 
  private:
   ssl_ctx_st* ctx_ = nullptr;
   ssl_st* ssl_ = nullptr;
   int fd_ = -1;
-  std::vector<char> buffer_ = std::vector<char>(1 << 17);
-  std::size_t filled_ = 0;
-  std::size_t reply_size_ = 0;
+  FrameReader frames_;
 };
 
 // A server process forked from this one: accepts connections on LISTEN_FD one after the
