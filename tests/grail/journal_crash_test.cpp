@@ -12,6 +12,7 @@
 #include <string>
 
 #include "grail/store.h"
+#include "tests/grail/killed_on_terminal.h"
 #include "tests/grail/raw_peer.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/sql_file.h"
@@ -33,35 +34,6 @@ std::string State(const std::filesystem::path& db) {
          sql.Query(
              "SELECT count(*), ifnull(sum(id), 0), group_concat(hex(title), '') FROM subject") +
          sql.Query("PRAGMA integrity_check") + sql.Query("PRAGMA foreign_key_check");
-}
-
-// Runs `grail undo --last` on a terminal and kills it with SIGKILL once it reports AT changes
-// done; false when it ended before that. OUTPUT gets what it wrote.
-bool UndoKilledAt(const std::filesystem::path& db, size_t at, std::string* output) {
-  const std::string program = zeltest::GrailProgram().string();
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) return false;
-  if (pid == 0) {
-    execl(program.c_str(), program.c_str(), "undo", "--last", "--db", db.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const std::string mark = " " + std::to_string(at) + " of ";
-  bool killed = false;
-  char buffer[4096];
-  while (!killed) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 60000) <= 0) break;
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // the undo ended
-    output->append(buffer, static_cast<size_t>(n));
-    if (output->find(mark) != std::string::npos) killed = kill(pid, SIGKILL) == 0;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  return killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
@@ -109,7 +81,9 @@ TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
   for (size_t at : {1000u, 12000u, 30000u}) {
     SCOPED_TRACE("killed at " + std::to_string(at));
     std::string output;
-    ASSERT_TRUE(UndoKilledAt(db, at, &output)) << output;
+    ASSERT_TRUE(grailtest::GrailKilledAt({"undo", "--last", "--db", db.string()},
+                                         " " + std::to_string(at) + " of ", &output))
+        << output;
     EXPECT_EQ(State(db), emptied);
   }
   const zeltest::GrailRun undo = zeltest::RunGrail({"undo", "--last", "--db", db.string()});

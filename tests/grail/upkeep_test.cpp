@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/grail/grail_fixture.h"
+#include "tests/grail/killed_on_terminal.h"
 #include "tests/grail/raw_peer.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/sql_file.h"
@@ -236,35 +237,6 @@ TEST_F(UpkeepTest, ALargePurgeGivesThePagesBackByItself) {
   EXPECT_EQ(Number(db_, "SELECT count(*) FROM message"), 0);
 }
 
-// Runs `grail compact` on a terminal and kills it with SIGKILL once its progress shows MARK;
-// false when it ended before that.
-bool CompactKilledAt(const std::filesystem::path& db, const std::string& mark,
-                     std::string* output) {
-  const std::string program = zeltest::GrailProgram().string();
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) return false;
-  if (pid == 0) {
-    execl(program.c_str(), program.c_str(), "compact", "--db", db.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  bool killed = false;
-  char buffer[4096];
-  while (!killed) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 60000) <= 0) break;
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // it ended
-    output->append(buffer, static_cast<size_t>(n));
-    if (output->find(mark) != std::string::npos) killed = kill(pid, SIGKILL) == 0;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  return killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
 // kill -9 at any point of a compact, step by step or rebuilding, leaves the base whole and as
 // it was; a compact let run gives every free page back.
 TEST_F(UpkeepTest, KilledCompactLeavesAWholeBase) {
@@ -291,7 +263,8 @@ TEST_F(UpkeepTest, KilledCompactLeavesAWholeBase) {
     for (int attempt = 0; attempt < (page_map ? 3 : 1); ++attempt) {
       SCOPED_TRACE("attempt " + std::to_string(attempt));
       std::string output;
-      const bool killed = CompactKilledAt(db, page_map ? "giving pages back: " : " 0 of ", &output);
+      const bool killed = grailtest::GrailKilledAt(
+          {"compact", "--db", db.string()}, page_map ? "giving pages back: " : " 0 of ", &output);
       if (!killed) {
         ASSERT_GT(kills, 0) << output;
         EXPECT_EQ(Number(db, "PRAGMA freelist_count"), 0) << output;
