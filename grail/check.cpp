@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "grail/schema.h"
+#include "grail/store_sql.h"
+#include "protocol/grail/records.h"
 
 namespace grail {
 
@@ -163,7 +165,7 @@ bool IdRules(Checker& c) {
                    });
   ok = ok && c.Rows(
                  "SELECT seq, run_id FROM journal WHERE run_id IN (SELECT id FROM run) AND "
-                 "seq / 4294967296 != run_id",
+                 "NOT (" GRAIL_ROWS_OF("run_id") ")",
                  [&](sqlite3_stmt* st) {
                    c.Problem("journal rows outside their run",
                              "journal row " + Id(st, 0) + " lies outside the rows of its run " +
@@ -195,22 +197,24 @@ bool IdRules(Checker& c) {
 
 // Texts within their reply fields, and where an import recorded a message it lies.
 bool RecordRules(Checker& c) {
-  bool ok = c.Rows(
-      "SELECT id, length(description) FROM conference WHERE length(description) > 60 "
-      "OR instr(description, x'00') > 0",
-      [&](sqlite3_stmt* st) {
-        c.Problem("texts longer than their fields",
-                  "conference " + Id(st, 0) + ": its description of " + Id(st, 1) +
-                      " bytes does not fit its field (at most 60, no zero byte)");
-      });
-  ok = ok && c.Rows(
-                 "SELECT id, length(title) FROM subject WHERE length(title) > 40 "
-                 "OR instr(title, x'00') > 0",
-                 [&](sqlite3_stmt* st) {
-                   c.Problem("texts longer than their fields",
-                             "subject " + Id(st, 0) + ": its title of " + Id(st, 1) +
-                                 " bytes does not fit its field (at most 40, no zero byte)");
-                 });
+  const std::string longest_description = std::to_string(grail_format::kDescriptionField - 1);
+  const std::string longest_title = std::to_string(grail_format::kTitleField - 1);
+  bool ok = c.Rows("SELECT id, length(description) FROM conference WHERE length(description) > " +
+                       longest_description + " OR instr(description, x'00') > 0",
+                   [&](sqlite3_stmt* st) {
+                     c.Problem("texts longer than their fields",
+                               "conference " + Id(st, 0) + ": its description of " + Id(st, 1) +
+                                   " bytes does not fit its field (at most " + longest_description +
+                                   ", no zero byte)");
+                   });
+  ok = ok && c.Rows("SELECT id, length(title) FROM subject WHERE length(title) > " + longest_title +
+                        " OR instr(title, x'00') > 0",
+                    [&](sqlite3_stmt* st) {
+                      c.Problem("texts longer than their fields",
+                                "subject " + Id(st, 0) + ": its title of " + Id(st, 1) +
+                                    " bytes does not fit its field (at most " + longest_title +
+                                    ", no zero byte)");
+                    });
   if (!ok || !c.HasTable("message_origin")) return ok;
   return c.Rows(
       "SELECT o.message_id, o.conference_id, s.conference_id FROM message_origin o "
