@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -13,6 +14,22 @@ namespace layering {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every folder and file below ROOT in the walk's order, VISIT(path, is_folder) for each; hidden
+// folders and build trees (those holding a CMakeCache.txt) are passed over with what they hold.
+void WalkTree(const fs::path& root, const std::function<void(const fs::path&, bool)>& visit) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    const bool folder = it->is_directory();
+    if (folder && (p.filename().string().starts_with(".") || fs::exists(p / "CMakeCache.txt"))) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    visit(p, folder);
+  }
+}
 
 struct Include {
   int line;
@@ -157,19 +174,10 @@ class Checker {
 
   std::vector<Violation> Run() {
     std::vector<fs::path> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root_, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      const fs::path& p = it->path();
-      if (it->is_directory()) {
-        const std::string name = p.filename().string();
-        if (name.starts_with(".") || fs::exists(p / "CMakeCache.txt"))
-          it.disable_recursion_pending();
-        continue;
-      }
+    WalkTree(root_, [&files](const fs::path& p, bool folder) {
       const std::string ext = p.extension().string();
-      if (ext == ".h" || ext == ".cpp") files.push_back(p);
-    }
+      if (!folder && (ext == ".h" || ext == ".cpp")) files.push_back(p);
+    });
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) CheckFile(f);
     return std::move(out_);
@@ -315,16 +323,8 @@ std::string ReadAll(const fs::path& file) {
 
 std::vector<std::string> UnlistedSources(const fs::path& root) {
   std::vector<std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (it->is_directory()) {
-      if (p.filename().string().starts_with(".") || fs::exists(p / "CMakeCache.txt"))
-        it.disable_recursion_pending();
-      continue;
-    }
-    if (p.extension() != ".cpp") continue;
+  WalkTree(root, [&](const fs::path& p, bool folder) {
+    if (folder || p.extension() != ".cpp") return;
     bool named = false;
     for (fs::path dir = p.parent_path(); !named; dir = dir.parent_path()) {
       const fs::path list = dir / "CMakeLists.txt";
@@ -333,7 +333,7 @@ std::vector<std::string> UnlistedSources(const fs::path& root) {
       if (dir == root || dir == dir.parent_path()) break;
     }
     if (!named) out.push_back(p.lexically_relative(root).generic_string());
-  }
+  });
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -348,18 +348,10 @@ std::vector<std::string> UnbuiltFolders(const fs::path& root) {
     for (const fs::path& sub : SubdirectoriesOf(dir)) todo.push_back(sub);
   }
   std::vector<std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_directory()) continue;
-    const fs::path& p = it->path();
-    if (p.filename().string().starts_with(".") || fs::exists(p / "CMakeCache.txt")) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (fs::exists(p / "CMakeLists.txt") && !reached.count(p.lexically_normal()))
+  WalkTree(root, [&](const fs::path& p, bool folder) {
+    if (folder && fs::exists(p / "CMakeLists.txt") && !reached.count(p.lexically_normal()))
       out.push_back(p.lexically_relative(root).generic_string());
-  }
+  });
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -400,20 +392,12 @@ std::vector<std::vector<std::string>> Calls(const std::string& text, const std::
 std::map<std::string, Library> ReadLibraries(const fs::path& root) {
   std::map<std::string, Library> libs;
   std::vector<std::pair<std::string, std::vector<std::string>>> link_calls;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (it->is_directory()) {
-      if (p.filename().string().starts_with(".") || fs::exists(p / "CMakeCache.txt"))
-        it.disable_recursion_pending();
-      continue;
-    }
-    if (p.filename() != "CMakeLists.txt") continue;
+  WalkTree(root, [&](const fs::path& p, bool folder) {
+    if (folder || p.filename() != "CMakeLists.txt") return;
     const std::string dir = p.parent_path().lexically_relative(root).generic_string();
     // Test and benchmark helpers build beside their programs' fixtures: the tree's libraries
     // are the ones checked.
-    if (FirstPart(dir) == "tests" || FirstPart(dir) == "bench") continue;
+    if (FirstPart(dir) == "tests" || FirstPart(dir) == "bench") return;
     const std::string text = ReadAll(p);
     for (const auto& words : Calls(text, "add_library")) {
       Library lib{dir, {}, {}};
@@ -423,7 +407,7 @@ std::map<std::string, Library> ReadLibraries(const fs::path& root) {
     }
     for (const auto& words : Calls(text, "target_link_libraries"))
       link_calls.emplace_back(words[0], std::vector<std::string>(words.begin() + 1, words.end()));
-  }
+  });
   for (const auto& [name, words] : link_calls)
     if (libs.count(name))
       for (const std::string& w : words)
