@@ -32,11 +32,6 @@ void PutName(std::string& out, std::string_view name) {
   out += name;
 }
 
-std::uint32_t GetU32(const char* p) {
-  auto b = [&](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])); };
-  return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
-}
-
 // The length field in front of TYPE and BODY.
 std::string Framed(std::uint8_t type, const std::string& body) {
   std::string frame;
@@ -178,30 +173,11 @@ pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view
   const int fd = ::accept(listen_fd, nullptr, nullptr);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // fails harmlessly on Unix
-  std::vector<char> buffer(1 << 17);
-  std::size_t filled = 0;
-  while (fd >= 0) {
-    const ssize_t n = ::recv(fd, buffer.data() + filled, buffer.size() - filled, 0);
-    if (n <= 0) break;
-    filled += static_cast<std::size_t>(n);
-    std::size_t used = 0;
-    bool ok = true;
-    while (ok && filled - used >= 4) {
-      const std::uint32_t length = GetU32(buffer.data() + used);
-      if (length == 0 || length > kMaxFrameLength) {
-        ok = false;
-      } else if (filled - used - 4 < length) {
-        if (buffer.size() < 4 + length) buffer.resize(4 + length);
-        break;
-      } else {
-        const std::string_view reply = answer({buffer.data() + used, 4 + length});
-        ok = reply.empty() || WriteAll(fd, reply);
-        used += 4 + length;
-      }
-    }
-    if (!ok) break;
-    std::memmove(buffer.data(), buffer.data() + used, filled - used);
-    filled -= used;
+  FrameServer frames;
+  while (fd >= 0 &&
+         frames.Serve([fd](char* at,
+                           std::size_t room) { return static_cast<long>(::recv(fd, at, room, 0)); },
+                      answer, [fd](std::string_view reply) { return WriteAll(fd, reply); })) {
   }
   std::_Exit(0);
 }
@@ -209,12 +185,8 @@ pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view
 pid_t ServeFramesToMany(int listen_fd, std::function<std::string_view(std::string_view)> answer) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
-  struct Peer {
-    std::vector<char> buffer = std::vector<char>(1 << 17);
-    std::size_t filled = 0;
-  };
   std::vector<pollfd> fds{{listen_fd, POLLIN, 0}};
-  std::vector<Peer> peers(1);  // beside fds; the listener's is unused
+  std::vector<FrameServer> peers(1);  // beside fds; the listener's is unused
   for (;;) {
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -222,33 +194,15 @@ pid_t ServeFramesToMany(int listen_fd, std::function<std::string_view(std::strin
     }
     for (std::size_t i = fds.size(); i-- > 1;) {
       if (fds[i].revents == 0) continue;
-      Peer& p = peers[i];
-      const ssize_t n =
-          ::recv(fds[i].fd, p.buffer.data() + p.filled, p.buffer.size() - p.filled, 0);
-      bool ok = n > 0;
-      if (ok) p.filled += static_cast<std::size_t>(n);
-      std::size_t used = 0;
-      while (ok && p.filled - used >= 4) {
-        const std::uint32_t length = GetU32(p.buffer.data() + used);
-        if (length == 0 || length > kMaxFrameLength) {
-          ok = false;
-        } else if (p.filled - used - 4 < length) {
-          if (p.buffer.size() < 4 + length) p.buffer.resize(4 + length);
-          break;
-        } else {
-          const std::string_view reply = answer({p.buffer.data() + used, 4 + length});
-          ok = reply.empty() || WriteAll(fds[i].fd, reply);
-          used += 4 + length;
-        }
-      }
+      const int fd = fds[i].fd;
+      const bool ok = peers[i].Serve(
+          [fd](char* at, std::size_t room) { return static_cast<long>(::recv(fd, at, room, 0)); },
+          answer, [fd](std::string_view reply) { return WriteAll(fd, reply); });
       if (!ok) {
-        ::close(fds[i].fd);
+        ::close(fd);
         fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
         peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
-        continue;
       }
-      std::memmove(p.buffer.data(), p.buffer.data() + used, p.filled - used);
-      p.filled -= used;
     }
     if (fds[0].revents & POLLIN) {
       const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);

@@ -39,6 +39,12 @@ int ConnectTcp(std::uint16_t port);
 // The largest frame length the floor's readers take.
 inline constexpr std::uint32_t kMaxFrameLength = 1u << 20;
 
+// The length field at the front of a frame (u32 little-endian).
+inline std::uint32_t FrameLength(const char* frame) {
+  const auto* b = reinterpret_cast<const unsigned char*>(frame);
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
 // A client's buffer of whole frames read from a stream; the frame read last is Reply().
 class FrameReader {
  public:
@@ -56,9 +62,7 @@ class FrameReader {
     std::size_t want = 4;
     for (;;) {
       if (filled_ >= 4) {
-        const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data());
-        const std::uint32_t length =
-            b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+        const std::uint32_t length = FrameLength(buffer_.data());
         if (length == 0 || length > kMaxFrameLength) return false;
         want = 4 + length;
         if (buffer_.size() < want) buffer_.resize(want);
@@ -78,6 +82,40 @@ class FrameReader {
   std::vector<char> buffer_ = std::vector<char>(1 << 17);
   std::size_t filled_ = 0;      // bytes in buffer_
   std::size_t reply_size_ = 0;  // the frame at the front of buffer_
+};
+
+// A server's buffer of the frames one client sends.
+class FrameServer {
+ public:
+  // Reads once through READ (as FrameReader::ReadFrame's), then answers every whole frame it
+  // holds with the bytes ANSWER gives for it (none when empty), written through WRITE (true when
+  // all went); keeps a frame read in part for the next call. False when the stream ended, a
+  // length was out of range or a write failed.
+  template <class Read, class Answer, class Write>
+  bool Serve(Read read, const Answer& answer, Write write) {
+    const long n = read(buffer_.data() + filled_, buffer_.size() - filled_);
+    if (n <= 0) return false;
+    filled_ += static_cast<std::size_t>(n);
+    std::size_t used = 0;
+    while (filled_ - used >= 4) {
+      const std::uint32_t length = FrameLength(buffer_.data() + used);
+      if (length == 0 || length > kMaxFrameLength) return false;
+      if (filled_ - used - 4 < length) {
+        if (buffer_.size() < 4 + length) buffer_.resize(4 + length);
+        break;
+      }
+      const std::string_view reply = answer(std::string_view(buffer_.data() + used, 4 + length));
+      if (!reply.empty() && !write(reply)) return false;
+      used += 4 + length;
+    }
+    std::memmove(buffer_.data(), buffer_.data() + used, filled_ - used);
+    filled_ -= used;
+    return true;
+  }
+
+ private:
+  std::vector<char> buffer_ = std::vector<char>(1 << 17);
+  std::size_t filled_ = 0;
 };
 
 // One connection's client side: writes prepared frames, reads whole frames.

@@ -15,11 +15,6 @@ namespace benchfloor {
 
 namespace {
 
-std::uint32_t GetU32(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-
 bool WriteAll(SSL* ssl, std::string_view bytes) {
   std::size_t done = 0;
   return SSL_write_ex(ssl, bytes.data(), bytes.size(), &done) == 1 && done == bytes.size();
@@ -75,7 +70,6 @@ pid_t ServeTlsFrames(int listen_fd, const std::string& certificate, const std::s
   if (SSL_CTX_use_certificate_chain_file(ctx, certificate.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1)
     std::_Exit(1);
-  std::vector<char> buffer(1 << 17);
   for (;;) {
     const int fd = ::accept(listen_fd, nullptr, nullptr);
     if (fd < 0) continue;
@@ -83,28 +77,15 @@ pid_t ServeTlsFrames(int listen_fd, const std::string& certificate, const std::s
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     SSL* ssl = SSL_new(ctx);
     SSL_set_fd(ssl, fd);
-    std::size_t filled = 0;
-    bool ok = SSL_accept(ssl) == 1;
-    while (ok) {
-      std::size_t n = 0;
-      if (SSL_read_ex(ssl, buffer.data() + filled, buffer.size() - filled, &n) != 1) break;
-      filled += n;
-      std::size_t used = 0;
-      while (ok && filled - used >= 4) {
-        const std::uint32_t length = GetU32(buffer.data() + used);
-        if (length == 0 || length > kMaxFrameLength) {
-          ok = false;
-        } else if (filled - used - 4 < length) {
-          if (buffer.size() < 4 + length) buffer.resize(4 + length);
-          break;
-        } else {
-          const std::string_view reply = answer({buffer.data() + used, 4 + length});
-          ok = reply.empty() || WriteAll(ssl, reply);
-          used += 4 + length;
-        }
+    FrameServer frames;
+    if (SSL_accept(ssl) == 1) {
+      while (frames.Serve(
+          [ssl](char* at, std::size_t room) {
+            std::size_t n = 0;
+            return SSL_read_ex(ssl, at, room, &n) == 1 ? static_cast<long>(n) : -1L;
+          },
+          answer, [ssl](std::string_view reply) { return WriteAll(ssl, reply); })) {
       }
-      std::memmove(buffer.data(), buffer.data() + used, filled - used);
-      filled -= used;
     }
     SSL_free(ssl);
     ::close(fd);
