@@ -16,7 +16,7 @@ namespace fmkeep {
 using namespace platform;
 
 bool CanWriteDir(std::string_view dos_dir) {
-  ui::WaitCursor wait;
+  ui::TWaitCursor wait(ui::Hourglass());
   std::string file(dos_dir);
   file += kTestFileName;
   FileHandle handle = CreateDosFile(file);

@@ -3,7 +3,7 @@
 namespace fmkeep {
 
 TDynIcon::TDynIcon(QWidget* parent, const platform::ui::ResId& icon)
-    : platform::ui::IconControl(parent) {
+    : platform::ui::TIconControl(parent) {
   SetIcon(icon);
 }
 

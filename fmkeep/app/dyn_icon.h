@@ -10,7 +10,7 @@
 
 namespace fmkeep {
 
-class TDynIcon : public platform::ui::IconControl {
+class TDynIcon : public platform::ui::TIconControl {
   Q_OBJECT
  public:
   TDynIcon(QWidget* parent, const platform::ui::ResId& icon);

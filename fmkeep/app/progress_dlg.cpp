@@ -42,7 +42,7 @@ void TProgressDlg::SetupWindow() {
   }
   CenterOnScreen(this);
   BlockInput(true);
-  wait_.emplace();
+  wait_.emplace(platform::ui::Hourglass());
   SetTimer(kTimerId, kFramePeriodMs);
 }
 

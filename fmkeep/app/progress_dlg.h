@@ -43,7 +43,7 @@ class TProgressDlg : public platform::ui::TDialog {
 
   int frame_ = 1;
   bool forward_ = true;
-  std::optional<platform::ui::WaitCursor> wait_;
+  std::optional<platform::ui::TWaitCursor> wait_;
   std::array<std::string, 5> cache_;
 };
 

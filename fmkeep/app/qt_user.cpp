@@ -4,6 +4,7 @@
 #include "fmkeep/app/text_progress.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/wait_cursor.h"
 
 namespace fmkeep {
 
@@ -43,11 +44,11 @@ void TQtUser::CloseProgress() {
 }
 
 void TQtUser::BeginWaitCursor() {
-  wait_cursors_.push_back(std::make_unique<ui::WaitCursor>());
+  ui::Hourglass().BeginWaitCursor();
 }
 
 void TQtUser::EndWaitCursor() {
-  if (!wait_cursors_.empty()) wait_cursors_.pop_back();
+  ui::Hourglass().EndWaitCursor();
 }
 
 }  // namespace fmkeep

@@ -38,7 +38,6 @@ class TQtUser : public TUserPort {
   std::function<QWidget*()> owner_;
   std::function<void(int)> end_program_;
   std::function<bool()> quit_requested_;
-  std::vector<std::unique_ptr<platform::ui::WaitCursor>> wait_cursors_;
 };
 
 }  // namespace fmkeep

@@ -24,10 +24,10 @@ TPreferencesDlg::TPreferencesDlg(QWidget* parent, TProgramState& program, TRespo
     : TDialog(parent, DialogName("PREFERENCES", program.UseGerman)),
       program_(program),
       responses_(responses) {
-  OnScroll(kDaysSpin, [this](ui::ScrollCode code, int) { Spin(code); });
-  OnNotify(kDaysEdit, ui::Notify::Change, [this] { DaysChanged(); });
-  for (ui::Notify code :
-       {ui::Notify::SelChange, ui::Notify::DblClick, ui::Notify::SetFocus, ui::Notify::KillFocus})
+  OnScroll(kDaysSpin, [this](ui::TScrollCode code, int) { Spin(code); });
+  OnNotify(kDaysEdit, ui::TNotify::kChange, [this] { DaysChanged(); });
+  for (ui::TNotify code : {ui::TNotify::kSelChange, ui::TNotify::kDblClick, ui::TNotify::kSetFocus,
+                           ui::TNotify::kKillFocus})
     OnNotify(kMarkers, code, [this] { UpdateSelection(); });
   OnCommand(kAdd, [this] { AddMarker(); });
   OnCommand(kRemove, [this] { RemoveMarker(); });
@@ -49,7 +49,7 @@ void TPreferencesDlg::FillMarkers() {
   ClearList(kMarkers);
   for (const TResponse& r : responses_)
     AddString(kMarkers, QString::fromStdString(platform::Cp1252ToUtf8(r.TextView())),
-              reinterpret_cast<ui::ItemData>(&r));
+              reinterpret_cast<ui::TItemData>(&r));
   SetSelIndex(kMarkers, -1);
   UpdateSelection();
 }
@@ -61,12 +61,12 @@ void TPreferencesDlg::UpdateSelection() {
   EnableControl(kRemove, selected_ != nullptr);
 }
 
-void TPreferencesDlg::Spin(ui::ScrollCode code) {
+void TPreferencesDlg::Spin(ui::TScrollCode code) {
   int pos = GetScrollPos(kDaysSpin);
-  if (code == ui::ScrollCode::LineUp) {
+  if (code == ui::TScrollCode::kLineUp) {
     if (pos >= kMaxSpin) return;
     ++pos;
-  } else if (code == ui::ScrollCode::LineDown) {
+  } else if (code == ui::TScrollCode::kLineDown) {
     if (pos <= 0) return;
     --pos;
   } else {

@@ -38,7 +38,7 @@ class TPreferencesDlg : public platform::ui::TDialog {
   void CmOk() override;
   void FillMarkers();
   void UpdateSelection();
-  void Spin(platform::ui::ScrollCode code);
+  void Spin(platform::ui::TScrollCode code);
   void DaysChanged();
   void AddMarker();
   void RemoveMarker();

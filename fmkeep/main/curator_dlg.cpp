@@ -86,13 +86,13 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
   OnCommand(kSortById, [this] { FillConferenceList(); });
   OnCommand(kSortByName, [this] { FillConferenceList(); });
   OnCommand(kPack, [this] { OnPackClicked(); });
-  OnNotify(kConferenceList, ui::Notify::SelChange, [this] { OnConferenceSelChange(); });
-  OnNotify(kConferenceList, ui::Notify::DblClick, [this] { OnConferenceDblClick(); });
-  OnNotify(kDays, ui::Notify::Change, [this] { OnDaysChanged(); });
-  OnNotify(kSubjectList, ui::Notify::SelChange, [this] { ShowSubjectTotals(); });
-  OnScroll(kDaysSpin, [this](ui::ScrollCode code, int) { OnDaysSpin(code); });
-  OnMessage(UM_STARTLINK, [this](ui::MsgParam, ui::MsgParam) { OnStartLink(); });
-  OnMessage(UM_CONTINUESTARTUP, [this](ui::MsgParam, ui::MsgParam) { OnContinueStartUp(); });
+  OnNotify(kConferenceList, ui::TNotify::kSelChange, [this] { OnConferenceSelChange(); });
+  OnNotify(kConferenceList, ui::TNotify::kDblClick, [this] { OnConferenceDblClick(); });
+  OnNotify(kDays, ui::TNotify::kChange, [this] { OnDaysChanged(); });
+  OnNotify(kSubjectList, ui::TNotify::kSelChange, [this] { ShowSubjectTotals(); });
+  OnScroll(kDaysSpin, [this](ui::TScrollCode code, int) { OnDaysSpin(code); });
+  OnMessage(UM_STARTLINK, [this](ui::TMsgParam, ui::TMsgParam) { OnStartLink(); });
+  OnMessage(UM_CONTINUESTARTUP, [this](ui::TMsgParam, ui::TMsgParam) { OnContinueStartUp(); });
 }
 
 TCuratorDlg::~TCuratorDlg() {
@@ -105,11 +105,11 @@ bool TCuratorDlg::German() const {
   return services_.Program().UseGerman;
 }
 
-ui::ListBox* TCuratorDlg::ConferenceListBox() const {
+ui::TListBox* TCuratorDlg::ConferenceListBox() const {
   return GetListBox(kConferenceList);
 }
 
-ui::ListBox* TCuratorDlg::SubjectListBox() const {
+ui::TListBox* TCuratorDlg::SubjectListBox() const {
   return GetListBox(kSubjectList);
 }
 
@@ -143,12 +143,12 @@ void TCuratorDlg::SetupWindow() {
 
   if (ui::TFrameWindow* frame = Frame()) frame->MoveTo(ini.WinX(), ini.WinY());
 
-  if (ui::ListBox* list = ConferenceListBox()) {
-    list->SetDrawItem([this](const ui::DrawItemInfo& info) { DrawConferenceRow(info); });
+  if (ui::TListBox* list = ConferenceListBox()) {
+    list->SetDrawItem([this](const ui::TDrawItemInfo& info) { DrawConferenceRow(info); });
     // The space bar toggles the row at the cursor, as a double click does.
     list->SetKeyHook([list](QKeyEvent* event) {
       if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) return false;
-      ui::NotifyParent(list, ui::Notify::DblClick);
+      ui::NotifyParent(list, ui::TNotify::kDblClick);
       return true;
     });
     MeasureConferenceRows();
@@ -238,8 +238,8 @@ bool TCuratorDlg::CanClose() {
     if (answer == IDYES && !model_.SaveSettings()) return false;
   }
   ClearCurrent();
-  if (ui::ListBox* list = ConferenceListBox()) list->ClearList();
-  if (ui::ListBox* list = SubjectListBox()) list->ClearList();
+  if (ui::TListBox* list = ConferenceListBox()) list->ClearList();
+  if (ui::TListBox* list = SubjectListBox()) list->ClearList();
   model_.ConferenceList.Flush();
   model_.SettingList.Flush();
 
@@ -287,7 +287,7 @@ void TCuratorDlg::SetLabels() {
 // ---------------------------------------------------------------- conference list
 
 void TCuratorDlg::MeasureConferenceRows() {
-  ui::ListBox* list = ConferenceListBox();
+  ui::TListBox* list = ConferenceListBox();
   if (!list) return;
   // The ascent of the system font, as the rows always were; but never less than the list's
   // own line height: the old system font's ascent exceeded the dialog font's height, ours
@@ -298,8 +298,8 @@ void TCuratorDlg::MeasureConferenceRows() {
 }
 
 void TCuratorDlg::FillConferenceList() {
-  ui::WaitCursor wait;
-  ui::ListBox* list = ConferenceListBox();
+  ui::TWaitCursor wait(ui::Hourglass());
+  ui::TListBox* list = ConferenceListBox();
   if (!list) return;
   list->ClearList();
   const bool by_name = IsButtonChecked(kSortByName);
@@ -331,7 +331,7 @@ void TCuratorDlg::FillConferenceList() {
 
 std::vector<std::uint32_t> TCuratorDlg::ConferenceRowIds() const {
   std::vector<std::uint32_t> ids;
-  if (ui::ListBox* list = ConferenceListBox()) {
+  if (ui::TListBox* list = ConferenceListBox()) {
     for (int i = 0; i < list->GetCount(); ++i)
       ids.push_back(static_cast<std::uint32_t>(list->GetItemData(i)));
   }
@@ -345,7 +345,7 @@ void TCuratorDlg::ClearCurrent() {
 }
 
 void TCuratorDlg::SetCurrentFromCursor() {
-  ui::ListBox* list = ConferenceListBox();
+  ui::TListBox* list = ConferenceListBox();
   const int row = list ? list->GetSelIndex() : -1;
   if (row < 0) {
     ClearCurrent();
@@ -369,7 +369,7 @@ void TCuratorDlg::OnConferenceSelChange() {
 }
 
 void TCuratorDlg::OnConferenceDblClick() {
-  ui::ListBox* list = ConferenceListBox();
+  ui::TListBox* list = ConferenceListBox();
   const int row = list ? list->GetSelIndex() : -1;
   ClearCurrent();
   if (row >= 0) {
@@ -389,9 +389,9 @@ void TCuratorDlg::OnConferenceDblClick() {
   model_.View.Modified = true;
 }
 
-void TCuratorDlg::DrawConferenceRow(const ui::DrawItemInfo& info) const {
-  QPainter& p = *info.painter;
-  const QRect& r = info.rect;
+void TCuratorDlg::DrawConferenceRow(const ui::TDrawItemInfo& info) const {
+  QPainter& p = *info.Painter;
+  const QRect& r = info.Rect;
   const int h = r.height();
   // Windows rectangles: right and bottom are exclusive.
   const int left = r.left(), top = r.top(), right = r.left() + r.width(),
@@ -400,16 +400,16 @@ void TCuratorDlg::DrawConferenceRow(const ui::DrawItemInfo& info) const {
   const QRect text_area(left + h, top, right - (left + h), bottom - top);
   const int bl = left + 3, bt = top + 3, br = left + h - 3, bb = bottom - 3;
 
-  const QBrush window = info.palette.brush(QPalette::Base);
-  if (info.selected) {
+  const QBrush window = info.Palette.brush(QPalette::Base);
+  if (info.Selected) {
     p.fillRect(box_area, window);
-    p.fillRect(text_area, info.palette.brush(QPalette::Highlight));
+    p.fillRect(text_area, info.Palette.brush(QPalette::Highlight));
   } else {
     p.fillRect(r, window);
   }
-  if (info.index < 0) return;
+  if (info.Index < 0) return;
 
-  const TConfSetting* setting = model_.SettingList.Find(static_cast<std::uint32_t>(info.data));
+  const TConfSetting* setting = model_.SettingList.Find(static_cast<std::uint32_t>(info.Data));
   if (setting && setting->Selected) {
     const int bw = br - bl, bh = bb - bt;
     p.save();
@@ -420,13 +420,13 @@ void TCuratorDlg::DrawConferenceRow(const ui::DrawItemInfo& info) const {
     p.drawLine(b, c);
     p.restore();
   }
-  p.setPen(info.palette.color(info.selected ? QPalette::HighlightedText : QPalette::Text));
-  p.setFont(info.list ? info.list->font() : p.font());
+  p.setPen(info.Palette.color(info.Selected ? QPalette::HighlightedText : QPalette::Text));
+  p.setFont(info.List ? info.List->font() : p.font());
   // No mnemonic processing: an '&' in a description is shown as itself.
-  p.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, info.text);
-  if (info.focused) {
+  p.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, info.Text);
+  if (info.Focused) {
     p.save();
-    QPen dots(info.palette.color(QPalette::Text), 1, Qt::DotLine);
+    QPen dots(info.Palette.color(QPalette::Text), 1, Qt::DotLine);
     p.setPen(dots);
     p.setBrush(Qt::NoBrush);
     p.drawRect(text_area.adjusted(0, 0, -1, -1));
@@ -435,7 +435,7 @@ void TCuratorDlg::DrawConferenceRow(const ui::DrawItemInfo& info) const {
 }
 
 void TCuratorDlg::ShowSelectionCount() {
-  ui::WaitCursor wait;
+  ui::TWaitCursor wait(ui::Hourglass());
   std::uint32_t selected = 0;
   model_.SettingList.ForEach([&selected](const TConfSetting& s) {
     if (s.Selected) ++selected;
@@ -448,21 +448,21 @@ void TCuratorDlg::ShowSelectionCount() {
 void TCuratorDlg::CmSelectAll() {
   model_.SettingList.ForEach([](TConfSetting& s) { s.Selected = 1; });
   ShowSelectionCount();
-  if (ui::ListBox* list = ConferenceListBox()) list->Redraw();
+  if (ui::TListBox* list = ConferenceListBox()) list->Redraw();
   model_.View.Modified = true;
 }
 
 void TCuratorDlg::CmRemoveSelection() {
   model_.SettingList.ForEach([](TConfSetting& s) { s.Selected = 0; });
   ShowSelectionCount();
-  if (ui::ListBox* list = ConferenceListBox()) list->Redraw();
+  if (ui::TListBox* list = ConferenceListBox()) list->Redraw();
   model_.View.Modified = true;
 }
 
 // ---------------------------------------------------------------- settings panel
 
 void TCuratorDlg::ShowConferenceSettings() {
-  ui::WaitCursor wait;
+  ui::TWaitCursor wait(ui::Hourglass());
   const bool on = model_.View.CurrentSetting != nullptr;
   for (int id : {kSettingsGroup, kPack, kDaysLabel, kDays, kDaysSpin, kDaysUnit})
     EnableControl(id, on);
@@ -493,12 +493,12 @@ void TCuratorDlg::OnDaysChanged() {
   }
 }
 
-void TCuratorDlg::OnDaysSpin(ui::ScrollCode code) {
+void TCuratorDlg::OnDaysSpin(ui::TScrollCode code) {
   const int pos = GetScrollPos(kDaysSpin);
   int v;
-  if (code == ui::ScrollCode::LineUp)
+  if (code == ui::TScrollCode::kLineUp)
     v = pos < 365 ? pos + 1 : pos;
-  else if (code == ui::ScrollCode::LineDown)
+  else if (code == ui::TScrollCode::kLineDown)
     v = pos > 0 ? pos - 1 : pos;
   else
     return;
@@ -512,8 +512,8 @@ void TCuratorDlg::OnDaysSpin(ui::ScrollCode code) {
 // ---------------------------------------------------------------- subjects
 
 void TCuratorDlg::ShowSubjects() {
-  ui::WaitCursor wait;
-  ui::ListBox* list = SubjectListBox();
+  ui::TWaitCursor wait(ui::Hourglass());
+  ui::TListBox* list = SubjectListBox();
   SetItemText(kSubjectCount, SubjectsLabel(German()));
   if (list) list->ClearList();
   for (int id : {kTotals, kOldest, kNewest}) SetItemText(id, QString());
@@ -528,8 +528,8 @@ void TCuratorDlg::ShowSubjects() {
 }
 
 void TCuratorDlg::ShowSubjectTotals() {
-  ui::WaitCursor wait;
-  ui::ListBox* list = SubjectListBox();
+  ui::TWaitCursor wait(ui::Hourglass());
+  ui::TListBox* list = SubjectListBox();
   if (!list) return;
   const bool german = German();
   const auto n = static_cast<std::uint32_t>(list->GetCount());

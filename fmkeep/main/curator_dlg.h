@@ -20,9 +20,9 @@
 #include "platform/ui/wait_cursor.h"
 
 namespace platform::ui {
-class ListBox;
+class TListBox;
 class TFrameWindow;
-struct DrawItemInfo;
+struct TDrawItemInfo;
 }  // namespace platform::ui
 
 namespace fmkeep {
@@ -156,8 +156,8 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   // ---- state ----
   [[nodiscard]] bool Modified() const { return model_.View.Modified; }
   const QPen& CheckPen() const { return check_pen_; }
-  platform::ui::ListBox* ConferenceListBox() const;
-  platform::ui::ListBox* SubjectListBox() const;
+  platform::ui::TListBox* ConferenceListBox() const;
+  platform::ui::TListBox* SubjectListBox() const;
   // The frame window (null before it is built).
   platform::ui::TFrameWindow* FrameWindow() const;
 
@@ -175,8 +175,8 @@ class TCuratorDlg : public platform::ui::TDialog, public TRunHost, public TMainW
   void ClearCurrent();
   void OnPackClicked();
   void OnDaysChanged();
-  void OnDaysSpin(platform::ui::ScrollCode code);
-  void DrawConferenceRow(const platform::ui::DrawItemInfo& info) const;
+  void OnDaysSpin(platform::ui::TScrollCode code);
+  void DrawConferenceRow(const platform::ui::TDrawItemInfo& info) const;
   void MeasureConferenceRows();
   void OnStartLink();
   void OnContinueStartUp();

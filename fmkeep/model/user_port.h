@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/msgbox/message_box_flags.h"
+#include "platform/msgbox/wait_cursor.h"
 
 namespace fmkeep {
 
@@ -23,9 +24,12 @@ using platform::ui::MB_OK;
 using platform::ui::MB_YESNO;
 using platform::ui::MB_YESNOCANCEL;
 
-class TUserPort {
+// The wait cursor of the runs and the model: TWaitCursor wait(user).
+using platform::ui::TWaitCursor;
+
+class TUserPort : public platform::ui::TWaitCursorPort {
  public:
-  virtual ~TUserPort() = default;
+  ~TUserPort() override = default;
 
   // A beep of BEEP (MB_OK or an MB_ICON value), then a box of FLAGS with the program title as
   // caption, owned by the main window when OWNED_BY_MAIN. The result is IDYES, IDNO, IDCANCEL
@@ -40,8 +44,7 @@ class TUserPort {
                             const std::string& subject) = 0;
   virtual void CloseProgress() = 0;
 
-  virtual void BeginWaitCursor() = 0;
-  virtual void EndWaitCursor() = 0;
+  // The wait cursor (TWaitCursorPort): BeginWaitCursor, EndWaitCursor.
 
   // Ends the program through the message loop with STATUS (exit_status.h: kExitDone,
   // kExitDoneInPart, kExitFailure, ...), without the close check; a failure reported before
@@ -50,18 +53,6 @@ class TUserPort {
   // Whether the end of the program was requested: Grail was lost (the link said so) or a
   // failure was reported.
   [[nodiscard]] virtual bool QuitRequested() const = 0;
-};
-
-// Shows the wait cursor for its lifetime.
-class TWaitCursor {
- public:
-  explicit TWaitCursor(TUserPort& user) : user_(user) { user_.BeginWaitCursor(); }
-  ~TWaitCursor() { user_.EndWaitCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-
- private:
-  TUserPort& user_;
 };
 
 }  // namespace fmkeep

@@ -22,15 +22,15 @@ void SetControlId(QObject* control, int id) {
   control->setProperty(kIdProperty, id);
 }
 
-bool NotifyParent(QWidget* control, Notify code) {
+bool NotifyParent(QWidget* control, TNotify code) {
   const int id = ControlId(control);
-  ResponseTable* table = control ? FindResponseTable(control->parent()) : nullptr;
+  TResponseTable* table = control ? FindResponseTable(control->parent()) : nullptr;
   return id != -1 && table && table->DispatchNotify(id, code);
 }
 
 bool CommandParent(QWidget* control) {
   const int id = ControlId(control);
-  ResponseTable* table = control ? FindResponseTable(control->parent()) : nullptr;
+  TResponseTable* table = control ? FindResponseTable(control->parent()) : nullptr;
   return id != -1 && table && table->DispatchCommand(id);
 }
 
@@ -49,14 +49,14 @@ int FindRowWithPrefix(int count, int start_after, const QString& prefix,
   return -1;
 }
 
-// ---- StaticText ----
+// ---- TStaticText ----
 
-StaticText::StaticText(QWidget* parent, std::uint32_t flags)
+TStaticText::TStaticText(QWidget* parent, std::uint32_t flags)
     : QLabel(parent), prefix_(!(flags & cf::kNoPrefix)) {
   setWordWrap(true);
 }
 
-void StaticText::SetText(const QString& text) {
+void TStaticText::SetText(const QString& text) {
   raw_ = text;
   if (!prefix_ || !text.contains(QLatin1Char('&'))) {
     setTextFormat(Qt::PlainText);
@@ -77,24 +77,24 @@ void StaticText::SetText(const QString& text) {
   setText(html);
 }
 
-// ---- ComboBox ----
+// ---- TComboBox ----
 
-ComboBox::ComboBox(QWidget* parent, std::uint32_t flags)
+TComboBox::TComboBox(QWidget* parent, std::uint32_t flags)
     : QComboBox(parent), sorted_((flags & cf::kSort) != 0) {
   const bool with_edit = (flags & cf::kDropDown) != 0;
   setEditable(with_edit);
   setInsertPolicy(QComboBox::NoInsert);
   if (with_edit) {
-    setLineEdit(new Edit(QString(), this));  // its text limit is the user's only
+    setLineEdit(new TEdit(QString(), this));  // its text limit is the user's only
     setCompleter(nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this,
-            [this] { NotifyParent(this, Notify::Change); });
+            [this] { NotifyParent(this, TNotify::kChange); });
   }
   connect(this, qOverload<int>(&QComboBox::activated), this,
-          [this] { NotifyParent(this, Notify::SelChange); });
+          [this] { NotifyParent(this, TNotify::kSelChange); });
 }
 
-int ComboBox::AddString(const QString& text, ItemData data) {
+int TComboBox::AddString(const QString& text, TItemData data) {
   int index = count();
   if (sorted_) {
     index = 0;
@@ -103,7 +103,7 @@ int ComboBox::AddString(const QString& text, ItemData data) {
   return InsertString(index, text, data);
 }
 
-int ComboBox::InsertString(int index, const QString& text, ItemData data) {
+int TComboBox::InsertString(int index, const QString& text, TItemData data) {
   if (index < 0 || index > count()) index = count();
   const QString keep = isEditable() ? currentText() : QString();
   insertItem(index, text, QVariant::fromValue<quint64>(data));
@@ -111,51 +111,51 @@ int ComboBox::InsertString(int index, const QString& text, ItemData data) {
   return index;
 }
 
-bool ComboBox::DeleteString(int index) {
+bool TComboBox::DeleteString(int index) {
   if (index < 0 || index >= count()) return false;
   removeItem(index);
   return true;
 }
 
-void ComboBox::ClearList() {
+void TComboBox::ClearList() {
   clear();
 }
 
-QString ComboBox::GetString(int index) const {
+QString TComboBox::GetString(int index) const {
   return itemText(index);
 }
 
-ItemData ComboBox::GetItemData(int index) const {
-  return static_cast<ItemData>(itemData(index).value<quint64>());
+TItemData TComboBox::GetItemData(int index) const {
+  return static_cast<TItemData>(itemData(index).value<quint64>());
 }
 
-bool ComboBox::SetItemData(int index, ItemData data) {
+bool TComboBox::SetItemData(int index, TItemData data) {
   if (index < 0 || index >= count()) return false;
   setItemData(index, QVariant::fromValue<quint64>(data));
   return true;
 }
 
-bool ComboBox::SetSelIndex(int index) {
+bool TComboBox::SetSelIndex(int index) {
   if (index < -1 || index >= count()) return false;
   setCurrentIndex(index);
   if (index == -1 && isEditable()) setEditText(QString());
   return true;
 }
 
-int ComboBox::FindString(int start_after, const QString& prefix) const {
+int TComboBox::FindString(int start_after, const QString& prefix) const {
   return FindRowWithPrefix(count(), start_after, prefix, [this](int i) { return itemText(i); });
 }
 
-QString ComboBox::GetText() const {
+QString TComboBox::GetText() const {
   return currentText();
 }
 
-void ComboBox::SetText(const QString& text) {
+void TComboBox::SetText(const QString& text) {
   if (isEditable()) setEditText(text);
 }
 
-void ComboBox::showPopup() {
-  NotifyParent(this, Notify::DropDown);
+void TComboBox::showPopup() {
+  NotifyParent(this, TNotify::kDropDown);
   QComboBox::showPopup();
 }
 

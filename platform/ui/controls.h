@@ -18,7 +18,7 @@
 namespace platform::ui {
 
 // Per-row data of lists and combo boxes: large enough for an id or a pointer.
-using ItemData = quintptr;
+using TItemData = quintptr;
 
 // The control id given at creation; kNoId (-1) for widgets without one.
 int ControlId(const QObject* control);
@@ -26,7 +26,7 @@ void SetControlId(QObject* control, int id);
 
 // Reports a notification / a command with CONTROL's id to the response table of its dialog
 // (the nearest ancestor that has one). False when there is none or no handler took it.
-bool NotifyParent(QWidget* control, Notify code);
+bool NotifyParent(QWidget* control, TNotify code);
 bool CommandParent(QWidget* control);
 
 // Case-insensitive order of list and combo rows.
@@ -40,10 +40,10 @@ int FindRowWithPrefix(int count, int start_after, const QString& prefix,
 
 // Static text. Unless NO_PREFIX, "&x" shows x underlined and "&&" shows one "&", as the old
 // statics did; Text() returns what was set.
-class StaticText : public QLabel {
+class TStaticText : public QLabel {
   Q_OBJECT
  public:
-  StaticText(QWidget* parent, std::uint32_t flags);
+  TStaticText(QWidget* parent, std::uint32_t flags);
   void SetText(const QString& text);
   const QString& Text() const { return raw_; }
 
@@ -54,19 +54,19 @@ class StaticText : public QLabel {
 
 // Check boxes and radio buttons answer a click anywhere in their rectangle, as the old
 // ones did (Qt's answer only on the box and the label's text).
-class CheckBox : public QCheckBox {
+class TCheckBox : public QCheckBox {
   Q_OBJECT
  public:
-  CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+  TCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
 
  protected:
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-class RadioButton : public QRadioButton {
+class TRadioButton : public QRadioButton {
   Q_OBJECT
  public:
-  RadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
+  TRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
 
  protected:
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
@@ -75,21 +75,21 @@ class RadioButton : public QRadioButton {
 // Combo box: a list only (DROPDOWNLIST) or with an edit field (DROPDOWN), rows sorted with
 // SORT, each with item data. Notifies SelChange when the user picks a row, Change when the
 // user edits the field, DropDown when the list opens.
-class ComboBox : public QComboBox {
+class TComboBox : public QComboBox {
   Q_OBJECT
  public:
-  ComboBox(QWidget* parent, std::uint32_t flags);
+  TComboBox(QWidget* parent, std::uint32_t flags);
 
   // Adds a row (at its sorted place with SORT, else at the end); returns its index.
-  int AddString(const QString& text, ItemData data = 0);
+  int AddString(const QString& text, TItemData data = 0);
   // INDEX -1 appends.
-  int InsertString(int index, const QString& text, ItemData data = 0);
+  int InsertString(int index, const QString& text, TItemData data = 0);
   bool DeleteString(int index);
   void ClearList();
   int GetCount() const { return count(); }
   QString GetString(int index) const;
-  ItemData GetItemData(int index) const;
-  bool SetItemData(int index, ItemData data);
+  TItemData GetItemData(int index) const;
+  bool SetItemData(int index, TItemData data);
   // -1 when no row is selected.
   int GetSelIndex() const { return currentIndex(); }
   // INDEX -1 clears the selection (and the edit field). False for a bad index.

@@ -5,15 +5,15 @@
 
 namespace platform::ui {
 
-CustomControl::CustomControl(QWidget* parent) : QWidget(parent) {}
+TCustomControl::TCustomControl(QWidget* parent) : QWidget(parent) {}
 
-void CustomControl::paintEvent(QPaintEvent*) {
+void TCustomControl::paintEvent(QPaintEvent*) {
   if (!paint_) return;
   QPainter p(this);
   paint_(p, rect());
 }
 
-void CustomControl::mousePressEvent(QMouseEvent* event) {
+void TCustomControl::mousePressEvent(QMouseEvent* event) {
   if (press_) {
     press_(event);
     event->accept();

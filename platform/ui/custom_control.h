@@ -10,10 +10,10 @@ class QPainter;
 
 namespace platform::ui {
 
-class CustomControl : public QWidget {
+class TCustomControl : public QWidget {
   Q_OBJECT
  public:
-  explicit CustomControl(QWidget* parent);
+  explicit TCustomControl(QWidget* parent);
 
   // PAINT gets a painter on the control and its client rectangle. Without one the control
   // shows the dialog's background.

@@ -50,7 +50,7 @@ bool TakesTabByDefault(ControlKind kind) {
 }  // namespace
 
 TDialog::TDialog(QWidget* parent, const ResId& name, const ResourceModule* module)
-    : QDialog(parent), ResponseTable(this), name_(name), module_(module) {}
+    : QDialog(parent), TResponseTable(this), name_(name), module_(module) {}
 
 TDialog::~TDialog() {
   blocker_.reset();
@@ -91,9 +91,9 @@ bool TDialog::Build() {
       combo->setMaxVisibleItems(std::max(1, (r.height() - closed) / row));
       r.setHeight(closed);
     } else if (c.kind == ControlKind::Icon) {
-      r.setSize(IconControl::StandardSize());
+      r.setSize(TIconControl::StandardSize());
     }
-    if (auto* list = qobject_cast<ListBox*>(w))
+    if (auto* list = qobject_cast<TListBox*>(w))
       list->PlaceIn(r);  // whole rows unless NOINTEGRALHEIGHT
     else
       w->setGeometry(r);
@@ -135,7 +135,7 @@ bool TDialog::Build() {
 QWidget* TDialog::MakeControl(const ControlTemplate& c) {
   switch (c.kind) {
     case ControlKind::Static: {
-      auto* label = new StaticText(this, c.flags);
+      auto* label = new TStaticText(this, c.flags);
       label->setAlignment((c.flags & cf::kCenter)  ? Qt::AlignHCenter | Qt::AlignTop
                           : (c.flags & cf::kRight) ? Qt::AlignRight | Qt::AlignTop
                                                    : Qt::AlignLeft | Qt::AlignTop);
@@ -154,9 +154,9 @@ QWidget* TDialog::MakeControl(const ControlTemplate& c) {
       return button;
     }
     case ControlKind::RadioButton:
-      return new RadioButton(c.text, this);
+      return new TRadioButton(c.text, this);
     case ControlKind::CheckBox:
-      return new CheckBox(c.text, this);
+      return new TCheckBox(c.text, this);
     case ControlKind::Edit: {
       if (c.flags & cf::kMultiLine) {
         auto* edit = new QPlainTextEdit(this);
@@ -168,7 +168,7 @@ QWidget* TDialog::MakeControl(const ControlTemplate& c) {
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return edit;
       }
-      auto* edit = new Edit(c.text, this);
+      auto* edit = new TEdit(c.text, this);
       edit->setReadOnly(c.flags & cf::kReadOnly);
       edit->SetDigitsOnly(c.flags & cf::kNumber);
       if (c.flags & cf::kCenter) edit->setAlignment(Qt::AlignHCenter);
@@ -176,17 +176,17 @@ QWidget* TDialog::MakeControl(const ControlTemplate& c) {
       return edit;
     }
     case ControlKind::ListBox: {
-      auto* list = new ListBox(this, c.flags);
+      auto* list = new TListBox(this, c.flags);
       list->setVerticalScrollBarPolicy((c.flags & cf::kVScroll) ? Qt::ScrollBarAsNeeded
                                                                 : Qt::ScrollBarAlwaysOff);
       return list;
     }
     case ControlKind::ComboBox:
-      return new ComboBox(this, c.flags);
+      return new TComboBox(this, c.flags);
     case ControlKind::ScrollBar:
-      return new ScrollBar((c.flags & cf::kVert) ? Qt::Vertical : Qt::Horizontal, this);
+      return new TScrollBar((c.flags & cf::kVert) ? Qt::Vertical : Qt::Horizontal, this);
     case ControlKind::Icon: {
-      auto* icon = new IconControl(this, module_);
+      auto* icon = new TIconControl(this, module_);
       icon->SetIcon(IconResourceOf(c.text));
       return icon;
     }
@@ -207,7 +207,7 @@ QWidget* TDialog::MakeControl(const ControlTemplate& c) {
       return frame;
     }
     case ControlKind::Custom: {
-      auto* custom = new CustomControl(this);
+      auto* custom = new TCustomControl(this);
       custom->SetText(c.text);
       return custom;
     }
@@ -232,10 +232,10 @@ void TDialog::Connect(QWidget* w, const ControlTemplate& c) {
     });
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     connect(edit, &QLineEdit::textChanged, this,
-            [this, id] { DispatchNotify(id, Notify::Change); });
+            [this, id] { DispatchNotify(id, TNotify::kChange); });
   } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
     connect(text, &QPlainTextEdit::textChanged, this,
-            [this, id] { DispatchNotify(id, Notify::Change); });
+            [this, id] { DispatchNotify(id, TNotify::kChange); });
   }
 }
 
@@ -243,12 +243,13 @@ bool TDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
     const int id = ControlId(watched);
     if (id != kNoId && controls_.count(id))
-      DispatchNotify(id, event->type() == QEvent::FocusIn ? Notify::SetFocus : Notify::KillFocus);
+      DispatchNotify(id,
+                     event->type() == QEvent::FocusIn ? TNotify::kSetFocus : TNotify::kKillFocus);
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void TDialog::BindControl(int id, ControlFactory factory) {
+void TDialog::BindControl(int id, TControlFactory factory) {
   factories_[id] = std::move(factory);
 }
 
@@ -387,7 +388,7 @@ void TDialog::CmCancel() {
 }
 
 bool TDialog::DispatchCommand(int id) {
-  if (ResponseTable::DispatchCommand(id)) return true;
+  if (TResponseTable::DispatchCommand(id)) return true;
   if (id == IDOK) {
     CmOk();
     return true;
@@ -439,20 +440,20 @@ QWidget* TDialog::Control(int id) const {
   return it == controls_.end() ? nullptr : it->second.data();
 }
 
-ListBox* TDialog::GetListBox(int id) const {
-  return ControlAs<ListBox>(id);
+TListBox* TDialog::GetListBox(int id) const {
+  return ControlAs<TListBox>(id);
 }
-ComboBox* TDialog::GetComboBox(int id) const {
-  return ControlAs<ComboBox>(id);
+TComboBox* TDialog::GetComboBox(int id) const {
+  return ControlAs<TComboBox>(id);
 }
-ScrollBar* TDialog::GetScrollBar(int id) const {
-  return ControlAs<ScrollBar>(id);
+TScrollBar* TDialog::GetScrollBar(int id) const {
+  return ControlAs<TScrollBar>(id);
 }
-IconControl* TDialog::GetIconControl(int id) const {
-  return ControlAs<IconControl>(id);
+TIconControl* TDialog::GetIconControl(int id) const {
+  return ControlAs<TIconControl>(id);
 }
-CustomControl* TDialog::GetCustomControl(int id) const {
-  return ControlAs<CustomControl>(id);
+TCustomControl* TDialog::GetCustomControl(int id) const {
+  return ControlAs<TCustomControl>(id);
 }
 QAbstractButton* TDialog::GetButton(int id) const {
   return ControlAs<QAbstractButton>(id);
@@ -470,7 +471,7 @@ std::vector<int> TDialog::ControlIds() const {
 
 bool TDialog::SetItemText(int id, const QString& text) {
   QWidget* w = Control(id);
-  if (auto* s = qobject_cast<StaticText*>(w))
+  if (auto* s = qobject_cast<TStaticText*>(w))
     s->SetText(text);
   else if (auto* b = qobject_cast<QAbstractButton*>(w))
     b->setText(text);
@@ -483,9 +484,9 @@ bool TDialog::SetItemText(int id, const QString& text) {
     e->setCursorPosition(0);
   } else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
     m->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-  else if (auto* c = qobject_cast<ComboBox*>(w); c && c->isEditable())
+  else if (auto* c = qobject_cast<TComboBox*>(w); c && c->isEditable())
     c->SetText(text);
-  else if (auto* u = qobject_cast<CustomControl*>(w))
+  else if (auto* u = qobject_cast<TCustomControl*>(w))
     u->SetText(text);
   else
     return false;
@@ -494,13 +495,13 @@ bool TDialog::SetItemText(int id, const QString& text) {
 
 QString TDialog::GetItemText(int id) const {
   QWidget* w = Control(id);
-  if (auto* s = qobject_cast<StaticText*>(w)) return s->Text();
+  if (auto* s = qobject_cast<TStaticText*>(w)) return s->Text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
-  if (auto* c = qobject_cast<ComboBox*>(w)) return c->GetText();
-  if (auto* u = qobject_cast<CustomControl*>(w)) return u->Text();
+  if (auto* c = qobject_cast<TComboBox*>(w)) return c->GetText();
+  if (auto* u = qobject_cast<TCustomControl*>(w)) return u->Text();
   return {};
 }
 
@@ -566,14 +567,14 @@ bool TDialog::FocusControl(int id) {
 bool TDialog::LimitText(int id, int max) {
   QWidget* w = Control(id);
   // The limit is the user's: what the program sets is never cut (edit.h).
-  auto* e = qobject_cast<Edit*>(w);
-  if (auto* c = qobject_cast<ComboBox*>(w)) e = qobject_cast<Edit*>(c->lineEdit());
+  auto* e = qobject_cast<TEdit*>(w);
+  if (auto* c = qobject_cast<TComboBox*>(w)) e = qobject_cast<TEdit*>(c->lineEdit());
   if (!e) return false;
   e->SetTextLimit(max);
   return true;
 }
 
-int TDialog::AddString(int id, const QString& text, ItemData data) {
+int TDialog::AddString(int id, const QString& text, TItemData data) {
   if (auto* l = GetListBox(id)) return l->AddString(text, data);
   if (auto* c = GetComboBox(id)) return c->AddString(text, data);
   return -1;
@@ -601,7 +602,7 @@ bool TDialog::SetSelIndex(int id, int index) {
   return false;
 }
 
-ItemData TDialog::GetItemData(int id, int index) const {
+TItemData TDialog::GetItemData(int id, int index) const {
   if (auto* l = GetListBox(id)) return l->GetItemData(index);
   if (auto* c = GetComboBox(id)) return c->GetItemData(index);
   return 0;

@@ -46,16 +46,16 @@ class QPlainTextEdit;
 
 namespace platform::ui {
 
-class ComboBox;
-class CustomControl;
-class IconControl;
+class TComboBox;
+class TCustomControl;
+class TIconControl;
 class InputBlocker;
-class ListBox;
+class TListBox;
 class ResourceModule;
-class ScrollBar;
+class TScrollBar;
 class TFrameWindow;
 
-class TDialog : public QDialog, public ResponseTable {
+class TDialog : public QDialog, public TResponseTable {
   Q_OBJECT
  public:
   // PARENT: the owner (may be null). NAME: the template in MODULE (null: AppResources()).
@@ -94,8 +94,8 @@ class TDialog : public QDialog, public ResponseTable {
   // A control class of the program's own for control ID: FACTORY makes the widget (as a
   // child of PARENT) when the dialog is built; the dialog gives it its id, place and state.
   // REQUIRES: called before the dialog is built.
-  using ControlFactory = std::function<QWidget*(QWidget* parent, const ControlTemplate& t)>;
-  void BindControl(int id, ControlFactory factory);
+  using TControlFactory = std::function<QWidget*(QWidget* parent, const ControlTemplate& t)>;
+  void BindControl(int id, TControlFactory factory);
 
   // ---- controls ----
   // The control with this id, or null (also before the dialog is built).
@@ -104,11 +104,11 @@ class TDialog : public QDialog, public ResponseTable {
   T* ControlAs(int id) const {
     return qobject_cast<T*>(Control(id));
   }
-  ListBox* GetListBox(int id) const;
-  ComboBox* GetComboBox(int id) const;
-  ScrollBar* GetScrollBar(int id) const;
-  IconControl* GetIconControl(int id) const;
-  CustomControl* GetCustomControl(int id) const;
+  TListBox* GetListBox(int id) const;
+  TComboBox* GetComboBox(int id) const;
+  TScrollBar* GetScrollBar(int id) const;
+  TIconControl* GetIconControl(int id) const;
+  TCustomControl* GetCustomControl(int id) const;
   QAbstractButton* GetButton(int id) const;
   QLineEdit* GetEdit(int id) const;  // single-line edits
   QPlainTextEdit* GetMultiLineEdit(int id) const;
@@ -133,11 +133,11 @@ class TDialog : public QDialog, public ResponseTable {
   // text the program sets is never cut (edit.h).
   bool LimitText(int id, int max);
   // Lists and combos.
-  int AddString(int id, const QString& text, ItemData data = 0);  // -1 on failure
+  int AddString(int id, const QString& text, TItemData data = 0);  // -1 on failure
   bool ClearList(int id);
   int GetSelIndex(int id) const;  // -1 none or no control
   bool SetSelIndex(int id, int index);
-  ItemData GetItemData(int id, int index) const;
+  TItemData GetItemData(int id, int index) const;
   int GetCount(int id) const;
   // Scroll bars.
   bool SetScrollRange(int id, int min, int max);
@@ -180,7 +180,7 @@ class TDialog : public QDialog, public ResponseTable {
   bool child_ = false;
   bool focus_set_ = false;
   int retval_ = IDCANCEL;
-  std::map<int, ControlFactory> factories_;
+  std::map<int, TControlFactory> factories_;
   std::map<int, QPointer<QWidget>> controls_;
   std::vector<int> order_;
   std::unique_ptr<InputBlocker> blocker_;

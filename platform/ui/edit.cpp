@@ -15,30 +15,30 @@ namespace {
 // Asks the edit: the rules depend on whether the user is at work.
 class EditValidator : public QValidator {
  public:
-  explicit EditValidator(Edit* edit) : QValidator(edit), edit_(edit) {}
+  explicit EditValidator(TEdit* edit) : QValidator(edit), edit_(edit) {}
   State validate(QString& input, int& pos) const override {
     return edit_->Fit(input, pos) ? Acceptable : Invalid;
   }
 
  private:
-  Edit* edit_;
+  TEdit* edit_;
 };
 
 }  // namespace
 
-Edit::Edit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+TEdit::TEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
   setValidator(new EditValidator(this));
 }
 
-void Edit::SetTextLimit(int max) {
+void TEdit::SetTextLimit(int max) {
   limit_ = max > 0 ? max : 0;
 }
 
-void Edit::SetDigitsOnly(bool on) {
+void TEdit::SetDigitsOnly(bool on) {
   digits_only_ = on;
 }
 
-bool Edit::Fit(QString& input, int& pos) const {
+bool TEdit::Fit(QString& input, int& pos) const {
   if (digits_only_) {
     for (const QChar c : input)
       if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
@@ -61,37 +61,37 @@ bool Edit::Fit(QString& input, int& pos) const {
   return input != before;  // nothing left of the change: refused
 }
 
-Edit::UserInput::UserInput(Edit& edit) : edit_(edit) {
+TEdit::TUserInput::TUserInput(TEdit& edit) : edit_(edit) {
   if (edit_.user_depth_++ == 0) edit_.before_user_ = edit_.text();
 }
 
-Edit::UserInput::~UserInput() {
+TEdit::TUserInput::~TUserInput() {
   --edit_.user_depth_;
 }
 
-void Edit::keyPressEvent(QKeyEvent* event) {
-  UserInput user(*this);
+void TEdit::keyPressEvent(QKeyEvent* event) {
+  TUserInput user(*this);
   QLineEdit::keyPressEvent(event);
 }
 
-void Edit::inputMethodEvent(QInputMethodEvent* event) {
-  UserInput user(*this);
+void TEdit::inputMethodEvent(QInputMethodEvent* event) {
+  TUserInput user(*this);
   QLineEdit::inputMethodEvent(event);
 }
 
-void Edit::dropEvent(QDropEvent* event) {
-  UserInput user(*this);
+void TEdit::dropEvent(QDropEvent* event) {
+  TUserInput user(*this);
   QLineEdit::dropEvent(event);
 }
 
-void Edit::contextMenuEvent(QContextMenuEvent* event) {
+void TEdit::contextMenuEvent(QContextMenuEvent* event) {
   // The menu runs inside: its paste, delete, undo and redo are the user's.
-  UserInput user(*this);
+  TUserInput user(*this);
   QLineEdit::contextMenuEvent(event);
 }
 
-void Edit::mouseReleaseEvent(QMouseEvent* event) {
-  UserInput user(*this);
+void TEdit::mouseReleaseEvent(QMouseEvent* event) {
+  TUserInput user(*this);
   QLineEdit::mouseReleaseEvent(event);
 }
 

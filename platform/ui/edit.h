@@ -12,10 +12,10 @@
 
 namespace platform::ui {
 
-class Edit : public QLineEdit {
+class TEdit : public QLineEdit {
   Q_OBJECT
  public:
-  Edit(const QString& text, QWidget* parent);
+  TEdit(const QString& text, QWidget* parent);
 
   // At most MAX characters from the user; MAX <= 0 lifts the limit (QLineEdit's own 32767
   // characters remain).
@@ -38,15 +38,15 @@ class Edit : public QLineEdit {
 
  private:
   // Marks the user's input for its duration; the text before it is the measure of growth.
-  class UserInput {
+  class TUserInput {
    public:
-    explicit UserInput(Edit& edit);
-    ~UserInput();
-    UserInput(const UserInput&) = delete;
-    UserInput& operator=(const UserInput&) = delete;
+    explicit TUserInput(TEdit& edit);
+    ~TUserInput();
+    TUserInput(const TUserInput&) = delete;
+    TUserInput& operator=(const TUserInput&) = delete;
 
    private:
-    Edit& edit_;
+    TEdit& edit_;
   };
 
   int limit_ = 0;

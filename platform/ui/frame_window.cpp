@@ -12,7 +12,7 @@ namespace platform::ui {
 
 TFrameWindow::TFrameWindow(QWidget* parent, const QString& title, TDialog* client,
                            const ResourceModule* module)
-    : QMainWindow(parent), ResponseTable(this), module_(module), client_(client) {
+    : QMainWindow(parent), TResponseTable(this), module_(module), client_(client) {
   setWindowTitle(title);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -77,8 +77,8 @@ bool TFrameWindow::SetIcon(const ResId& id) {
 
 bool TFrameWindow::DispatchCommand(int id) {
   if (client_ && client_->DispatchCommand(id)) return true;
-  if (ResponseTable::DispatchCommand(id)) return true;
-  if (id == CM_EXIT) {
+  if (TResponseTable::DispatchCommand(id)) return true;
+  if (id == kCmExit) {
     CloseWindow();
     return true;
   }

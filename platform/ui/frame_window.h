@@ -3,8 +3,8 @@
 // caption, icon and menu from the resources, no maximise box and no sizing border, its size
 // always that of its client (plus the menu bar).
 //
-// Menu commands go to the client's response table first, then to the frame's own; CM_EXIT
-// (24310) left unhandled closes the frame. Closing (CloseWindow, CM_EXIT or the window
+// Menu commands go to the client's response table first, then to the frame's own; kCmExit
+// (24310) left unhandled closes the frame. Closing (CloseWindow, kCmExit or the window
 // manager's close box) first asks CanClose(), which by default asks the client's CanClose().
 
 #include <QMainWindow>
@@ -19,9 +19,9 @@ namespace platform::ui {
 class ResourceModule;
 class TDialog;
 
-inline constexpr int CM_EXIT = 24310;
+inline constexpr int kCmExit = 24310;
 
-class TFrameWindow : public QMainWindow, public ResponseTable {
+class TFrameWindow : public QMainWindow, public TResponseTable {
   Q_OBJECT
  public:
   // CLIENT is owned by the frame from Create() on. MODULE null: AppResources().

@@ -6,12 +6,12 @@
 
 namespace platform::ui {
 
-IconControl::IconControl(QWidget* parent, const ResourceModule* module)
+TIconControl::TIconControl(QWidget* parent, const ResourceModule* module)
     : QWidget(parent), module_(module) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool IconControl::SetIcon(const ResId& id) {
+bool TIconControl::SetIcon(const ResId& id) {
   const ResourceModule& m = module_ ? *module_ : AppResources();
   icon_ = m.LoadIcon(id);
   id_ = icon_.isNull() ? ResId() : id;
@@ -19,17 +19,17 @@ bool IconControl::SetIcon(const ResId& id) {
   return !icon_.isNull();
 }
 
-void IconControl::SetIcon(const QIcon& icon) {
+void TIconControl::SetIcon(const QIcon& icon) {
   icon_ = icon;
   id_ = ResId();
   repaint();
 }
 
-void IconControl::ClearIcon() {
+void TIconControl::ClearIcon() {
   SetIcon(QIcon());
 }
 
-void IconControl::paintEvent(QPaintEvent*) {
+void TIconControl::paintEvent(QPaintEvent*) {
   ++paints_;
   // Draw background and icon in one pass so that a change of frame does not flicker.
   QPainter p(this);

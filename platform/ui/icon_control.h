@@ -12,11 +12,11 @@ namespace platform::ui {
 
 class ResourceModule;
 
-class IconControl : public QWidget {
+class TIconControl : public QWidget {
   Q_OBJECT
  public:
   // MODULE null: the program's resources.
-  IconControl(QWidget* parent, const ResourceModule* module = nullptr);
+  TIconControl(QWidget* parent, const ResourceModule* module = nullptr);
 
   // The system's standard icon size (32 x 32).
   static QSize StandardSize() { return QSize(32, 32); }

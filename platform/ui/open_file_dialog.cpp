@@ -57,13 +57,13 @@ TOpenFileDialog::TOpenFileDialog(QWidget* parent, const ResId& template_name, st
                                  const ResourceModule* module)
     : TDialog(parent, template_name, module), start_dir_(std::move(start_dir)) {
   // Both refill the list that notified: they run once its signal has returned.
-  OnNotify(kDirList, Notify::DblClick, [this] {
+  OnNotify(kDirList, TNotify::kDblClick, [this] {
     const int row = GetSelIndex(kDirList);
     QMetaObject::invokeMethod(
         this, [this, row] { OpenDirectoryRow(row); }, Qt::QueuedConnection);
   });
-  OnNotify(kDriveList, Notify::SelChange, [this] {
-    ComboBox* drives = GetComboBox(kDriveList);
+  OnNotify(kDriveList, TNotify::kSelChange, [this] {
+    TComboBox* drives = GetComboBox(kDriveList);
     if (!drives) return;
     const int row = drives->GetSelIndex();
     if (row < 0) return;
@@ -144,7 +144,7 @@ bool TOpenFileDialog::OpenDirectoryRow(int index) {
 }
 
 void TOpenFileDialog::Fill() {
-  if (ListBox* dirs = GetListBox(kDirList)) {
+  if (TListBox* dirs = GetListBox(kDirList)) {
     dirs->ClearList();
     const std::vector<std::string> rows = DirectoryRows();
     const std::size_t open_rows = levels_.size() + 1;
@@ -157,13 +157,13 @@ void TOpenFileDialog::Fill() {
     }
     dirs->SetSelIndex(static_cast<int>(open_rows) - 1);
   }
-  if (ListBox* files = GetListBox(kFileList)) files->ClearList();
-  if (ComboBox* drives = GetComboBox(kDriveList)) {
+  if (TListBox* files = GetListBox(kFileList)) files->ClearList();
+  if (TComboBox* drives = GetComboBox(kDriveList)) {
     drives->ClearList();
     for (const Drive& d : LoadDriveTable()) {
       const int row =
           drives->InsertString(-1, QString::fromStdString(Lower(std::string(1, d.letter)) + ":"),
-                               static_cast<ItemData>(static_cast<unsigned char>(d.letter)));
+                               static_cast<TItemData>(static_cast<unsigned char>(d.letter)));
       if (d.letter == drive_) drives->SetSelIndex(row);
     }
   }
@@ -172,7 +172,7 @@ void TOpenFileDialog::Fill() {
 
 void TOpenFileDialog::keyPressEvent(QKeyEvent* event) {
   // Enter in the directory list opens the row, as in the old dialog; elsewhere it is OK.
-  ListBox* dirs = GetListBox(kDirList);
+  TListBox* dirs = GetListBox(kDirList);
   if (dirs && dirs->hasFocus() &&
       (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
     const int row = dirs->GetSelIndex();

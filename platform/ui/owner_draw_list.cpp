@@ -25,7 +25,7 @@ class Quiet {
 
 class OwnerDrawDelegate : public QStyledItemDelegate {
  public:
-  explicit OwnerDrawDelegate(ListBox* list) : QStyledItemDelegate(list), list_(list) {}
+  explicit OwnerDrawDelegate(TListBox* list) : QStyledItemDelegate(list), list_(list) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
@@ -33,16 +33,16 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
       QStyledItemDelegate::paint(painter, option, index);
       return;
     }
-    DrawItemInfo info;
-    info.painter = painter;
-    info.rect = option.rect;
-    info.index = index.row();
-    info.data = static_cast<ItemData>(index.data(kDataRole).value<quint64>());
-    info.text = index.data(Qt::DisplayRole).toString();
-    info.selected = option.state & QStyle::State_Selected;
-    info.focused = (option.state & QStyle::State_HasFocus) && list_->hasFocus();
-    info.palette = list_->palette();
-    info.list = list_;
+    TDrawItemInfo info;
+    info.Painter = painter;
+    info.Rect = option.rect;
+    info.Index = index.row();
+    info.Data = static_cast<TItemData>(index.data(kDataRole).value<quint64>());
+    info.Text = index.data(Qt::DisplayRole).toString();
+    info.Selected = option.state & QStyle::State_Selected;
+    info.Focused = (option.state & QStyle::State_HasFocus) && list_->hasFocus();
+    info.Palette = list_->palette();
+    info.List = list_;
     painter->save();
     list_->draw_(info);
     painter->restore();
@@ -55,10 +55,10 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
   }
 
  private:
-  ListBox* list_;
+  TListBox* list_;
 };
 
-ListBox::ListBox(QWidget* parent, std::uint32_t flags)
+TListBox::TListBox(QWidget* parent, std::uint32_t flags)
     : QListWidget(parent),
       sorted_(flags & cf::kSort),
       owner_draw_(flags & cf::kOwnerDrawFixed),
@@ -75,13 +75,13 @@ ListBox::ListBox(QWidget* parent, std::uint32_t flags)
   setTextElideMode(Qt::ElideNone);
   if (owner_draw_) setItemDelegate(new OwnerDrawDelegate(this));
   connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-    if (quiet_ == 0) NotifyParent(this, Notify::SelChange);
+    if (quiet_ == 0) NotifyParent(this, TNotify::kSelChange);
   });
   connect(this, &QListWidget::itemDoubleClicked, this,
-          [this] { NotifyParent(this, Notify::DblClick); });
+          [this] { NotifyParent(this, TNotify::kDblClick); });
 }
 
-int ListBox::AddString(const QString& text, ItemData data) {
+int TListBox::AddString(const QString& text, TItemData data) {
   int index = count();
   if (sorted_) {
     // Binary search for the first row that sorts after TEXT.
@@ -98,7 +98,7 @@ int ListBox::AddString(const QString& text, ItemData data) {
   return InsertString(index, text, data);
 }
 
-int ListBox::InsertString(int index, const QString& text, ItemData data) {
+int TListBox::InsertString(int index, const QString& text, TItemData data) {
   Quiet q(quiet_);
   if (index < 0 || index > count()) index = count();
   auto* row = new QListWidgetItem(text);
@@ -108,52 +108,52 @@ int ListBox::InsertString(int index, const QString& text, ItemData data) {
   return index;
 }
 
-bool ListBox::DeleteString(int index) {
+bool TListBox::DeleteString(int index) {
   Quiet q(quiet_);
   if (index < 0 || index >= count()) return false;
   delete takeItem(index);
   return true;
 }
 
-void ListBox::ClearList() {
+void TListBox::ClearList() {
   Quiet q(quiet_);
   clear();
 }
 
-QString ListBox::GetString(int index) const {
+QString TListBox::GetString(int index) const {
   const QListWidgetItem* row = item(index);
   return row ? row->text() : QString();
 }
 
-ItemData ListBox::GetItemData(int index) const {
+TItemData TListBox::GetItemData(int index) const {
   const QListWidgetItem* row = item(index);
-  return row ? static_cast<ItemData>(row->data(kDataRole).value<quint64>()) : 0;
+  return row ? static_cast<TItemData>(row->data(kDataRole).value<quint64>()) : 0;
 }
 
-bool ListBox::SetItemData(int index, ItemData data) {
+bool TListBox::SetItemData(int index, TItemData data) {
   QListWidgetItem* row = item(index);
   if (!row) return false;
   row->setData(kDataRole, QVariant::fromValue<quint64>(data));
   return true;
 }
 
-int ListBox::FindString(int start_after, const QString& prefix) const {
+int TListBox::FindString(int start_after, const QString& prefix) const {
   return FindRowWithPrefix(count(), start_after, prefix, [this](int i) { return item(i)->text(); });
 }
 
-int ListBox::FindItemData(ItemData data) const {
+int TListBox::FindItemData(TItemData data) const {
   for (int i = 0; i < count(); ++i)
     if (GetItemData(i) == data) return i;
   return -1;
 }
 
-int ListBox::GetSelIndex() const {
+int TListBox::GetSelIndex() const {
   if (selectionMode() != QAbstractItemView::SingleSelection) return currentRow();
   const QList<QListWidgetItem*> sel = selectedItems();
   return sel.isEmpty() ? -1 : row(sel.front());
 }
 
-bool ListBox::SetSelIndex(int index) {
+bool TListBox::SetSelIndex(int index) {
   if (index < -1 || index >= count()) return false;
   Quiet q(quiet_);
   if (index == -1) {
@@ -166,7 +166,7 @@ bool ListBox::SetSelIndex(int index) {
   return true;
 }
 
-bool ListBox::SetSel(int index, bool select) {
+bool TListBox::SetSel(int index, bool select) {
   if (index < -1 || index >= count()) return false;
   Quiet q(quiet_);
   if (index == -1) {
@@ -177,30 +177,30 @@ bool ListBox::SetSel(int index, bool select) {
   return true;
 }
 
-bool ListBox::GetSel(int index) const {
+bool TListBox::GetSel(int index) const {
   const QListWidgetItem* row = item(index);
   return row && row->isSelected();
 }
 
-int ListBox::GetSelCount() const {
+int TListBox::GetSelCount() const {
   return static_cast<int>(selectedItems().size());
 }
 
-std::vector<int> ListBox::GetSelIndexes() const {
+std::vector<int> TListBox::GetSelIndexes() const {
   std::vector<int> rows;
   for (int i = 0; i < count(); ++i)
     if (item(i)->isSelected()) rows.push_back(i);
   return rows;
 }
 
-void ListBox::SetItemHeight(int pixels) {
+void TListBox::SetItemHeight(int pixels) {
   item_height_ = std::max(1, pixels);
   for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(0, item_height_));
   doItemsLayout();
   FitHeight();
 }
 
-int ListBox::RowHeight() const {
+int TListBox::RowHeight() const {
   if (owner_draw_) return item_height_;
   // What the item delegate asks for a plain text row.
   QStyleOptionViewItem opt;
@@ -210,12 +210,12 @@ int ListBox::RowHeight() const {
   return style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this).height();
 }
 
-void ListBox::PlaceIn(const QRect& r) {
+void TListBox::PlaceIn(const QRect& r) {
   requested_ = r;
   FitHeight();
 }
 
-void ListBox::FitHeight() {
+void TListBox::FitHeight() {
   if (requested_.isNull()) return;
   QRect g = requested_;
   if (integral_) {
@@ -227,16 +227,16 @@ void ListBox::FitHeight() {
   setGeometry(g);
 }
 
-void ListBox::changeEvent(QEvent* event) {
+void TListBox::changeEvent(QEvent* event) {
   QListWidget::changeEvent(event);
   if (event->type() == QEvent::FontChange && !owner_draw_) FitHeight();
 }
 
-void ListBox::Redraw() {
+void TListBox::Redraw() {
   viewport()->update();
 }
 
-void ListBox::keyPressEvent(QKeyEvent* event) {
+void TListBox::keyPressEvent(QKeyEvent* event) {
   if (key_hook_ && key_hook_(event)) {
     event->accept();
     return;
@@ -244,7 +244,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
   QListWidget::keyPressEvent(event);
 }
 
-void ListBox::mousePressEvent(QMouseEvent* event) {
+void TListBox::mousePressEvent(QMouseEvent* event) {
   // A click below the last row keeps the cursor where it is, as the old lists did.
   if (selectionMode() == QAbstractItemView::SingleSelection &&
       !indexAt(event->position().toPoint()).isValid()) {

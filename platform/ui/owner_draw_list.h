@@ -19,27 +19,27 @@ class QPainter;
 
 namespace platform::ui {
 
-class ListBox;
+class TListBox;
 
 // What an owner-draw callback gets for one row.
-struct DrawItemInfo {
-  QPainter* painter = nullptr;
-  QRect rect;             // the row, in the list's viewport coordinates
-  int index = -1;         // the row
-  ItemData data = 0;      // the row's item data
-  QString text;           // the row's text
-  bool selected = false;  // the row is selected (the cursor row of a single-selection list)
-  bool focused = false;   // the row has the keyboard focus (draw the focus rectangle)
-  QPalette palette;       // colours: Base (window), Highlight, HighlightedText, Text
-  const ListBox* list = nullptr;
+struct TDrawItemInfo {
+  QPainter* Painter = nullptr;
+  QRect Rect;             // the row, in the list's viewport coordinates
+  int Index = -1;         // the row
+  TItemData Data = 0;     // the row's item data
+  QString Text;           // the row's text
+  bool Selected = false;  // the row is selected (the cursor row of a single-selection list)
+  bool Focused = false;   // the row has the keyboard focus (draw the focus rectangle)
+  QPalette Palette;       // colours: Base (window), Highlight, HighlightedText, Text
+  const TListBox* List = nullptr;
 };
 
-class ListBox : public QListWidget {
+class TListBox : public QListWidget {
   Q_OBJECT
  public:
   // FLAGS: the template's (SORT, OWNERDRAWFIXED, EXTENDEDSEL, MULTIPLESEL, VSCROLL,
   // NOINTEGRALHEIGHT).
-  ListBox(QWidget* parent, std::uint32_t flags);
+  TListBox(QWidget* parent, std::uint32_t flags);
 
   // Places the list in R (pixels of the parent). Without NOINTEGRALHEIGHT the list is made
   // lower, from the bottom, until its inside holds whole rows, so that no row is cut off; a
@@ -52,20 +52,20 @@ class ListBox : public QListWidget {
   int RowHeight() const;
 
   // Adds a row at its sorted place (SORT) or at the end; returns its index.
-  int AddString(const QString& text, ItemData data = 0);
+  int AddString(const QString& text, TItemData data = 0);
   // INDEX -1 appends. Returns the index used.
-  int InsertString(int index, const QString& text, ItemData data = 0);
+  int InsertString(int index, const QString& text, TItemData data = 0);
   bool DeleteString(int index);
   void ClearList();
   int GetCount() const { return count(); }
   QString GetString(int index) const;
-  ItemData GetItemData(int index) const;
-  bool SetItemData(int index, ItemData data);
+  TItemData GetItemData(int index) const;
+  bool SetItemData(int index, TItemData data);
   // The first row after START_AFTER (-1: from the first) beginning with PREFIX, ignoring case,
   // wrapping round; -1 when none.
   int FindString(int start_after, const QString& prefix) const;
   // The first row whose item data is DATA, or -1.
-  int FindItemData(ItemData data) const;
+  int FindItemData(TItemData data) const;
 
   // Single selection: the selected (cursor) row or -1; SetSelIndex(-1) removes the cursor.
   int GetSelIndex() const;
@@ -80,7 +80,7 @@ class ListBox : public QListWidget {
 
   // Owner-drawn rows: every row is drawn by DRAW at ITEM_HEIGHT pixels (default: the font's
   // height). Without a callback the rows are drawn as plain text.
-  void SetDrawItem(std::function<void(const DrawItemInfo&)> draw) { draw_ = std::move(draw); }
+  void SetDrawItem(std::function<void(const TDrawItemInfo&)> draw) { draw_ = std::move(draw); }
   bool IsOwnerDraw() const { return owner_draw_; }
   void SetItemHeight(int pixels);
   int ItemHeight() const { return item_height_; }
@@ -105,7 +105,7 @@ class ListBox : public QListWidget {
   QRect requested_;  // PlaceIn's rectangle; empty until then
   void FitHeight();
   int quiet_ = 0;  // >0 while the program changes the selection
-  std::function<void(const DrawItemInfo&)> draw_;
+  std::function<void(const TDrawItemInfo&)> draw_;
   std::function<bool(QKeyEvent*)> key_hook_;
 };
 

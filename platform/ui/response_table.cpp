@@ -5,49 +5,49 @@
 
 namespace platform::ui {
 
-ResponseTable::ResponseTable(QObject* owner) : owner_(owner) {}
+TResponseTable::TResponseTable(QObject* owner) : owner_(owner) {}
 
-ResponseTable::~ResponseTable() {
+TResponseTable::~TResponseTable() {
   *alive_ = false;
   timers_.clear();
 }
 
-void ResponseTable::OnCommand(int id, std::function<void()> handler) {
+void TResponseTable::OnCommand(int id, std::function<void()> handler) {
   if (handler)
     commands_[id] = std::move(handler);
   else
     commands_.erase(id);
 }
 
-void ResponseTable::OnNotify(int id, Notify code, std::function<void()> handler) {
+void TResponseTable::OnNotify(int id, TNotify code, std::function<void()> handler) {
   if (handler)
     notifies_[{id, code}] = std::move(handler);
   else
     notifies_.erase({id, code});
 }
 
-void ResponseTable::OnScroll(int id, std::function<void(ScrollCode, int)> handler) {
+void TResponseTable::OnScroll(int id, std::function<void(TScrollCode, int)> handler) {
   if (handler)
     scrolls_[id] = std::move(handler);
   else
     scrolls_.erase(id);
 }
 
-void ResponseTable::OnTimer(int timer_id, std::function<void()> handler) {
+void TResponseTable::OnTimer(int timer_id, std::function<void()> handler) {
   if (handler)
     timer_handlers_[timer_id] = std::move(handler);
   else
     timer_handlers_.erase(timer_id);
 }
 
-void ResponseTable::OnMessage(unsigned msg, std::function<void(MsgParam, MsgParam)> handler) {
+void TResponseTable::OnMessage(unsigned msg, std::function<void(TMsgParam, TMsgParam)> handler) {
   if (handler)
     messages_[msg] = std::move(handler);
   else
     messages_.erase(msg);
 }
 
-bool ResponseTable::DispatchCommand(int id) {
+bool TResponseTable::DispatchCommand(int id) {
   auto it = commands_.find(id);
   if (it == commands_.end()) return false;
   auto handler = it->second;  // the handler may replace its own entry
@@ -55,7 +55,7 @@ bool ResponseTable::DispatchCommand(int id) {
   return true;
 }
 
-bool ResponseTable::DispatchNotify(int id, Notify code) {
+bool TResponseTable::DispatchNotify(int id, TNotify code) {
   auto it = notifies_.find({id, code});
   if (it == notifies_.end()) return false;
   auto handler = it->second;
@@ -63,7 +63,7 @@ bool ResponseTable::DispatchNotify(int id, Notify code) {
   return true;
 }
 
-bool ResponseTable::DispatchScroll(int id, ScrollCode code, int pos) {
+bool TResponseTable::DispatchScroll(int id, TScrollCode code, int pos) {
   auto it = scrolls_.find(id);
   if (it == scrolls_.end()) return false;
   auto handler = it->second;
@@ -71,7 +71,7 @@ bool ResponseTable::DispatchScroll(int id, ScrollCode code, int pos) {
   return true;
 }
 
-bool ResponseTable::DispatchTimer(int timer_id) {
+bool TResponseTable::DispatchTimer(int timer_id) {
   auto it = timer_handlers_.find(timer_id);
   if (it == timer_handlers_.end()) return false;
   auto handler = it->second;
@@ -79,7 +79,7 @@ bool ResponseTable::DispatchTimer(int timer_id) {
   return true;
 }
 
-bool ResponseTable::DispatchMessage(unsigned msg, MsgParam wparam, MsgParam lparam) {
+bool TResponseTable::DispatchMessage(unsigned msg, TMsgParam wparam, TMsgParam lparam) {
   auto it = messages_.find(msg);
   if (it == messages_.end()) return false;
   auto handler = it->second;
@@ -87,7 +87,7 @@ bool ResponseTable::DispatchMessage(unsigned msg, MsgParam wparam, MsgParam lpar
   return true;
 }
 
-bool ResponseTable::SetTimer(int timer_id, int period_ms) {
+bool TResponseTable::SetTimer(int timer_id, int period_ms) {
   if (!owner_ || period_ms < 0) return false;
   auto& timer = timers_[timer_id];
   if (!timer) {
@@ -99,7 +99,7 @@ bool ResponseTable::SetTimer(int timer_id, int period_ms) {
   return true;
 }
 
-bool ResponseTable::KillTimer(int timer_id) {
+bool TResponseTable::KillTimer(int timer_id) {
   auto it = timers_.find(timer_id);
   if (it == timers_.end()) return false;
   const bool was_running = it->second->isActive();
@@ -108,16 +108,16 @@ bool ResponseTable::KillTimer(int timer_id) {
   return was_running;
 }
 
-bool ResponseTable::IsTimerRunning(int timer_id) const {
+bool TResponseTable::IsTimerRunning(int timer_id) const {
   auto it = timers_.find(timer_id);
   return it != timers_.end() && it->second->isActive();
 }
 
-void ResponseTable::KillAllTimers() {
+void TResponseTable::KillAllTimers() {
   for (auto& [id, timer] : timers_) timer->stop();
 }
 
-void ResponseTable::PostMessage(unsigned msg, MsgParam wparam, MsgParam lparam) {
+void TResponseTable::PostMessage(unsigned msg, TMsgParam wparam, TMsgParam lparam) {
   if (!owner_) return;
   std::weak_ptr<bool> alive = alive_;
   QMetaObject::invokeMethod(
@@ -128,7 +128,7 @@ void ResponseTable::PostMessage(unsigned msg, MsgParam wparam, MsgParam lparam) 
       Qt::QueuedConnection);
 }
 
-void ResponseTable::PostCommand(int id) {
+void TResponseTable::PostCommand(int id) {
   if (!owner_) return;
   std::weak_ptr<bool> alive = alive_;
   QMetaObject::invokeMethod(
@@ -139,9 +139,9 @@ void ResponseTable::PostCommand(int id) {
       Qt::QueuedConnection);
 }
 
-ResponseTable* FindResponseTable(QObject* object) {
+TResponseTable* FindResponseTable(QObject* object) {
   for (QObject* o = object; o; o = o->parent()) {
-    if (auto* table = dynamic_cast<ResponseTable*>(o)) return table;
+    if (auto* table = dynamic_cast<TResponseTable*>(o)) return table;
   }
   return nullptr;
 }

@@ -10,51 +10,51 @@
 
 namespace platform::ui {
 
-ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
+TScrollBar::TScrollBar(Qt::Orientation orientation, QWidget* parent)
     : QScrollBar(orientation, parent) {
   setTracking(false);
   setRange(0, 0);
   setSingleStep(1);
   setPageStep(1);
-  connect(this, &QAbstractSlider::actionTriggered, this, &ScrollBar::OnAction);
+  connect(this, &QAbstractSlider::actionTriggered, this, &TScrollBar::OnAction);
   // The thumb follows the mouse while it is dragged; its end is reported as ThumbPosition.
   connect(this, &QAbstractSlider::sliderMoved, this,
-          [this](int pos) { Report(static_cast<int>(ScrollCode::ThumbTrack), pos); });
+          [this](int pos) { Report(static_cast<int>(TScrollCode::kThumbTrack), pos); });
 }
 
-void ScrollBar::SetRange(int min, int max) {
+void TScrollBar::SetRange(int min, int max) {
   setRange(min, std::max(min, max));
 }
 
-void ScrollBar::SetPosition(int pos) {
+void TScrollBar::SetPosition(int pos) {
   setValue(pos);
 }
 
-void ScrollBar::OnAction(int action) {
+void TScrollBar::OnAction(int action) {
   const int before = value();
-  ScrollCode code;
+  TScrollCode code;
   switch (action) {
     case SliderSingleStepSub:
-      code = ScrollCode::LineUp;
+      code = TScrollCode::kLineUp;
       break;
     case SliderSingleStepAdd:
-      code = ScrollCode::LineDown;
+      code = TScrollCode::kLineDown;
       break;
     case SliderPageStepSub:
-      code = ScrollCode::PageUp;
+      code = TScrollCode::kPageUp;
       break;
     case SliderPageStepAdd:
-      code = ScrollCode::PageDown;
+      code = TScrollCode::kPageDown;
       break;
     case SliderToMinimum:
-      code = ScrollCode::Top;
+      code = TScrollCode::kTop;
       break;
     case SliderToMaximum:
-      code = ScrollCode::Bottom;
+      code = TScrollCode::kBottom;
       break;
     case SliderMove:
       if (isSliderDown()) return;
-      code = ScrollCode::ThumbPosition;
+      code = TScrollCode::kThumbPosition;
       break;
     default:
       return;
@@ -62,43 +62,43 @@ void ScrollBar::OnAction(int action) {
   const int proposed = sliderPosition();
   // Undo Qt's own move: the handler decides the position.
   setSliderPosition(before);
-  Report(static_cast<int>(code), code == ScrollCode::ThumbPosition ? proposed : before);
+  Report(static_cast<int>(code), code == TScrollCode::kThumbPosition ? proposed : before);
 }
 
-void ScrollBar::Report(int code, int pos) {
+void TScrollBar::Report(int code, int pos) {
   const int id = ControlId(this);
-  ResponseTable* table = FindResponseTable(parent());
-  if (id != -1 && table) table->DispatchScroll(id, static_cast<ScrollCode>(code), pos);
+  TResponseTable* table = FindResponseTable(parent());
+  if (id != -1 && table) table->DispatchScroll(id, static_cast<TScrollCode>(code), pos);
 }
 
-void ScrollBar::wheelEvent(QWheelEvent* event) {
+void TScrollBar::wheelEvent(QWheelEvent* event) {
   const int dy = event->angleDelta().y();
   if (dy != 0)
-    Report(static_cast<int>(dy > 0 ? ScrollCode::LineUp : ScrollCode::LineDown), value());
+    Report(static_cast<int>(dy > 0 ? TScrollCode::kLineUp : TScrollCode::kLineDown), value());
   event->accept();
 }
 
-QRect ScrollBar::PartRect(QStyle::SubControl part) const {
+QRect TScrollBar::PartRect(QStyle::SubControl part) const {
   QStyleOptionSlider opt;
   initStyleOption(&opt);
   return style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, this);
 }
 
-bool ScrollBar::IsSpin() const {
+bool TScrollBar::IsSpin() const {
   if (orientation() != Qt::Vertical) return false;
   const int between = PartRect(QStyle::SC_ScrollBarAddLine).top() -
                       PartRect(QStyle::SC_ScrollBarSubLine).bottom() - 1;
   return between < style()->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, this);
 }
 
-void ScrollBar::SetHeld(QStyle::SubControl part, bool pointer_on_it) {
+void TScrollBar::SetHeld(QStyle::SubControl part, bool pointer_on_it) {
   if (part == held_ && pointer_on_it == held_inside_) return;
   held_ = part;
   held_inside_ = pointer_on_it;
   if (IsSpin()) update();
 }
 
-void ScrollBar::mousePressEvent(QMouseEvent* event) {
+void TScrollBar::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     const QPoint at = event->position().toPoint();
     for (QStyle::SubControl part : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine})
@@ -107,23 +107,23 @@ void ScrollBar::mousePressEvent(QMouseEvent* event) {
   QScrollBar::mousePressEvent(event);
 }
 
-void ScrollBar::mouseMoveEvent(QMouseEvent* event) {
+void TScrollBar::mouseMoveEvent(QMouseEvent* event) {
   if (held_ != QStyle::SC_None)
     SetHeld(held_, PartRect(held_).contains(event->position().toPoint()));
   QScrollBar::mouseMoveEvent(event);
 }
 
-void ScrollBar::mouseReleaseEvent(QMouseEvent* event) {
+void TScrollBar::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) SetHeld(QStyle::SC_None, false);
   QScrollBar::mouseReleaseEvent(event);
 }
 
-void ScrollBar::hideEvent(QHideEvent* event) {
+void TScrollBar::hideEvent(QHideEvent* event) {
   SetHeld(QStyle::SC_None, false);
   QScrollBar::hideEvent(event);
 }
 
-void ScrollBar::paintEvent(QPaintEvent* event) {
+void TScrollBar::paintEvent(QPaintEvent* event) {
   if (!IsSpin()) {
     QScrollBar::paintEvent(event);
     return;
@@ -140,7 +140,7 @@ void ScrollBar::paintEvent(QPaintEvent* event) {
   }
 }
 
-void ScrollBar::PaintArrowButton(QPainter& p, const QRect& r, bool up, bool pressed) const {
+void TScrollBar::PaintArrowButton(QPainter& p, const QRect& r, bool up, bool pressed) const {
   const QPalette& pal = palette();
   if (pressed) {
     // Flat, outlined in the shadow colour, as the style's own scroll arrows when held.

@@ -1,6 +1,6 @@
 #pragma once
 // Scroll bar control. As in the old system, the bar does not move by itself: each user action
-// is reported to the dialog's OnScroll handler with its ScrollCode, and the bar shows the
+// is reported to the dialog's OnScroll handler with its TScrollCode, and the bar shows the
 // position the program sets. That makes it a spin control: line up/down from the arrows,
 // the position and range from the program. The mouse wheel reports line up/down.
 
@@ -11,10 +11,10 @@ class QPainter;
 
 namespace platform::ui {
 
-class ScrollBar : public QScrollBar {
+class TScrollBar : public QScrollBar {
   Q_OBJECT
  public:
-  ScrollBar(Qt::Orientation orientation, QWidget* parent);
+  TScrollBar(Qt::Orientation orientation, QWidget* parent);
 
   // Sets the range; the position is kept inside it.
   void SetRange(int min, int max);

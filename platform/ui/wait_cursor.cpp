@@ -2,18 +2,36 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <vector>
 
 namespace platform::ui {
+namespace {
 
-WaitCursor::WaitCursor() {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  // Override cursors form a stack, which gives the nesting.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  active_ = true;
-}
+class THourglass final : public TWaitCursorPort {
+ public:
+  void BeginWaitCursor() override {
+    const bool shown = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    // Override cursors form a stack, which gives the nesting.
+    if (shown) QApplication::setOverrideCursor(Qt::WaitCursor);
+    shown_.push_back(shown);
+  }
 
-WaitCursor::~WaitCursor() {
-  if (active_ && QCoreApplication::instance()) QApplication::restoreOverrideCursor();
+  void EndWaitCursor() override {
+    if (shown_.empty()) return;
+    const bool shown = shown_.back();
+    shown_.pop_back();
+    if (shown && QCoreApplication::instance()) QApplication::restoreOverrideCursor();
+  }
+
+ private:
+  std::vector<bool> shown_;  // per wait begun: whether it set an override cursor
+};
+
+}  // namespace
+
+TWaitCursorPort& Hourglass() {
+  static THourglass hourglass;
+  return hourglass;
 }
 
 }  // namespace platform::ui

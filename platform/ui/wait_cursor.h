@@ -1,22 +1,15 @@
 #pragma once
-// The hourglass for the lifetime of the object:
+// The hourglass of the application, the port the dialog layer gives TWaitCursor:
 //
-//   { platform::ui::WaitCursor wait;  LongOperation(); }   // previous cursor back here
+//   { TWaitCursor wait(Hourglass());  LongOperation(); }   // previous cursor back here
 //
-// Objects nest: each one restores the cursor that was shown when it was made. Without a
-// QApplication (console tools) it does nothing.
+// Each wait restores the cursor that was shown when it began. Without a QApplication
+// (console tools) it shows nothing.
+
+#include "platform/msgbox/wait_cursor.h"
 
 namespace platform::ui {
 
-class WaitCursor {
- public:
-  WaitCursor();
-  ~WaitCursor();
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  bool active_ = false;
-};
+TWaitCursorPort& Hourglass();
 
 }  // namespace platform::ui

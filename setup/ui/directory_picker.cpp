@@ -44,7 +44,7 @@ void TDirectoryPicker::SetupWindow() {
 void TDirectoryPicker::NewDirectory() {
   TNewDirDlg ask(this, new_text_, german_);
   if (ask.Execute() != ui::IDOK) return;
-  ui::WaitCursor wait;
+  ui::TWaitCursor wait(ui::Hourglass());
   new_path_ = NewDirectoryPath(CurrentDirectory(), ask.Name());
   // A name the file system does not take is not reported; the picker then opens where it was.
   (void)platform::MakeDosDirectory(new_path_);

@@ -25,7 +25,7 @@ constexpr int kWaitTimer = 1;
 constexpr int kWaitPeriodMs = 200;
 
 void PostToOwner(QWidget* dlg, unsigned msg) {
-  if (ui::ResponseTable* owner = ui::FindResponseTable(dlg->parentWidget()))
+  if (ui::TResponseTable* owner = ui::FindResponseTable(dlg->parentWidget()))
     owner->PostMessage(msg);
 }
 
@@ -45,7 +45,7 @@ void PrepareChainDialog(ui::TDialog& dlg, const std::string& title) {
 TInitWaitDlg::TInitWaitDlg(QWidget* owner, const std::string& title, bool german, bool removable)
     : TDialog(owner, "INITWAIT"), title_(title), german_(german), animation_(removable) {
   OnTimer(kWaitTimer, [this] {
-    if (ui::IconControl* icon = GetIconControl(10)) icon->SetIcon(animation_.Tick());
+    if (ui::TIconControl* icon = GetIconControl(10)) icon->SetIcon(animation_.Tick());
   });
   // Nothing to press: the box goes when the script has been read.
   OnCommand(1, [] {});
@@ -55,7 +55,7 @@ TInitWaitDlg::TInitWaitDlg(QWidget* owner, const std::string& title, bool german
 void TInitWaitDlg::SetupWindow() {
   PrepareChainDialog(*this, title_);
   SetItemTextAnsi(100, SetupText(TSetupText::kInitWait, german_));
-  if (ui::IconControl* icon = GetIconControl(10)) icon->SetIcon(animation_.IconId());
+  if (ui::TIconControl* icon = GetIconControl(10)) icon->SetIcon(animation_.IconId());
   SetTimer(kWaitTimer, kWaitPeriodMs);
 }
 
@@ -104,7 +104,7 @@ void TOptionsDlg::SetupWindow() {
   SetItemTextAnsi(300, SetupText(TSetupText::kAddToGroup, german_));
   SetItemTextAnsi(2, SetupText(TSetupText::kCancelButton, german_));
   EnableControl(300, !script_.DefaultGroup.empty());
-  ui::ComboBox* combo = GetComboBox(301);
+  ui::TComboBox* combo = GetComboBox(301);
   if (combo) {
     combo->ClearList();
     for (const std::string& g : groups_) combo->AddString(Display(g));
@@ -132,7 +132,7 @@ void TOptionsDlg::Select() {
 
 void TOptionsDlg::TakeChoices() {
   script_.DestPath = GetItemTextAnsi(201).substr(0, kTextBuffer - 1);
-  const ui::ComboBox* combo = GetComboBox(301);
+  const ui::TComboBox* combo = GetComboBox(301);
   script_.Group =
       combo ? platform::Utf8ToCp1252(combo->GetText().toStdString()).substr(0, kTextBuffer - 1)
             : std::string();
@@ -160,14 +160,14 @@ void TProgressDlg::SetupWindow() {
   SetItemTextAnsi(100, SetupText(TSetupText::kProgressGroup, german_));
   bar_colour_ = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
   if (bar_colour_ == QColor(Qt::white)) bar_colour_ = QColor(192, 192, 192);
-  if (ui::ListBox* list = GetListBox(200)) {
+  if (ui::TListBox* list = GetListBox(200)) {
     list->ClearList();
     list->SetItemHeight(list->viewport()->height());
     list->InsertString(-1, QString(), 0);
     list->SetSelIndex(0);
-    list->SetDrawItem([this](const ui::DrawItemInfo& info) {
+    list->SetDrawItem([this](const ui::TDrawItemInfo& info) {
       DrawBar();
-      info.painter->drawPixmap(info.rect.topLeft(), bar_);
+      info.Painter->drawPixmap(info.Rect.topLeft(), bar_);
     });
   }
   DrawBar();
@@ -176,17 +176,17 @@ void TProgressDlg::SetupWindow() {
 void TProgressDlg::SetBarText(const std::string& text) {
   bar_text_ = text;
   DrawBar();
-  if (ui::ListBox* list = GetListBox(200)) list->viewport()->repaint();
+  if (ui::TListBox* list = GetListBox(200)) list->viewport()->repaint();
 }
 
 void TProgressDlg::SetDone(std::size_t done) {
   done_ = done;
   DrawBar();
-  if (ui::ListBox* list = GetListBox(200)) list->viewport()->repaint();
+  if (ui::TListBox* list = GetListBox(200)) list->viewport()->repaint();
 }
 
 void TProgressDlg::DrawBar() {
-  ui::ListBox* list = GetListBox(200);
+  ui::TListBox* list = GetListBox(200);
   if (!list) return;
   const QSize size = list->viewport()->size();
   if (size.isEmpty()) return;

@@ -54,17 +54,17 @@ constexpr int kShowNormal = 1;
 }  // namespace
 
 TSetupWin::TSetupWin(TSetupOptions options)
-    : QWidget(nullptr), ResponseTable(this), setup_options_(std::move(options)) {
+    : QWidget(nullptr), TResponseTable(this), setup_options_(std::move(options)) {
   setObjectName(QStringLiteral("TSetupWin"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Setup"));
   setWindowIcon(ui::AppResources().LoadIcon(1));
   setAttribute(Qt::WA_OpaquePaintEvent);
-  OnMessage(UM_CANCELREQUESTED, [this](ui::MsgParam, ui::MsgParam) { CancelRequested(); });
-  OnMessage(UM_NOTICEACCEPTED, [this](ui::MsgParam, ui::MsgParam) {
+  OnMessage(UM_CANCELREQUESTED, [this](ui::TMsgParam, ui::TMsgParam) { CancelRequested(); });
+  OnMessage(UM_NOTICEACCEPTED, [this](ui::TMsgParam, ui::TMsgParam) {
     if (state_ == State::Notice) OpenOptions();
   });
-  OnMessage(UM_OPTIONSACCEPTED, [this](ui::MsgParam, ui::MsgParam) {
+  OnMessage(UM_OPTIONSACCEPTED, [this](ui::TMsgParam, ui::TMsgParam) {
     if (state_ == State::Options) Install();
   });
 }
@@ -85,7 +85,7 @@ void TSetupWin::Report(unsigned beep, const std::string& text, unsigned flags) {
 
 void TSetupWin::Start() {
   state_ = State::Loading;
-  std::optional<ui::WaitCursor> wait(std::in_place);
+  std::optional<ui::TWaitCursor> wait(std::in_place, ui::Hourglass());
   const std::optional<TSetupPaths> paths = MakeSetupPaths(setup_options_.module_path);
   if (!paths) {
     // Without its own directory the installer has no script to read; without the Windows

@@ -28,7 +28,7 @@ struct TSetupOptions {
   bool silent = false;      // every dialog takes its default, nobody is waited for
 };
 
-class TSetupWin : public QWidget, public platform::ui::ResponseTable {
+class TSetupWin : public QWidget, public platform::ui::TResponseTable {
   Q_OBJECT
  public:
   enum class State { Created, Loading, Notice, Options, Installing, Finished, Ended };

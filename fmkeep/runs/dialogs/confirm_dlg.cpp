@@ -92,7 +92,7 @@ void TConfirmDlg::CmDetails() {
 
 void TConfirmDlg::ShowIcon(int resource) {
   // Without the icon control the count-down goes on all the same.
-  if (ui::IconControl* icon = GetIconControl(kIconId)) icon->SetIcon(resource);
+  if (ui::TIconControl* icon = GetIconControl(kIconId)) icon->SetIcon(resource);
 }
 
 void TConfirmDlg::Alert() {

@@ -23,9 +23,9 @@ using zeltest::OnModal;
 
 // A window with a response table, standing in for the dialog a control lives in, with a
 // background colour of its own so that the tests can tell it from what the control paints.
-class ControlHost : public QWidget, public platform::ui::ResponseTable {
+class ControlHost : public QWidget, public platform::ui::TResponseTable {
  public:
-  explicit ControlHost(QSize size) : ResponseTable(this) {
+  explicit ControlHost(QSize size) : TResponseTable(this) {
     QPalette p = palette();
     p.setColor(QPalette::Window, kBackground);
     setPalette(p);

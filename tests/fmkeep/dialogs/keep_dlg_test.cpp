@@ -61,7 +61,7 @@ TEST_F(KeepDlgTest, TextsOfBothLanguagesAndTheLimitHeld) {
       EXPECT_EQ(d.GetItemText(TKeepDlg::kConference), QString::fromUtf8("Grüße & mehr"));
       EXPECT_EQ(d.GetItemText(TKeepDlg::kLimit), "250");
       EXPECT_EQ(d.focusWidget(), d.GetEdit(TKeepDlg::kLimit));
-      EXPECT_EQ(qobject_cast<ui::Edit*>(d.GetEdit(TKeepDlg::kLimit))->TextLimit(), 10);
+      EXPECT_EQ(qobject_cast<ui::TEdit*>(d.GetEdit(TKeepDlg::kLimit))->TextLimit(), 10);
       ExpectCentred(d);
       d.EndDialog(ui::IDCANCEL);
     });

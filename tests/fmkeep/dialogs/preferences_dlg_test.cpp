@@ -42,23 +42,23 @@ class PreferencesDlgTest : public ProgramFixture {
     edit->selectAll();
     QTest::keyClicks(edit, text);
   }
-  static ui::ScrollBar* Spin(TPreferencesDlg& d) {
+  static ui::TScrollBar* Spin(TPreferencesDlg& d) {
     return d.GetScrollBar(TPreferencesDlg::kDaysSpin);
   }
   // A click on the upper or the lower arrow of the spin bar.
   static void Arrow(TPreferencesDlg& d, bool up) {
-    ui::ScrollBar* bar = Spin(d);
+    ui::TScrollBar* bar = Spin(d);
     QTest::mouseClick(bar, Qt::LeftButton, {},
                       QPoint(bar->width() / 2, up ? 1 : bar->height() - 2));
   }
   static QStringList Rows(TPreferencesDlg& d) {
     QStringList rows;
-    ui::ListBox* list = d.GetListBox(TPreferencesDlg::kMarkers);
+    ui::TListBox* list = d.GetListBox(TPreferencesDlg::kMarkers);
     for (int i = 0; i < list->GetCount(); ++i) rows << list->GetString(i);
     return rows;
   }
   static void ClickRow(TPreferencesDlg& d, const QString& text) {
-    ui::ListBox* list = d.GetListBox(TPreferencesDlg::kMarkers);
+    ui::TListBox* list = d.GetListBox(TPreferencesDlg::kMarkers);
     const auto found = list->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << text.toStdString();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -110,7 +110,7 @@ TEST_P(PreferencesTextTest, SetupShowsTheLanguageAndThePreferences) {
     EXPECT_FALSE(d.IsButtonChecked(TPreferencesDlg::kAsRequired));
     EXPECT_FALSE(d.IsButtonChecked(TPreferencesDlg::kPack));
     EXPECT_EQ(d.GetItemText(TPreferencesDlg::kDaysEdit), "42");
-    EXPECT_EQ(qobject_cast<ui::Edit*>(d.GetEdit(TPreferencesDlg::kDaysEdit))->TextLimit(), 3);
+    EXPECT_EQ(qobject_cast<ui::TEdit*>(d.GetEdit(TPreferencesDlg::kDaysEdit))->TextLimit(), 3);
     EXPECT_EQ(Spin(d)->GetMin(), 0);
     EXPECT_EQ(Spin(d)->GetMax(), 365);
     EXPECT_EQ(Spin(d)->GetPosition(), 42);
@@ -297,7 +297,7 @@ TEST_F(PreferencesDlgTest, MarkersShowSortedWhileTheListHoldsThemNewestFirst) {
   EXPECT_EQ(Run([&](TPreferencesDlg& d) {
               for (const char* text : {"B", "A", "C"}) AddMarker(d, text);
               rows = Rows(d);
-              ui::ListBox* list = d.GetListBox(TPreferencesDlg::kMarkers);
+              ui::TListBox* list = d.GetListBox(TPreferencesDlg::kMarkers);
               for (int i = 0; i < list->GetCount(); ++i) {
                 const auto* r = reinterpret_cast<const TResponse*>(list->GetItemData(i));
                 rows_point_at_their_entries.push_back(

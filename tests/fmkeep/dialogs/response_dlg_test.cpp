@@ -50,7 +50,7 @@ TEST_F(ResponseDlgTest, TextsOfBothLanguagesAndAnEmptyEditOfFortyCharacters) {
       EXPECT_EQ(d.GetItemText(ui::IDCANCEL), c.cancel);
       EXPECT_EQ(d.GetItemText(TResponseDlg::kHelp), c.help);
       EXPECT_EQ(d.GetItemText(TResponseDlg::kEdit), "");
-      EXPECT_EQ(qobject_cast<ui::Edit*>(d.GetEdit(TResponseDlg::kEdit))->TextLimit(), 40);
+      EXPECT_EQ(qobject_cast<ui::TEdit*>(d.GetEdit(TResponseDlg::kEdit))->TextLimit(), 40);
       ExpectCentred(d);
       d.EndDialog(ui::IDCANCEL);
     });

@@ -48,7 +48,7 @@ TEST_P(DialogScreenshotTest, Preferences) {
   program_.PackSubjects = true;
   fmkeep::TPreferencesDlg dlg(nullptr, program_, markers);
   OnModal<fmkeep::TPreferencesDlg>([this](fmkeep::TPreferencesDlg& d) {
-    ui::ListBox* list = d.GetListBox(fmkeep::TPreferencesDlg::kMarkers);
+    ui::TListBox* list = d.GetListBox(fmkeep::TPreferencesDlg::kMarkers);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(1)).center());
     Save(&d, "preferences");

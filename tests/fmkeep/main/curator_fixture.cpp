@@ -172,7 +172,7 @@ std::string CuratorTest::IniValue(const char* section, const char* key) {
 
 std::vector<std::string> CuratorTest::ConferenceRows() const {
   std::vector<std::string> rows;
-  platform::ui::ListBox* list = dlg_->ConferenceListBox();
+  platform::ui::TListBox* list = dlg_->ConferenceListBox();
   for (int i = 0; i < list->GetCount(); ++i) rows.push_back(list->GetString(i).toStdString());
   return rows;
 }
@@ -182,7 +182,7 @@ int CuratorTest::RowOf(std::uint32_t id) const {
 }
 
 void CuratorTest::ClickRow(int row, bool dbl) {
-  platform::ui::ListBox* list = dlg_->ConferenceListBox();
+  platform::ui::TListBox* list = dlg_->ConferenceListBox();
   const QRect r = list->visualItemRect(list->item(row));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
   if (dbl) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());

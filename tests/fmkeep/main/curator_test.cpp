@@ -144,7 +144,7 @@ TEST_F(CuratorWindowTest, ASpaceOnAnEmptyListStillCountsAsAChange) {
 
 TEST_F(CuratorWindowTest, MarkedRowsShowARedCheckMark) {
   StartFresh();
-  ui::ListBox* list = Dlg().ConferenceListBox();
+  ui::TListBox* list = Dlg().ConferenceListBox();
   Setting(ids_[0])->Selected = 1;
   list->Redraw();
   const QImage image = list->viewport()->grab().toImage();
@@ -176,8 +176,8 @@ TEST_F(CuratorWindowTest, TheSettingsPanelEditsTheCurrentConference) {
   EXPECT_TRUE(Dlg().Modified());
 
   QLineEdit* days = Dlg().GetEdit(kDays);
-  ui::ScrollBar* spin = Dlg().GetScrollBar(kDaysSpin);
-  EXPECT_EQ(qobject_cast<ui::Edit*>(days)->TextLimit(), 3);
+  ui::TScrollBar* spin = Dlg().GetScrollBar(kDaysSpin);
+  EXPECT_EQ(qobject_cast<ui::TEdit*>(days)->TextLimit(), 3);
   struct Typed {
     const char* text;
     std::uint16_t stored;
@@ -196,12 +196,12 @@ TEST_F(CuratorWindowTest, TheSettingsPanelEditsTheCurrentConference) {
   // The spin works from its position: 999 shows as 365, so up stays 365 and down gives 364.
   days->selectAll();
   QTest::keyClicks(days, "999");
-  Dlg().DispatchScroll(kDaysSpin, ui::ScrollCode::LineUp, 0);
+  Dlg().DispatchScroll(kDaysSpin, ui::TScrollCode::kLineUp, 0);
   EXPECT_EQ(Setting(chat)->MaxAgeDays, 365);
   EXPECT_EQ(Text(kDays), "365");
-  Dlg().DispatchScroll(kDaysSpin, ui::ScrollCode::LineDown, 0);
+  Dlg().DispatchScroll(kDaysSpin, ui::TScrollCode::kLineDown, 0);
   EXPECT_EQ(Setting(chat)->MaxAgeDays, 364);
-  Dlg().DispatchScroll(kDaysSpin, ui::ScrollCode::PageUp, 0);
+  Dlg().DispatchScroll(kDaysSpin, ui::TScrollCode::kPageUp, 0);
   EXPECT_EQ(Setting(chat)->MaxAgeDays, 364) << "other scroll codes are ignored";
 }
 
@@ -326,7 +326,7 @@ TEST_F(CuratorWindowTest, SubjectTotalsAndDatesInBothLanguages) {
   // The clock is set by faketime when the test runs under it; otherwise today is today.
   StartFresh();
   Select(ids_[0]);
-  ui::ListBox* subjects = Dlg().SubjectListBox();
+  ui::TListBox* subjects = Dlg().SubjectListBox();
   ASSERT_EQ(subjects->GetCount(), 1);
   EXPECT_EQ(Text(kSubjectCount), "1 Subject(s):");
   EXPECT_EQ(Text(kTotals), "0 Message(s) in 0 selected Subject(s).");

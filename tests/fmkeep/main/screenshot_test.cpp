@@ -36,14 +36,14 @@ class ScreenshotTest : public CuratorTest {
     ASSERT_TRUE(grail_.Start(db_)) << grail_.Log();
     rec_.Answer(ui::IDOK);
     ASSERT_TRUE(Start(german));
-    ui::ListBox* list = Dlg().ConferenceListBox();
+    ui::TListBox* list = Dlg().ConferenceListBox();
     for (int row : {0, 2}) {
       auto* setting = Dlg().SettingList().Find(static_cast<std::uint32_t>(list->GetItemData(row)));
       if (setting) setting->Selected = 1;
     }
     Dlg().ShowSelectionCount();
     ClickRow(1);
-    ui::ListBox* subjects = Dlg().SubjectListBox();
+    ui::TListBox* subjects = Dlg().SubjectListBox();
     for (int i = 0; i < std::min(3, subjects->GetCount()); ++i) subjects->SetSel(i, true);
     Dlg().ShowSubjectTotals();
     QTest::qWait(50);

@@ -59,7 +59,7 @@ TEST_F(SetupWinTest, TheGroupSearchOfOptions) {
     EXPECT_EQ(dlg.IsControlEnabled(300), c.enabled);
     EXPECT_EQ(dlg.IsButtonChecked(300), c.checked);
     EXPECT_EQ(dlg.IsControlEnabled(301), c.checked);
-    ui::ComboBox* combo = dlg.GetComboBox(301);
+    ui::TComboBox* combo = dlg.GetComboBox(301);
     std::vector<std::string> rows;
     for (int i = 0; i < combo->GetCount(); ++i) rows.push_back(combo->GetString(i).toStdString());
     EXPECT_EQ(rows, c.rows);

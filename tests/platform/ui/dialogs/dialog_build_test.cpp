@@ -44,16 +44,16 @@ TEST_F(DialogBuildTest, ControlsHaveTheirKindTextAndPlace) {
 
   const Expected table[] = {
       {100, "QGroupBox", "Conferences", {4, 4, 158, 158}},
-      {101, "platform::ui::RadioButton", "Sort by &ID", {8, 14, 70, 12}},
-      {111, "platform::ui::ListBox", "", {8, 28, 150, 100}},
-      {121, "platform::ui::StaticText", "0 of 0 Conference(s) selected.", {8, 132, 150, 8}},
+      {101, "platform::ui::TRadioButton", "Sort by &ID", {8, 14, 70, 12}},
+      {111, "platform::ui::TListBox", "", {8, 28, 150, 100}},
+      {121, "platform::ui::TStaticText", "0 of 0 Conference(s) selected.", {8, 132, 150, 8}},
       {131, "QPushButton", "Select &all", {8, 144, 74, 14}},
-      {201, "platform::ui::CheckBox", "&Pack Subjects", {8, 178, 150, 12}},
-      {212, "platform::ui::Edit", "", {104, 192, 20, 12}},
-      {213, "platform::ui::ScrollBar", "", {126, 192, 9, 12}},
-      {302, "platform::ui::ListBox", "", {170, 28, 150, 106}},
-      {322, "platform::ui::StaticText", "&Right", {204, 184, 116, 8}},
-      {332, "platform::ui::CustomControl", "custom", {204, 196, 116, 8}},
+      {201, "platform::ui::TCheckBox", "&Pack Subjects", {8, 178, 150, 12}},
+      {212, "platform::ui::TEdit", "", {104, 192, 20, 12}},
+      {213, "platform::ui::TScrollBar", "", {126, 192, 9, 12}},
+      {302, "platform::ui::TListBox", "", {170, 28, 150, 106}},
+      {322, "platform::ui::TStaticText", "&Right", {204, 184, 116, 8}},
+      {332, "platform::ui::TCustomControl", "custom", {204, 196, 116, 8}},
   };
   for (const Expected& e : table) {
     SCOPED_TRACE(e.id);
@@ -76,9 +76,9 @@ TEST_F(DialogBuildTest, ControlsHaveTheirKindTextAndPlace) {
   EXPECT_EQ(dlg.GetComboBox(303)->y(), ui::DluToPixelsY(138, u));
   EXPECT_LT(dlg.GetComboBox(303)->height(), ui::DluToPixelsY(60, u))
       << "the template height is the dropped-down list";
-  ui::IconControl* icon = dlg.GetIconControl(310);
+  ui::TIconControl* icon = dlg.GetIconControl(310);
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(icon->size(), ui::IconControl::StandardSize());
+  EXPECT_EQ(icon->size(), ui::TIconControl::StandardSize());
   EXPECT_TRUE(icon->HasIcon());
   EXPECT_EQ(icon->IconId(), ui::ResId(101));
   EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(311))->alignment() & Qt::AlignHorizontal_Mask,
@@ -229,7 +229,7 @@ TEST_F(DialogBuildTest, IconControlChangesAtOnceAndSurvivesAMissingIcon) {
   TestDialog dlg(nullptr, "SAMPLE", &module_);
   ASSERT_TRUE(dlg.Create());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  ui::IconControl* icon = dlg.GetIconControl(310);
+  ui::TIconControl* icon = dlg.GetIconControl(310);
   const int before = icon->PaintCount();
   EXPECT_TRUE(icon->SetIcon(102));
   EXPECT_GT(icon->PaintCount(), before) << "repainted before SetIcon returned";

@@ -30,7 +30,8 @@ class EditLimitTest : public ScratchResources {
   void SetUp() override {
     Load(kScript);
     dlg_ = std::make_unique<TestDialog>(nullptr, 1, &module_);
-    dlg_->OnNotify(201, ui::Notify::Change, [this] { changes_.push_back(dlg_->GetItemText(201)); });
+    dlg_->OnNotify(201, ui::TNotify::kChange,
+                   [this] { changes_.push_back(dlg_->GetItemText(201)); });
     ASSERT_TRUE(dlg_->Create());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg_.get()));
     ASSERT_TRUE(dlg_->LimitText(201, 3));
@@ -134,7 +135,7 @@ TEST_F(EditLimitTest, APasteIsCutToTheRoomLeft) {
 TEST_F(EditLimitTest, NoLimitMeansTheUsersOwnLength) {
   ASSERT_TRUE(dlg_->LimitText(202, 0));
   EXPECT_EQ(Typed(202, "", -1, "abcdefgh"), "abcdefgh");
-  EXPECT_EQ(qobject_cast<ui::Edit*>(dlg_->GetEdit(202))->TextLimit(), 0);
+  EXPECT_EQ(qobject_cast<ui::TEdit*>(dlg_->GetEdit(202))->TextLimit(), 0);
 }
 
 }  // namespace

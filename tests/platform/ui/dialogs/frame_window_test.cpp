@@ -123,13 +123,13 @@ TEST_F(FrameWindowTest, ExitRunsTheCloseCheck) {
   frame_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
   client_->allow_close = false;
-  ui::FindMenuItem(frame_->menuBar(), ui::CM_EXIT)->trigger();
+  ui::FindMenuItem(frame_->menuBar(), ui::kCmExit)->trigger();
   EXPECT_TRUE(frame_->isVisible()) << "the client said no";
   EXPECT_FALSE(frame_->close()) << "the window manager's close box asks too";
   EXPECT_TRUE(frame_->isVisible());
   EXPECT_EQ(client_->close_checks, 2);
   client_->allow_close = true;
-  ui::FindMenuItem(frame_->menuBar(), ui::CM_EXIT)->trigger();
+  ui::FindMenuItem(frame_->menuBar(), ui::kCmExit)->trigger();
   EXPECT_FALSE(frame_->isVisible());
   EXPECT_EQ(client_->close_checks, 3) << "asked once per close";
 }

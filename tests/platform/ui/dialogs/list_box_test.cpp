@@ -26,20 +26,20 @@ class ListBoxTest : public ScratchResources {
     list_ = dlg_->GetListBox(111);
   }
   std::unique_ptr<TestDialog> dlg_;
-  ui::ListBox* list_ = nullptr;
+  ui::TListBox* list_ = nullptr;
 };
 
 TEST_F(ListBoxTest, SortedRowsKeepTheirItemData) {
   // Five-digit ids sort numerically as text; a longer id sorts by its text.
-  const std::pair<const char*, ui::ItemData> rows[] = {{"00010 - Tech", 10},
-                                                       {"00002 - Chat", 2},
-                                                       {"123456 - Big", 123456},
-                                                       {"00100 - Ads", 100},
-                                                       {"00002 - chat", 3}};
+  const std::pair<const char*, ui::TItemData> rows[] = {{"00010 - Tech", 10},
+                                                        {"00002 - Chat", 2},
+                                                        {"123456 - Big", 123456},
+                                                        {"00100 - Ads", 100},
+                                                        {"00002 - chat", 3}};
   for (const auto& [text, data] : rows) list_->AddString(text, data);
-  std::vector<ui::ItemData> order;
+  std::vector<ui::TItemData> order;
   for (int i = 0; i < list_->GetCount(); ++i) order.push_back(list_->GetItemData(i));
-  EXPECT_EQ(order, (std::vector<ui::ItemData>{2, 3, 10, 100, 123456}))
+  EXPECT_EQ(order, (std::vector<ui::TItemData>{2, 3, 10, 100, 123456}))
       << "equal texts without regard to case keep their insertion order";
   EXPECT_EQ(list_->FindItemData(100), 3);
   EXPECT_EQ(list_->FindItemData(7), -1);
@@ -47,7 +47,7 @@ TEST_F(ListBoxTest, SortedRowsKeepTheirItemData) {
   EXPECT_EQ(list_->GetItemData(0), 0xFFFFFFFFu);
   // Item data holds a pointer too.
   int target = 0;
-  list_->SetItemData(1, reinterpret_cast<ui::ItemData>(&target));
+  list_->SetItemData(1, reinterpret_cast<ui::TItemData>(&target));
   EXPECT_EQ(reinterpret_cast<int*>(list_->GetItemData(1)), &target);
   EXPECT_TRUE(list_->DeleteString(0));
   EXPECT_FALSE(list_->DeleteString(99));
@@ -55,7 +55,7 @@ TEST_F(ListBoxTest, SortedRowsKeepTheirItemData) {
 }
 
 TEST_F(ListBoxTest, FindStringStartsAfterTheGivenRowAndWraps) {
-  ui::ComboBox* combo = dlg_->GetComboBox(303);
+  ui::TComboBox* combo = dlg_->GetComboBox(303);
   for (const char* s : {"Grail", "Grail Tools", "Accessories", "Main"}) {
     list_->AddString(s);
     combo->AddString(s);
@@ -90,17 +90,17 @@ TEST_F(ListBoxTest, SingleSelectionCursorSetAndRemoved) {
 }
 
 TEST_F(ListBoxTest, OwnerDrawCallbackPaintsEveryRowWithItsState) {
-  std::vector<ui::DrawItemInfo> drawn;
+  std::vector<ui::TDrawItemInfo> drawn;
   list_->SetItemHeight(12);
-  list_->SetDrawItem([&](const ui::DrawItemInfo& info) {
+  list_->SetDrawItem([&](const ui::TDrawItemInfo& info) {
     drawn.push_back(info);
     // A red mark in the row's left square, as a program draws its check marks.
-    info.painter->fillRect(info.rect, info.selected ? info.palette.color(QPalette::Highlight)
-                                                    : info.palette.color(QPalette::Base));
-    if (info.data % 2 == 0) {
-      info.painter->setPen(QPen(QColor(255, 0, 0), 1));
-      info.painter->drawLine(info.rect.left() + 2, info.rect.top() + 2, info.rect.left() + 8,
-                             info.rect.top() + 8);
+    info.Painter->fillRect(info.Rect, info.Selected ? info.Palette.color(QPalette::Highlight)
+                                                    : info.Palette.color(QPalette::Base));
+    if (info.Data % 2 == 0) {
+      info.Painter->setPen(QPen(QColor(255, 0, 0), 1));
+      info.Painter->drawLine(info.Rect.left() + 2, info.Rect.top() + 2, info.Rect.left() + 8,
+                             info.Rect.top() + 8);
     }
   });
   list_->AddString("00001 - One", 1);
@@ -109,33 +109,33 @@ TEST_F(ListBoxTest, OwnerDrawCallbackPaintsEveryRowWithItsState) {
   const QImage image = list_->viewport()->grab().toImage();
 
   ASSERT_GE(drawn.size(), 2u);
-  const ui::DrawItemInfo* one = nullptr;
-  const ui::DrawItemInfo* two = nullptr;
-  for (const auto& d : drawn) (d.index == 0 ? one : two) = &d;
+  const ui::TDrawItemInfo* one = nullptr;
+  const ui::TDrawItemInfo* two = nullptr;
+  for (const auto& d : drawn) (d.Index == 0 ? one : two) = &d;
   ASSERT_TRUE(one && two);
-  EXPECT_EQ(one->data, 1u);
-  EXPECT_EQ(one->text, "00001 - One");
-  EXPECT_FALSE(one->selected);
-  EXPECT_TRUE(two->selected);
-  EXPECT_EQ(two->rect.height(), 12);
-  EXPECT_EQ(two->rect.top(), 12);
-  EXPECT_EQ(two->list, list_);
+  EXPECT_EQ(one->Data, 1u);
+  EXPECT_EQ(one->Text, "00001 - One");
+  EXPECT_FALSE(one->Selected);
+  EXPECT_TRUE(two->Selected);
+  EXPECT_EQ(two->Rect.height(), 12);
+  EXPECT_EQ(two->Rect.top(), 12);
+  EXPECT_EQ(two->List, list_);
   // What the callback painted is what the list shows.
-  EXPECT_EQ(image.pixelColor(two->rect.left() + 5, two->rect.top() + 5), QColor(255, 0, 0));
-  EXPECT_EQ(image.pixelColor(two->rect.left() + 20, two->rect.top() + 5),
+  EXPECT_EQ(image.pixelColor(two->Rect.left() + 5, two->Rect.top() + 5), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(two->Rect.left() + 20, two->Rect.top() + 5),
             list_->palette().color(QPalette::Highlight));
-  EXPECT_EQ(image.pixelColor(one->rect.left() + 5, one->rect.top() + 5),
+  EXPECT_EQ(image.pixelColor(one->Rect.left() + 5, one->Rect.top() + 5),
             list_->palette().color(QPalette::Base));
 }
 
 TEST_F(ListBoxTest, SpaceBarCanBeTurnedIntoADoubleClick) {
   std::vector<std::string> log;
-  dlg_->OnNotify(111, ui::Notify::DblClick,
+  dlg_->OnNotify(111, ui::TNotify::kDblClick,
                  [&] { log.push_back("dblclick " + std::to_string(list_->GetSelIndex())); });
-  dlg_->OnNotify(111, ui::Notify::SelChange, [&] { log.push_back("selchange"); });
+  dlg_->OnNotify(111, ui::TNotify::kSelChange, [&] { log.push_back("selchange"); });
   list_->SetKeyHook([this](QKeyEvent* e) {
     if (e->key() != Qt::Key_Space) return false;
-    ui::NotifyParent(list_, ui::Notify::DblClick);
+    ui::NotifyParent(list_, ui::TNotify::kDblClick);
     return true;
   });
   for (const char* s : {"a", "b", "c"}) list_->AddString(s);
@@ -149,9 +149,9 @@ TEST_F(ListBoxTest, SpaceBarCanBeTurnedIntoADoubleClick) {
 
 TEST_F(ListBoxTest, DoubleClickOnARowNotifiesAfterTheSelection) {
   std::vector<std::string> log;
-  dlg_->OnNotify(111, ui::Notify::DblClick,
+  dlg_->OnNotify(111, ui::TNotify::kDblClick,
                  [&] { log.push_back("dblclick " + std::to_string(list_->GetSelIndex())); });
-  dlg_->OnNotify(111, ui::Notify::SelChange, [&] { log.push_back("selchange"); });
+  dlg_->OnNotify(111, ui::TNotify::kSelChange, [&] { log.push_back("selchange"); });
   for (const char* s : {"a", "b", "c"}) list_->AddString(s);
   const QPoint row = list_->visualItemRect(list_->item(2)).center();
   QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, row);
@@ -162,9 +162,9 @@ TEST_F(ListBoxTest, DoubleClickOnARowNotifiesAfterTheSelection) {
 }
 
 TEST_F(ListBoxTest, ComboNotifiesTheUsersChoiceOnly) {
-  ui::ComboBox* combo = dlg_->GetComboBox(303);
+  ui::TComboBox* combo = dlg_->GetComboBox(303);
   int changes = 0;
-  dlg_->OnNotify(303, ui::Notify::SelChange, [&] { ++changes; });
+  dlg_->OnNotify(303, ui::TNotify::kSelChange, [&] { ++changes; });
   for (const char* s : {"B:", "A:", "C:"}) combo->AddString(s);
   EXPECT_EQ(combo->GetString(0), "A:");
   combo->SetSelIndex(2);
@@ -185,7 +185,7 @@ TEST_F(ListBoxTest, EditableComboKeepsItsTextWhileRowsAreAdded) {
     END)");
   TestDialog dlg(nullptr, 1, &module_);
   ASSERT_TRUE(dlg.Create());
-  ui::ComboBox* combo = dlg.GetComboBox(301);
+  ui::TComboBox* combo = dlg.GetComboBox(301);
   ASSERT_TRUE(combo->isEditable());
   dlg.SetItemText(301, "ZEL");
   combo->AddString("Accessories");
@@ -203,7 +203,7 @@ class IntegralHeightTest : public ScratchResources {
  protected:
   // Every row the list shows is shown whole: the inside is a multiple of the row the list
   // really lays out, and the list is at most one row lower than the template.
-  static void ExpectWholeRows(ui::ListBox* list, const QRect& requested) {
+  static void ExpectWholeRows(ui::TListBox* list, const QRect& requested) {
     for (int i = list->GetCount(); i < 40; ++i) list->AddString(QString("row %1").arg(i, 2));
     list->doItemsLayout();
     const int row = list->visualItemRect(list->item(0)).height();
@@ -247,19 +247,19 @@ TEST_F(IntegralHeightTest, PlainListsShrinkToWholeRowsAndNoIntegralHeightKeepsTh
   for (int h : heights) {
     SCOPED_TRACE(h);
     const QRect requested = ui::DluToPixels(QRect(4 + 22 * (id - 1), 4, 20, h), dlg.Units());
-    ui::ListBox* list = dlg.GetListBox(id);
+    ui::TListBox* list = dlg.GetListBox(id);
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->HasIntegralHeight());
     ExpectWholeRows(list, requested);
     some_shrank |= list->height() < requested.height();
-    ui::ListBox* free = dlg.GetListBox(100 + id);
+    ui::TListBox* free = dlg.GetListBox(100 + id);
     EXPECT_FALSE(free->HasIntegralHeight());
     EXPECT_EQ(free->geometry(), requested);
     ++id;
   }
   EXPECT_TRUE(some_shrank);
   // A new font gives new rows; the list fits itself into its template place again.
-  ui::ListBox* list = dlg.GetListBox(1);
+  ui::TListBox* list = dlg.GetListBox(1);
   QFont big = list->font();
   big.setPointSize(14);
   list->setFont(big);
@@ -281,7 +281,7 @@ TEST_F(IntegralHeightTest, OwnerDrawnListsFollowTheirItemHeightFromTheTemplateHe
   ASSERT_TRUE(dlg.Create());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   const QRect requested = ui::DluToPixels(QRect(4, 4, 60, 50), dlg.Units());
-  ui::ListBox* list = dlg.GetListBox(1);
+  ui::TListBox* list = dlg.GetListBox(1);
   for (int item_height : item_heights) {
     SCOPED_TRACE(item_height);
     list->SetItemHeight(item_height);
@@ -295,7 +295,7 @@ TEST_F(IntegralHeightTest, OwnerDrawnListsFollowTheirItemHeightFromTheTemplateHe
     }
   }
   // A list whose inside is lower than one row keeps its height, as the old lists did.
-  ui::ListBox* tiny = dlg.GetListBox(2);
+  ui::TListBox* tiny = dlg.GetListBox(2);
   const QRect small = ui::DluToPixels(QRect(4, 60, 60, 6), dlg.Units());
   ASSERT_LE(small.height() - 2 * tiny->frameWidth(), tiny->RowHeight());
   EXPECT_EQ(tiny->geometry(), small);

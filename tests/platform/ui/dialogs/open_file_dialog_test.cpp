@@ -56,11 +56,11 @@ TEST_F(OpenFileDialogTest, ItOpensAtTheStartDirectoryAndShowsItsTree) {
   EXPECT_EQ(dlg.CurrentDirectory(), "C:\\APPS");
   EXPECT_EQ(dlg.DirectoryRows(), (Rows{"c:\\", "APPS", "Games", "ZEL"}));
   EXPECT_EQ(dlg.GetItemTextAnsi(ui::kDirLabel), "C:\\APPS");
-  ui::ListBox* list = dlg.GetListBox(ui::kDirList);
+  ui::TListBox* list = dlg.GetListBox(ui::kDirList);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->GetCount(), 4);
   EXPECT_EQ(list->GetSelIndex(), 1);  // the open directory
-  ui::ComboBox* drives = dlg.GetComboBox(ui::kDriveList);
+  ui::TComboBox* drives = dlg.GetComboBox(ui::kDriveList);
   ASSERT_TRUE(drives);
   EXPECT_EQ(drives->GetCount(), 2);
   EXPECT_EQ(drives->GetText(), "c:");
@@ -88,7 +88,7 @@ TEST_F(OpenFileDialogTest, RowsOpenDownAndUpTheTree) {
 TEST_F(OpenFileDialogTest, ADoubleClickOpensARow) {
   ui::TOpenFileDialog dlg(nullptr, "PICK", "C:\\", &module_);
   ASSERT_TRUE(dlg.Create());
-  ui::ListBox* list = dlg.GetListBox(ui::kDirList);
+  ui::TListBox* list = dlg.GetListBox(ui::kDirList);
   const QRect row = list->visualItemRect(list->item(1));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
@@ -100,7 +100,7 @@ TEST_F(OpenFileDialogTest, ADoubleClickOpensARow) {
 TEST_F(OpenFileDialogTest, PickingADriveOpensItsRoot) {
   ui::TOpenFileDialog dlg(nullptr, "PICK", "C:\\APPS", &module_);
   ASSERT_TRUE(dlg.Create());
-  ui::ComboBox* drives = dlg.GetComboBox(ui::kDriveList);
+  ui::TComboBox* drives = dlg.GetComboBox(ui::kDriveList);
   drives->setCurrentIndex(1);
   emit drives->activated(1);
   QCoreApplication::processEvents();

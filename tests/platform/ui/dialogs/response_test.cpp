@@ -60,10 +60,10 @@ TEST_F(ResponseTest, ReplacingAndRemovingHandlers) {
 }
 
 TEST_F(ResponseTest, EditNotifiesChangeAndFocus) {
-  dlg_->OnNotify(212, ui::Notify::Change,
+  dlg_->OnNotify(212, ui::TNotify::kChange,
                  [this] { log_.push_back("change " + dlg_->GetItemText(212).toStdString()); });
-  dlg_->OnNotify(212, ui::Notify::SetFocus, [this] { log_.push_back("setfocus"); });
-  dlg_->OnNotify(212, ui::Notify::KillFocus, [this] { log_.push_back("killfocus"); });
+  dlg_->OnNotify(212, ui::TNotify::kSetFocus, [this] { log_.push_back("setfocus"); });
+  dlg_->OnNotify(212, ui::TNotify::kKillFocus, [this] { log_.push_back("killfocus"); });
   Show();
   dlg_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
@@ -77,9 +77,9 @@ TEST_F(ResponseTest, EditNotifiesChangeAndFocus) {
 
 TEST_F(ResponseTest, ListSelectionNotifiesOnlyForTheUser) {
   int changes = 0;
-  dlg_->OnNotify(302, ui::Notify::SelChange, [&] { ++changes; });
+  dlg_->OnNotify(302, ui::TNotify::kSelChange, [&] { ++changes; });
   Show();
-  ui::ListBox* list = dlg_->GetListBox(302);
+  ui::TListBox* list = dlg_->GetListBox(302);
   for (const char* s : {"one", "two", "three"}) list->AddString(s);
   list->SetSel(-1, true);
   list->SetSelIndex(0);
@@ -123,8 +123,8 @@ TEST_F(ResponseTest, TimersAreKeptApartByIdAndRestartReplacesThePeriod) {
 
 TEST_F(ResponseTest, PostedMessagesArriveLaterAndInOrder) {
   const unsigned kStartLink = ui::WM_USER + 1;
-  std::vector<std::pair<ui::MsgParam, ui::MsgParam>> got;
-  dlg_->OnMessage(kStartLink, [&](ui::MsgParam w, ui::MsgParam l) { got.push_back({w, l}); });
+  std::vector<std::pair<ui::TMsgParam, ui::TMsgParam>> got;
+  dlg_->OnMessage(kStartLink, [&](ui::TMsgParam w, ui::TMsgParam l) { got.push_back({w, l}); });
   dlg_->setup = [&] {
     dlg_->PostMessage(kStartLink, 1, 10);
     dlg_->PostMessage(kStartLink, 2, 20);
@@ -132,8 +132,8 @@ TEST_F(ResponseTest, PostedMessagesArriveLaterAndInOrder) {
   ASSERT_TRUE(dlg_->Create());
   EXPECT_TRUE(got.empty()) << "posted, not sent: nothing before the event loop runs";
   QTRY_COMPARE_WITH_TIMEOUT(got.size(), size_t{2}, 2000);
-  EXPECT_EQ(got[0], (std::pair<ui::MsgParam, ui::MsgParam>{1, 10}));
-  EXPECT_EQ(got[1], (std::pair<ui::MsgParam, ui::MsgParam>{2, 20}));
+  EXPECT_EQ(got[0], (std::pair<ui::TMsgParam, ui::TMsgParam>{1, 10}));
+  EXPECT_EQ(got[1], (std::pair<ui::TMsgParam, ui::TMsgParam>{2, 20}));
   EXPECT_TRUE(dlg_->SendMessage(kStartLink, 3, 30));
   EXPECT_EQ(got.size(), 3u) << "sent messages run at once";
   EXPECT_FALSE(dlg_->SendMessage(kStartLink + 1));
@@ -155,12 +155,12 @@ TEST_F(ResponseTest, PostedCommandRunsQueuedAndDiesWithTheWindow) {
 TEST_F(ResponseTest, CustomControlReportsCommandsAndNotifications) {
   int commands = 0, dbl = 0;
   dlg_->OnCommand(332, [&] { ++commands; });
-  dlg_->OnNotify(332, ui::Notify::DblClick, [&] { ++dbl; });
+  dlg_->OnNotify(332, ui::TNotify::kDblClick, [&] { ++dbl; });
   Show();
   QWidget* custom = dlg_->Control(332);
   EXPECT_TRUE(ui::CommandParent(custom));
-  EXPECT_TRUE(ui::NotifyParent(custom, ui::Notify::DblClick));
-  EXPECT_FALSE(ui::NotifyParent(custom, ui::Notify::SelChange));
+  EXPECT_TRUE(ui::NotifyParent(custom, ui::TNotify::kDblClick));
+  EXPECT_FALSE(ui::NotifyParent(custom, ui::TNotify::kSelChange));
   EXPECT_EQ(commands, 1);
   EXPECT_EQ(dbl, 1);
 }

@@ -43,23 +43,23 @@ TEST_F(ScreenshotTest, MainWindowLook) {
     client->SetItemText(212, "90");
     client->SetScrollRange(213, 0, 365);
     client->SetScrollPos(213, 90);
-    ui::ListBox* list = client->GetListBox(111);
+    ui::TListBox* list = client->GetListBox(111);
     list->SetItemHeight(list->fontMetrics().ascent() + 2);
-    list->SetDrawItem([](const ui::DrawItemInfo& d) {
-      const int h = d.rect.height();
-      QRect box(d.rect.left(), d.rect.top(), h, h);
+    list->SetDrawItem([](const ui::TDrawItemInfo& d) {
+      const int h = d.Rect.height();
+      QRect box(d.Rect.left(), d.Rect.top(), h, h);
       box.adjust(3, 3, -3, -3);
-      QRect text = d.rect.adjusted(h, 0, 0, 0);
-      d.painter->fillRect(d.rect, d.palette.color(QPalette::Base));
-      if (d.selected) d.painter->fillRect(text, d.palette.color(QPalette::Highlight));
-      if (d.data % 3 != 0) {
-        d.painter->setPen(QPen(QColor(255, 0, 0), 1));
-        d.painter->drawLine(box.left() + box.width() / 4, box.top() + box.height() / 2,
+      QRect text = d.Rect.adjusted(h, 0, 0, 0);
+      d.Painter->fillRect(d.Rect, d.Palette.color(QPalette::Base));
+      if (d.Selected) d.Painter->fillRect(text, d.Palette.color(QPalette::Highlight));
+      if (d.Data % 3 != 0) {
+        d.Painter->setPen(QPen(QColor(255, 0, 0), 1));
+        d.Painter->drawLine(box.left() + box.width() / 4, box.top() + box.height() / 2,
                             box.left() + box.width() / 2, box.bottom());
-        d.painter->drawLine(box.left() + box.width() / 2, box.bottom(), box.right(), box.top());
+        d.Painter->drawLine(box.left() + box.width() / 2, box.bottom(), box.right(), box.top());
       }
-      d.painter->setPen(d.palette.color(d.selected ? QPalette::HighlightedText : QPalette::Text));
-      d.painter->drawText(text, Qt::AlignVCenter | Qt::TextSingleLine, d.text);
+      d.Painter->setPen(d.Palette.color(d.Selected ? QPalette::HighlightedText : QPalette::Text));
+      d.Painter->drawText(text, Qt::AlignVCenter | Qt::TextSingleLine, d.Text);
     });
     const char* names[] = {"General", "Tech & Talk", "Ads", "Off topic", "Announcements"};
     for (int i = 0; i < 5; ++i)

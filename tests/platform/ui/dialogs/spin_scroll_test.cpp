@@ -21,7 +21,7 @@ class SpinScrollTest : public ScratchResources {
   void SetUp() override {
     Load(uitest::kSampleScript);
     dlg_ = std::make_unique<TestDialog>(nullptr, "SAMPLE", &module_);
-    dlg_->OnScroll(213, [this](ui::ScrollCode code, int pos) { codes_.push_back({code, pos}); });
+    dlg_->OnScroll(213, [this](ui::TScrollCode code, int pos) { codes_.push_back({code, pos}); });
     ASSERT_TRUE(dlg_->Create());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg_.get()));
     bar_ = dlg_->GetScrollBar(213);
@@ -32,26 +32,26 @@ class SpinScrollTest : public ScratchResources {
   QPoint DownArrow() const { return QPoint(bar_->width() / 2, bar_->height() - 3); }
 
   std::unique_ptr<TestDialog> dlg_;
-  ui::ScrollBar* bar_ = nullptr;
-  std::vector<std::pair<ui::ScrollCode, int>> codes_;
+  ui::TScrollBar* bar_ = nullptr;
+  std::vector<std::pair<ui::TScrollCode, int>> codes_;
 };
 
 TEST_F(SpinScrollTest, ArrowsReportLineUpAndDownWithoutMoving) {
   QTest::mouseClick(bar_, Qt::LeftButton, {}, UpArrow());
   QTest::mouseClick(bar_, Qt::LeftButton, {}, DownArrow());
   ASSERT_EQ(codes_.size(), 2u);
-  EXPECT_EQ(codes_[0].first, ui::ScrollCode::LineUp);
+  EXPECT_EQ(codes_[0].first, ui::TScrollCode::kLineUp);
   EXPECT_EQ(codes_[0].second, 90);
-  EXPECT_EQ(codes_[1].first, ui::ScrollCode::LineDown);
+  EXPECT_EQ(codes_[1].first, ui::TScrollCode::kLineDown);
   EXPECT_EQ(bar_->GetPosition(), 90) << "nobody set a position: the bar stays";
 }
 
 TEST_F(SpinScrollTest, HandlerDecidesThePosition) {
   // The spin rule of a day counter: up adds one, down takes one, within the range.
-  dlg_->OnScroll(213, [this](ui::ScrollCode code, int) {
+  dlg_->OnScroll(213, [this](ui::TScrollCode code, int) {
     const int pos = dlg_->GetScrollPos(213);
-    if (code == ui::ScrollCode::LineUp && pos < 365) dlg_->SetScrollPos(213, pos + 1);
-    if (code == ui::ScrollCode::LineDown && pos > 0) dlg_->SetScrollPos(213, pos - 1);
+    if (code == ui::TScrollCode::kLineUp && pos < 365) dlg_->SetScrollPos(213, pos + 1);
+    if (code == ui::TScrollCode::kLineDown && pos > 0) dlg_->SetScrollPos(213, pos - 1);
   });
   struct Step {
     int start;
@@ -74,8 +74,8 @@ TEST_F(SpinScrollTest, WheelReportsLines) {
                    Qt::NoButton, {}, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(bar_, &down);
   ASSERT_EQ(codes_.size(), 2u);
-  EXPECT_EQ(codes_[0].first, ui::ScrollCode::LineUp);
-  EXPECT_EQ(codes_[1].first, ui::ScrollCode::LineDown);
+  EXPECT_EQ(codes_[0].first, ui::TScrollCode::kLineUp);
+  EXPECT_EQ(codes_[1].first, ui::TScrollCode::kLineDown);
   EXPECT_EQ(bar_->GetPosition(), 90);
 }
 
@@ -131,7 +131,7 @@ void ExpectTriangle(const Arrow& a, bool up, const QRect& button) {
   EXPECT_LE(std::abs(a.bounds.center().y() - button.center().y()), 1);
 }
 
-QRect ButtonRect(ui::ScrollBar* bar, QStyle::SubControl part) {
+QRect ButtonRect(ui::TScrollBar* bar, QStyle::SubControl part) {
   QStyleOptionSlider opt;
   opt.initFrom(bar);
   opt.orientation = bar->orientation();
@@ -180,7 +180,7 @@ TEST_F(SpinScrollTest, HeldButtonLooksPressedAndReleasedAgain) {
   EXPECT_EQ(bar_->grab().toImage(), held);
   QTest::mouseRelease(bar_, Qt::LeftButton, {}, UpArrow());
   ASSERT_FALSE(codes_.empty());
-  EXPECT_EQ(codes_.front().first, ui::ScrollCode::LineUp);
+  EXPECT_EQ(codes_.front().first, ui::TScrollCode::kLineUp);
 
   const Arrow pressed = FindArrow(held, up, Qt::black);
   EXPECT_EQ(pressed.widths, raised.widths);
@@ -215,7 +215,7 @@ class SpinShapeTest : public ::testing::TestWithParam<BarShape> {};
 
 TEST_P(SpinShapeTest, ArrowsOnEveryShortVerticalBar) {
   QWidget host;
-  ui::ScrollBar bar(GetParam().orientation, &host);
+  ui::TScrollBar bar(GetParam().orientation, &host);
   bar.setGeometry(QRect(QPoint(0, 0), GetParam().size));
   EXPECT_EQ(bar.IsSpin(), GetParam().spin);
   if (!GetParam().spin) return;

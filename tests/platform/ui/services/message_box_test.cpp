@@ -210,7 +210,7 @@ TEST_F(MessageBoxTest, CaptionTextAndOwner) {
 }
 
 TEST_F(MessageBoxTest, BoxOverWaitCursorShowsArrowAndRestoresHourglass) {
-  WaitCursor wait;
+  TWaitCursor wait(Hourglass());
   Seen seen;
   Drive([] { return MessageBox(nullptr, "Busy", MB_OK); },
         [](QMessageBox* box) { Press(box, Qt::Key_Return); }, &seen);
