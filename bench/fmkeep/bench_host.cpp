@@ -26,9 +26,9 @@ fmkeep::TGrailReply BenchHost::GrailRequest(std::string_view item) {
   std::optional<std::string> bytes = Timed([&] { return client_.Request(name); });
   fmkeep::TGrailReply reply;
   if (bytes)
-    reply.data = std::move(*bytes);
+    reply.Data = std::move(*bytes);
   else
-    reply.failure = fmkeep::TGrailFailure::kRefused;
+    reply.Failure = fmkeep::TGrailFailure::kRefused;
   return reply;
 }
 

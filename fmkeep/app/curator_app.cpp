@@ -191,7 +191,7 @@ void TCuratorApp::EndProgram(int status) {
 }
 
 int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
-              const MainWindowFactory& make_main_window) {
+              const TMainWindowFactory& make_main_window) {
   ui::EnsureDisplayPlatform();
   QApplication qt(argc, argv);
   // A frame that was never shown ends the program through EndProgram, not by being closed.

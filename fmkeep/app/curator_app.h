@@ -165,11 +165,11 @@ class TCuratorApp {
 // Makes the main window: the frame with its TCuratorDlg, built and set up (which runs the
 // start-up up to posting UM_STARTLINK), still hidden. Null when it cannot be made (the program
 // ends with kExitFailure).
-using MainWindowFactory = std::function<std::unique_ptr<QWidget>(TCuratorApp& app)>;
+using TMainWindowFactory = std::function<std::unique_ptr<QWidget>(TCuratorApp& app)>;
 
 // The whole program; returns the exit status (exit_status.h). PASSWORDS: what main() took
 // out of ARGV before anything else ran.
 int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
-              const MainWindowFactory& make_main_window);
+              const TMainWindowFactory& make_main_window);
 
 }  // namespace fmkeep

@@ -123,13 +123,13 @@ void GrailLink::GrailStartRequest() {
 TGrailReply GrailLink::GrailRequest(std::string_view item) {
   TGrailReply reply;
   if (!conv_) {
-    reply.failure = TGrailFailure::kNoLink;
+    reply.Failure = TGrailFailure::kNoLink;
     return reply;
   }
   const std::string name(item);
   const HSZ hsz = DdeCreateStringHandle(app_.DdeInstance(), name.c_str(), CP_WINANSI);
   if (!hsz) {
-    reply.failure = TGrailFailure::kNoMemory;
+    reply.Failure = TGrailFailure::kNoMemory;
     return reply;
   }
   const HDDEDATA data =
@@ -138,11 +138,11 @@ TGrailReply GrailLink::GrailRequest(std::string_view item) {
     std::optional<std::string> bytes = CopyData(data);
     DdeFreeDataHandle(data);
     if (bytes)
-      reply.data = std::move(*bytes);
+      reply.Data = std::move(*bytes);
     else
-      reply.failure = TGrailFailure::kNoMemory;
+      reply.Failure = TGrailFailure::kNoMemory;
   } else {
-    reply.failure = FailureOfLast();
+    reply.Failure = FailureOfLast();
   }
   if (strcasecmp(name.c_str(), kConferenceItem) == 0) {
     if (item_) DdeFreeStringHandle(app_.DdeInstance(), item_);

@@ -11,17 +11,17 @@ namespace fmkeep {
 
 namespace {
 
-struct Texts {
-  const char* caption;
-  const char* intro;  // %1 the host
-  const char* fingerprint;
-  const char* advice;  // %1 the host
-  const char* once;
-  const char* always;
-  const char* cancel;
+struct TTexts {
+  const char* Caption;
+  const char* Intro;  // %1 the host
+  const char* Fingerprint;
+  const char* Advice;  // %1 the host
+  const char* Once;
+  const char* Always;
+  const char* Cancel;
 };
 
-constexpr Texts kEnglish{
+constexpr TTexts kEnglish{
     "Unknown Grail server",
     "This is the first connection to %1. Its certificate is not known on this computer.",
     "SHA-256 fingerprint of the certificate:",
@@ -32,7 +32,7 @@ constexpr Texts kEnglish{
     "Cancel",
 };
 
-constexpr Texts kGerman{
+constexpr TTexts kGerman{
     "Unbekannter Grail-Server",
     "Dies ist die erste Verbindung zu %1. Sein Zertifikat ist auf diesem Computer nicht "
     "bekannt.",
@@ -59,25 +59,25 @@ std::string FingerprintLines(const std::string& fingerprint) {
 TTrustDlg::TTrustDlg(QWidget* parent, const std::string& host, const std::string& fingerprint,
                      bool german)
     : QDialog(parent) {
-  const Texts& t = german ? kGerman : kEnglish;
+  const TTexts& t = german ? kGerman : kEnglish;
   const QString name = QString::fromStdString(host);
-  setWindowTitle(QString::fromUtf8(t.caption));
+  setWindowTitle(QString::fromUtf8(t.Caption));
   setObjectName("TrustDlg");
   auto* icon = new QLabel(this);
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
   icon->setAlignment(Qt::AlignTop);
-  auto* intro = new QLabel(QString::fromUtf8(t.intro).arg(name), this);
+  auto* intro = new QLabel(QString::fromUtf8(t.Intro).arg(name), this);
   intro->setWordWrap(true);
-  auto* heading = new QLabel(QString::fromUtf8(t.fingerprint), this);
+  auto* heading = new QLabel(QString::fromUtf8(t.Fingerprint), this);
   auto* fp = new QLabel(QString::fromStdString(FingerprintLines(fingerprint)), this);
   fp->setObjectName("Fingerprint");
   fp->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   fp->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* advice = new QLabel(QString::fromUtf8(t.advice).arg(name), this);
+  auto* advice = new QLabel(QString::fromUtf8(t.Advice).arg(name), this);
   advice->setWordWrap(true);
-  once_ = new QPushButton(QString::fromUtf8(t.once), this);
-  always_ = new QPushButton(QString::fromUtf8(t.always), this);
-  cancel_ = new QPushButton(QString::fromUtf8(t.cancel), this);
+  once_ = new QPushButton(QString::fromUtf8(t.Once), this);
+  always_ = new QPushButton(QString::fromUtf8(t.Always), this);
+  cancel_ = new QPushButton(QString::fromUtf8(t.Cancel), this);
   // Enter must not trust by accident.
   once_->setAutoDefault(false);
   always_->setAutoDefault(false);

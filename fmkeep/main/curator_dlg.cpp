@@ -66,21 +66,21 @@ TCuratorDlg::TCuratorDlg(TCuratorServices& services)
   OnCommand(ui::IDOK, [] {});
   OnCommand(ui::IDCANCEL, [] {});
 
-  OnCommand(main_id::CmUpdateAll, [this] { CmUpdateAll(); });
-  OnCommand(main_id::CmEnglish, [this] { SetLanguage(false); });
-  OnCommand(main_id::CmGerman, [this] { SetLanguage(true); });
-  OnCommand(main_id::CmHelpContents, [this] { CmHelpContents(); });
-  OnCommand(main_id::CmHelpSearch, [this] { CmHelpSearch(); });
+  OnCommand(main_id::kCmUpdateAll, [this] { CmUpdateAll(); });
+  OnCommand(main_id::kCmEnglish, [this] { SetLanguage(false); });
+  OnCommand(main_id::kCmGerman, [this] { SetLanguage(true); });
+  OnCommand(main_id::kCmHelpContents, [this] { CmHelpContents(); });
+  OnCommand(main_id::kCmHelpSearch, [this] { CmHelpSearch(); });
   OnCommand(kSelectAll, [this] { CmSelectAll(); });
   OnCommand(kRemoveSelection, [this] { CmRemoveSelection(); });
-  OnCommand(main_id::CmStatistics, [this] { RunCommand(&fmkeep::CmStatistics); });
-  OnCommand(main_id::CmPackSubjects, [this] { RunCommand(&fmkeep::CmPackSubjects); });
-  OnCommand(main_id::CmDeleteMessages, [this] { RunCommand(&fmkeep::CmDeleteMessages); });
-  OnCommand(main_id::CmPackAndDelete, [this] { RunCommand(&fmkeep::CmPackAndDelete); });
-  OnCommand(main_id::CmPreview, [this] { RunCommand(&fmkeep::CmPreview); });
-  OnCommand(main_id::CmPreferences, [this] { RunCommand(&fmkeep::CmPreferences); });
-  OnCommand(main_id::CmKeepNewest, [this] { RunCommand(&fmkeep::CmKeepNewest); });
-  OnCommand(main_id::CmAbout, [this] { RunCommand(&fmkeep::CmAbout); });
+  OnCommand(main_id::kCmStatistics, [this] { RunCommand(&fmkeep::CmStatistics); });
+  OnCommand(main_id::kCmPackSubjects, [this] { RunCommand(&fmkeep::CmPackSubjects); });
+  OnCommand(main_id::kCmDeleteMessages, [this] { RunCommand(&fmkeep::CmDeleteMessages); });
+  OnCommand(main_id::kCmPackAndDelete, [this] { RunCommand(&fmkeep::CmPackAndDelete); });
+  OnCommand(main_id::kCmPreview, [this] { RunCommand(&fmkeep::CmPreview); });
+  OnCommand(main_id::kCmPreferences, [this] { RunCommand(&fmkeep::CmPreferences); });
+  OnCommand(main_id::kCmKeepNewest, [this] { RunCommand(&fmkeep::CmKeepNewest); });
+  OnCommand(main_id::kCmAbout, [this] { RunCommand(&fmkeep::CmAbout); });
 
   // Buttons report their clicks as commands of their id.
   OnCommand(kSortById, [this] { FillConferenceList(); });
@@ -265,7 +265,7 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
   if (ui::TFrameWindow* frame = Frame()) {
     frame->RemoveMenu();
     frame->SetMenu(german ? 2 : 1);
-    frame->CheckMenuItem(german ? main_id::CmGerman : main_id::CmEnglish, true);
+    frame->CheckMenuItem(german ? main_id::kCmGerman : main_id::kCmEnglish, true);
   }
   program.UseGerman = german;
   ui::SetUiLanguage(german ? ui::UiLanguage::German : ui::UiLanguage::English);
@@ -281,7 +281,7 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
 }
 
 void TCuratorDlg::SetLabels() {
-  for (const TLabel& label : MainLabels(German())) SetItemText(label.id, label.text);
+  for (const TLabel& label : MainLabels(German())) SetItemText(label.Id, label.Text);
 }
 
 // ---------------------------------------------------------------- conference list

@@ -58,19 +58,19 @@ inline constexpr int kOldest = 322;
 inline constexpr int kNewestLabel = 331;
 inline constexpr int kNewest = 332;
 
-inline constexpr int CmUpdateAll = 1101;
-inline constexpr int CmStatistics = 1201;
-inline constexpr int CmPackSubjects = 1211;
-inline constexpr int CmDeleteMessages = 1212;
-inline constexpr int CmPackAndDelete = 1221;
-inline constexpr int CmPreview = 1231;
-inline constexpr int CmPreferences = 1301;
-inline constexpr int CmKeepNewest = 1302;
-inline constexpr int CmEnglish = 1311;
-inline constexpr int CmGerman = 1312;
-inline constexpr int CmHelpContents = 1901;
-inline constexpr int CmHelpSearch = 1911;
-inline constexpr int CmAbout = 1999;
+inline constexpr int kCmUpdateAll = 1101;
+inline constexpr int kCmStatistics = 1201;
+inline constexpr int kCmPackSubjects = 1211;
+inline constexpr int kCmDeleteMessages = 1212;
+inline constexpr int kCmPackAndDelete = 1221;
+inline constexpr int kCmPreview = 1231;
+inline constexpr int kCmPreferences = 1301;
+inline constexpr int kCmKeepNewest = 1302;
+inline constexpr int kCmEnglish = 1311;
+inline constexpr int kCmGerman = 1312;
+inline constexpr int kCmHelpContents = 1901;
+inline constexpr int kCmHelpSearch = 1911;
+inline constexpr int kCmAbout = 1999;
 }  // namespace main_id
 
 // What the main window needs of the application: the program-wide state, the Grail link and

@@ -36,7 +36,7 @@ QString SelectionStatusText(bool german, std::uint32_t selected, std::uint32_t t
 
 QString SubjectsLabel(bool german) {
   for (const TLabel& label : MainLabels(german))
-    if (label.id == 301) return label.text;
+    if (label.Id == 301) return label.Text;
   return QString();
 }
 

@@ -8,8 +8,8 @@
 namespace fmkeep {
 
 struct TLabel {
-  int id;
-  QString text;
+  int Id;
+  QString Text;
 };
 
 // The labels SetLanguage sets, from the resource script's MAIN or MAIN_DE: every control that

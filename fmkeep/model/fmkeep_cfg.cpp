@@ -66,7 +66,7 @@ TDecodedSettings DecodeSettings(std::string_view bytes) {
   if (bytes.empty()) return result;
   if (bytes.size() < kSettingsHeaderSize || bytes[0] != ':' ||
       ReadU32(bytes, 1) != kStreamVersion) {
-    result.status = TDecodedSettings::kDamaged;
+    result.Status = TDecodedSettings::kDamaged;
     return result;
   }
   const std::uint16_t n = static_cast<std::uint16_t>(ReadU32(bytes, 5) & 0xFFFF);
@@ -76,14 +76,14 @@ TDecodedSettings DecodeSettings(std::string_view bytes) {
         ReadU32(bytes, at + 2) != kClassNameLength ||
         bytes.substr(at + 6, kClassNameLength) != kClassName ||
         ReadU32(bytes, at + 18) != kClassVersion || bytes[at + 93] != ']') {
-      result.status = TDecodedSettings::kDamaged;
-      result.settings.clear();
+      result.Status = TDecodedSettings::kDamaged;
+      result.Settings.clear();
       return result;
     }
     std::unique_ptr<TConfSetting> s(new (std::nothrow) TConfSetting());
     if (!s) {
-      result.status = TDecodedSettings::kNoMemory;
-      result.settings.clear();
+      result.Status = TDecodedSettings::kNoMemory;
+      result.Settings.clear();
       return result;
     }
     s->ConferenceId = ReadU32(bytes, at + 22);
@@ -92,10 +92,10 @@ TDecodedSettings DecodeSettings(std::string_view bytes) {
     s->MaxAgeDays = ReadU16(bytes, at + 89);
     s->Selected = ReadU16(bytes, at + 91);
     try {
-      result.settings.push_back(std::move(s));
+      result.Settings.push_back(std::move(s));
     } catch (const std::bad_alloc&) {
-      result.status = TDecodedSettings::kNoMemory;
-      result.settings.clear();
+      result.Status = TDecodedSettings::kNoMemory;
+      result.Settings.clear();
       return result;
     }
   }
@@ -172,14 +172,14 @@ TModel::TSetAside TModel::SetAsideDamagedSettings() {
   const std::set<std::string> taken = NamesBeside(path);
   TSetAside result;
   for (int number = 0; number < kBackupNames; ++number) {
-    result.backup = BackupPath(number);
-    if (taken.count(Capitals(FileName(result.backup)))) {
-      result.error = EEXIST;
+    result.Backup = BackupPath(number);
+    if (taken.count(Capitals(FileName(result.Backup)))) {
+      result.Error = EEXIST;
       continue;
     }
-    result.error = RenameNoReplace(path, result.backup);
+    result.Error = RenameNoReplace(path, result.Backup);
     // Something made that name since the directory was read: the next one.
-    if (result.error != EEXIST) break;
+    if (result.Error != EEXIST) break;
   }
   return result;
 }
@@ -206,19 +206,19 @@ TLoadSettingsResult TModel::LoadSettings() {
     Fail();
     return TLoadSettingsResult::kUnreadable;
   }
-  switch (decoded.status) {
+  switch (decoded.Status) {
     case TDecodedSettings::kDamaged: {
       // Kept for the user, out of the way of the next start; earlier backups stay.
       const TSetAside aside = SetAsideDamagedSettings();
-      if (aside.error == 0) {
+      if (aside.Error == 0) {
         ShowBox(MB_ICONSTOP,
                 FormatText(Text(TText::kSettingsDamaged, German()),
-                           platform::Utf8ToCp1252(aside.backup)),
+                           platform::Utf8ToCp1252(aside.Backup)),
                 true);
       } else {
         ShowBox(MB_ICONSTOP,
                 FormatText(Text(TText::kSettingsDamagedKept, German()),
-                           Reason(aside.backup, aside.error)),
+                           Reason(aside.Backup, aside.Error)),
                 true);
       }
       Fail();
@@ -234,7 +234,7 @@ TLoadSettingsResult TModel::LoadSettings() {
   {
     TWaitCursor wait(user_);
     SettingList.Flush();
-    for (std::unique_ptr<TConfSetting>& setting : decoded.settings) {
+    for (std::unique_ptr<TConfSetting>& setting : decoded.Settings) {
       if (!SettingList.Add(std::move(setting))) {
         NoMemory(true);
         return TLoadSettingsResult::kNoMemory;

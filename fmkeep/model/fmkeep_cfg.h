@@ -21,13 +21,13 @@ inline constexpr std::size_t kSettingRecordSize = 94;
 std::string EncodeSettings(const TSettingList& settings);
 
 struct TDecodedSettings {
-  enum Status {
+  enum TStatus {
     kOk,
     kDamaged,   // ends early, bad header, tag, bracket, class name or version
     kNoMemory,  // a setting could not be made
   };
-  Status status = kOk;
-  std::vector<std::unique_ptr<TConfSetting>> settings;  // in file order
+  TStatus Status = kOk;
+  std::vector<std::unique_ptr<TConfSetting>> Settings;  // in file order
 };
 
 // An empty input is an empty list. Bytes after the N records are not looked at.

@@ -22,18 +22,18 @@ enum class TGrailFailure {
 
 // The result of a poke or an execute.
 struct TGrailResult {
-  TGrailFailure failure = TGrailFailure::kNone;
+  TGrailFailure Failure = TGrailFailure::kNone;
 
-  [[nodiscard]] bool Ok() const { return failure == TGrailFailure::kNone; }
+  [[nodiscard]] bool Ok() const { return Failure == TGrailFailure::kNone; }
   // The link is gone (lost, or none): nothing more can be sent.
   [[nodiscard]] bool LinkGone() const {
-    return failure == TGrailFailure::kLinkLost || failure == TGrailFailure::kNoLink;
+    return Failure == TGrailFailure::kLinkLost || Failure == TGrailFailure::kNoLink;
   }
 };
 
 // The result of a request: the reply bytes exactly as Grail sent them, when Ok().
 struct TGrailReply : TGrailResult {
-  std::string data;
+  std::string Data;
 };
 
 class TGrailPort {

@@ -8,7 +8,7 @@ namespace {
 
 // The singular and plural text of a counted word.
 struct TCountWords {
-  TText one, many;
+  TText One, Many;
 };
 
 constexpr TCountWords kSubjects = {TText::kSubjectOne, TText::kSubjectMany};
@@ -19,7 +19,7 @@ constexpr TCountWords kCommands = {TText::kCommandOne, TText::kCommandMany};
 
 // "1 subject", "2 subjects".
 std::string Counted(std::uint32_t n, const TCountWords& words, bool german) {
-  return Decimal(n) + " " + Text(n == 1 ? words.one : words.many, german);
+  return Decimal(n) + " " + Text(n == 1 ? words.One : words.Many, german);
 }
 
 // What was done, without the refusals.

@@ -80,7 +80,7 @@ bool TModel::UpdateConferences(bool warn) {
       Fail();
     }
   } else {
-    const TReply<TConferenceRecord> parsed = ParseConferenceReply(reply.data);
+    const TReply<TConferenceRecord> parsed = ParseConferenceReply(reply.Data);
     View.ConferenceCount = parsed.Count;
     bool added_all = true;
     for (const TConferenceRecord& record : parsed.Records) {
@@ -112,7 +112,7 @@ void TModel::LoadSubjects(TConference& conference, bool warn) {
 
   const TGrailReply reply = Noted(grail_.Subjects(conference.Id));
   if (reply.Ok()) {
-    const TReply<TSubjectRecord> parsed = ParseSubjectReply(reply.data);
+    const TReply<TSubjectRecord> parsed = ParseSubjectReply(reply.Data);
     bool added_all = true;
     std::uint32_t index = 0;
     for (const TSubjectRecord& record : parsed.Records) {
@@ -150,7 +150,7 @@ void TModel::LoadMessages(TSubject& subject, bool warn) {
 
   const TGrailReply reply = Noted(grail_.Messages(subject.Id));
   if (reply.Ok()) {
-    const TReply<TMessageRecord> parsed = ParseMessageReply(reply.data);
+    const TReply<TMessageRecord> parsed = ParseMessageReply(reply.Data);
     // The list takes exactly the messages of the reply, not room for twice as many.
     bool added_all = subject.Messages.Reserve(parsed.Records.size());
     if (!added_all) NoMemory(true);

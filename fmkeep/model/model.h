@@ -117,8 +117,8 @@ class TModel : public TLoader {
 
  private:
   struct TSetAside {
-    std::string backup;  // the name it was kept under, or the last one tried
-    int error = 0;       // 0 when kept; EEXIST when every backup name is taken
+    std::string Backup;  // the name it was kept under, or the last one tried
+    int Error = 0;       // 0 when kept; EEXIST when every backup name is taken
   };
   // Renames FMKEEP.CFG to the first backup name that no file has, any case.
   TSetAside SetAsideDamagedSettings();

@@ -25,11 +25,11 @@ namespace {
 
 // Slots of one size carved from blocks that are never given back; a freed slot is taken
 // again first.
-class SlotPool {
+class TSlotPool {
  public:
   static constexpr std::size_t kSlotsPerBlock = 2048;
 
-  explicit SlotPool(std::size_t size) : size_(std::max(size, sizeof(void*))) {}
+  explicit TSlotPool(std::size_t size) : size_(std::max(size, sizeof(void*))) {}
 
   void* Take() {
     std::lock_guard lock(mutex_);
@@ -77,8 +77,8 @@ constexpr bool kSlots = true;
 #endif
 
 template <class T>
-SlotPool& SlotsOf() {
-  static SlotPool* pool = new SlotPool(sizeof(T));  // outlives every record
+TSlotPool& SlotsOf() {
+  static TSlotPool* pool = new TSlotPool(sizeof(T));  // outlives every record
   return *pool;
 }
 

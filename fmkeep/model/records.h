@@ -40,7 +40,7 @@ struct TSubject;
 template <class T, std::uint32_t (*KeyOf)(const T&)>
 class TSortedList {
  public:
-  using Items = std::vector<std::unique_ptr<T>>;
+  using TItems = std::vector<std::unique_ptr<T>>;
 
   class iterator {
    public:
@@ -50,7 +50,7 @@ class TSortedList {
     using pointer = T*;
     using reference = T&;
     iterator() = default;
-    explicit iterator(typename Items::const_iterator it) : it_(it) {}
+    explicit iterator(typename TItems::const_iterator it) : it_(it) {}
     T& operator*() const { return **it_; }
     T* operator->() const { return it_->get(); }
     iterator& operator++() {
@@ -65,7 +65,7 @@ class TSortedList {
     bool operator==(const iterator& other) const { return it_ == other.it_; }
 
    private:
-    typename Items::const_iterator it_;
+    typename TItems::const_iterator it_;
   };
 
   TSortedList() = default;
@@ -139,7 +139,7 @@ class TSortedList {
   }
 
  protected:
-  Items items_;
+  TItems items_;
 };
 
 // What the on-demand operations call when a list is not loaded yet; the model implements it.

@@ -308,9 +308,9 @@ std::span<const TTextEntry> TextTable() {
 
 std::string Text(TText id, bool german) {
   const auto index = static_cast<std::size_t>(id);
-  if (index >= std::size(kTable) || kTable[index].id != id) return std::string();
+  if (index >= std::size(kTable) || kTable[index].Id != id) return std::string();
   const TTextEntry& entry = kTable[index];
-  return german ? platform::Utf8ToCp1252(entry.german) : platform::Utf8ToCp1252(entry.english);
+  return german ? platform::Utf8ToCp1252(entry.German) : platform::Utf8ToCp1252(entry.English);
 }
 
 std::string FormatText(const std::string& format, const std::string& arg) {

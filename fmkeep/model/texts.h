@@ -183,9 +183,9 @@ enum class TText {
 
 // One entry of the table.
 struct TTextEntry {
-  TText id;
-  const char* english;  // UTF-8
-  const char* german;   // UTF-8
+  TText Id;
+  const char* English;  // UTF-8
+  const char* German;   // UTF-8
 };
 
 // The table, in the order of the ids.

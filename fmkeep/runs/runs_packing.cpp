@@ -19,7 +19,7 @@ void RenameSubject(TRunHost& host, TRunCounters& counters, std::uint32_t confere
   TWaitCursor wait(host.User());
   TGrailReply record = host.Grail().SubjectRecord(rename.SubjectId);
   const std::optional<std::string_view> title =
-      record.Ok() ? grail_format::SubjectTitleOf(record.data) : std::nullopt;
+      record.Ok() ? grail_format::SubjectTitleOf(record.Data) : std::nullopt;
   if (!title) return;
   // Renamed by someone else since the plan was made: the plan no longer fits this subject.
   if (*title != rename.From) {
@@ -28,7 +28,7 @@ void RenameSubject(TRunHost& host, TRunCounters& counters, std::uint32_t confere
   }
   if (RunStopped(host)) return;
   CountCommand(host, counters, &TRunCounters::Renames, conference_id,
-               host.Grail().Rename(std::move(record.data), rename.To).Ok());
+               host.Grail().Rename(std::move(record.Data), rename.To).Ok());
 }
 
 std::uint32_t RemoveMarkers(TRunHost& host, TRunCounters& counters, TConference& conference,
@@ -53,7 +53,7 @@ void MoveMessage(TRunHost& host, TRunCounters& counters, std::uint32_t conferenc
   TWaitCursor wait(host.User());
   TGrailReply record = host.Grail().MessageRecord(message_id);
   const std::optional<std::uint32_t> subject =
-      record.Ok() ? grail_format::MessageSubjectOf(record.data) : std::nullopt;
+      record.Ok() ? grail_format::MessageSubjectOf(record.Data) : std::nullopt;
   if (!subject) return;
   // Moved elsewhere since the plan was made.
   if (*subject != merge.FromSubject) {
@@ -62,7 +62,7 @@ void MoveMessage(TRunHost& host, TRunCounters& counters, std::uint32_t conferenc
   }
   if (RunStopped(host)) return;
   CountCommand(host, counters, &TRunCounters::Moves, conference_id,
-               host.Grail().Move(std::move(record.data), merge.ToSubject).Ok());
+               host.Grail().Move(std::move(record.Data), merge.ToSubject).Ok());
 }
 
 namespace {

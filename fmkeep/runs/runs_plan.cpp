@@ -80,7 +80,7 @@ void ReadAuthors(TRunHost& host, TPlan& plan) {
     if (RunStopped(host)) return std::nullopt;
     const TGrailReply record = host.Grail().MessageRecord(id);
     if (!record.Ok()) return std::nullopt;
-    const std::optional<std::string_view> author = grail_format::MessageAuthorOf(record.data);
+    const std::optional<std::string_view> author = grail_format::MessageAuthorOf(record.Data);
     if (!author) return std::nullopt;
     return std::string(*author);
   });

@@ -90,30 +90,30 @@ TEST_F(GrailLinkTest, RequestsExecutesAndPokesOnTheConversation) {
 
   const fmkeep::TGrailReply conferences = Link().GrailRequest(fmkeep::kConferenceItem);
   ASSERT_TRUE(conferences.Ok());
-  ASSERT_EQ(conferences.data.size(), 4u + 65u);
+  ASSERT_EQ(conferences.Data.size(), 4u + 65u);
   std::uint32_t count = 0;
-  std::memcpy(&count, conferences.data.data(), 4);
+  std::memcpy(&count, conferences.Data.data(), 4);
   EXPECT_EQ(count, 1u);
-  EXPECT_EQ(std::string(conferences.data.data() + 8), "Allgemeines");
+  EXPECT_EQ(std::string(conferences.Data.data() + 8), "Allgemeines");
   // The conference list's item handle stays as ItemHandle.
   EXPECT_NE(Link().ItemHandle(), start_item);
   EXPECT_NE(Link().ItemHandle(), 0u);
 
   // Refusals say so, and leave the link as it was.
   using fmkeep::TGrailFailure;
-  EXPECT_EQ(Link().GrailRequest("no such item").failure, TGrailFailure::kRefused);
-  EXPECT_EQ(Link().GrailRequest("subject all id==999").failure, TGrailFailure::kRefused);
-  EXPECT_EQ(Link().GrailExecute("[delete(subject,999)]").failure, TGrailFailure::kRefused);
-  EXPECT_EQ(Link().GrailPoke("subject", "too short").failure, TGrailFailure::kRefused);
+  EXPECT_EQ(Link().GrailRequest("no such item").Failure, TGrailFailure::kRefused);
+  EXPECT_EQ(Link().GrailRequest("subject all id==999").Failure, TGrailFailure::kRefused);
+  EXPECT_EQ(Link().GrailExecute("[delete(subject,999)]").Failure, TGrailFailure::kRefused);
+  EXPECT_EQ(Link().GrailPoke("subject", "too short").Failure, TGrailFailure::kRefused);
   EXPECT_TRUE(recorder_.Events().empty());
   EXPECT_TRUE(Link().GrailRequest(fmkeep::kConferenceItem).Ok());
 
   Link().DisconnectGrail();
   EXPECT_EQ(Link().GrailConv(), 0u);
   EXPECT_EQ(Link().ItemHandle(), 0u);
-  EXPECT_EQ(Link().GrailRequest(fmkeep::kConferenceItem).failure, TGrailFailure::kNoLink);
-  EXPECT_EQ(Link().GrailExecute("[delete(message,1)]").failure, TGrailFailure::kNoLink);
-  EXPECT_EQ(Link().GrailPoke("subject", "x").failure, TGrailFailure::kNoLink);
+  EXPECT_EQ(Link().GrailRequest(fmkeep::kConferenceItem).Failure, TGrailFailure::kNoLink);
+  EXPECT_EQ(Link().GrailExecute("[delete(message,1)]").Failure, TGrailFailure::kNoLink);
+  EXPECT_EQ(Link().GrailPoke("subject", "x").Failure, TGrailFailure::kNoLink);
 }
 
 TEST_F(GrailLinkTest, GrailMissing) {
@@ -171,8 +171,8 @@ void GrailLinkTest::EndingCase(bool network, bool after_reply, const std::string
   ExpectOneBox(text, ui::MB_ICONSTOP);
   EXPECT_EQ(Link().GrailConv(), 0u);
   // From now on every transaction fails for want of a link, without a message.
-  EXPECT_EQ(Link().GrailRequest(fmkeep::kConferenceItem).failure, fmkeep::TGrailFailure::kNoLink);
-  EXPECT_EQ(Link().GrailExecute("[delete(message,1)]").failure, fmkeep::TGrailFailure::kNoLink);
+  EXPECT_EQ(Link().GrailRequest(fmkeep::kConferenceItem).Failure, fmkeep::TGrailFailure::kNoLink);
+  EXPECT_EQ(Link().GrailExecute("[delete(message,1)]").Failure, fmkeep::TGrailFailure::kNoLink);
   EXPECT_EQ(recorder_.Boxes().size(), 1u);
 }
 

@@ -66,7 +66,7 @@ void DdeServices::GrailStartRequest() {
 fmkeep::TGrailReply DdeServices::GrailRequest(std::string_view item) {
   fmkeep::TGrailReply reply;
   if (!conv_) {
-    reply.failure = fmkeep::TGrailFailure::kNoLink;
+    reply.Failure = fmkeep::TGrailFailure::kNoLink;
     return reply;
   }
   const std::string name(item);
@@ -75,11 +75,11 @@ fmkeep::TGrailReply DdeServices::GrailRequest(std::string_view item) {
       dde::DdeClientTransaction(nullptr, 0, conv_, hsz, format_, dde::XTYP_REQUEST, 60000, nullptr);
   dde::DdeFreeStringHandle(inst_, hsz);
   if (!data) {
-    reply.failure = fmkeep::TGrailFailure::kRefused;
+    reply.Failure = fmkeep::TGrailFailure::kRefused;
     return reply;
   }
-  reply.data.assign(dde::DdeGetDataSize(data), '\0');
-  dde::DdeGetData(data, reply.data.data(), static_cast<dde::DWORD>(reply.data.size()), 0);
+  reply.Data.assign(dde::DdeGetDataSize(data), '\0');
+  dde::DdeGetData(data, reply.Data.data(), static_cast<dde::DWORD>(reply.Data.size()), 0);
   dde::DdeFreeDataHandle(data);
   return reply;
 }

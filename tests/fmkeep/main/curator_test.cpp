@@ -68,9 +68,9 @@ TEST_F(CuratorWindowTest, FirstStartMakesAndSavesTheSettings) {
   // Every conference has a setting with the defaults, saved to the file.
   const fmkeep::TDecodedSettings saved =
       fmkeep::DecodeSettings(zeltest::ReadFile(dir_ / "FMKEEP.CFG"));
-  ASSERT_EQ(saved.status, fmkeep::TDecodedSettings::kOk);
-  ASSERT_EQ(saved.settings.size(), 3u);
-  for (const auto& s : saved.settings) {
+  ASSERT_EQ(saved.Status, fmkeep::TDecodedSettings::kOk);
+  ASSERT_EQ(saved.Settings.size(), 3u);
+  for (const auto& s : saved.Settings) {
     EXPECT_EQ(s->MaxAgeDays, 90);
     EXPECT_EQ(s->Pack, 0);
     EXPECT_EQ(s->Selected, 0);
@@ -82,8 +82,8 @@ TEST_F(CuratorWindowTest, FirstStartMakesAndSavesTheSettings) {
   // No conference is current yet: the right-hand panels are off.
   EXPECT_FALSE(Dlg().IsControlEnabled(kSubjectList));
   EXPECT_FALSE(Dlg().IsControlEnabled(kDays));
-  EXPECT_TRUE(Frame().IsMenuItemChecked(CmEnglish));
-  EXPECT_FALSE(Frame().IsMenuItemChecked(CmGerman));
+  EXPECT_TRUE(Frame().IsMenuItemChecked(kCmEnglish));
+  EXPECT_FALSE(Frame().IsMenuItemChecked(kCmGerman));
 }
 
 TEST_F(CuratorWindowTest, RowsSortByIdOrByNameAndShowTheirText) {
@@ -227,7 +227,7 @@ TEST_F(CuratorWindowTest, LongDayLimitsSurviveBeingShown) {
   auto statistics = [this] {
     rec_.Clear();
     rec_.Answer(ui::IDOK);
-    Dlg().DispatchCommand(CmStatistics);
+    Dlg().DispatchCommand(kCmStatistics);
     return rec_.Boxes().empty() ? std::string() : rec_.Boxes()[0].text;
   };
   const std::string before = statistics();
@@ -268,11 +268,11 @@ TEST_F(CuratorWindowTest, HelpContentsOpenInTheChosenLanguage) {
                              dir_ / "FMKEEP.HLP");
   StartFresh(true);
   for (const auto& [command, title, text] :
-       {std::tuple{CmGerman, "ZEL Forumkeeper Hilfe", "Nachrichtendatenbank"},
-        std::tuple{CmEnglish, "ZEL Forumkeeper Help", "message base"},
-        std::tuple{CmGerman, "ZEL Forumkeeper Hilfe", "Nachrichtendatenbank"}}) {
+       {std::tuple{kCmGerman, "ZEL Forumkeeper Hilfe", "Nachrichtendatenbank"},
+        std::tuple{kCmEnglish, "ZEL Forumkeeper Help", "message base"},
+        std::tuple{kCmGerman, "ZEL Forumkeeper Hilfe", "Nachrichtendatenbank"}}) {
     Dlg().DispatchCommand(command);
-    Dlg().DispatchCommand(CmHelpContents);
+    Dlg().DispatchCommand(kCmHelpContents);
     ui::HelpViewer* viewer = ui::HelpViewer::Instance();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->windowTitle(), title);
@@ -291,8 +291,8 @@ TEST_F(CuratorWindowTest, TheMessagesMenuPreviewsTheMarkedConferences) {
   ClickRow(RowOf(ids_[0]), /*dbl=*/true);
   for (const bool german : {false, true}) {
     SCOPED_TRACE(german ? "German" : "English");
-    if (german) Frame().DispatchCommand(CmGerman);
-    QAction* item = ui::FindMenuItem(Frame().menuBar(), CmPreview);
+    if (german) Frame().DispatchCommand(kCmGerman);
+    QAction* item = ui::FindMenuItem(Frame().menuBar(), kCmPreview);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), german ? "&Vorschau..." : "Pre&view...");
     std::string caption;
@@ -303,7 +303,7 @@ TEST_F(CuratorWindowTest, TheMessagesMenuPreviewsTheMarkedConferences) {
         conferences.push_back(d.Tree()->topLevelItem(i)->text(0).toStdString());
       d.EndDialog(ui::IDOK);
     });
-    Frame().DispatchCommand(CmPreview);
+    Frame().DispatchCommand(kCmPreview);
     EXPECT_EQ(caption, german ? "ZEL Forumkeeper - Vorschau" : "ZEL Forumkeeper - Preview");
     ASSERT_EQ(conferences.size(), 1u);
     // Both messages are far past the day limit of 90.
@@ -342,7 +342,7 @@ TEST_F(CuratorWindowTest, SubjectTotalsAndDatesInBothLanguages) {
             "03/05/2000   -   " + std::to_string(today - march1 - 4) + " day(s) old");
   EXPECT_EQ(Frame().focusWidget(), subjects) << "the focus is back on the subject list";
 
-  Frame().DispatchCommand(CmGerman);
+  Frame().DispatchCommand(kCmGerman);
   EXPECT_EQ(Text(kSubjectCount), "1 Thema:");
   EXPECT_EQ(Text(kTotals), "0 Nachricht(en) in 0 gewählten Themen.")
       << "the language change refills the subject list, unselected";
@@ -355,7 +355,7 @@ TEST_F(CuratorWindowTest, SubjectTotalsAndDatesInBothLanguages) {
 TEST_F(CuratorWindowTest, GermanLabelsMenuAndSetting) {
   StartFresh(/*german=*/true);
   EXPECT_EQ(IniValue("Settings", "Language"), "2");
-  EXPECT_TRUE(Frame().IsMenuItemChecked(CmGerman));
+  EXPECT_TRUE(Frame().IsMenuItemChecked(kCmGerman));
   struct Label {
     int id;
     const char* german;
@@ -370,20 +370,20 @@ TEST_F(CuratorWindowTest, GermanLabelsMenuAndSetting) {
     EXPECT_EQ(Text(l.id), l.german) << l.id;
   EXPECT_EQ(Text(kSelectionStatus), "0 von 3 Konferenz(en) ausgewählt.");
   // German menu: "Sprache" lists Deutsch first.
-  QAction* deutsch = ui::FindMenuItem(Frame().menuBar(), CmGerman);
+  QAction* deutsch = ui::FindMenuItem(Frame().menuBar(), kCmGerman);
   ASSERT_NE(deutsch, nullptr);
   EXPECT_EQ(deutsch->text(), "&Deutsch");
   Select(ids_[2]);
   EXPECT_EQ(Text(kSubjectCount), "0 Themen:");
 
-  Frame().DispatchCommand(CmEnglish);
+  Frame().DispatchCommand(kCmEnglish);
   EXPECT_EQ(Text(100), "Conferences");
   EXPECT_EQ(Text(kSubjectCount), "0 Subject(s):");
   EXPECT_EQ(IniValue("Settings", "Language"), "1");
-  EXPECT_TRUE(Frame().IsMenuItemChecked(CmEnglish));
+  EXPECT_TRUE(Frame().IsMenuItemChecked(kCmEnglish));
   // The language already active changes nothing, not even the file.
   ASSERT_TRUE(platform::WritePrivateProfileString("Settings", "Language", "7", Ini()));
-  Frame().DispatchCommand(CmEnglish);
+  Frame().DispatchCommand(kCmEnglish);
   EXPECT_EQ(IniValue("Settings", "Language"), "7");
 }
 
@@ -417,7 +417,7 @@ class CloseCheckTest : public CuratorWindowTest {
   std::uint16_t SavedSelection() {
     const auto saved = fmkeep::DecodeSettings(zeltest::ReadFile(dir_ / "FMKEEP.CFG"));
     std::uint16_t n = 0;
-    for (const auto& s : saved.settings) n += s->Selected;
+    for (const auto& s : saved.Settings) n += s->Selected;
     return n;
   }
 };
@@ -517,10 +517,10 @@ TEST_F(FullDiskTest, LanguageSwitchSaysItWasNotSaved) {
   StartFresh();
   ASSERT_TRUE(disk_->Fill());
   rec_.Answer(ui::IDOK, NotSaved(true));
-  Frame().DispatchCommand(CmGerman);
+  Frame().DispatchCommand(kCmGerman);
   ASSERT_EQ(rec_.Boxes().size(), 1u);
   EXPECT_EQ(rec_.Boxes().at(0).flags, ui::MB_OK | ui::MB_ICONSTOP);
-  EXPECT_TRUE(Frame().IsMenuItemChecked(CmGerman)) << "the session still switches";
+  EXPECT_TRUE(Frame().IsMenuItemChecked(kCmGerman)) << "the session still switches";
   EXPECT_EQ(IniValue("Settings", "Language"), "1");
 }
 

@@ -39,9 +39,9 @@ class FakeHost : public fmkeep::TGrailPort, public fmkeep::TUserPort {
     fmkeep::TGrailReply reply;
     const auto it = replies.find(std::string(item));
     if (it == replies.end())
-      reply.failure = fmkeep::TGrailFailure::kRefused;
+      reply.Failure = fmkeep::TGrailFailure::kRefused;
     else
-      reply.data = it->second;
+      reply.Data = it->second;
     return reply;
   }
   fmkeep::TGrailResult GrailPoke(std::string_view, std::string_view) override {

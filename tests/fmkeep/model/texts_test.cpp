@@ -25,19 +25,19 @@ TEST(TextTableTest, EveryIdHasOneEntryInBothLanguages) {
   ASSERT_EQ(table.size(), static_cast<std::size_t>(TText::kCount));
   for (std::size_t i = 0; i < table.size(); ++i) {
     const fmkeep::TTextEntry& e = table[i];
-    SCOPED_TRACE(e.english);
-    EXPECT_EQ(static_cast<std::size_t>(e.id), i) << "entries in the order of the ids";
-    ASSERT_NE(e.english, nullptr);
-    ASSERT_NE(e.german, nullptr);
-    EXPECT_STRNE(e.english, "");
-    EXPECT_STRNE(e.german, "");
-    for (const char* utf8 : {e.english, e.german}) {
+    SCOPED_TRACE(e.English);
+    EXPECT_EQ(static_cast<std::size_t>(e.Id), i) << "entries in the order of the ids";
+    ASSERT_NE(e.English, nullptr);
+    ASSERT_NE(e.German, nullptr);
+    EXPECT_STRNE(e.English, "");
+    EXPECT_STRNE(e.German, "");
+    for (const char* utf8 : {e.English, e.German}) {
       // Shown as code page 1252: nothing may be lost on the way.
       EXPECT_EQ(platform::Cp1252ToUtf8(platform::Utf8ToCp1252(utf8)), utf8);
       EXPECT_EQ(std::string(utf8).find("%s"), std::string::npos) << "placeholders are %1...";
     }
-    EXPECT_EQ(Placeholders(e.english), Placeholders(e.german));
-    const std::multiset<char> used = Placeholders(e.english);
+    EXPECT_EQ(Placeholders(e.English), Placeholders(e.German));
+    const std::multiset<char> used = Placeholders(e.English);
     char next = '1';
     for (char p : std::set<char>(used.begin(), used.end())) EXPECT_EQ(p, next++);
   }

@@ -39,7 +39,7 @@ class LinkRunHost : public GrailRunHost {
   fmkeep::TGrailResult GrailExecute(std::string_view command) override {
     executes.emplace_back(command);
     fmkeep::TGrailResult result = app.Link().GrailExecute(command);
-    failures.push_back(result.failure);
+    failures.push_back(result.Failure);
     return result;
   }
   fmkeep::TGrailResult GrailPoke(std::string_view item, std::string_view bytes) override {

@@ -22,9 +22,9 @@ fmkeep::TGrailReply GrailRunHost::GrailRequest(std::string_view item) {
     bytes = client.Request(name);
   fmkeep::TGrailReply reply;
   if (bytes)
-    reply.data = std::move(*bytes);
+    reply.Data = std::move(*bytes);
   else
-    reply.failure = fmkeep::TGrailFailure::kRefused;
+    reply.Failure = fmkeep::TGrailFailure::kRefused;
   return reply;
 }
 
