@@ -4,8 +4,8 @@
 
 namespace setup {
 
-GradientPalette MakeGradientPalette(const TRgb& bg) {
-  GradientPalette p{};
+TGradientPalette MakeGradientPalette(const TRgb& bg) {
+  TGradientPalette p{};
   for (int i = 0; i < kPaletteSize; ++i) {
     p[static_cast<std::size_t>(i)] = {static_cast<int>(bg.Red / 63.0 * i),
                                       static_cast<int>(bg.Green / 63.0 * i),
@@ -23,12 +23,12 @@ int LetteringWidthLimit(int screen_width, int percent) {
 }
 
 int FitFontHeight(int start_height, int width_limit, int screen_height,
-                  const std::function<TextExtent(int)>& measure,
+                  const std::function<TTextExtent(int)>& measure,
                   const std::function<void()>& pump) {
   int height = start_height;
   for (;;) {
-    const TextExtent e = measure(height);
-    if (e.width <= width_limit && e.height <= screen_height) return height;
+    const TTextExtent e = measure(height);
+    if (e.Width <= width_limit && e.Height <= screen_height) return height;
     if (height - 4 < kMinFontHeight) return height;
     if (pump) pump();
     height -= 4;

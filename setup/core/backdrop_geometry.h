@@ -10,10 +10,10 @@
 namespace setup {
 
 inline constexpr int kPaletteSize = 64;
-using GradientPalette = std::array<TRgb, kPaletteSize>;
+using TGradientPalette = std::array<TRgb, kPaletteSize>;
 
 // Entry i: each background component / 63 * i, truncated (entry 63 is the background, 0 black).
-GradientPalette MakeGradientPalette(const TRgb& background);
+TGradientPalette MakeGradientPalette(const TRgb& background);
 
 // The height of one band for a window HEIGHT pixels high: HEIGHT / 64 + 1 rounded, halves away
 // from zero (480 gives 9, 768 gives 13).
@@ -31,16 +31,16 @@ inline int StartFontHeight(int screen_height) {
   return screen_height / 2;
 }
 
-struct TextExtent {
-  int width = 0;
-  int height = 0;
+struct TTextExtent {
+  int Width = 0;
+  int Height = 0;
 };
 
 // Shrinks the font in steps of 4 pixels from START_HEIGHT while the lettering that MEASURE
 // gives for a height is wider than WIDTH_LIMIT or higher than SCREEN_HEIGHT, and the next step
 // stays at or above kMinFontHeight; PUMP runs before each step. Returns the final height.
 int FitFontHeight(int start_height, int width_limit, int screen_height,
-                  const std::function<TextExtent(int height)>& measure,
+                  const std::function<TTextExtent(int height)>& measure,
                   const std::function<void()>& pump = {});
 
 // The filled part of a bar W pixels wide after DONE of TOTAL files: DONE / TOTAL * W, rounded

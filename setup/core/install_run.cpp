@@ -24,8 +24,8 @@ bool HasEnoughSpace(const SetupScript& script) {
 
 bool CheckFreeSpace(const SetupScript& script, bool german, const TInstallPorts& ports) {
   if (HasEnoughSpace(script)) return true;
-  if (ports.report)
-    ports.report(ui::MB_ICONSTOP,
+  if (ports.Report)
+    ports.Report(ui::MB_ICONSTOP,
                  NoSpaceText(script.DestPath.substr(0, 2), script.MinDiskFree, german),
                  ui::MB_OK | ui::MB_ICONSTOP);
   return false;
@@ -75,13 +75,13 @@ platform::Result<> MakeDirectories(const std::string& dos_path) {
   return platform::Failure(dos_path + ": not a directory");
 }
 
-InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
-                            const TInstallPorts& ports) {
-  InstallOutcome out;
+TInstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
+                             const TInstallPorts& ports) {
+  TInstallOutcome out;
   // The script's paths may name several levels (APPS\FMKEEP, DOC\EN): every one is made.
   auto make = [&out](const std::string& dos_path) {
     if (platform::Result<> made = MakeDirectories(dos_path); !made)
-      out.unmade.push_back(made.error());
+      out.Unmade.push_back(made.error());
   };
   make(script.DestPath);
   for (SubDirEntry& sub : script.SubDirs) {
@@ -92,7 +92,7 @@ InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool 
   const std::optional<fs::path> windows = platform::ToHostPath(paths.WindowsDir);
   const std::optional<fs::path> system = platform::ToHostPath(paths.SystemDir);
   for (FileEntry& e : script.Files) {
-    if (ports.bar_text) ports.bar_text(BarText(e.Description));
+    if (ports.BarText) ports.BarText(BarText(e.Description));
     const std::optional<std::string> target = TargetDirectory(e, script, paths);
     const std::optional<fs::path> target_host =
         target ? platform::ToHostPath(*target) : std::nullopt;
@@ -100,17 +100,17 @@ InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool 
         platform::ToHostPath(paths.SourceDir + "\\" + e.SourceName);
     if (!target_host || !source || !windows || !system) {
       // Nowhere to put it (an unknown destination code) or nothing to read: not installed.
-      out.failed.push_back(e.DestName);
+      out.Failed.push_back(e.DestName);
     } else {
       const platform::ver::FindFileResult found =
           platform::ver::FindFile(e.Shared ? platform::ver::VFFF_ISSHAREDFILE : 0, e.DestName,
                                   *windows, *system, *target_host);
       if (found.flags == platform::ver::VFF_FILEINUSE) {
-        if (ports.report)
-          ports.report(ui::MB_ICONSTOP, FileInUseText(e.DestName, german),
+        if (ports.Report)
+          ports.Report(ui::MB_ICONSTOP, FileInUseText(e.DestName, german),
                        ui::MB_OK | ui::MB_ICONSTOP);
-        out.end = InstallEnd::kFileInUse;
-        out.in_use = e.DestName;
+        out.End = TInstallEnd::kFileInUse;
+        out.InUse = e.DestName;
         return out;
       }
       const platform::ver::InstallFileResult r = platform::ver::InstallFile(
@@ -121,15 +121,15 @@ InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool 
         fs::remove(found.dest_dir / r.temp_name, ec);
       }
       if (!r.installed())
-        out.failed.push_back(e.DestName);
+        out.Failed.push_back(e.DestName);
       else
         e.InstalledDir = found.dest_dir == *target_host
                              ? *target
                              : platform::ToDosPath(found.dest_dir).value_or(*target);
     }
-    ++out.handled;
-    if (ports.done) ports.done(out.handled);
-    if (ports.pump) ports.pump();
+    ++out.Handled;
+    if (ports.Done) ports.Done(out.Handled);
+    if (ports.Pump) ports.Pump();
   }
   return out;
 }

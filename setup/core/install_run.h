@@ -18,10 +18,10 @@
 namespace setup {
 
 struct TInstallPorts {
-  ReportFn report;                                   // a beep and a message box
-  std::function<void()> pump;                        // processes pending window messages
-  std::function<void(const std::string&)> bar_text;  // the bar's text (with its dots)
-  std::function<void(std::size_t done)> done;        // files handled so far
+  TReportFn Report;                                 // a beep and a message box
+  std::function<void()> Pump;                       // processes pending window messages
+  std::function<void(const std::string&)> BarText;  // the bar's text (with its dots)
+  std::function<void(std::size_t done)> Done;       // files handled so far
 };
 
 // The free-space check: the free bytes of the destination path's drive (its first character),
@@ -38,21 +38,21 @@ struct TInstallPorts {
                                                          const SetupScript& script,
                                                          const TSetupPaths& paths);
 
-enum class InstallEnd {
-  kDone,       // every entry was handled (some may have failed: see failed)
+enum class TInstallEnd {
+  kDone,       // every entry was handled (some may have failed: see Failed)
   kFileInUse,  // stopped at a file in use; later entries were not handled
 };
 
-struct InstallOutcome {
-  InstallEnd end = InstallEnd::kDone;
-  std::size_t handled = 0;          // entries handled
-  std::vector<std::string> failed;  // destination names of entries not installed
-  std::string in_use;               // with kFileInUse: the file's destination name
+struct TInstallOutcome {
+  TInstallEnd End = TInstallEnd::kDone;
+  std::size_t Handled = 0;          // entries handled
+  std::vector<std::string> Failed;  // destination names of entries not installed
+  std::string InUse;                // with kFileInUse: the file's destination name
   // Directories that could not be made, each with why ("C:\APPS: Permission denied").
-  std::vector<std::string> unmade;
+  std::vector<std::string> Unmade;
 
   [[nodiscard]] bool Complete() const {
-    return end == InstallEnd::kDone && failed.empty() && unmade.empty();
+    return End == TInstallEnd::kDone && Failed.empty() && Unmade.empty();
   }
 };
 
@@ -61,10 +61,10 @@ struct InstallOutcome {
 platform::Result<> MakeDirectories(const std::string& dos_path);
 
 // Makes the destination directory and the subdirectories (rewriting each SubDirEntry as its
-// full path; those that cannot be made are in `unmade`, and their files then fail), then installs
+// full path; those that cannot be made are in `Unmade`, and their files then fail), then installs
 // every file in order, reporting a file in use and stopping there. Each installed entry's
 // InstalledDir names where it went.
-InstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
-                            const TInstallPorts& ports);
+TInstallOutcome InstallFiles(SetupScript& script, const TSetupPaths& paths, bool german,
+                             const TInstallPorts& ports);
 
 }  // namespace setup

@@ -55,7 +55,7 @@ std::string AddItemCommand(const std::string& command_line, const std::string& t
   return "[AddItem(" + Argument(command_line, true) + "," + Argument(title) + ")]\r\n";
 }
 
-TProgmanLink::TProgmanLink(ReportFn report, bool german)
+TProgmanLink::TProgmanLink(TReportFn report, bool german)
     : report_(std::move(report)), german_(german) {}
 
 TProgmanLink::~TProgmanLink() {

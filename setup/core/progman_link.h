@@ -16,7 +16,7 @@
 namespace setup {
 
 // A report to the user: a beep of kind BEEP, then a message box with FLAGS.
-using ReportFn = std::function<void(unsigned beep, const std::string& text, unsigned flags)>;
+using TReportFn = std::function<void(unsigned beep, const std::string& text, unsigned flags)>;
 
 // The most bytes of a group reply that are looked at.
 inline constexpr std::size_t kMaxGroupReply = 1000000;
@@ -36,7 +36,7 @@ std::string AddItemCommand(const std::string& command_line, const std::string& t
 
 class TProgmanLink {
  public:
-  TProgmanLink(ReportFn report, bool german);
+  TProgmanLink(TReportFn report, bool german);
   ~TProgmanLink();
   TProgmanLink(const TProgmanLink&) = delete;
   TProgmanLink& operator=(const TProgmanLink&) = delete;
@@ -71,7 +71,7 @@ class TProgmanLink {
   [[nodiscard]] bool Execute(const std::string& command);
   void Report(unsigned beep, const std::string& text, unsigned flags);
 
-  ReportFn report_;
+  TReportFn report_;
   bool german_;
   platform::DWORD inst_ = 0;
   platform::HSZ service_ = 0, topic_ = 0, item_ = 0;

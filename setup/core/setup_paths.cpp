@@ -74,7 +74,7 @@ SetupLanguage LanguageOf(const std::string& s_language) {
   std::string code = s_language.substr(0, 3);
   for (char& c : code)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return code == "deu" ? SetupLanguage::German : SetupLanguage::English;
+  return code == "deu" ? SetupLanguage::kGerman : SetupLanguage::kEnglish;
 }
 
 SetupLanguage ReadSetupLanguage() {

@@ -28,7 +28,7 @@ std::string AnsiUpper(std::string text);
 // "Read-only file system"): what MakeSetupPaths ran into when it gave nothing.
 std::string WindowsDirProblem();
 
-enum class SetupLanguage { English, German };
+enum class SetupLanguage { kEnglish, kGerman };
 
 // The language a WIN.INI [intl] sLanguage value chooses: its first three characters in lower
 // case are "deu" for German; anything else is English.

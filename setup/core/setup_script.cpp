@@ -57,7 +57,7 @@ std::string ReadScriptTitle(const std::string& script_file) {
 
 FileEntry ParseFileValue(const std::string& value, SetupLanguage language) {
   FileEntry e;
-  if (language == SetupLanguage::German) {
+  if (language == SetupLanguage::kGerman) {
     const std::size_t comma = value.find(',');
     // Without a comma there is no German field: the whole value stands for it.
     e.Description = DescriptionFrom(value, comma == std::string::npos ? 0 : comma + 1);
@@ -73,9 +73,9 @@ FileEntry ParseFileValue(const std::string& value, SetupLanguage language) {
   return e;
 }
 
-ScriptLoad LoadSetupScript(const std::string& file, const TSetupPaths& paths,
-                           SetupLanguage language, SetupScript& s,
-                           const std::function<void()>& pump) {
+TScriptLoad LoadSetupScript(const std::string& file, const TSetupPaths& paths,
+                            SetupLanguage language, SetupScript& s,
+                            const std::function<void()>& pump) {
   s.FontName = Text("Setup", "FontName", "Arial", kTextBuffer, file);
   s.FontBold = platform::GetPrivateProfileInt("Setup", "FontBold", 1, file) == 1;
   s.FontItalic = platform::GetPrivateProfileInt("Setup", "FontItalic", 1, file) == 1;
@@ -102,7 +102,7 @@ ScriptLoad LoadSetupScript(const std::string& file, const TSetupPaths& paths,
   s.AddToGroup = !s.DefaultGroup.empty();
   s.Group = s.DefaultGroup;
 
-  const bool german = language == SetupLanguage::German;
+  const bool german = language == SetupLanguage::kGerman;
   s.Notice = Text("Text", german ? "GerCopyright" : "EngCopyright", "", kNoticeBuffer, file);
   s.Info = Text("Text", german ? "GerInfo" : "EngInfo", "", kInfoBuffer, file);
   s.EndText = Text("Text", german ? "GerEnd" : "EngEnd", "", kNoticeBuffer, file);

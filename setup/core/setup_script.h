@@ -76,9 +76,9 @@ inline constexpr int kKeyListBuffer = 25000;
 // The title of the script at SCRIPT_FILE (a host path), or the default title.
 std::string ReadScriptTitle(const std::string& script_file);
 
-struct ScriptLoad {
-  bool ok = true;
-  std::string missing;
+struct TScriptLoad {
+  bool Ok = true;
+  std::string Missing;
   // With !ok: the [Files] key whose source file is not there (or is no regular file: a FIFO
   // or a device would leave the installer waiting for ever on its first read).
 };
@@ -86,9 +86,9 @@ struct ScriptLoad {
 // Reads everything but the title from SCRIPT_FILE (a host path; missing reads as empty) into
 // SCRIPT, for the paths and language given; PUMP runs between two entries of [SubDirs] and
 // [Files]. Stops at the first [Files] entry whose source file is missing.
-ScriptLoad LoadSetupScript(const std::string& script_file, const TSetupPaths& paths,
-                           SetupLanguage language, SetupScript& script,
-                           const std::function<void()>& pump = {});
+TScriptLoad LoadSetupScript(const std::string& script_file, const TSetupPaths& paths,
+                            SetupLanguage language, SetupScript& script,
+                            const std::function<void()>& pump = {});
 
 // One [Files] entry: the descriptions and flags of VALUE (English or German), without the
 // names. A value shorter than five characters has no flags ('\0' each).

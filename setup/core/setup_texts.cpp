@@ -7,8 +7,8 @@ namespace setup {
 namespace {
 
 struct TTextPair {
-  const char* english;
-  const char* german;  // UTF-8 here; handed out in code page 1252
+  const char* English;
+  const char* German;  // UTF-8 here; handed out in code page 1252
 };
 
 TTextPair PairOf(TSetupText id) {
@@ -69,7 +69,7 @@ std::string Ansi(const char* utf8) {
 
 std::string SetupText(TSetupText id, bool german) {
   const TTextPair pair = PairOf(id);
-  return Ansi(german ? pair.german : pair.english);
+  return Ansi(german ? pair.German : pair.English);
 }
 
 std::string NoSpaceText(const std::string& drive, unsigned long min_bytes, bool german) {

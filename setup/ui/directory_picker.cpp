@@ -21,8 +21,8 @@ std::string NewDirectoryPath(const std::string& dir, const std::string& name) {
   return root ? dir + name : dir + "\\" + name;
 }
 
-TDirectoryPicker::TDirectoryPicker(QWidget* owner, std::string caption, std::string new_text,
-                                   bool show_new, std::string start_dir, bool german)
+DirectoryPicker::DirectoryPicker(QWidget* owner, std::string caption, std::string new_text,
+                                 bool show_new, std::string start_dir, bool german)
     : TOpenFileDialog(owner, "SDDIALOG", std::move(start_dir)),
       caption_(std::move(caption)),
       new_text_(std::move(new_text)),
@@ -31,7 +31,7 @@ TDirectoryPicker::TDirectoryPicker(QWidget* owner, std::string caption, std::str
   OnCommand(100, [this] { NewDirectory(); });
 }
 
-void TDirectoryPicker::SetupWindow() {
+void DirectoryPicker::SetupWindow() {
   TOpenFileDialog::SetupWindow();
   setWindowTitle(Display(caption_));
   SetItemTextAnsi(100, new_text_);
@@ -41,7 +41,7 @@ void TDirectoryPicker::SetupWindow() {
   ui::CenterOnScreen(this);
 }
 
-void TDirectoryPicker::NewDirectory() {
+void DirectoryPicker::NewDirectory() {
   TNewDirDlg ask(this, new_text_, german_);
   if (ask.Execute() != ui::IDOK) return;
   ui::TWaitCursor wait(ui::Hourglass());
@@ -71,7 +71,7 @@ std::optional<std::string> RunDirectoryPicker(QWidget* owner, const std::string&
                                               const std::string& start_dir, bool german) {
   std::string start = start_dir;
   for (;;) {
-    TDirectoryPicker picker(owner, caption, new_text, show_new, start, german);
+    DirectoryPicker picker(owner, caption, new_text, show_new, start, german);
     const int result = picker.Execute();
     if (result == kPickerReopen) {
       start = picker.NewPath();

@@ -12,10 +12,10 @@ namespace setup {
 // What the picker's OK ended with, and where a new directory asks it to reopen.
 inline constexpr int kPickerReopen = 100;
 
-class TDirectoryPicker : public platform::ui::TOpenFileDialog {
+class DirectoryPicker : public platform::ui::TOpenFileDialog {
  public:
-  TDirectoryPicker(QWidget* owner, std::string caption, std::string new_text, bool show_new,
-                   std::string start_dir, bool german);
+  DirectoryPicker(QWidget* owner, std::string caption, std::string new_text, bool show_new,
+                  std::string start_dir, bool german);
   void SetupWindow() override;
   // After kPickerReopen: the new directory.
   const std::string& NewPath() const { return new_path_; }

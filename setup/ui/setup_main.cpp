@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
   if (setup::NeedsCtl3d()) return 1;
 
   setup::TSetupWin win(
-      {.module_path = SourceModulePath(platform::GetModuleFileName().value_or(std::string())),
-       .silent = silent});
+      {.ModulePath = SourceModulePath(platform::GetModuleFileName().value_or(std::string())),
+       .Silent = silent});
   QObject::connect(&win, &setup::TSetupWin::Ended, &qt,
                    [](int status) { QApplication::exit(status); });
   win.Start();

@@ -62,10 +62,10 @@ TSetupWin::TSetupWin(TSetupOptions options)
   setAttribute(Qt::WA_OpaquePaintEvent);
   OnMessage(UM_CANCELREQUESTED, [this](ui::TMsgParam, ui::TMsgParam) { CancelRequested(); });
   OnMessage(UM_NOTICEACCEPTED, [this](ui::TMsgParam, ui::TMsgParam) {
-    if (state_ == State::Notice) OpenOptions();
+    if (state_ == TState::kNotice) OpenOptions();
   });
   OnMessage(UM_OPTIONSACCEPTED, [this](ui::TMsgParam, ui::TMsgParam) {
-    if (state_ == State::Options) Install();
+    if (state_ == TState::kOptions) Install();
   });
 }
 
@@ -84,14 +84,14 @@ void TSetupWin::Report(unsigned beep, const std::string& text, unsigned flags) {
 }
 
 void TSetupWin::Start() {
-  state_ = State::Loading;
+  state_ = TState::kLoading;
   std::optional<ui::TWaitCursor> wait(std::in_place, ui::Hourglass());
-  const std::optional<TSetupPaths> paths = MakeSetupPaths(setup_options_.module_path);
+  const std::optional<TSetupPaths> paths = MakeSetupPaths(setup_options_.ModulePath);
   if (!paths) {
     // Without its own directory the installer has no script to read; without the Windows
     // directory (drive C: read-only, say) it has nowhere to start, and says why.
-    const bool german = ReadSetupLanguage() == SetupLanguage::German;
-    const bool own_dir = setup_options_.module_path.find('\\') != std::string::npos;
+    const bool german = ReadSetupLanguage() == SetupLanguage::kGerman;
+    const bool own_dir = setup_options_.ModulePath.find('\\') != std::string::npos;
     ui::MessageBeep(ui::MB_ICONSTOP);
     ui::MessageBox(this,
                    own_dir ? WindowsDriveText("C:", WindowsDirProblem(), german)
@@ -108,14 +108,14 @@ void TSetupWin::Start() {
   if (script_file.empty() || !std::filesystem::is_regular_file(script_file, ec)) {
     ui::MessageBeep(ui::MB_ICONSTOP);
     ui::MessageBox(
-        this, SetupText(TSetupText::kMissingFile, ReadSetupLanguage() == SetupLanguage::German),
+        this, SetupText(TSetupText::kMissingFile, ReadSetupLanguage() == SetupLanguage::kGerman),
         SetupText(TSetupText::kDefaultTitle, false), ui::MB_OK | ui::MB_ICONSTOP);
     End(1);
     return;
   }
   script_.Title = ReadScriptTitle(script_file);
   setWindowTitle(Display(script_.Title));
-  german_ = ReadSetupLanguage() == SetupLanguage::German;
+  german_ = ReadSetupLanguage() == SetupLanguage::kGerman;
   ui::SetUiLanguage(german_ ? ui::UiLanguage::German : ui::UiLanguage::English);
 
   wait_ = new TInitWaitDlg(this, script_.Title, german_, paths_.SourceRemovable);
@@ -129,13 +129,13 @@ void TSetupWin::Start() {
       german_);
   (void)link_->Open();  // a failure is reported and leaves the link down, which is asked later
 
-  const ScriptLoad load =
-      LoadSetupScript(script_file, paths_, german_ ? SetupLanguage::German : SetupLanguage::English,
-                      script_, &TSetupWin::Pump);
+  const TScriptLoad load = LoadSetupScript(
+      script_file, paths_, german_ ? SetupLanguage::kGerman : SetupLanguage::kEnglish, script_,
+      &TSetupWin::Pump);
   BuildBackdrop();
   Drop(wait_);
   wait.reset();
-  if (!load.ok) {
+  if (!load.Ok) {
     Report(ui::MB_ICONSTOP, SetupText(TSetupText::kMissingFile, german_),
            ui::MB_OK | ui::MB_ICONSTOP);
     End(1);
@@ -167,9 +167,9 @@ void TSetupWin::BuildBackdrop() {
         QFont f = font_;
         f.setPixelSize(px < 1 ? 1 : px);
         const QFontMetrics fm(f);
-        TextExtent e;
-        for (const QString& line : lines) e.width = std::max(e.width, fm.horizontalAdvance(line));
-        e.height = fm.height() * static_cast<int>(lines.size());
+        TTextExtent e;
+        for (const QString& line : lines) e.Width = std::max(e.Width, fm.horizontalAdvance(line));
+        e.Height = fm.height() * static_cast<int>(lines.size());
         return e;
       },
       &TSetupWin::Pump);
@@ -204,32 +204,32 @@ void TSetupWin::paintEvent(QPaintEvent*) {
 void TSetupWin::closeEvent(QCloseEvent* event) {
   // The window manager's close is a cancel, asked like one; the run itself cannot be stopped.
   event->ignore();
-  if (state_ == State::Notice || state_ == State::Options) PostMessage(UM_CANCELREQUESTED);
+  if (state_ == TState::kNotice || state_ == TState::kOptions) PostMessage(UM_CANCELREQUESTED);
 }
 
 void TSetupWin::OpenNotice() {
-  state_ = State::Notice;
+  state_ = TState::kNotice;
   start_ = new TStartDlg(this, script_, german_);
   start_->Create();
-  if (setup_options_.silent) PostMessage(UM_NOTICEACCEPTED);
+  if (setup_options_.Silent) PostMessage(UM_NOTICEACCEPTED);
 }
 
 void TSetupWin::OpenOptions() {
   Drop(start_);
-  state_ = State::Options;
+  state_ = TState::kOptions;
   options_ = new TOptionsDlg(this, script_, link_ ? link_->Groups() : std::vector<std::string>{},
                              paths_.WindowsDrive, german_);
   options_->Create();
-  if (setup_options_.silent) {
+  if (setup_options_.Silent) {
     options_->TakeChoices();
     PostMessage(UM_OPTIONSACCEPTED);
   }
 }
 
 void TSetupWin::CancelRequested() {
-  if (state_ != State::Notice && state_ != State::Options) return;
+  if (state_ != TState::kNotice && state_ != TState::kOptions) return;
   ui::MessageBeep(ui::MB_ICONQUESTION);
-  QWidget* asker = state_ == State::Notice ? static_cast<QWidget*>(start_) : options_;
+  QWidget* asker = state_ == TState::kNotice ? static_cast<QWidget*>(start_) : options_;
   const int answer =
       ui::MessageBox(asker ? asker : this, SetupText(TSetupText::kCancelQuestion, german_),
                      script_.Title, ui::MB_YESNO | ui::MB_ICONQUESTION);
@@ -238,16 +238,16 @@ void TSetupWin::CancelRequested() {
 
 void TSetupWin::Install() {
   Drop(options_);
-  state_ = State::Installing;
+  state_ = TState::kInstalling;
   for (int i = 0; i < 10; ++i) Pump();
-  const TInstallPorts ports{.report = [this](unsigned beep, const std::string& text,
+  const TInstallPorts ports{.Report = [this](unsigned beep, const std::string& text,
                                              unsigned flags) { Report(beep, text, flags); },
-                            .pump = &TSetupWin::Pump,
-                            .bar_text =
+                            .Pump = &TSetupWin::Pump,
+                            .BarText =
                                 [this](const std::string& text) {
                                   if (progress_) progress_->SetBarText(text);
                                 },
-                            .done =
+                            .Done =
                                 [this](std::size_t done) {
                                   if (progress_) progress_->SetDone(done);
                                 }};
@@ -258,7 +258,7 @@ void TSetupWin::Install() {
   progress_ = new TProgressDlg(this, script_, german_);
   progress_->Create();
   outcome_ = InstallFiles(script_, paths_, german_, ports);
-  if (outcome_.end == InstallEnd::kFileInUse) {
+  if (outcome_.End == TInstallEnd::kFileInUse) {
     Drop(progress_);
     End(1);
     return;
@@ -276,13 +276,13 @@ void TSetupWin::Install() {
   Drop(progress_);
   // Directories and files that did not get in are named before the end, never passed over
   // as done.
-  if (!outcome_.unmade.empty())
-    Report(ui::MB_ICONSTOP, DirectoriesFailedText(outcome_.unmade, german_),
+  if (!outcome_.Unmade.empty())
+    Report(ui::MB_ICONSTOP, DirectoriesFailedText(outcome_.Unmade, german_),
            ui::MB_OK | ui::MB_ICONSTOP);
-  if (!outcome_.failed.empty())
-    Report(ui::MB_ICONSTOP, FilesFailedText(outcome_.failed, german_), ui::MB_OK | ui::MB_ICONSTOP);
-  state_ = State::Finished;
-  if (!script_.EndText.empty() && !setup_options_.silent) {
+  if (!outcome_.Failed.empty())
+    Report(ui::MB_ICONSTOP, FilesFailedText(outcome_.Failed, german_), ui::MB_OK | ui::MB_ICONSTOP);
+  state_ = TState::kFinished;
+  if (!script_.EndText.empty() && !setup_options_.Silent) {
     TTheEndDlg end(this, script_, german_);
     end.Execute();
   }
@@ -293,14 +293,14 @@ void TSetupWin::Install() {
 }
 
 void TSetupWin::End(int status) {
-  if (state_ == State::Ended) return;
+  if (state_ == TState::kEnded) return;
   Drop(wait_);
   Drop(start_);
   Drop(options_);
   Drop(progress_);
   if (link_) link_->Close();
   exit_status_ = status;
-  state_ = State::Ended;
+  state_ = TState::kEnded;
   hide();
   emit Ended(status);
 }

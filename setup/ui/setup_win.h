@@ -24,14 +24,14 @@ class TProgressDlg;
 class TStartDlg;
 
 struct TSetupOptions {
-  std::string module_path;  // the program's own DOS path; the script lies beside it
-  bool silent = false;      // every dialog takes its default, nobody is waited for
+  std::string ModulePath;  // the program's own DOS path; the script lies beside it
+  bool Silent = false;     // every dialog takes its default, nobody is waited for
 };
 
 class TSetupWin : public QWidget, public platform::ui::TResponseTable {
   Q_OBJECT
  public:
-  enum class State { Created, Loading, Notice, Options, Installing, Finished, Ended };
+  enum class TState { kCreated, kLoading, kNotice, kOptions, kInstalling, kFinished, kEnded };
 
   explicit TSetupWin(TSetupOptions options);
   ~TSetupWin() override;
@@ -40,8 +40,8 @@ class TSetupWin : public QWidget, public platform::ui::TResponseTable {
   // backdrop) and opens the first dialog; shows the window over the whole screen.
   void Start();
 
-  State GetState() const { return state_; }
-  [[nodiscard]] bool HasEnded() const { return state_ == State::Ended; }
+  TState GetState() const { return state_; }
+  [[nodiscard]] bool HasEnded() const { return state_ == TState::kEnded; }
   // 0 when every file was installed; 1 otherwise (cancelled, stopped, a file that failed).
   int ExitStatus() const { return exit_status_; }
 
@@ -49,7 +49,7 @@ class TSetupWin : public QWidget, public platform::ui::TResponseTable {
   const TSetupPaths& Paths() const { return paths_; }
   [[nodiscard]] bool German() const { return german_; }
   int FontHeight() const { return font_.pixelSize(); }
-  const InstallOutcome& Outcome() const { return outcome_; }
+  const TInstallOutcome& Outcome() const { return outcome_; }
   TProgmanLink* Link() const { return link_.get(); }
   // The dialog of the current state, or null.
   TStartDlg* StartDialog() const { return start_; }
@@ -76,15 +76,15 @@ class TSetupWin : public QWidget, public platform::ui::TResponseTable {
   static void Pump();
 
   TSetupOptions setup_options_;
-  State state_ = State::Created;
+  TState state_ = TState::kCreated;
   int exit_status_ = 1;
   TSetupPaths paths_;
   SetupScript script_;
   bool german_ = false;
   std::unique_ptr<TProgmanLink> link_;
-  GradientPalette palette_{};
+  TGradientPalette palette_{};
   QFont font_;
-  InstallOutcome outcome_;
+  TInstallOutcome outcome_;
   TInitWaitDlg* wait_ = nullptr;
   TStartDlg* start_ = nullptr;
   TOptionsDlg* options_ = nullptr;

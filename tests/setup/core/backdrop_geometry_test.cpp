@@ -9,13 +9,13 @@ namespace {
 using setup::TRgb;
 
 TEST(BackdropGeometry, ThePaletteRunsFromBlackToTheBackground) {
-  const setup::GradientPalette blue = setup::MakeGradientPalette({0, 0, 255});
+  const setup::TGradientPalette blue = setup::MakeGradientPalette({0, 0, 255});
   EXPECT_EQ(blue[0], (TRgb{0, 0, 0}));
   EXPECT_EQ(blue[1], (TRgb{0, 0, 4}));     // 255 / 63 = 4.05
   EXPECT_EQ(blue[32], (TRgb{0, 0, 129}));  // 129.5
   EXPECT_EQ(blue[62], (TRgb{0, 0, 250}));  // 250.95
   EXPECT_EQ(blue[63], (TRgb{0, 0, 255}));
-  const setup::GradientPalette mixed = setup::MakeGradientPalette({100, 51, 7});
+  const setup::TGradientPalette mixed = setup::MakeGradientPalette({100, 51, 7});
   EXPECT_EQ(mixed[63], (TRgb{100, 51, 7}));
   EXPECT_EQ(mixed[10], (TRgb{15, 8, 1}));  // 15.87, 8.10, 1.11
 }
@@ -39,7 +39,7 @@ TEST(BackdropGeometry, TheLetteringLimit) {
 }
 
 // A lettering whose width and height grow with the font height, as real text does.
-setup::TextExtent Lines(int height, double width_per_pixel, int lines) {
+setup::TTextExtent Lines(int height, double width_per_pixel, int lines) {
   return {static_cast<int>(height * width_per_pixel), height * lines};
 }
 
@@ -74,12 +74,12 @@ TEST(BackdropGeometry, TheShrinkingStopsAtTheLowerBound) {
   int calls = 0;
   const int h = setup::FitFontHeight(240, 457, 480, [&calls](int) {
     ++calls;
-    return setup::TextExtent{100000, 10};
+    return setup::TTextExtent{100000, 10};
   });
   EXPECT_EQ(h, 8);
   EXPECT_EQ(calls, (240 - 8) / 4 + 1);
   // From a height that does not reach 8 in steps of four it stops above it.
-  EXPECT_EQ(setup::FitFontHeight(125, 10, 480, [](int) { return setup::TextExtent{1000, 1}; }), 9);
+  EXPECT_EQ(setup::FitFontHeight(125, 10, 480, [](int) { return setup::TTextExtent{1000, 1}; }), 9);
 }
 
 TEST(BackdropGeometry, TheBarFill) {

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!g.empty() && g.size() <= 255);
     Check(g.find("\r\n") == std::string::npos && g.find('\0') == std::string::npos);
   }
-  for (setup::SetupLanguage l : {setup::SetupLanguage::English, setup::SetupLanguage::German}) {
+  for (setup::SetupLanguage l : {setup::SetupLanguage::kEnglish, setup::SetupLanguage::kGerman}) {
     const setup::FileEntry e = setup::ParseFileValue(bytes, l);
     Check(e.Description.find(',') == std::string::npos);
     Check(e.Description.size() <= bytes.size());
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   paths.SystemDir = "C:\\WINDOWS\\SYSTEM";
   paths.WindowsDrive = "C:";
   setup::SetupScript s;
-  setup::LoadSetupScript(file, paths, setup::SetupLanguage::German, s);
+  setup::LoadSetupScript(file, paths, setup::SetupLanguage::kGerman, s);
   Check(s.MaxLineWidth >= 10 && s.MaxLineWidth <= 100);
   for (const setup::TRgb& c : {s.TextColour, s.BackColour})
     Check(c.Red >= 0 && c.Red <= 255 && c.Green >= 0 && c.Green <= 255 && c.Blue >= 0 &&

@@ -33,15 +33,15 @@ struct Report {
 class InstallRunTest : public SetupTest {
  public:
   setup::TInstallPorts Ports() {
-    return {.report =
+    return {.Report =
                 [this](unsigned beep, const std::string& text, unsigned flags) {
                   reports.push_back({beep, text, flags});
                 },
-            .pump = [this] { ++pumps; },
-            .bar_text = [this](const std::string& text) { bar.push_back(text); },
-            .done = [this](std::size_t n) { done.push_back(n); }};
+            .Pump = [this] { ++pumps; },
+            .BarText = [this](const std::string& text) { bar.push_back(text); },
+            .Done = [this](std::size_t n) { done.push_back(n); }};
   }
-  setup::InstallOutcome Run(setup::SetupScript& s) {
+  setup::TInstallOutcome Run(setup::SetupScript& s) {
     return setup::InstallFiles(s, Paths(), false, Ports());
   }
   // Mounts a tmpfs of SIZE as drive LETTER; false when this process may not mount.
@@ -96,9 +96,9 @@ TEST_F(InstallRunTest, FilesAreExpandedIntoEveryKindOfTarget) {
       "=Help,Hilfe,1,0,0\r\nREADME.TXT=Read me,Lies mich,2,0,0\r\n");
   setup::SetupScript s = Load();
   ASSERT_TRUE(setup::CheckFreeSpace(s, false, Ports()));
-  const setup::InstallOutcome out = Run(s);
+  const setup::TInstallOutcome out = Run(s);
   EXPECT_TRUE(out.Complete());
-  EXPECT_EQ(out.handled, 5u);
+  EXPECT_EQ(out.Handled, 5u);
   const fs::path c = DriveC();
   EXPECT_EQ(zeltest::ReadFile(c / "ZEL/FMKEEP.EXE"), prog);
   EXPECT_EQ(zeltest::ReadFile(c / "WINDOWS/SYSTEM/ZELLIB.DLL"), lib);
@@ -140,12 +140,12 @@ TEST_F(InstallRunTest, ADirectoryThatCannotBeMadeIsReportedWithWhy) {
   fs::create_directories(DriveC() / "ZEL");
   ASSERT_TRUE(zeltest::WriteFile(DriveC() / "ZEL/DOC", "in the way"));
   setup::SetupScript s = Load();
-  const setup::InstallOutcome out = Run(s);
+  const setup::TInstallOutcome out = Run(s);
   EXPECT_FALSE(out.Complete());
-  EXPECT_EQ(out.end, setup::InstallEnd::kDone);
-  ASSERT_EQ(out.unmade.size(), 1u);
-  EXPECT_EQ(out.unmade[0].rfind("C:\\ZEL\\DOC: ", 0), 0u) << out.unmade[0];
-  EXPECT_EQ(out.failed, (std::vector<std::string>{"TWO.TXT"}));
+  EXPECT_EQ(out.End, setup::TInstallEnd::kDone);
+  ASSERT_EQ(out.Unmade.size(), 1u);
+  EXPECT_EQ(out.Unmade[0].rfind("C:\\ZEL\\DOC: ", 0), 0u) << out.Unmade[0];
+  EXPECT_EQ(out.Failed, (std::vector<std::string>{"TWO.TXT"}));
   EXPECT_EQ(zeltest::ReadFile(DriveC() / "ZEL/ONE.TXT"), "one");
   EXPECT_EQ(zeltest::ReadFile(DriveC() / "ZEL/DOC"), "in the way");
 }
@@ -172,17 +172,17 @@ TEST_F(InstallRunTest, ALeftTemporaryFileIsDeletedAndTheFileReported) {
   // A directory under the destination name: the temporary copy cannot be renamed over it.
   fs::create_directories(DriveC() / "ZEL/ONE.TXT");
   setup::SetupScript s = Load();
-  const setup::InstallOutcome out = Run(s);
+  const setup::TInstallOutcome out = Run(s);
   EXPECT_FALSE(out.Complete());
-  EXPECT_EQ(out.end, setup::InstallEnd::kDone);
-  EXPECT_EQ(out.failed, (std::vector<std::string>{"ONE.TXT"}));
+  EXPECT_EQ(out.End, setup::TInstallEnd::kDone);
+  EXPECT_EQ(out.Failed, (std::vector<std::string>{"ONE.TXT"}));
   EXPECT_EQ(zeltest::ReadFile(DriveC() / "ZEL/TWO.TXT"), "two");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(DriveC() / "ZEL"))
     left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
-  EXPECT_EQ(setup::FilesFailedText(out.failed, false),
+  EXPECT_EQ(setup::FilesFailedText(out.Failed, false),
             "These files could not be installed:\r\nONE.TXT\r\nThe installation is not complete.");
 }
 
@@ -233,13 +233,13 @@ TEST_F(InstallRunTest, AFileInUseStopsTheRun) {
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(RunsFrom(running));
   setup::SetupScript s = Load();
-  const setup::InstallOutcome out = Run(s);
+  const setup::TInstallOutcome out = Run(s);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
-  EXPECT_EQ(out.end, setup::InstallEnd::kFileInUse);
+  EXPECT_EQ(out.End, setup::TInstallEnd::kFileInUse);
   EXPECT_FALSE(out.Complete());
-  EXPECT_EQ(out.in_use, "BUSY");
-  EXPECT_EQ(out.handled, 1u);
+  EXPECT_EQ(out.InUse, "BUSY");
+  EXPECT_EQ(out.Handled, 1u);
   EXPECT_EQ(zeltest::ReadFile(DriveC() / "ZEL/ONE.TXT"), "one");
   EXPECT_FALSE(fs::exists(DriveC() / "ZEL/THREE.TXT"));
   ASSERT_EQ(reports.size(), 1u);
@@ -266,10 +266,10 @@ TEST_F(InstallRunTest, ACopyInUseOutsideTheDestinationDoesNotStop) {
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(RunsFrom(old));
   setup::SetupScript s = Load();
-  const setup::InstallOutcome out = Run(s);
+  const setup::TInstallOutcome out = Run(s);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
-  EXPECT_EQ(out.end, setup::InstallEnd::kDone);
+  EXPECT_EQ(out.End, setup::TInstallEnd::kDone);
   EXPECT_TRUE(out.Complete());
   EXPECT_EQ(zeltest::ReadFile(DriveC() / "WINDOWS/SYSTEM/SHARED"), sleeper);
   EXPECT_TRUE(reports.empty());
@@ -283,10 +283,10 @@ TEST_F(InstallRunTest, AnEntryWithoutATargetIsReportedAndTheRestInstalled) {
               "=One,Eins,Q,0,0\r\n" + two + "=Two,Zwei,2,0,0\r\n" + three +
               "=Three,Drei,1,0,0\r\n");
   setup::SetupScript s = Load();
-  const setup::InstallOutcome out = Run(s);
-  EXPECT_EQ(out.failed, (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+  const setup::TInstallOutcome out = Run(s);
+  EXPECT_EQ(out.Failed, (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
   EXPECT_EQ(zeltest::ReadFile(DriveC() / "ZEL/X/THREE.TXT"), "three");
-  EXPECT_EQ(out.handled, 3u);
+  EXPECT_EQ(out.Handled, 3u);
 }
 
 TEST_F(InstallRunTest, TheSpaceCheck) {
@@ -337,9 +337,9 @@ TEST_F(InstallRunTest, ASmallDriveFailsTheCheckAndAFullOneFailsTheCopy) {
   EXPECT_FALSE(setup::CheckFreeSpace(s, false, Ports()));
   s.MinDiskFree = 0;
   ASSERT_TRUE(setup::CheckFreeSpace(s, false, Ports()));
-  const setup::InstallOutcome out = Run(s);
+  const setup::TInstallOutcome out = Run(s);
   EXPECT_FALSE(out.Complete());
-  EXPECT_EQ(out.failed, (std::vector<std::string>{"BIG.DAT"}));
+  EXPECT_EQ(out.Failed, (std::vector<std::string>{"BIG.DAT"}));
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(home_.path() / "mnt_256k/ZEL"))
     left.push_back(e.path().filename());

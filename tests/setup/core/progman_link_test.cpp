@@ -52,7 +52,7 @@ TEST(GroupList, CommandTexts) {
 
 class ProgmanLinkTest : public SetupTest {
  public:
-  setup::ReportFn Reporter() {
+  setup::TReportFn Reporter() {
     return [this](unsigned beep, const std::string& text, unsigned flags) {
       beeps.push_back(beep);
       texts.push_back(text);

@@ -37,8 +37,8 @@ setup::TSetupPaths SetupTest::Paths() const {
 
 setup::SetupScript SetupTest::Load(setup::SetupLanguage language) {
   setup::SetupScript s;
-  const setup::ScriptLoad load = setup::LoadSetupScript(ScriptFile(), Paths(), language, s);
-  EXPECT_TRUE(load.ok) << "missing " << load.missing;
+  const setup::TScriptLoad load = setup::LoadSetupScript(ScriptFile(), Paths(), language, s);
+  EXPECT_TRUE(load.Ok) << "missing " << load.Missing;
   return s;
 }
 

@@ -33,7 +33,7 @@ class SetupTest : public ::testing::Test {
   // The paths of a setup started as C:\MEDIUM\SETUP.
   setup::TSetupPaths Paths() const;
   // The script read for LANGUAGE; fails the test when the read stops.
-  setup::SetupScript Load(setup::SetupLanguage language = setup::SetupLanguage::English);
+  setup::SetupScript Load(setup::SetupLanguage language = setup::SetupLanguage::kEnglish);
 
   zeltest::TempHome home_;
 };

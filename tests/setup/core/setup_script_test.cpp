@@ -75,7 +75,7 @@ TEST_F(SetupTest, EveryKeyIsRead) {
   EXPECT_EQ(s.Notice, "Notice");
   EXPECT_EQ(s.Info, "Info");
   EXPECT_EQ(s.EndText, "End");
-  const setup::SetupScript g = Load(SetupLanguage::German);
+  const setup::SetupScript g = Load(SetupLanguage::kGerman);
   EXPECT_EQ(g.Notice, "Hinweis");
   EXPECT_EQ(g.Info, "Auskunft");
   EXPECT_EQ(g.EndText, "Ende");
@@ -169,15 +169,15 @@ TEST_F(SetupTest, FileValuesGiveDescriptionAndFlags) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const setup::FileEntry e = setup::ParseFileValue(c.value, SetupLanguage::English);
-    const setup::FileEntry g = setup::ParseFileValue(c.value, SetupLanguage::German);
+    const setup::FileEntry e = setup::ParseFileValue(c.value, SetupLanguage::kEnglish);
+    const setup::FileEntry g = setup::ParseFileValue(c.value, SetupLanguage::kGerman);
     EXPECT_EQ(e.Description, c.english);
     EXPECT_EQ(g.Description, c.german);
     EXPECT_EQ(e.DestCode, c.dest);
     EXPECT_EQ(e.Shared, c.shared);
     EXPECT_EQ(e.GroupItem, c.item);
   }
-  const setup::FileEntry shorter = setup::ParseFileValue("a,1", SetupLanguage::English);
+  const setup::FileEntry shorter = setup::ParseFileValue("a,1", SetupLanguage::kEnglish);
   EXPECT_EQ(shorter.DestCode, '\0');
   EXPECT_TRUE(shorter.GroupItem);
 }
@@ -192,7 +192,7 @@ TEST_F(SetupTest, FilesAndSubdirectoriesKeepTheirOrder) {
       prog + "=Forumkeeper,Forumkeeper,0,0,1\r\n" + help +
       "=Help file,Hilfedatei,1,0,0\r\nREADME.TXT=Read me,Lies mich,0,0,0\r\n");
   EXPECT_EQ(prog, "FMKEEP.EX_");
-  const setup::SetupScript s = Load(SetupLanguage::German);
+  const setup::SetupScript s = Load(SetupLanguage::kGerman);
   ASSERT_EQ(s.SubDirs.size(), 2u);
   EXPECT_EQ(s.SubDirs[0].Path, "HELP");
   EXPECT_EQ(s.SubDirs[1].Path, "DATA");
@@ -215,10 +215,10 @@ TEST_F(SetupTest, AMissingFileStopsTheRead) {
       "THREE.TXT=Three,Drei,0,0,0\r\n");
   setup::SetupScript s;
   int pumps = 0;
-  const setup::ScriptLoad load = setup::LoadSetupScript(
-      ScriptFile(), Paths(), SetupLanguage::English, s, [&pumps] { ++pumps; });
-  EXPECT_FALSE(load.ok);
-  EXPECT_EQ(load.missing, "TWO.TXT");
+  const setup::TScriptLoad load = setup::LoadSetupScript(
+      ScriptFile(), Paths(), SetupLanguage::kEnglish, s, [&pumps] { ++pumps; });
+  EXPECT_FALSE(load.Ok);
+  EXPECT_EQ(load.Missing, "TWO.TXT");
   ASSERT_EQ(s.Files.size(), 1u);  // the rest is not read
   EXPECT_EQ(s.Files[0].SourceName, "ONE.TXT");
   EXPECT_EQ(pumps, 2);  // before each entry read
@@ -231,9 +231,9 @@ TEST_F(SetupTest, TheLanguageComesFromWinIni) {
   const struct {
     const char* value;
     SetupLanguage language;
-  } cases[] = {{"DEU", SetupLanguage::German},  {"deutsch", SetupLanguage::German},
-               {"de", SetupLanguage::English},  {"deu", SetupLanguage::German},
-               {"enu", SetupLanguage::English}, {"", SetupLanguage::English}};
+  } cases[] = {{"DEU", SetupLanguage::kGerman},  {"deutsch", SetupLanguage::kGerman},
+               {"de", SetupLanguage::kEnglish},  {"deu", SetupLanguage::kGerman},
+               {"enu", SetupLanguage::kEnglish}, {"", SetupLanguage::kEnglish}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     SetLanguage(c.value);

@@ -40,26 +40,26 @@ TEST_F(ProgmanMediumTest, AScriptedUserInstallsFromTheMediumIntoANewDirectory) {
   rec.OnProblem = [](const std::string& p) { ADD_FAILURE() << p; };
   const std::optional<std::string> module = platform::ToDosPath(BuiltMedium() / "setup");
   ASSERT_TRUE(module);
-  setup::TSetupWin win({.module_path = *module, .silent = false});
+  setup::TSetupWin win({.ModulePath = *module, .Silent = false});
   win.Start();
-  ASSERT_EQ(win.GetState(), setup::TSetupWin::State::Notice);
+  ASSERT_EQ(win.GetState(), setup::TSetupWin::TState::kNotice);
   EXPECT_EQ(win.windowTitle(), "ZEL Forumkeeper Setup");
   ASSERT_TRUE(Until([&] { return win.Link()->GroupsArrived(); }));
   Click(*win.StartDialog(), ui::IDOK);
-  ASSERT_TRUE(Until([&] { return win.GetState() == setup::TSetupWin::State::Options; }));
+  ASSERT_TRUE(Until([&] { return win.GetState() == setup::TSetupWin::TState::kOptions; }));
   setup::TOptionsDlg* options = win.OptionsDialog();
   EXPECT_EQ(options->GetItemText(201), "C:\\ZEL");
   EXPECT_EQ(options->GetComboBox(301)->GetText(), "ZEL Forumkeeper");
 
-  WhenModal<setup::TDirectoryPicker>([](setup::TDirectoryPicker& picker) {
+  WhenModal<setup::DirectoryPicker>([](setup::DirectoryPicker& picker) {
     EXPECT_EQ(picker.CurrentDirectory(), "C:\\");
     WhenModal<setup::TNewDirDlg>([](setup::TNewDirDlg& ask) {
       QTest::keyClicks(ask.GetEdit(100), "FK");
       Click(ask, ui::IDOK);
     });
-    WhenModal<setup::TDirectoryPicker>(
-        [](setup::TDirectoryPicker& again) { Click(again, ui::IDOK); },
-        [](setup::TDirectoryPicker& p) { return p.CurrentDirectory() == "C:\\FK"; });
+    WhenModal<setup::DirectoryPicker>(
+        [](setup::DirectoryPicker& again) { Click(again, ui::IDOK); },
+        [](setup::DirectoryPicker& p) { return p.CurrentDirectory() == "C:\\FK"; });
     Click(picker, 100);
   });
   Click(*options, 202);

@@ -78,12 +78,12 @@ class SetupScreenshotTest : public SetupWinTest, public ::testing::WithParamInte
 TEST_P(SetupScreenshotTest, OptionsOverTheBackdropAndThePicker) {
   auto win = MakeWin();
   win->Start();
-  ASSERT_EQ(win->GetState(), setup::TSetupWin::State::Notice);
+  ASSERT_EQ(win->GetState(), setup::TSetupWin::TState::kNotice);
   Save(Compose(*win, win->StartDialog()), "start");
   Click(*win->StartDialog(), ui::IDOK);
-  ASSERT_TRUE(Until([&] { return win->GetState() == setup::TSetupWin::State::Options; }));
+  ASSERT_TRUE(Until([&] { return win->GetState() == setup::TSetupWin::TState::kOptions; }));
   Save(Compose(*win, win->OptionsDialog()), "options");
-  WhenModal<setup::TDirectoryPicker>([&](setup::TDirectoryPicker& picker) {
+  WhenModal<setup::DirectoryPicker>([&](setup::DirectoryPicker& picker) {
     picker.GetListBox(ui::kDirList)->SetSelIndex(1);
     Save(Compose(*win, &picker), "picker");
     Click(picker, ui::IDCANCEL);

@@ -191,7 +191,7 @@ TEST_F(SetupWinTest, TheBackdropPaintsItsBandsAndShrinksItsLettering) {
 
   const QImage picture = win->grab().toImage();
   ASSERT_EQ(picture.height(), 480);
-  const setup::GradientPalette palette = setup::MakeGradientPalette({0, 0, 255});
+  const setup::TGradientPalette palette = setup::MakeGradientPalette({0, 0, 255});
   const int band = setup::BandHeight(480);
   ASSERT_EQ(band, 9);
   for (int k : {20, 30, 52}) {

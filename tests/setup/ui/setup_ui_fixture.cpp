@@ -21,7 +21,7 @@ void SetupWinTest::SetUp() {
 
 std::unique_ptr<setup::TSetupWin> SetupWinTest::MakeWin(bool silent) {
   return std::make_unique<setup::TSetupWin>(
-      setup::TSetupOptions{.module_path = "C:\\MEDIUM\\setup", .silent = silent});
+      setup::TSetupOptions{.ModulePath = "C:\\MEDIUM\\setup", .Silent = silent});
 }
 
 void SetupWinTest::Click(platform::ui::TDialog& dlg, int id) {

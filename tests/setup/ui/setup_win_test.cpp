@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ui = platform::ui;
-using State = setup::TSetupWin::State;
+using TState = setup::TSetupWin::TState;
 
 class ChainTest : public SetupWinTest {
  public:
@@ -55,13 +55,13 @@ TEST_F(ChainTest, AScriptedUserPicksANewDirectoryAndInstalls) {
 
   auto win = MakeWin();
   win->Start();
-  ASSERT_EQ(win->GetState(), State::Notice);
+  ASSERT_EQ(win->GetState(), TState::kNotice);
   EXPECT_EQ(win->windowTitle(), "ZEL Test Setup");
   ASSERT_TRUE(win->StartDialog());
   EXPECT_EQ(win->StartDialog()->GetItemText(200), "Please read.");
   ASSERT_TRUE(Until([&] { return win->Link()->GroupsArrived(); }));
   Click(*win->StartDialog(), ui::IDOK);
-  ASSERT_TRUE(Until([&] { return win->GetState() == State::Options; }));
+  ASSERT_TRUE(Until([&] { return win->GetState() == TState::kOptions; }));
   setup::TOptionsDlg* options = win->OptionsDialog();
   ASSERT_TRUE(options);
   EXPECT_EQ(options->GetItemText(201), "C:\\ZEL");
@@ -71,7 +71,7 @@ TEST_F(ChainTest, AScriptedUserPicksANewDirectoryAndInstalls) {
 
   // The picker opens at the root of the Windows drive, whatever the destination is.
   std::string first_dir;
-  WhenModal<setup::TDirectoryPicker>([&](setup::TDirectoryPicker& picker) {
+  WhenModal<setup::DirectoryPicker>([&](setup::DirectoryPicker& picker) {
     first_dir = picker.CurrentDirectory();
     const std::vector<std::string> rows = picker.DirectoryRows();
     const auto apps = std::find(rows.begin(), rows.end(), "APPS");
@@ -84,9 +84,9 @@ TEST_F(ChainTest, AScriptedUserPicksANewDirectoryAndInstalls) {
       EXPECT_EQ(name->text(), "FMKEEPER");
       Click(ask, ui::IDOK);
     });
-    WhenModal<setup::TDirectoryPicker>(
-        [](setup::TDirectoryPicker& again) { Click(again, ui::IDOK); },
-        [](setup::TDirectoryPicker& p) { return p.CurrentDirectory() == "C:\\APPS\\FMKEEPER"; });
+    WhenModal<setup::DirectoryPicker>(
+        [](setup::DirectoryPicker& again) { Click(again, ui::IDOK); },
+        [](setup::DirectoryPicker& p) { return p.CurrentDirectory() == "C:\\APPS\\FMKEEPER"; });
     Click(picker, 100);
   });
   Click(*options, 202);
@@ -137,12 +137,12 @@ TEST_F(ChainTest, CancelAnsweredNoKeepsTheDialogAndYesEnds) {
   rec_.Answer(ui::IDYES, "cancel Setup");
   auto win = MakeWin();
   win->Start();
-  ASSERT_EQ(win->GetState(), State::Notice);
+  ASSERT_EQ(win->GetState(), TState::kNotice);
   setup::TStartDlg* start = win->StartDialog();
   Click(*start, ui::IDCANCEL);
   ASSERT_TRUE(Until([&] { return rec_.Boxes().size() == 2; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(win->GetState(), State::Notice);
+  EXPECT_EQ(win->GetState(), TState::kNotice);
   EXPECT_EQ(win->StartDialog(), start);
   EXPECT_TRUE(start->isVisible());
   EXPECT_EQ(start->GetItemText(200), "Please read.");
@@ -150,12 +150,12 @@ TEST_F(ChainTest, CancelAnsweredNoKeepsTheDialogAndYesEnds) {
   EXPECT_EQ(rec_.Boxes()[1].flags, ui::MB_YESNO | ui::MB_ICONQUESTION);
 
   Click(*start, ui::IDOK);
-  ASSERT_TRUE(Until([&] { return win->GetState() == State::Options; }));
+  ASSERT_TRUE(Until([&] { return win->GetState() == TState::kOptions; }));
   setup::TOptionsDlg* options = win->OptionsDialog();
   Click(*options, ui::IDCANCEL);
   ASSERT_TRUE(Until([&] { return rec_.Boxes().size() == 3; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(win->GetState(), State::Options);
+  EXPECT_EQ(win->GetState(), TState::kOptions);
   EXPECT_EQ(options->GetItemText(201), "C:\\ZEL");
   EXPECT_EQ(options->GetComboBox(301)->GetText(), "ZEL Forumkeeper");
   Click(*options, ui::IDCANCEL);
@@ -193,7 +193,7 @@ TEST_F(ChainTest, AFileThatFailsIsNamedBeforeTheEndAndTheRunIsNotASuccess) {
   auto win = MakeWin();
   win->Start();
   Click(*win->StartDialog(), ui::IDOK);
-  ASSERT_TRUE(Until([&] { return win->GetState() == State::Options; }));
+  ASSERT_TRUE(Until([&] { return win->GetState() == TState::kOptions; }));
   Click(*win->OptionsDialog(), ui::IDOK);
   ASSERT_TRUE(Until([&] { return win->HasEnded(); }));
   EXPECT_EQ(win->ExitStatus(), 1);
@@ -203,7 +203,7 @@ TEST_F(ChainTest, AFileThatFailsIsNamedBeforeTheEndAndTheRunIsNotASuccess) {
             "These files could not be installed:\r\nZEL.HLP\r\nThe installation is not complete.");
   EXPECT_EQ(rec_.Boxes()[1].flags, ui::MB_OK | ui::MB_ICONSTOP);
   EXPECT_TRUE(fs::exists(DriveC() / "ZEL/ZELPROG"));
-  EXPECT_EQ(win->Outcome().failed, (std::vector<std::string>{"ZEL.HLP"}));
+  EXPECT_EQ(win->Outcome().Failed, (std::vector<std::string>{"ZEL.HLP"}));
 }
 
 TEST_F(ChainTest, AFileInUseStopsWithoutGroupCommands) {
@@ -370,12 +370,12 @@ TEST_F(ChainTest, GermanTextsFollowWinIni) {
   rec_.Answer(ui::IDOK, "DDE-Verbindung kann nicht gestartet werden!");
   auto win = MakeWin();
   win->Start();
-  ASSERT_EQ(win->GetState(), State::Notice);
+  ASSERT_EQ(win->GetState(), TState::kNotice);
   EXPECT_TRUE(win->German());
   EXPECT_EQ(win->StartDialog()->GetItemText(100), "ACHTUNG !!!");
   EXPECT_EQ(win->StartDialog()->GetItemText(2), "&Abbrechen");
   Click(*win->StartDialog(), ui::IDOK);
-  ASSERT_TRUE(Until([&] { return win->GetState() == State::Options; }));
+  ASSERT_TRUE(Until([&] { return win->GetState() == TState::kOptions; }));
   EXPECT_EQ(win->OptionsDialog()->GetItemText(202), QString::fromUtf8("&Wählen..."));
   EXPECT_EQ(win->OptionsDialog()->GetItemText(300),
             QString::fromUtf8("Programm &einfügen in Gruppe:"));
