@@ -239,7 +239,8 @@ int RunFmkeep(int argc, char** argv, const TPasswordArguments& passwords,
   const bool refuse_second =
       settings_command || (app.UnattendedStart() && ui::IsHeadlessFallback());
   ui::SingleInstance instance(kProgramKey);
-  if (instance.Acquire(/*ask_to_raise=*/!refuse_second) == ui::SingleInstance::Claim::AnotherRuns) {
+  if (instance.Acquire(/*ask_to_raise=*/!refuse_second) ==
+      ui::SingleInstance::Claim::kAnotherRuns) {
     if (!refuse_second) return kExitDone;
     const std::string text = FormatText(Text(TText::kAnotherRuns, SystemWantsGerman()),
                                         Utf8ToCp1252(platform::PlatformHome().string()));

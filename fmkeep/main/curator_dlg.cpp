@@ -268,7 +268,7 @@ void TCuratorDlg::SetLanguage(bool german, bool force) {
     frame->CheckMenuItem(german ? main_id::kCmGerman : main_id::kCmEnglish, true);
   }
   program.UseGerman = german;
-  ui::SetUiLanguage(german ? ui::UiLanguage::German : ui::UiLanguage::English);
+  ui::SetUiLanguage(german ? ui::UiLanguage::kGerman : ui::UiLanguage::kEnglish);
   SetLabels();
   const TIniSettings ini(program.IniPath);
   // The start-up's write stays quiet: the close, which writes the file too, reports it.

@@ -35,12 +35,12 @@ ResId IconResourceOf(const QString& text) {
 
 bool TakesTabByDefault(ControlKind kind) {
   switch (kind) {
-    case ControlKind::PushButton:
-    case ControlKind::CheckBox:
-    case ControlKind::RadioButton:
-    case ControlKind::Edit:
-    case ControlKind::ListBox:
-    case ControlKind::ComboBox:
+    case ControlKind::kPushButton:
+    case ControlKind::kCheckBox:
+    case ControlKind::kRadioButton:
+    case ControlKind::kEdit:
+    case ControlKind::kListBox:
+    case ControlKind::kComboBox:
       return true;
     default:
       return false;
@@ -83,14 +83,14 @@ bool TDialog::Build() {
     if (w->parentWidget() != this) w->setParent(this);
     SetControlId(w, c.id);
     QRect r = DluToPixels(c.rect, units_);
-    if (c.kind == ControlKind::ComboBox) {
+    if (c.kind == ControlKind::kComboBox) {
       // The template gives the dropped-down height; the closed box is as high as Qt needs.
       auto* combo = static_cast<QComboBox*>(w);
       const int closed = combo->sizeHint().height();
       const int row = combo->fontMetrics().height() + 2;
       combo->setMaxVisibleItems(std::max(1, (r.height() - closed) / row));
       r.setHeight(closed);
-    } else if (c.kind == ControlKind::Icon) {
+    } else if (c.kind == ControlKind::kIcon) {
       r.setSize(TIconControl::StandardSize());
     }
     if (auto* list = qobject_cast<TListBox*>(w))
@@ -112,7 +112,7 @@ bool TDialog::Build() {
     const bool tab =
         (c.flags & cf::kTabStop) || (TakesTabByDefault(c.kind) && !(c.flags & cf::kNoTabStop));
     if (tab) {
-      w->setFocusPolicy(c.kind == ControlKind::ScrollBar || c.kind == ControlKind::Custom
+      w->setFocusPolicy(c.kind == ControlKind::kScrollBar || c.kind == ControlKind::kCustom
                             ? Qt::StrongFocus
                             : std::max(w->focusPolicy(), Qt::StrongFocus));
       if (previous_focusable) setTabOrder(previous_focusable, w);
@@ -134,7 +134,7 @@ bool TDialog::Build() {
 
 QWidget* TDialog::MakeControl(const ControlTemplate& c) {
   switch (c.kind) {
-    case ControlKind::Static: {
+    case ControlKind::kStatic: {
       auto* label = new TStaticText(this, c.flags);
       label->setAlignment((c.flags & cf::kCenter)  ? Qt::AlignHCenter | Qt::AlignTop
                           : (c.flags & cf::kRight) ? Qt::AlignRight | Qt::AlignTop
@@ -142,22 +142,22 @@ QWidget* TDialog::MakeControl(const ControlTemplate& c) {
       label->SetText(c.text);
       return label;
     }
-    case ControlKind::GroupBox: {
+    case ControlKind::kGroupBox: {
       auto* box = new QGroupBox(c.text, this);
       box->setFocusPolicy(Qt::NoFocus);
       return box;
     }
-    case ControlKind::PushButton: {
+    case ControlKind::kPushButton: {
       auto* button = new QPushButton(c.text, this);
       button->setAutoDefault(true);
       button->setDefault(c.flags & cf::kDefault);
       return button;
     }
-    case ControlKind::RadioButton:
+    case ControlKind::kRadioButton:
       return new TRadioButton(c.text, this);
-    case ControlKind::CheckBox:
+    case ControlKind::kCheckBox:
       return new TCheckBox(c.text, this);
-    case ControlKind::Edit: {
+    case ControlKind::kEdit: {
       if (c.flags & cf::kMultiLine) {
         auto* edit = new QPlainTextEdit(this);
         edit->setPlainText(QString(c.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -175,22 +175,22 @@ QWidget* TDialog::MakeControl(const ControlTemplate& c) {
       if (c.flags & cf::kRight) edit->setAlignment(Qt::AlignRight);
       return edit;
     }
-    case ControlKind::ListBox: {
+    case ControlKind::kListBox: {
       auto* list = new TListBox(this, c.flags);
       list->setVerticalScrollBarPolicy((c.flags & cf::kVScroll) ? Qt::ScrollBarAsNeeded
                                                                 : Qt::ScrollBarAlwaysOff);
       return list;
     }
-    case ControlKind::ComboBox:
+    case ControlKind::kComboBox:
       return new TComboBox(this, c.flags);
-    case ControlKind::ScrollBar:
+    case ControlKind::kScrollBar:
       return new TScrollBar((c.flags & cf::kVert) ? Qt::Vertical : Qt::Horizontal, this);
-    case ControlKind::Icon: {
+    case ControlKind::kIcon: {
       auto* icon = new TIconControl(this, module_);
       icon->SetIcon(IconResourceOf(c.text));
       return icon;
     }
-    case ControlKind::Frame: {
+    case ControlKind::kFrame: {
       auto* frame = new QFrame(this);
       if (c.flags & (cf::kBlack | cf::kGray)) {
         frame->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -206,7 +206,7 @@ QWidget* TDialog::MakeControl(const ControlTemplate& c) {
       frame->setLineWidth(1);
       return frame;
     }
-    case ControlKind::Custom: {
+    case ControlKind::kCustom: {
       auto* custom = new TCustomControl(this);
       custom->SetText(c.text);
       return custom;
@@ -221,7 +221,7 @@ void TDialog::Connect(QWidget* w, const ControlTemplate& c) {
   w->installEventFilter(this);  // focus notifications
   if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     const bool manual = !(c.flags & cf::kAuto) &&
-                        (c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton);
+                        (c.kind == ControlKind::kCheckBox || c.kind == ControlKind::kRadioButton);
     connect(button, &QAbstractButton::clicked, this, [this, button, id, manual] {
       // A plain (not automatic) check box or radio button is checked by the program only.
       if (manual) {
@@ -638,7 +638,7 @@ int TDialog::GetScrollPos(int id) const {
 int TDialog::DefaultButtonId() const {
   if (template_) {
     for (const ControlTemplate& c : template_->controls)
-      if (c.kind == ControlKind::PushButton && (c.flags & cf::kDefault) && c.id != kNoId) {
+      if (c.kind == ControlKind::kPushButton && (c.flags & cf::kDefault) && c.id != kNoId) {
         const QWidget* w = Control(c.id);
         if (w && w->isEnabled()) return c.id;
       }

@@ -13,18 +13,18 @@ namespace platform::ui {
 
 // Control kinds. The script keyword is given after each.
 enum class ControlKind {
-  Static,       // LTEXT, CTEXT, RTEXT (alignment in the flags)
-  GroupBox,     // GROUPBOX
-  PushButton,   // PUSHBUTTON, DEFPUSHBUTTON (Default flag)
-  RadioButton,  // RADIOBUTTON, AUTORADIOBUTTON (Auto flag)
-  CheckBox,     // CHECKBOX, AUTOCHECKBOX (Auto flag)
-  Edit,         // EDITTEXT
-  ListBox,      // LISTBOX
-  ComboBox,     // COMBOBOX
-  ScrollBar,    // SCROLLBAR (horizontal unless VERT)
-  Icon,         // ICON: the text names the icon resource ("1" or "#1" or a name)
-  Frame,        // FRAME: a rectangle, sunken unless BLACK, GRAY or ETCHED
-  Custom,       // CUSTOM: drawn by the program (owner-drawn statics, user controls)
+  kStatic,       // LTEXT, CTEXT, RTEXT (alignment in the flags)
+  kGroupBox,     // GROUPBOX
+  kPushButton,   // PUSHBUTTON, DEFPUSHBUTTON (Default flag)
+  kRadioButton,  // RADIOBUTTON, AUTORADIOBUTTON (Auto flag)
+  kCheckBox,     // CHECKBOX, AUTOCHECKBOX (Auto flag)
+  kEdit,         // EDITTEXT
+  kListBox,      // LISTBOX
+  kComboBox,     // COMBOBOX
+  kScrollBar,    // SCROLLBAR (horizontal unless VERT)
+  kIcon,         // ICON: the text names the icon resource ("1" or "#1" or a name)
+  kFrame,        // FRAME: a rectangle, sunken unless BLACK, GRAY or ETCHED
+  kCustom,       // CUSTOM: drawn by the program (owner-drawn statics, user controls)
 };
 
 // Control flags; each is one script word (the enumerator name in capitals).
@@ -74,7 +74,7 @@ inline constexpr std::uint32_t kMinimizeBox = 1u << 4;  // MINIMIZEBOX
 inline constexpr int kNoId = -1;  // controls without an id (labels, frames)
 
 struct ControlTemplate {
-  ControlKind kind = ControlKind::Static;
+  ControlKind kind = ControlKind::kStatic;
   int id = kNoId;
   QString text;
   QRect rect;  // dialog units
@@ -96,8 +96,8 @@ struct DialogTemplate {
 };
 
 struct MenuItemTemplate {
-  enum class Kind { Item, Separator, Popup };
-  Kind kind = Kind::Item;
+  enum class Kind { kItem, kSeparator, kPopup };
+  Kind kind = Kind::kItem;
   QString text;
   int id = 0;
   bool checked = false;

@@ -109,7 +109,7 @@ class Parser {
   void StartPart() {
     topic_ = nullptr;
     skipping_ = false;
-    open_ = Open::None;
+    open_ = Open::kNone;
   }
 
  private:
@@ -167,7 +167,7 @@ class Parser {
   void StartTopic(int no, const QString& id) {
     topic_ = nullptr;
     skipping_ = true;
-    open_ = Open::None;
+    open_ = Open::kNone;
     if (id.isEmpty()) return Warn(no, QStringLiteral("topic without an id"));
     if (!ValidId(id)) return Warn(no, QStringLiteral("invalid topic id \"%1\"").arg(id));
     if (file.Find(id)) return Warn(no, QStringLiteral("topic \"%1\" defined twice").arg(id));
@@ -185,24 +185,24 @@ class Parser {
     static const QRegularExpression numbered(QStringLiteral("^\\d+\\.\\s+"));
     using K = HelpBlock::Kind;
     if (line.trimmed().isEmpty()) {
-      open_ = Open::None;
+      open_ = Open::kNone;
       return;
     }
     if (line.startsWith(QLatin1String("== "))) {
-      Add(K::Heading, line.mid(3).trimmed(), no);
-      open_ = Open::None;
+      Add(K::kHeading, line.mid(3).trimmed(), no);
+      open_ = Open::kNone;
     } else if (line.startsWith(QLatin1String("- ")) || line.startsWith(QLatin1String("* "))) {
-      Add(K::Bullet, line.mid(2).trimmed(), no);
-      open_ = Open::Item;
+      Add(K::kBullet, line.mid(2).trimmed(), no);
+      open_ = Open::kItem;
     } else if (auto m = numbered.match(line); m.hasMatch()) {
-      Add(K::Numbered, line.mid(m.capturedLength()).trimmed(), no);
-      open_ = Open::Item;
-    } else if (open_ == Open::Para ||
-               (open_ == Open::Item && line.startsWith(QLatin1String("  ")))) {
+      Add(K::kNumbered, line.mid(m.capturedLength()).trimmed(), no);
+      open_ = Open::kItem;
+    } else if (open_ == Open::kPara ||
+               (open_ == Open::kItem && line.startsWith(QLatin1String("  ")))) {
       topic_->blocks.back().text += QLatin1Char(' ') + line.trimmed();
     } else {
-      Add(K::Paragraph, line.trimmed(), no);
-      open_ = Open::Para;
+      Add(K::kParagraph, line.trimmed(), no);
+      open_ = Open::kPara;
     }
   }
 
@@ -210,11 +210,11 @@ class Parser {
     topic_->blocks.push_back({kind, std::move(text), no});
   }
 
-  enum class Open { None, Para, Item };
+  enum class Open { kNone, kPara, kItem };
   HelpTopic* topic_ = nullptr;  // topics only grow at the back, and this is the back
   bool skipping_ = false;
   bool in_header_ = false;
-  Open open_ = Open::None;
+  Open open_ = Open::kNone;
   QString contents_id_;
   int contents_line_ = 0;
   std::map<std::uint32_t, QString> contexts_;
@@ -255,25 +255,25 @@ std::vector<HelpKeyword> HelpFile::KeywordIndex() const {
 QString HelpFile::TopicHtml(const HelpTopic& topic) const {
   using K = HelpBlock::Kind;
   QString html = QStringLiteral("<h2>%1</h2>\n").arg(topic.title.toHtmlEscaped());
-  K list = K::Paragraph;  // the kind of the list that is open, Paragraph for none
+  K list = K::kParagraph;  // the kind of the list that is open, Paragraph for none
   auto close_list = [&] {
-    if (list == K::Bullet) html += QLatin1String("</ul>\n");
-    if (list == K::Numbered) html += QLatin1String("</ol>\n");
-    list = K::Paragraph;
+    if (list == K::kBullet) html += QLatin1String("</ul>\n");
+    if (list == K::kNumbered) html += QLatin1String("</ol>\n");
+    list = K::kParagraph;
   };
   for (const HelpBlock& b : topic.blocks) {
     QString text = RenderInline(b.text, *this, nullptr);
-    if (b.kind == K::Bullet || b.kind == K::Numbered) {
+    if (b.kind == K::kBullet || b.kind == K::kNumbered) {
       if (list != b.kind) {
         close_list();
-        html += b.kind == K::Bullet ? QLatin1String("<ul>\n") : QLatin1String("<ol>\n");
+        html += b.kind == K::kBullet ? QLatin1String("<ul>\n") : QLatin1String("<ol>\n");
         list = b.kind;
       }
       html += QStringLiteral("<li>%1</li>\n").arg(text);
       continue;
     }
     close_list();
-    if (b.kind == K::Heading)
+    if (b.kind == K::kHeading)
       html += QStringLiteral("<h3>%1</h3>\n").arg(text);
     else
       html += QStringLiteral("<p>%1</p>\n").arg(text);

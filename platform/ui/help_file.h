@@ -13,8 +13,8 @@
 namespace platform::ui {
 
 struct HelpBlock {
-  enum class Kind { Paragraph, Heading, Bullet, Numbered };
-  Kind kind = Kind::Paragraph;
+  enum class Kind { kParagraph, kHeading, kBullet, kNumbered };
+  Kind kind = Kind::kParagraph;
   QString text;  // with inline markup still in it
   int line = 0;
 };

@@ -13,20 +13,20 @@ void AddItems(QWidget* target, const std::vector<MenuItemTemplate>& items,
               const std::function<void(int)>& on_command) {
   for (const MenuItemTemplate& item : items) {
     switch (item.kind) {
-      case MenuItemTemplate::Kind::Separator: {
+      case MenuItemTemplate::Kind::kSeparator: {
         auto* sep = new QAction(target);
         sep->setSeparator(true);
         target->addAction(sep);
         break;
       }
-      case MenuItemTemplate::Kind::Popup: {
+      case MenuItemTemplate::Kind::kPopup: {
         auto* popup = new QMenu(item.text, target);
         AddItems(popup, item.items, on_command);
         popup->setEnabled(!item.grayed);
         target->addAction(popup->menuAction());
         break;
       }
-      case MenuItemTemplate::Kind::Item: {
+      case MenuItemTemplate::Kind::kItem: {
         auto* action = new QAction(item.text, target);
         action->setProperty(kIdProperty, item.id);
         action->setCheckable(true);

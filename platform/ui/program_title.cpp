@@ -7,7 +7,7 @@ std::string& Title() {
   static std::string title;
   return title;
 }
-UiLanguage g_language = UiLanguage::English;
+UiLanguage g_language = UiLanguage::kEnglish;
 }  // namespace
 
 void SetProgramTitle(std::string_view ansi) {

@@ -12,14 +12,14 @@ void SetProgramTitle(std::string_view ansi);
 // The title set last; empty before the first SetProgramTitle.
 const std::string& ProgramTitle();
 
-enum class UiLanguage { English, German };
+enum class UiLanguage { kEnglish, kGerman };
 
 // Language of the standard button labels ("Yes"/"Ja", "Cancel"/"Abbrechen", ...) and of the
 // help viewer. Programs call this whenever their own language flag changes. Default English.
 void SetUiLanguage(UiLanguage language);
 UiLanguage CurrentUiLanguage();
 inline bool UiIsGerman() {
-  return CurrentUiLanguage() == UiLanguage::German;
+  return CurrentUiLanguage() == UiLanguage::kGerman;
 }
 
 }  // namespace platform::ui

@@ -40,7 +40,7 @@ std::vector<Recorder::Event> Recorder::Of(Kind kind) const {
 std::vector<Recorder::Event> Recorder::Sounds() const {
   std::vector<Event> out;
   for (const Event& e : events_)
-    if (e.kind == Kind::SoundStart || e.kind == Kind::SoundStop) out.push_back(e);
+    if (e.kind == Kind::kSoundStart || e.kind == Kind::kSoundStop) out.push_back(e);
   return out;
 }
 
@@ -73,7 +73,7 @@ void Recorder::Problem(std::string message) {
 int Recorder::RecordBox(std::string_view caption, std::string_view text, unsigned flags,
                         int default_answer) {
   Event e;
-  e.kind = Kind::Box;
+  e.kind = Kind::kBox;
   e.caption = caption;
   e.text = text;
   e.flags = flags;
@@ -97,14 +97,14 @@ int Recorder::RecordBox(std::string_view caption, std::string_view text, unsigne
 
 void Recorder::RecordBeep(unsigned kind) {
   Event e;
-  e.kind = Kind::Beep;
+  e.kind = Kind::kBeep;
   e.beep = kind;
   events_.push_back(std::move(e));
 }
 
 void Recorder::RecordSoundStart(std::string sound, unsigned flags) {
   Event e;
-  e.kind = Kind::SoundStart;
+  e.kind = Kind::kSoundStart;
   e.sound = std::move(sound);
   e.sound_flags = flags;
   events_.push_back(std::move(e));
@@ -112,14 +112,14 @@ void Recorder::RecordSoundStart(std::string sound, unsigned flags) {
 
 void Recorder::RecordSoundStop() {
   Event e;
-  e.kind = Kind::SoundStop;
+  e.kind = Kind::kSoundStop;
   events_.push_back(std::move(e));
 }
 
 void Recorder::RecordHelp(std::string_view file, unsigned command, std::uint32_t data,
                           std::string_view key) {
   Event e;
-  e.kind = Kind::Help;
+  e.kind = Kind::kHelp;
   e.help_file = file;
   e.help_command = command;
   e.help_data = data;
@@ -129,15 +129,15 @@ void Recorder::RecordHelp(std::string_view file, unsigned command, std::uint32_t
 
 const char* RecorderKindName(Recorder::Kind kind) {
   switch (kind) {
-    case Recorder::Kind::Box:
+    case Recorder::Kind::kBox:
       return "Box";
-    case Recorder::Kind::Beep:
+    case Recorder::Kind::kBeep:
       return "Beep";
-    case Recorder::Kind::SoundStart:
+    case Recorder::Kind::kSoundStart:
       return "SoundStart";
-    case Recorder::Kind::SoundStop:
+    case Recorder::Kind::kSoundStop:
       return "SoundStop";
-    case Recorder::Kind::Help:
+    case Recorder::Kind::kHelp:
       return "Help";
   }
   return "?";

@@ -25,10 +25,10 @@ namespace platform::ui {
 
 class Recorder {
  public:
-  enum class Kind { Box, Beep, SoundStart, SoundStop, Help };
+  enum class Kind { kBox, kBeep, kSoundStart, kSoundStop, kHelp };
 
   struct Event {
-    Kind kind = Kind::Box;
+    Kind kind = Kind::kBox;
     // Box: caption and text as passed (1252 bytes), flags, the answer given.
     std::string caption;
     std::string text;
@@ -61,10 +61,10 @@ class Recorder {
   void Answer(int id, std::string_view expect_text = {});
 
   const std::vector<Event>& Events() const { return events_; }
-  std::vector<Event> Boxes() const { return Of(Kind::Box); }
-  std::vector<Event> Beeps() const { return Of(Kind::Beep); }
+  std::vector<Event> Boxes() const { return Of(Kind::kBox); }
+  std::vector<Event> Beeps() const { return Of(Kind::kBeep); }
   std::vector<Event> Sounds() const;  // starts and stops
-  std::vector<Event> HelpCalls() const { return Of(Kind::Help); }
+  std::vector<Event> HelpCalls() const { return Of(Kind::kHelp); }
   // The kinds in order, e.g. {Beep, Box, Beep, Box}: for asserting "a beep before each box".
   std::vector<Kind> Sequence() const;
 

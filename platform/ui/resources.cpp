@@ -60,7 +60,7 @@ std::optional<QByteArray> ResourceModule::LoadData(const ResId& type, const ResI
 namespace {
 
 struct Token {
-  enum class Type { Word, Number, String, Comma };
+  enum class Type { kWord, kNumber, kString, kComma };
   Type type;
   QString text;  // words in capitals; strings unescaped
   int number = 0;
@@ -77,28 +77,28 @@ constexpr std::uint32_t kCommonFlags =
     cf::kGroup | cf::kTabStop | cf::kNoTabStop | cf::kDisabled | cf::kHidden;
 
 const KindInfo kKinds[] = {
-    {"LTEXT", ControlKind::Static, 0, cf::kNoPrefix},
-    {"CTEXT", ControlKind::Static, cf::kCenter, cf::kNoPrefix},
-    {"RTEXT", ControlKind::Static, cf::kRight, cf::kNoPrefix},
-    {"GROUPBOX", ControlKind::GroupBox, cf::kGroup, 0},
-    {"PUSHBUTTON", ControlKind::PushButton, 0, 0},
-    {"DEFPUSHBUTTON", ControlKind::PushButton, cf::kDefault, 0},
-    {"RADIOBUTTON", ControlKind::RadioButton, 0, 0},
-    {"AUTORADIOBUTTON", ControlKind::RadioButton, cf::kAuto, 0},
-    {"CHECKBOX", ControlKind::CheckBox, 0, 0},
-    {"AUTOCHECKBOX", ControlKind::CheckBox, cf::kAuto, 0},
-    {"EDITTEXT", ControlKind::Edit, 0,
+    {"LTEXT", ControlKind::kStatic, 0, cf::kNoPrefix},
+    {"CTEXT", ControlKind::kStatic, cf::kCenter, cf::kNoPrefix},
+    {"RTEXT", ControlKind::kStatic, cf::kRight, cf::kNoPrefix},
+    {"GROUPBOX", ControlKind::kGroupBox, cf::kGroup, 0},
+    {"PUSHBUTTON", ControlKind::kPushButton, 0, 0},
+    {"DEFPUSHBUTTON", ControlKind::kPushButton, cf::kDefault, 0},
+    {"RADIOBUTTON", ControlKind::kRadioButton, 0, 0},
+    {"AUTORADIOBUTTON", ControlKind::kRadioButton, cf::kAuto, 0},
+    {"CHECKBOX", ControlKind::kCheckBox, 0, 0},
+    {"AUTOCHECKBOX", ControlKind::kCheckBox, cf::kAuto, 0},
+    {"EDITTEXT", ControlKind::kEdit, 0,
      cf::kReadOnly | cf::kNumber | cf::kMultiLine | cf::kAutoHScroll | cf::kVScroll | cf::kBorder |
          cf::kCenter | cf::kRight},
-    {"LISTBOX", ControlKind::ListBox, 0,
+    {"LISTBOX", ControlKind::kListBox, 0,
      cf::kVScroll | cf::kSort | cf::kOwnerDrawFixed | cf::kNotify | cf::kExtendedSel |
          cf::kMultipleSel | cf::kHasStrings | cf::kNoIntegralHeight | cf::kBorder},
-    {"COMBOBOX", ControlKind::ComboBox, 0,
+    {"COMBOBOX", ControlKind::kComboBox, 0,
      cf::kVScroll | cf::kSort | cf::kDropDownList | cf::kDropDown | cf::kHasStrings},
-    {"SCROLLBAR", ControlKind::ScrollBar, 0, cf::kVert},
-    {"ICON", ControlKind::Icon, 0, 0},
-    {"FRAME", ControlKind::Frame, 0, cf::kSunken | cf::kBlack | cf::kGray | cf::kEtched},
-    {"CUSTOM", ControlKind::Custom, 0, cf::kBorder | cf::kNotify},
+    {"SCROLLBAR", ControlKind::kScrollBar, 0, cf::kVert},
+    {"ICON", ControlKind::kIcon, 0, 0},
+    {"FRAME", ControlKind::kFrame, 0, cf::kSunken | cf::kBlack | cf::kGray | cf::kEtched},
+    {"CUSTOM", ControlKind::kCustom, 0, cf::kBorder | cf::kNotify},
 };
 
 struct FlagWord {
@@ -163,7 +163,7 @@ class ResourceScriptParser {
     while (NextLine(st)) {
       if (st.tokens.isEmpty()) continue;
       const Token& head = st.tokens.front();
-      if (head.type != Token::Type::Word) return Fail(st, "expected a statement keyword");
+      if (head.type != Token::Type::kWord) return Fail(st, "expected a statement keyword");
       const QString& kw = head.text;
       bool ok = false;
       if (kw == "INCLUDE") {
@@ -216,7 +216,7 @@ class ResourceScriptParser {
       } else if (c == '#' || (c == '/' && i + 1 < n && line[i + 1] == '/')) {
         break;
       } else if (c == ',') {
-        st.tokens.append({Token::Type::Comma, QStringLiteral(","), 0});
+        st.tokens.append({Token::Type::kComma, QStringLiteral(","), 0});
         ++i;
       } else if (c == '"') {
         QString s;
@@ -246,7 +246,7 @@ class ResourceScriptParser {
           }
         }
         if (!closed) return LexFail(st, QStringLiteral("unterminated string"));
-        st.tokens.append({Token::Type::String, s, 0});
+        st.tokens.append({Token::Type::kString, s, 0});
       } else if (c.isDigit() || (c == '-' && i + 1 < n && line[i + 1].isDigit())) {
         int j = i + 1;
         while (j < n && line[j].isDigit()) ++j;
@@ -255,12 +255,12 @@ class ResourceScriptParser {
         if (!ok) return LexFail(st, QStringLiteral("number out of range"));
         if (j < n && (line[j].isLetter() || line[j] == '_'))
           return LexFail(st, QStringLiteral("malformed number"));
-        st.tokens.append({Token::Type::Number, line.mid(i, j - i), v});
+        st.tokens.append({Token::Type::kNumber, line.mid(i, j - i), v});
         i = j;
       } else if (c.isLetter() || c == '_') {
         int j = i + 1;
         while (j < n && (line[j].isLetterOrNumber() || line[j] == '_')) ++j;
-        st.tokens.append({Token::Type::Word, line.mid(i, j - i).toUpper(), 0});
+        st.tokens.append({Token::Type::kWord, line.mid(i, j - i).toUpper(), 0});
         i = j;
       } else {
         return LexFail(st, QStringLiteral("unexpected character '%1'").arg(c));
@@ -294,7 +294,7 @@ class ResourceScriptParser {
   }
 
   bool TakeWord(State& st, const char* word) {
-    if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::Word ||
+    if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::kWord ||
         st.tokens[st.pos].text != QLatin1String(word))
       return false;
     ++st.pos;
@@ -302,31 +302,31 @@ class ResourceScriptParser {
   }
 
   bool TakeNumber(State& st, int* v, const char* what) {
-    if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::Number)
+    if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::kNumber)
       return Fail(st, QStringLiteral("expected %1").arg(QString::fromUtf8(what)));
     *v = st.tokens[st.pos++].number;
     return true;
   }
 
   bool TakeString(State& st, QString* s, const char* what) {
-    if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::String)
+    if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::kString)
       return Fail(st, QStringLiteral("expected %1 in quotes").arg(QString::fromUtf8(what)));
     *s = st.tokens[st.pos++].text;
     return true;
   }
 
   bool TakeComma(State& st) {
-    if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::Comma) return Fail(st, "expected ','");
+    if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::kComma) return Fail(st, "expected ','");
     ++st.pos;
     return true;
   }
 
   bool TakeId(State& st, ResId* id, const char* what) {
-    if (!AtEnd(st) && st.tokens[st.pos].type == Token::Type::Number) {
+    if (!AtEnd(st) && st.tokens[st.pos].type == Token::Type::kNumber) {
       *id = ResId(st.tokens[st.pos++].number);
       return true;
     }
-    if (!AtEnd(st) && st.tokens[st.pos].type == Token::Type::String &&
+    if (!AtEnd(st) && st.tokens[st.pos].type == Token::Type::kString &&
         !st.tokens[st.pos].text.isEmpty()) {
       *id = ResId(st.tokens[st.pos++].text);
       return true;
@@ -438,7 +438,7 @@ class ResourceScriptParser {
       if (!TakeWord(st, "CONTROL")) return Fail(st, "expected CONTROL or END");
       ControlTemplate c;
       c.line = st.line;
-      if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::Word)
+      if (AtEnd(st) || st.tokens[st.pos].type != Token::Type::kWord)
         return Fail(st, "expected a control kind");
       const QString kind_word = st.tokens[st.pos++].text;
       const KindInfo* kind = nullptr;
@@ -469,7 +469,7 @@ class ResourceScriptParser {
         return Fail(st, "EXTENDEDSEL and MULTIPLESEL exclude each other");
       if ((c.flags & cf::kTabStop) && (c.flags & cf::kNoTabStop))
         return Fail(st, "TABSTOP and NOTABSTOP exclude each other");
-      if (c.kind == ControlKind::Icon && c.text.isEmpty())
+      if (c.kind == ControlKind::kIcon && c.text.isEmpty())
         return Fail(st, "an ICON control names its icon resource");
       dlg.controls.push_back(std::move(c));
     }
@@ -479,7 +479,7 @@ class ResourceScriptParser {
 
   template <size_t N>
   bool TakeFlagWord(State& st, const FlagWord (&table)[N], std::uint32_t* bit, const char* what) {
-    if (st.tokens[st.pos].type != Token::Type::Word)
+    if (st.tokens[st.pos].type != Token::Type::kWord)
       return Fail(st, QStringLiteral("unexpected '%1'").arg(st.tokens[st.pos].text));
     const QString& w = st.tokens[st.pos].text;
     for (const FlagWord& f : table) {
@@ -515,11 +515,11 @@ class ResourceScriptParser {
       if (TakeWord(st, "END")) return ExpectEnd(st);
       MenuItemTemplate item;
       if (TakeWord(st, "SEPARATOR")) {
-        item.kind = MenuItemTemplate::Kind::Separator;
+        item.kind = MenuItemTemplate::Kind::kSeparator;
         if (!ExpectEnd(st)) return false;
       } else if (TakeWord(st, "MENUITEM")) {
         if (TakeWord(st, "SEPARATOR")) {
-          item.kind = MenuItemTemplate::Kind::Separator;
+          item.kind = MenuItemTemplate::Kind::kSeparator;
           if (!ExpectEnd(st)) return false;
         } else {
           if (!TakeString(st, &item.text, "the item text") ||
@@ -536,7 +536,7 @@ class ResourceScriptParser {
           }
         }
       } else if (TakeWord(st, "POPUP")) {
-        item.kind = MenuItemTemplate::Kind::Popup;
+        item.kind = MenuItemTemplate::Kind::kPopup;
         if (!TakeString(st, &item.text, "the pop-up text")) return false;
         if (TakeWord(st, "GRAYED")) item.grayed = true;
         if (!ExpectEnd(st)) return false;

@@ -78,16 +78,16 @@ SingleInstance::~SingleInstance() {
 }
 
 SingleInstance::Claim SingleInstance::Acquire(bool ask_to_raise) {
-  if (lock_fd_ >= 0) return Claim::First;
+  if (lock_fd_ >= 0) return Claim::kFirst;
   int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::fprintf(stderr, "single instance: cannot open %s\n", lock_path_.c_str());
-    return Claim::Failed;
+    return Claim::kFailed;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     if (ask_to_raise) AskToRaise();
-    return Claim::AnotherRuns;
+    return Claim::kAnotherRuns;
   }
   lock_fd_ = fd;
   // The pid is only for people looking at the file.
@@ -98,7 +98,7 @@ SingleInstance::Claim SingleInstance::Acquire(bool ask_to_raise) {
   }
   if (!Listen())
     std::fprintf(stderr, "single instance: cannot listen on %s\n", socket_path_.c_str());
-  return Claim::First;
+  return Claim::kFirst;
 }
 
 bool SingleInstance::Listen() {

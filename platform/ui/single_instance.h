@@ -2,7 +2,7 @@
 // One running instance per program and platform home.
 //
 //   platform::ui::SingleInstance instance("fmkeep");
-//   if (instance.Acquire() == SingleInstance::Claim::AnotherRuns) return 0;  // it was raised
+//   if (instance.Acquire() == SingleInstance::Claim::kAnotherRuns) return 0;  // it was raised
 //   QObject::connect(&instance, &SingleInstance::RaiseRequested,
 //                    [&] { platform::ui::RaiseMainWindow(&frame); });
 //
@@ -27,9 +27,9 @@ class SingleInstance : public QObject {
 
  public:
   enum class Claim {
-    First,        // this process is the instance; RaiseRequested may follow
-    AnotherRuns,  // end this process
-    Failed,       // the lock could not be made (unwritable home): go on as if First
+    kFirst,        // this process is the instance; RaiseRequested may follow
+    kAnotherRuns,  // end this process
+    kFailed,       // the lock could not be made (unwritable home): go on as if kFirst
   };
 
   // name: the program's key, e.g. "fmkeep"; characters other than letters, digits, '.', '-'

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
 
   // A second installer ends at once, showing nothing.
   platform::ui::SingleInstance instance("setup");
-  if (instance.Acquire(false) == platform::ui::SingleInstance::Claim::AnotherRuns) return 1;
+  if (instance.Acquire(false) == platform::ui::SingleInstance::Claim::kAnotherRuns) return 1;
 
   // Systems before 3.12 would need the 3-D controls library, which does not exist here: the
   // installer would end without showing anything. This platform is 3.95.

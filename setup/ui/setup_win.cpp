@@ -116,7 +116,7 @@ void TSetupWin::Start() {
   script_.Title = ReadScriptTitle(script_file);
   setWindowTitle(Display(script_.Title));
   german_ = ReadSetupLanguage() == SetupLanguage::kGerman;
-  ui::SetUiLanguage(german_ ? ui::UiLanguage::German : ui::UiLanguage::English);
+  ui::SetUiLanguage(german_ ? ui::UiLanguage::kGerman : ui::UiLanguage::kEnglish);
 
   wait_ = new TInitWaitDlg(this, script_.Title, german_, paths_.SourceRemovable);
   wait_->Create();

@@ -182,8 +182,8 @@ TEST_F(BbsAccessTest, CancelStillTriesOnceMoreThenEnds) {
   EXPECT_EQ(boxes[1].flags, ui::MB_OK | ui::MB_ICONEXCLAMATION);
   EXPECT_EQ(recorder_.Sequence(),
             (std::vector<platform::ui::Recorder::Kind>{
-                platform::ui::Recorder::Kind::Beep, platform::ui::Recorder::Kind::Box,
-                platform::ui::Recorder::Kind::Beep, platform::ui::Recorder::Kind::Box}));
+                platform::ui::Recorder::Kind::kBeep, platform::ui::Recorder::Kind::kBox,
+                platform::ui::Recorder::Kind::kBeep, platform::ui::Recorder::Kind::kBox}));
   EXPECT_EQ(hooks_.closed, 1);
   EXPECT_TRUE(app_->QuitRequested());
   EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitFailure);

@@ -43,7 +43,7 @@ class GrailLinkTest : public AppTest {
     ASSERT_EQ(recorder_.Beeps().size(), 1u);
     EXPECT_EQ(recorder_.Beeps()[0].beep, icon);
     EXPECT_EQ(recorder_.Sequence(),
-              (std::vector<Recorder::Kind>{Recorder::Kind::Beep, Recorder::Kind::Box}));
+              (std::vector<Recorder::Kind>{Recorder::Kind::kBeep, Recorder::Kind::kBox}));
     EXPECT_TRUE(app_->QuitRequested());
     EXPECT_EQ(app_->ExitStatus(), fmkeep::kExitFailure);
   }

@@ -51,10 +51,10 @@ TEST(AboutDlgTest, OpensWithTheLogoTheSoundAndTheDelayedRoll) {
     });
     const auto sounds = rec.Sounds();
     ASSERT_EQ(sounds.size(), 2u);
-    EXPECT_EQ(sounds[0].kind, Kind::SoundStart);
+    EXPECT_EQ(sounds[0].kind, Kind::kSoundStart);
     EXPECT_EQ(sounds[0].sound, "ABOUT");
     EXPECT_EQ(sounds[0].sound_flags, ui::SND_ASYNC | ui::SND_MEMORY);
-    EXPECT_EQ(sounds[1].kind, Kind::SoundStop) << "OK stops the sound";
+    EXPECT_EQ(sounds[1].kind, Kind::kSoundStop) << "OK stops the sound";
     EXPECT_TRUE(rec.Boxes().empty());
   }
 }
@@ -125,7 +125,7 @@ TEST(AboutDlgTest, OnlyOkClosesItAndClosingStopsTheSoundAndTheTimers) {
   ASSERT_NE(seen, nullptr);
   const auto sounds = rec.Sounds();
   ASSERT_EQ(sounds.size(), 2u);
-  EXPECT_EQ(sounds[1].kind, Kind::SoundStop);
+  EXPECT_EQ(sounds[1].kind, Kind::kSoundStop);
 }
 
 TEST(AboutDlgTest, TheCreditsAreSevenLinesTwoLinesAndAClosingLineBetweenRules) {

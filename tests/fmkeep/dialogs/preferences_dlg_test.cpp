@@ -287,7 +287,7 @@ TEST_F(PreferencesDlgTest, AFileThatCannotBeWrittenIsReportedAndTheValuesStillHo
   ASSERT_EQ(rec.Boxes().size(), 1u);
   EXPECT_EQ(rec.Boxes()[0].flags, ui::MB_OK | ui::MB_ICONEXCLAMATION);
   EXPECT_EQ(rec.Sequence(),
-            (std::vector<ui::Recorder::Kind>{ui::Recorder::Kind::Beep, ui::Recorder::Kind::Box}));
+            (std::vector<ui::Recorder::Kind>{ui::Recorder::Kind::kBeep, ui::Recorder::Kind::kBox}));
   EXPECT_TRUE(rec.Problems().empty());
 }
 

@@ -64,7 +64,7 @@ TEST_F(CuratorWindowTest, FirstStartMakesAndSavesTheSettings) {
   ASSERT_EQ(rec_.Boxes().size(), 1u);
   EXPECT_EQ(rec_.Boxes()[0].text, kAdded);
   EXPECT_EQ(rec_.Boxes()[0].caption, "ZEL Forumkeeper");
-  EXPECT_EQ(rec_.Sequence(), (std::vector{ui::Recorder::Kind::Beep, ui::Recorder::Kind::Box}));
+  EXPECT_EQ(rec_.Sequence(), (std::vector{ui::Recorder::Kind::kBeep, ui::Recorder::Kind::kBox}));
   // Every conference has a setting with the defaults, saved to the file.
   const fmkeep::TDecodedSettings saved =
       fmkeep::DecodeSettings(zeltest::ReadFile(dir_ / "FMKEEP.CFG"));

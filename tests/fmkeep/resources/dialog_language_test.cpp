@@ -67,18 +67,18 @@ Room RoomFor(const QWidget* w, ControlKind kind, const QString& text) {
   Room room{fm.horizontalAdvance(shown), w->contentsRect().width()};
   const QStyle* style = w->style();
   switch (kind) {
-    case ControlKind::CheckBox:
+    case ControlKind::kCheckBox:
       room.available -= style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
       break;
-    case ControlKind::RadioButton:
+    case ControlKind::kRadioButton:
       room.available -= style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
                         style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
       break;
-    case ControlKind::PushButton:
+    case ControlKind::kPushButton:
       room.available -= 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
       break;
-    case ControlKind::GroupBox:
+    case ControlKind::kGroupBox:
       room.available -= 2 * fm.horizontalAdvance(QLatin1Char(' ')) + 8;
       break;
     default:
@@ -89,11 +89,11 @@ Room RoomFor(const QWidget* w, ControlKind kind, const QString& text) {
 
 bool Labelled(ControlKind kind) {
   switch (kind) {
-    case ControlKind::Static:
-    case ControlKind::GroupBox:
-    case ControlKind::PushButton:
-    case ControlKind::RadioButton:
-    case ControlKind::CheckBox:
+    case ControlKind::kStatic:
+    case ControlKind::kGroupBox:
+    case ControlKind::kPushButton:
+    case ControlKind::kRadioButton:
+    case ControlKind::kCheckBox:
       return true;
     default:
       return false;
@@ -201,7 +201,7 @@ TEST(DialogLanguages, EveryTextTheProgramPutsIntoALineFitsIt) {
       ASSERT_TRUE(built.ok());
       const QWidget* w = built.dialog().Control(line.id);
       ASSERT_NE(w, nullptr) << line.id;
-      const Room room = RoomFor(w, ControlKind::Static, text);
+      const Room room = RoomFor(w, ControlKind::kStatic, text);
       EXPECT_LE(room.needed, room.available)
           << name.toStdString() << " " << line.id << " needs " << room.needed << " of "
           << room.available << " pixels";

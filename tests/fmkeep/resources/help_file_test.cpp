@@ -85,7 +85,7 @@ TEST(HelpFile, TheIndexNamesEveryMenuCommandAndTheMainSubjects) {
   // Menu texts without their mnemonic and without a trailing "...".
   std::function<void(const std::vector<MenuItemTemplate>&)> check = [&](const auto& items) {
     for (const MenuItemTemplate& item : items) {
-      if (item.kind == MenuItemTemplate::Kind::Separator) continue;
+      if (item.kind == MenuItemTemplate::Kind::kSeparator) continue;
       QString key = item.text;
       key.remove(QLatin1Char('&'));
       if (key.endsWith(QStringLiteral("..."))) key.chop(3);
@@ -129,7 +129,7 @@ TEST(HelpFile, TheGermanPartHasEveryTopicAndTheGermanMenuInItsIndex) {
   ASSERT_NE(menu, nullptr);
   std::function<void(const std::vector<MenuItemTemplate>&)> check = [&](const auto& items) {
     for (const MenuItemTemplate& item : items) {
-      if (item.kind == MenuItemTemplate::Kind::Separator) continue;
+      if (item.kind == MenuItemTemplate::Kind::kSeparator) continue;
       QString key = item.text;
       key.remove(QLatin1Char('&'));
       if (key.endsWith(QStringLiteral("..."))) key.chop(3);

@@ -16,7 +16,7 @@ using Kind = MenuItemTemplate::Kind;
 
 void CollectIds(const std::vector<MenuItemTemplate>& items, std::vector<int>* ids) {
   for (const MenuItemTemplate& item : items) {
-    if (item.kind == Kind::Item) ids->push_back(item.id);
+    if (item.kind == Kind::kItem) ids->push_back(item.id);
     CollectIds(item.items, ids);
   }
 }
@@ -26,16 +26,16 @@ void CollectIds(const std::vector<MenuItemTemplate>& items, std::vector<int>* id
 std::string Shape(const std::vector<MenuItemTemplate>& items) {
   std::string s;
   for (const MenuItemTemplate& item : items) {
-    if (item.kind == Kind::Popup) s += "P[" + Shape(item.items) + "]";
-    if (item.kind == Kind::Separator) s += "S";
-    if (item.kind == Kind::Item) s += "I";
+    if (item.kind == Kind::kPopup) s += "P[" + Shape(item.items) + "]";
+    if (item.kind == Kind::kSeparator) s += "S";
+    if (item.kind == Kind::kItem) s += "I";
   }
   return s;
 }
 
 const MenuItemTemplate* FindItem(const std::vector<MenuItemTemplate>& items, int id) {
   for (const MenuItemTemplate& item : items) {
-    if (item.kind == Kind::Item && item.id == id) return &item;
+    if (item.kind == Kind::kItem && item.id == id) return &item;
     if (const MenuItemTemplate* inner = FindItem(item.items, id)) return inner;
   }
   return nullptr;
@@ -117,7 +117,7 @@ TEST(Menus, PopUpsAreNamedAndTheLanguagePopUpListsItsOwnLanguageFirst) {
     // The program checks the language in the third item of the third pop-up.
     ASSERT_GE(m->items[2].items.size(), 3u);
     const MenuItemTemplate& language = m->items[2].items[2];
-    EXPECT_EQ(language.kind, Kind::Popup);
+    EXPECT_EQ(language.kind, Kind::kPopup);
     EXPECT_EQ(language.text, QString::fromUtf8(c.language));
     std::vector<int> order;
     for (const MenuItemTemplate& item : language.items) order.push_back(item.id);

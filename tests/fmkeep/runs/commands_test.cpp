@@ -50,7 +50,7 @@ TEST_F(CommandsTest, StatisticsCountTheWholeSystemAndWhatTheRunsWouldDo) {
     ui::Recorder rec;
     fmkeep::CmStatistics(host);
     ASSERT_EQ(rec.Boxes().size(), 1u);
-    EXPECT_EQ(rec.Sequence(), (std::vector<Kind>{Kind::Beep, Kind::Box}));
+    EXPECT_EQ(rec.Sequence(), (std::vector<Kind>{Kind::kBeep, Kind::kBox}));
     EXPECT_EQ(rec.Beeps()[0].beep, ui::MB_ICONINFORMATION);
     EXPECT_EQ(rec.Boxes()[0].flags, ui::MB_OK);
     EXPECT_EQ(rec.Boxes()[0].text, fmkeep::StatisticsText(german, 2, 4, 3, 0, 3));
@@ -169,7 +169,7 @@ TEST_F(PreferencesCommandTest, ChangedDefaultsAskWhetherToApplyThem) {
     EXPECT_EQ(host.program.Days, 45);
     ASSERT_EQ(rec.Boxes().size(), 1u);
     EXPECT_EQ(rec.Boxes()[0].flags, ui::MB_YESNO | ui::MB_ICONQUESTION);
-    EXPECT_EQ(rec.Sequence(), (std::vector<Kind>{Kind::Beep, Kind::Box}));
+    EXPECT_EQ(rec.Sequence(), (std::vector<Kind>{Kind::kBeep, Kind::kBox}));
     EXPECT_TRUE(rec.Problems().empty());
     const bool applied = answer == ui::IDYES;
     EXPECT_EQ(Setting(1).MaxAgeDays, applied ? 45 : 2);

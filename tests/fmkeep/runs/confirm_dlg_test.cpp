@@ -92,7 +92,7 @@ TEST(ConfirmDlgTest, EscapeAndCancelCancelAndTheSoundStopsWithTheDialog) {
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_EQ(sounds[0].sound, "ALERT");
     EXPECT_EQ(sounds[0].sound_flags, ui::SND_ASYNC | ui::SND_MEMORY);
-    EXPECT_EQ(sounds[1].kind, Kind::SoundStop);
+    EXPECT_EQ(sounds[1].kind, Kind::kSoundStop);
   }
 }
 
@@ -143,12 +143,12 @@ TEST(ConfirmDlgTest, CountsDownWithABeepAndTheSoundEachStepThenConfirmsItself) {
   EXPECT_EQ(dlg.Execute(), ui::IDOK);
   EXPECT_EQ(icons, (std::vector<int>{209, 208, 207, 206, 205, 204, 203, 202, 201, 200, 200}));
   // Set-up: the sound; each of the ten steps: the default beep, then the sound; closing: stop.
-  std::vector<Kind> expected{Kind::SoundStart};
+  std::vector<Kind> expected{Kind::kSoundStart};
   for (int i = 0; i < 10; ++i) {
-    expected.push_back(Kind::Beep);
-    expected.push_back(Kind::SoundStart);
+    expected.push_back(Kind::kBeep);
+    expected.push_back(Kind::kSoundStart);
   }
-  expected.push_back(Kind::SoundStop);
+  expected.push_back(Kind::kSoundStop);
   EXPECT_EQ(rec.Sequence(), expected);
   for (const auto& b : rec.Beeps()) EXPECT_EQ(b.beep, ui::MB_OK);
 }

@@ -126,7 +126,7 @@ TEST_F(ChainTest, WithoutProgramManagerItSaysSoOnceAndInstallsTheRest) {
   EXPECT_EQ(rec_.Boxes()[0].caption, "ZEL Test Setup");
   EXPECT_EQ(rec_.Boxes()[0].flags, ui::MB_OK | ui::MB_ICONEXCLAMATION);
   EXPECT_EQ(rec_.Sequence(),
-            (std::vector<ui::Recorder::Kind>{ui::Recorder::Kind::Beep, ui::Recorder::Kind::Box}));
+            (std::vector<ui::Recorder::Kind>{ui::Recorder::Kind::kBeep, ui::Recorder::Kind::kBox}));
 }
 
 TEST_F(ChainTest, CancelAnsweredNoKeepsTheDialogAndYesEnds) {

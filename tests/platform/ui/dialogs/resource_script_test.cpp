@@ -37,13 +37,13 @@ TEST_F(ResourceScriptTest, DialogHeaderAndControlsAsWritten) {
   ASSERT_EQ(d->controls.size(), 4u);
 
   const ui::ControlTemplate& label = d->controls[0];
-  EXPECT_EQ(label.kind, ControlKind::Static);
+  EXPECT_EQ(label.kind, ControlKind::kStatic);
   EXPECT_EQ(label.id, ui::kNoId);
   EXPECT_EQ(label.flags, ui::cf::kCenter);
   EXPECT_EQ(label.line, 7);
 
   const ui::ControlTemplate& combo = d->controls[1];
-  EXPECT_EQ(combo.kind, ControlKind::ComboBox);
+  EXPECT_EQ(combo.kind, ControlKind::kComboBox);
   EXPECT_EQ(combo.rect, QRect(20, 28, 30, 100));
   EXPECT_EQ(combo.flags, ui::cf::kDropDownList | ui::cf::kSort | ui::cf::kVScroll);
 
@@ -63,10 +63,10 @@ TEST_F(ResourceScriptTest, MenusNestAndKeepFlags) {
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->items.size(), 2u);
   const ui::MenuItemTemplate& settings = m->items[1];
-  EXPECT_EQ(settings.kind, ui::MenuItemTemplate::Kind::Popup);
+  EXPECT_EQ(settings.kind, ui::MenuItemTemplate::Kind::kPopup);
   EXPECT_EQ(settings.text, "&Einstellungen");
   ASSERT_EQ(settings.items.size(), 3u);
-  EXPECT_EQ(settings.items[1].kind, ui::MenuItemTemplate::Kind::Separator);
+  EXPECT_EQ(settings.items[1].kind, ui::MenuItemTemplate::Kind::kSeparator);
   const ui::MenuItemTemplate& language = settings.items[2];
   ASSERT_EQ(language.items.size(), 2u);
   EXPECT_EQ(language.items[0].id, 1312);
@@ -80,7 +80,7 @@ TEST_F(ResourceScriptTest, MenusNestAndKeepFlags) {
   ASSERT_NE(x, nullptr);
   EXPECT_TRUE(x->items[0].checked);
   EXPECT_TRUE(x->items[0].grayed);
-  EXPECT_EQ(x->items[1].kind, ui::MenuItemTemplate::Kind::Separator);
+  EXPECT_EQ(x->items[1].kind, ui::MenuItemTemplate::Kind::kSeparator);
 }
 
 TEST_F(ResourceScriptTest, FileResourcesByNumberOrName) {

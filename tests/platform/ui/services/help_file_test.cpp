@@ -55,13 +55,13 @@ TEST(HelpFile, ParsesHeaderTopicsContextsKeywordsAndBlocks) {
   std::vector<std::pair<K, QString>> blocks;
   for (const HelpBlock& b : t.blocks) blocks.emplace_back(b.kind, b.text);
   const std::vector<std::pair<K, QString>> expected = {
-      {K::Paragraph, "The **Forumkeeper** keeps a message base tidy."},
-      {K::Heading, "Runs"},
-      {K::Bullet, "Pack subjects with response markers"},
-      {K::Bullet, "Delete old messages"},
-      {K::Numbered, "first"},
-      {K::Numbered, "second"},
-      {K::Paragraph, "See [[packing]] and [[PACKING|how to pack]]."},
+      {K::kParagraph, "The **Forumkeeper** keeps a message base tidy."},
+      {K::kHeading, "Runs"},
+      {K::kBullet, "Pack subjects with response markers"},
+      {K::kBullet, "Delete old messages"},
+      {K::kNumbered, "first"},
+      {K::kNumbered, "second"},
+      {K::kParagraph, "See [[packing]] and [[PACKING|how to pack]]."},
   };
   EXPECT_EQ(blocks, expected);
 

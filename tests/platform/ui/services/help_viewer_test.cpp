@@ -49,7 +49,7 @@ class HelpViewerTest : public ::testing::Test {
   }
   void TearDown() override {
     WinHelp(nullptr, "", HELP_QUIT);
-    SetUiLanguage(UiLanguage::English);
+    SetUiLanguage(UiLanguage::kEnglish);
   }
   HelpViewer* Viewer() { return HelpViewer::Instance(); }
 
@@ -97,7 +97,7 @@ TEST_F(HelpViewerTest, UnknownContextShowsContentsAndSaysSo) {
   rec.Answer(IDOK, "context number 99");
   EXPECT_FALSE(WinHelp(nullptr, file_, HELP_CONTEXT, 99u));
   EXPECT_EQ(Viewer()->CurrentTopicId(), "main");
-  EXPECT_EQ(rec.Sequence(), (std::vector<Kind>{Kind::Help, Kind::Beep, Kind::Box}));
+  EXPECT_EQ(rec.Sequence(), (std::vector<Kind>{Kind::kHelp, Kind::kBeep, Kind::kBox}));
   EXPECT_EQ(rec.Beeps()[0].beep, MB_ICONEXCLAMATION);
   EXPECT_EQ(rec.Boxes()[0].flags, MB_OK | MB_ICONEXCLAMATION);
   EXPECT_TRUE(rec.Problems().empty());
@@ -170,20 +170,20 @@ TEST_F(HelpViewerTest, MissingOrInvalidFileIsAMessageBox) {
       {true, "EMPTY.HLP", "EMPTY.HLP ist keine g\xFCltige Hilfedatei."},
   };
   for (const Case& c : cases) {
-    SetUiLanguage(c.german ? UiLanguage::German : UiLanguage::English);
+    SetUiLanguage(c.german ? UiLanguage::kGerman : UiLanguage::kEnglish);
     Recorder rec;
     rec.Answer(IDOK);
     EXPECT_FALSE(WinHelp(nullptr, c.name, HELP_CONTENTS)) << c.name;
     ASSERT_EQ(rec.Boxes().size(), 1u);
     EXPECT_EQ(rec.Boxes()[0].text, c.text);
     EXPECT_EQ(rec.Boxes()[0].caption, "ZEL Forumkeeper");
-    EXPECT_EQ(rec.Sequence(), (std::vector<Kind>{Kind::Help, Kind::Beep, Kind::Box}));
+    EXPECT_EQ(rec.Sequence(), (std::vector<Kind>{Kind::kHelp, Kind::kBeep, Kind::kBox}));
     EXPECT_EQ(Viewer(), nullptr);
   }
 }
 
 TEST_F(HelpViewerTest, GermanViewerLabels) {
-  SetUiLanguage(UiLanguage::German);
+  SetUiLanguage(UiLanguage::kGerman);
   ASSERT_TRUE(WinHelp(nullptr, file_, HELP_PARTIALKEY, ""));
   QStringList labels;
   for (auto* b : Viewer()->findChildren<QAbstractButton*>()) labels << b->text();
@@ -235,7 +235,7 @@ std::string BilingualHelp() {
 
 TEST_F(HelpViewerTest, GermanTextsOpenTheGermanPartAndSwitchingBackTheEnglish) {
   ASSERT_TRUE(zeltest::WriteFile(file_, BilingualHelp()));
-  SetUiLanguage(UiLanguage::German);
+  SetUiLanguage(UiLanguage::kGerman);
   ASSERT_TRUE(WinHelp(nullptr, file_, HELP_CONTENTS));
   EXPECT_EQ(Viewer()->windowTitle(), "ZEL Forumkeeper Hilfe");
   EXPECT_TRUE(Viewer()->Browser()->toPlainText().contains("Hier beginnen."))
@@ -249,14 +249,14 @@ TEST_F(HelpViewerTest, GermanTextsOpenTheGermanPartAndSwitchingBackTheEnglish) {
   EXPECT_EQ(Viewer()->CurrentTopicId(), "main");
   EXPECT_TRUE(rec.Problems().empty()) << rec.Problems().front();
 
-  SetUiLanguage(UiLanguage::English);
+  SetUiLanguage(UiLanguage::kEnglish);
   ASSERT_TRUE(WinHelp(nullptr, file_, HELP_CONTENTS));
   EXPECT_EQ(Viewer()->windowTitle(), "ZEL Forumkeeper Help");
   EXPECT_TRUE(Viewer()->Browser()->toPlainText().contains("Start here."));
 }
 
 TEST_F(HelpViewerTest, AFileWithoutAGermanPartShowsItsOwnToGermanTexts) {
-  SetUiLanguage(UiLanguage::German);
+  SetUiLanguage(UiLanguage::kGerman);
   ASSERT_TRUE(WinHelp(nullptr, file_, HELP_CONTENTS));
   EXPECT_EQ(Viewer()->windowTitle(), "ZEL Forumkeeper Help");
   EXPECT_EQ(Viewer()->CurrentTopicId(), "main");

@@ -81,7 +81,7 @@ QStringList Labels(std::initializer_list<const char*> labels) {
 class MessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override { SetProgramTitle("ZEL Forumkeeper"); }
-  void TearDown() override { SetUiLanguage(UiLanguage::English); }
+  void TearDown() override { SetUiLanguage(UiLanguage::kEnglish); }
   zeltest::TempHome home_;
 };
 
@@ -170,7 +170,7 @@ TEST_F(MessageBoxTest, EscapeAnswersCancelOrOkAndNothingWithoutEither) {
 }
 
 TEST_F(MessageBoxTest, GermanButtonLabels) {
-  SetUiLanguage(UiLanguage::German);
+  SetUiLanguage(UiLanguage::kGerman);
   Seen seen;
   int result = Drive([] { return MessageBox(nullptr, "Frage", MB_YESNOCANCEL | MB_DEFBUTTON2); },
                      [](QMessageBox* box) { ClickLabel(box, "&Ja"); }, &seen);

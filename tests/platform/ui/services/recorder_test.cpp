@@ -114,8 +114,8 @@ TEST_F(RecorderTest, BeepsSoundsAndHelpInOrderWithoutPlaying) {
   WinHelp(nullptr, "NOWHERE.HLP", HELP_PARTIALKEY, "");
 
   const std::vector<Kind> expected = {
-      Kind::Beep, Kind::Box,  Kind::SoundStart, Kind::SoundStart, Kind::SoundStop, Kind::Beep,
-      Kind::Help, Kind::Beep, Kind::Box,        Kind::Help,       Kind::Beep,      Kind::Box};
+      Kind::kBeep, Kind::kBox,  Kind::kSoundStart, Kind::kSoundStart, Kind::kSoundStop, Kind::kBeep,
+      Kind::kHelp, Kind::kBeep, Kind::kBox,        Kind::kHelp,       Kind::kBeep,      Kind::kBox};
   EXPECT_EQ(rec.Sequence(), expected);
   const auto& e = rec.Events();
   EXPECT_EQ(e[0].beep, MB_ICONSTOP);

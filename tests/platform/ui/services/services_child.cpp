@@ -59,13 +59,13 @@ int Instance(int argc, char** argv) {
   QApplication app(argc, argv);
   ui::SingleInstance instance(argv[2]);
   switch (instance.Acquire()) {
-    case ui::SingleInstance::Claim::AnotherRuns:
+    case ui::SingleInstance::Claim::kAnotherRuns:
       Say("another");
       return 3;
-    case ui::SingleInstance::Claim::Failed:
+    case ui::SingleInstance::Claim::kFailed:
       Say("failed");
       return 4;
-    case ui::SingleInstance::Claim::First:
+    case ui::SingleInstance::Claim::kFirst:
       break;
   }
   QObject::connect(&instance, &ui::SingleInstance::RaiseRequested, [] { Say("raise"); });

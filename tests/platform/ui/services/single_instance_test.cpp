@@ -81,7 +81,7 @@ TEST_F(SingleInstanceTest, FirstInstanceHereReceivesTheRaiseRequest) {
   SingleInstance instance("fmkeep");
   int raised = 0;
   QObject::connect(&instance, &SingleInstance::RaiseRequested, [&] { ++raised; });
-  ASSERT_EQ(instance.Acquire(), Claim::First);
+  ASSERT_EQ(instance.Acquire(), Claim::kFirst);
   EXPECT_TRUE(instance.IsFirst());
 
   QProcess second;
@@ -103,7 +103,7 @@ TEST_F(SingleInstanceTest, LockOfAKilledInstanceDoesNotBlock) {
   EXPECT_TRUE(std::filesystem::exists(instance.LockPath()));
   int raised = 0;
   QObject::connect(&instance, &SingleInstance::RaiseRequested, [&] { ++raised; });
-  ASSERT_EQ(instance.Acquire(), Claim::First);
+  ASSERT_EQ(instance.Acquire(), Claim::kFirst);
 
   // The new owner's socket replaced the stale one.
   QProcess second;
@@ -122,7 +122,7 @@ TEST_F(SingleInstanceTest, DeepHomeKeepsTheSocketPathShort) {
   EXPECT_LT(instance.SocketPath().native().size(), 108u);
   int raised = 0;
   QObject::connect(&instance, &SingleInstance::RaiseRequested, [&] { ++raised; });
-  ASSERT_EQ(instance.Acquire(), Claim::First);
+  ASSERT_EQ(instance.Acquire(), Claim::kFirst);
   QProcess second;
   second.start(kChild, {"instance", "fmkeep"});
   ASSERT_TRUE(Pump([&] { return second.state() == QProcess::NotRunning; }));
@@ -145,7 +145,7 @@ TEST_F(SingleInstanceTest, DeepHomeNeverPutsItsSocketIntoSomebodyElsesDirectory)
   SingleInstance instance("fmkeep");
   EXPECT_NE(instance.SocketPath().parent_path(), foreign);
   // The lock still keeps a second instance out.
-  ASSERT_EQ(instance.Acquire(), Claim::First);
+  ASSERT_EQ(instance.Acquire(), Claim::kFirst);
   QProcess second;
   second.start(kChild, {"instance", "fmkeep"});
   ASSERT_TRUE(Pump([&] { return second.state() == QProcess::NotRunning; }));
