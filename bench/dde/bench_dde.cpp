@@ -346,7 +346,8 @@ int main(int argc, char** argv) {
       tls_floor_pid > 0 && unix_floor.Open() && tcp_floor.Open() &&
       tls_floor.Connect(g_tls_floor_port)) {
     QCoreApplication app(argc, argv);
-    DdeInitialize(
+    // Not registered, no conversation comes up below, and the check says so.
+    (void)DdeInitialize(
         &g_inst, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA { return 0; },
         APPCMD_CLIENTONLY, 0);
     HSZ name = DdeCreateStringHandle(g_inst, "BENCH", CP_WINANSI);

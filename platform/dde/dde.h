@@ -100,7 +100,8 @@ using PFNCALLBACK = std::function<HDDEDATA(UINT type, UINT fmt, HCONV conv, HSZ 
 // hold APPCMD_CLIENTONLY (the only mode: servers use platform/dde/dde_server.h). RESERVED is
 // ignored. Returns DMLERR_NO_ERROR, DMLERR_INVALIDPARAMETER (no id pointer, no callback, or
 // *ID_INST not 0) or DMLERR_DLL_USAGE (no QCoreApplication).
-UINT DdeInitialize(DWORD* id_inst, PFNCALLBACK callback, DWORD af_cmd, DWORD reserved = 0);
+[[nodiscard]] UINT DdeInitialize(DWORD* id_inst, PFNCALLBACK callback, DWORD af_cmd,
+                                 DWORD reserved = 0);
 
 // Ends every conversation of the instance (the partners get a disconnect notice), drops its
 // queued notices, and releases all its handles. False for an unknown instance. Safe to call
@@ -120,7 +121,7 @@ void DdeDeliverNotices(DWORD id_inst);
 // one but for case returns the same handle, with one more reference (which DdeFreeStringHandle
 // drops). CODE_PAGE 0 or CP_WINANSI. Returns 0 for a null text, an unknown instance, or a
 // text longer than 255 bytes.
-HSZ DdeCreateStringHandle(DWORD id_inst, const char* text, int code_page);
+[[nodiscard]] HSZ DdeCreateStringHandle(DWORD id_inst, const char* text, int code_page);
 bool DdeKeepStringHandle(DWORD id_inst, HSZ hsz);
 bool DdeFreeStringHandle(DWORD id_inst, HSZ hsz);
 // Copies the text (as first created) into BUF of MAX_CHARS bytes, zero-terminated and cut to
@@ -132,7 +133,7 @@ int DdeCmpStringHandles(HSZ hsz1, HSZ hsz2);
 
 // Clipboard formats by name, without regard to case. The number is local to this process
 // (0xC000 and up); the wire carries the name. Returns 0 for an empty or over-long (> 255) name.
-UINT RegisterClipboardFormat(const char* name);
+[[nodiscard]] UINT RegisterClipboardFormat(const char* name);
 // The name of format FMT into BUF (cut to fit, zero-terminated); its length, or 0 when FMT is
 // not a registered format. CF_TEXT has no registered name and answers 0.
 int GetClipboardFormatName(UINT fmt, char* buf, int max_chars);
@@ -143,7 +144,8 @@ int GetClipboardFormatName(UINT fmt, char* buf, int max_chars);
 // 10 s for the server to answer. Returns 0 when no server accepts (last error
 // DMLERR_NO_CONV_ESTABLISHED) or on a bad parameter.
 struct CONVCONTEXT;
-HCONV DdeConnect(DWORD id_inst, HSZ service, HSZ topic, const CONVCONTEXT* context = nullptr);
+[[nodiscard]] HCONV DdeConnect(DWORD id_inst, HSZ service, HSZ topic,
+                               const CONVCONTEXT* context = nullptr);
 
 // Ends the conversation (the partner gets a disconnect notice) and fails any transaction still
 // waiting on it. False for an unknown conversation.
@@ -173,7 +175,7 @@ DWORD DdeGetDataSize(HDDEDATA data);
 // The data where the handle holds it, read without a copy, and its size in *SIZE (may be
 // null); null (and 0) for an unknown handle. Valid until the handle is freed; DdeUnaccessData
 // says it is no longer read (false for an unknown handle).
-const BYTE* DdeAccessData(HDDEDATA data, DWORD* size);
+[[nodiscard]] const BYTE* DdeAccessData(HDDEDATA data, DWORD* size);
 bool DdeUnaccessData(HDDEDATA data);
 // Releases a data handle returned by DdeClientTransaction. Handles given to the callback are
 // released by the layer; freeing one there is harmless. False for an unknown handle.

@@ -74,7 +74,7 @@ std::size_t MaxDataSize(Type type, std::size_t item_size, std::size_t format_siz
 
 // Parses one frame body (type byte and body, without the length field). False, with *ERROR
 // set, when the type is unknown, the body is short, a name is over-long, or bytes are left over.
-bool DecodeBody(std::string_view body, Message* msg, std::string* error);
+[[nodiscard]] bool DecodeBody(std::string_view body, Message* msg, std::string* error);
 
 // Collects frames from a byte stream.
 class Decoder {

@@ -35,7 +35,7 @@ class LocalListener : public QObject {
   ~LocalListener() override;
 
   // Listens on PATH (a stale socket file there must be gone already), mode 0600.
-  bool Listen(const std::filesystem::path& path, std::string* error);
+  [[nodiscard]] bool Listen(const std::filesystem::path& path, std::string* error);
 
   // For the listeners' pause (dde_listen.cpp).
   void Stop(const std::string& why);
@@ -58,7 +58,7 @@ class TcpListener : public QTcpServer {
   ~TcpListener() override;
 
   // Listens on ADDRESS, PORT (0: any free one); false, see errorString(), when it cannot.
-  bool Listen(const QHostAddress& address, quint16 port);
+  [[nodiscard]] bool Listen(const QHostAddress& address, quint16 port);
 
   // For the listeners' pause (dde_listen.cpp).
   void Stop(const std::string& why);

@@ -18,13 +18,14 @@ std::string FoldName(const std::string& name);
 // With CREATE the directory (and link) is made or repaired as needed; without, a missing or
 // unsafe directory (not ours, not 0700, a link to one such) is an error. Nullopt with *ERROR
 // on failure.
-std::optional<std::filesystem::path> RuntimeDirectory(bool create, std::string* error);
+[[nodiscard]] std::optional<std::filesystem::path> RuntimeDirectory(bool create,
+                                                                    std::string* error);
 
 // The socket file of SERVICE in the runtime directory (see RuntimeDirectory for CREATE).
-std::optional<std::filesystem::path> LocalSocketPath(const std::string& service, bool create,
-                                                     std::string* error);
+[[nodiscard]] std::optional<std::filesystem::path> LocalSocketPath(const std::string& service,
+                                                                   bool create, std::string* error);
 
 // For a network service name "\\HOST\NDDE$" (any case): true, with HOST in *HOST.
-bool ParseNetworkService(const std::string& service, std::string* host);
+[[nodiscard]] bool ParseNetworkService(const std::string& service, std::string* host);
 
 }  // namespace platform::dde

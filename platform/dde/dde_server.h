@@ -133,7 +133,7 @@ struct ServerHandlers {
     // to go out and the socket takes some of it without waiting (what it does not take yet
     // follows from the server's thread, before anything else). True when so sent; the reply
     // is not to be called then. False: nothing was written, call the reply as usual.
-    bool SendNow(const std::optional<std::string>& data) const;
+    [[nodiscard]] bool SendNow(const std::optional<std::string>& data) const;
 
    private:
     friend struct ReplyOutlet;
@@ -164,15 +164,17 @@ class DdeServer {
   // the platform home). TOPICS lists the topics served; empty serves any topic. Fails (false,
   // see LastError) when the name is empty or over 255 bytes, another live server holds the
   // service, or the socket cannot be made. Registering a service again replaces its topics.
-  bool RegisterService(const std::string& service, const std::vector<std::string>& topics);
+  [[nodiscard]] bool RegisterService(const std::string& service,
+                                     const std::vector<std::string>& topics);
 
   // Publishes the network share SHARE (the topic clients give with service "\\HOST\NDDE$")
   // for SERVICE/TOPIC of this server. The first share starts listening on ADDRESS (loopback
   // when empty; an IP address or "0.0.0.0"/"::" for all) on PORT (NetworkPort() when 0);
   // later shares use the same listener. False, see LastError, when SERVICE/TOPIC is not
   // registered here or the port cannot be bound.
-  bool PublishShare(const std::string& share, const std::string& service, const std::string& topic,
-                    const std::string& address = {}, std::uint16_t port = 0);
+  [[nodiscard]] bool PublishShare(const std::string& share, const std::string& service,
+                                  const std::string& topic, const std::string& address = {},
+                                  std::uint16_t port = 0);
   // The TCP port listened on for shares; 0 when none is published.
   std::uint16_t ListeningPort() const;
   // How the shares' port takes TLS ([NetDDE] TLS= of the platform settings, see dde_tls.h):
@@ -184,8 +186,8 @@ class DdeServer {
 
   // Sends a data notice (client sees XTYP_ADVDATA) on CONV. False when CONV is not live or
   // DATA is too big for one frame.
-  bool SendAdviseData(ConvId conv, const std::string& item, const std::string& format,
-                      const std::string& data);
+  [[nodiscard]] bool SendAdviseData(ConvId conv, const std::string& item, const std::string& format,
+                                    const std::string& data);
 
   // Ends CONV with a disconnect notice to its client. False when CONV is not live.
   bool Disconnect(ConvId conv);
@@ -208,6 +210,6 @@ class DdeServer {
 // On SIGTERM, SIGINT or SIGHUP: every DdeServer of the process ends its conversations with
 // disconnect notices and the application quits (QCoreApplication::quit). Install once, after
 // the QCoreApplication exists. False when the signal plumbing cannot be set up.
-bool QuitOnTerminationSignals();
+[[nodiscard]] bool QuitOnTerminationSignals();
 
 }  // namespace platform::dde

@@ -55,8 +55,8 @@ class Stream : public QObject {
 
   // Writes HEAD and then DATA. What the socket does not take at once is kept and written when
   // it can take more. False when the stream is closed or broken.
-  bool Send(std::string_view head, std::string_view data = {});
-  bool Send(const std::string& frame) { return Send(std::string_view(frame)); }
+  [[nodiscard]] bool Send(std::string_view head, std::string_view data = {});
+  [[nodiscard]] bool Send(const std::string& frame) { return Send(std::string_view(frame)); }
   // Bytes given to Send and not yet written to the socket.
   std::size_t Unsent() const { return out_.size() - out_offset_; }
   // Called when unsent bytes went out (Unsent() is lower).
@@ -77,8 +77,8 @@ class Stream : public QObject {
   // time or the stream is not to be read now (closed, not reading, inside on_readable). With
   // UseWaitingReads the bytes are read already: the first ReadSome in on_readable gives them;
   // the wait is then the socket's read time-out, which the kernel rounds up to its clock tick.
-  bool ServeReadableNow(std::chrono::microseconds timeout);
-  bool ServeReadableNow(int timeout_ms) {
+  [[nodiscard]] bool ServeReadableNow(std::chrono::microseconds timeout);
+  [[nodiscard]] bool ServeReadableNow(int timeout_ms) {
     return ServeReadableNow(std::chrono::milliseconds(timeout_ms));
   }
 
@@ -113,7 +113,7 @@ class Stream : public QObject {
   void OnReadable();
   void OnWritable();
   Read ReadInto(std::size_t max, bool whole_frame, int flags);
-  bool WriteOut();
+  [[nodiscard]] bool WriteOut();
   void Broken();
 
   int fd_;

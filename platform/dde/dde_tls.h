@@ -36,7 +36,7 @@ namespace platform::dde {
 enum class TlsMode { kAuto, kRequired, kOptional, kOff };
 
 // "auto", "required", "optional", "off" (any case); nullopt for anything else.
-std::optional<TlsMode> ParseTlsMode(const std::string& text);
+[[nodiscard]] std::optional<TlsMode> ParseTlsMode(const std::string& text);
 const char* TlsModeName(TlsMode mode);
 
 struct TlsSettings {
@@ -62,10 +62,10 @@ TlsMode ServerTlsMode(TlsMode mode, const std::string& address);
 std::string FingerprintOfDer(std::string_view der);
 // A pin as written (case, colons and spaces free) in the form FingerprintOfDer gives;
 // nullopt when it is not "sha256:" and 64 hex digits.
-std::optional<std::string> ParseFingerprint(const std::string& text);
+[[nodiscard]] std::optional<std::string> ParseFingerprint(const std::string& text);
 // The fingerprint of the first certificate of a PEM file.
-std::optional<std::string> CertificateFileFingerprint(const std::filesystem::path& file,
-                                                      std::string* error);
+[[nodiscard]] std::optional<std::string> CertificateFileFingerprint(
+    const std::filesystem::path& file, std::string* error);
 
 // A certificate to make: self-signed, or signed by ISSUER (a certificate and key made so).
 struct CertificateRequest {
@@ -80,9 +80,10 @@ struct CertificateRequest {
 };
 // Writes a new P-256 key (mode 0600, made anew) and its certificate (0644) as PEM, and returns
 // the certificate's fingerprint; nullopt with *ERROR when it cannot.
-std::optional<std::string> MakeCertificate(const CertificateRequest& request,
-                                           const std::filesystem::path& certificate,
-                                           const std::filesystem::path& key, std::string* error);
+[[nodiscard]] std::optional<std::string> MakeCertificate(const CertificateRequest& request,
+                                                         const std::filesystem::path& certificate,
+                                                         const std::filesystem::path& key,
+                                                         std::string* error);
 // The names this host is known by, for its own certificate: its host name, the canonical name
 // the resolver gives for it, and localhost; with the loopback addresses in *IPS.
 std::vector<std::string> HostNames(std::vector<std::string>* ips);
@@ -95,7 +96,8 @@ std::optional<std::string> PinnedFingerprint(const std::string& host);
 // The pin of HOST as written; empty when none.
 std::string PinText(const std::string& host);
 // Writes HOST's pin into the platform settings file.
-bool SavePin(const std::string& host, const std::string& fingerprint, std::string* error);
+[[nodiscard]] bool SavePin(const std::string& host, const std::string& fingerprint,
+                           std::string* error);
 // Trusts FINGERPRINT for HOST in this process only, until it ends.
 void TrustOnce(const std::string& host, const std::string& fingerprint);
 bool TrustedForThisProcess(const std::string& host, const std::string& fingerprint);

@@ -162,7 +162,7 @@ class TDialog : public QDialog, public TResponseTable {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool Build();
+  [[nodiscard]] bool Build();
   QWidget* MakeControl(const ControlTemplate& c);
   void Connect(QWidget* w, const ControlTemplate& c);
   void PlaceTopLevel();

@@ -32,7 +32,7 @@ class TFrameWindow : public QMainWindow, public TResponseTable {
   // Builds the client inside the frame (running its SetupWindow) and fits the frame to it.
   // The frame stays hidden; show() it when the program is ready. False when the client's
   // template is missing.
-  bool Create();
+  [[nodiscard]] bool Create();
   TDialog* Client() const { return client_; }
 
   // Puts menu resource MENU on the frame, replacing the one there. False (menu unchanged)

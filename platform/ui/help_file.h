@@ -57,11 +57,12 @@ struct HelpFile {
 // Parses the text of a help file: the part of LANGUAGE ("de"; without regard to case) when the
 // file has one, else its first part, before any @language. nullopt (with *error) when that
 // part has no topic.
-std::optional<HelpFile> ParseHelpFile(std::string_view utf8, QString* error = nullptr,
-                                      const QString& language = {});
+[[nodiscard]] std::optional<HelpFile> ParseHelpFile(std::string_view utf8, QString* error = nullptr,
+                                                    const QString& language = {});
 // Reads and parses a file; nullopt when it cannot be read or is refused.
-std::optional<HelpFile> LoadHelpFile(const std::filesystem::path& file, QString* error = nullptr,
-                                     const QString& language = {});
+[[nodiscard]] std::optional<HelpFile> LoadHelpFile(const std::filesystem::path& file,
+                                                   QString* error = nullptr,
+                                                   const QString& language = {});
 // The language codes of the file's @language parts, lower case, in file order.
 QStringList HelpLanguages(std::string_view utf8);
 

@@ -56,7 +56,7 @@ inline bool WinHelp(QWidget* owner, std::string_view help_file, unsigned command
 // Directories searched, in order, for a bare help file name.
 void SetHelpSearchPath(std::vector<std::filesystem::path> dirs);
 // The file WinHelp would open for this name, or nullopt.
-std::optional<std::filesystem::path> FindHelpFile(std::string_view help_file);
+[[nodiscard]] std::optional<std::filesystem::path> FindHelpFile(std::string_view help_file);
 
 class HelpSearchDialog;
 

@@ -61,12 +61,12 @@ class ResourceModule {
 
   // Reads a script (a Qt resource path ":/..." or a host path) and what it includes.
   // On failure returns nullopt and fills *error when given.
-  static std::optional<ResourceModule> Load(const QString& script_path,
-                                            ResourceError* error = nullptr);
+  [[nodiscard]] static std::optional<ResourceModule> Load(const QString& script_path,
+                                                          ResourceError* error = nullptr);
   // Parses script text; files are looked up relative to BASE_DIR. FILE_NAME is for messages.
-  static std::optional<ResourceModule> Parse(const QString& text, const QString& base_dir,
-                                             ResourceError* error = nullptr,
-                                             const QString& file_name = QStringLiteral("<text>"));
+  [[nodiscard]] static std::optional<ResourceModule> Parse(
+      const QString& text, const QString& base_dir, ResourceError* error = nullptr,
+      const QString& file_name = QStringLiteral("<text>"));
 
   const DialogTemplate* FindDialog(const ResId& name) const;
   const MenuTemplate* FindMenu(const ResId& name) const;
@@ -74,7 +74,7 @@ class ResourceModule {
   // Null icon / null image / nullopt when the resource is not there or its file is unreadable.
   QIcon LoadIcon(const ResId& name) const;
   QImage LoadBitmap(const ResId& name) const;
-  std::optional<QByteArray> LoadData(const ResId& type, const ResId& name) const;
+  [[nodiscard]] std::optional<QByteArray> LoadData(const ResId& type, const ResId& name) const;
 
   // The file behind an icon, bitmap or data resource; empty when there is none.
   QString IconFile(const ResId& name) const { return icons_.value(name); }
@@ -101,6 +101,6 @@ const ResourceModule& AppResources();
 // Finds and loads the program's script NAME.rcs: first <folder of the program>/resources/,
 // so a user may override it, then the Qt resource ":/NAME/NAME.rcs"; sets it as the
 // program's resources. False (with *error) when neither loads.
-bool LoadAppResources(const QString& name, ResourceError* error = nullptr);
+[[nodiscard]] bool LoadAppResources(const QString& name, ResourceError* error = nullptr);
 
 }  // namespace platform::ui

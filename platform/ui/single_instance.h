@@ -50,7 +50,7 @@ class SingleInstance : public QObject {
   void RaiseRequested();
 
  private:
-  bool Listen();
+  [[nodiscard]] bool Listen();
   bool AskToRaise();
 
   std::filesystem::path lock_path_;

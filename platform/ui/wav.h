@@ -27,7 +27,8 @@ struct WavSound {
   double Seconds() const { return sample_rate ? double(Frames()) / sample_rate : 0.0; }
 };
 
-std::optional<WavSound> ParseWav(std::string_view bytes, std::string* error = nullptr);
+[[nodiscard]] std::optional<WavSound> ParseWav(std::string_view bytes,
+                                               std::string* error = nullptr);
 
 // A complete WAV file around PCM samples (for generated sounds and tests).
 std::string MakeWav(unsigned channels, unsigned sample_rate, unsigned bits_per_sample,

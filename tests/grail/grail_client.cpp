@@ -2,13 +2,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <cstdio>
 
 namespace grailtest {
 
 using namespace platform;
 
 GrailClient::GrailClient() {
-  DdeInitialize(
+  // Without it every later call fails, and the test with it; this says why.
+  const UINT status = DdeInitialize(
       &inst_,
       [this](UINT type, UINT, HCONV conv, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA {
         if ((type == XTYP_DISCONNECT || type == XTYP_ERROR) && conv == conv_ && conv_ != 0) {
@@ -18,6 +20,8 @@ GrailClient::GrailClient() {
         return 0;
       },
       APPCMD_CLIENTONLY);
+  if (status != DMLERR_NO_ERROR)
+    std::fprintf(stderr, "GrailClient: DdeInitialize failed (%u)\n", status);
 }
 
 GrailClient::~GrailClient() {

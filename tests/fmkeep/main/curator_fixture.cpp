@@ -27,7 +27,7 @@ void DdeServices::ShowMainWindow() {
 }
 
 bool DdeServices::OpenLink() {
-  dde::DdeInitialize(
+  const dde::UINT status = dde::DdeInitialize(
       &inst_,
       [this](dde::UINT type, dde::UINT, dde::HCONV conv, dde::HSZ, dde::HSZ, dde::HDDEDATA data,
              dde::DWORD, dde::DWORD) -> dde::HDDEDATA {
@@ -46,6 +46,10 @@ bool DdeServices::OpenLink() {
         return 0;
       },
       dde::APPCMD_CLIENTONLY);
+  if (status != dde::DMLERR_NO_ERROR) {
+    EndProgram(fmkeep::kExitFailure);
+    return false;
+  }
   const dde::HSZ name = dde::DdeCreateStringHandle(inst_, "GRAIL", dde::CP_WINANSI);
   format_ = dde::RegisterClipboardFormat("Grail");
   conv_ = dde::DdeConnect(inst_, name, name);

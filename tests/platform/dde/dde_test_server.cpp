@@ -71,8 +71,10 @@ int main(int argc, char** argv) {
     if (starts("advise:")) {
       std::string text = item.substr(7);
       platform::dde::ConvId id = c.id;
-      QTimer::singleShot(
-          0, [&, id, text, format] { server->SendAdviseData(id, "adv", format, text); });
+      QTimer::singleShot(0, [&, id, text, format] {
+        // A client gone meanwhile gets nothing, which is what it would see anyway.
+        (void)server->SendAdviseData(id, "adv", format, text);
+      });
       return std::string("ok");
     }
     if (item == "format") return format;

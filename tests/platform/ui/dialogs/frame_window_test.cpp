@@ -98,7 +98,7 @@ TEST_F(FrameWindowTest, MenuCommandsReachTheClientAndDoNotCheckThemselves) {
   client_->OnCommand(1312, [&] {
     got.push_back(1312);
     // Switching menus inside the command of the menu being replaced.
-    frame_->SetMenu(2);
+    EXPECT_TRUE(frame_->SetMenu(2));
     frame_->CheckMenuItem(1312, true);
   });
   client_->OnCommand(1301, [&] { got.push_back(1301); });

@@ -36,7 +36,7 @@ TEST_F(ScreenshotTest, MainWindowLook) {
   auto* client = new TestDialog(nullptr, "SAMPLE", &module_);
   ui::TFrameWindow frame(nullptr, "ZEL Forumkeeper", client, &module_);
   client->setup = [&] {
-    frame.SetMenu(1);
+    EXPECT_TRUE(frame.SetMenu(1));
     frame.CheckMenuItem(1311, true);
     client->CheckButton(101, true);
     client->CheckButton(201, true);
