@@ -133,6 +133,11 @@ struct Case {
   bool broken;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.file << ": " << ::testing::PrintToString(c.include)
+      << (c.broken ? " breaks a rule" : " keeps the rules");
+}
+
 class LayeringRuleTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LayeringRuleTest, OneFileOneInclude) {
