@@ -52,9 +52,9 @@ struct ScriptedAnswer {
 using BoxService = int (*)(unsigned beep, const std::string& text, unsigned flags);
 inline BoxService platform_boxes = nullptr;
 
-// The run host with the model's two ports: Grail through the test's own DDE client, the user
-// through the platform's boxes and beeps (answered by a ui::Recorder) with progress texts and
-// wait cursor logged.
+// The run host with the model's two ports: Grail through the test's own DDE client; the user
+// as a fake that logs the boxes (answered from the script, or by platform_boxes), the progress
+// texts and the wait cursor.
 class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmkeep::TUserPort {
  public:
   GrailRunHost() : TRunHost(model_), model_(*this, *this, program), main(model_.View) {
