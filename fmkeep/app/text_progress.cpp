@@ -87,9 +87,22 @@ void TTextProgress::Close(bool finished) {
 }
 
 void TTextProgress::CountDown(int seconds) {
-  if (!enabled_ || !terminal_) return;
+  if (!enabled_) return;
   if (seconds < 0) {
+    counting_ = false;
     Clear();
+    return;
+  }
+  // Without a terminal, one line when the count-down begins: the log shows when the run was
+  // due to start, and a caller sees that it may stop it now.
+  const bool begins = !counting_;
+  counting_ = true;
+  if (!terminal_) {
+    if (begins)
+      platform::log::WriteLine(platform::log::Priority::kInfo,
+                               Printable(Text(TText::kReportProgram, German()) +
+                                         FormatText(Text(TText::kProgressCountStart, German()),
+                                                    std::to_string(seconds))));
     return;
   }
   Line(platform::Cp1252ToUtf8(

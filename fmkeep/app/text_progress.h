@@ -2,8 +2,8 @@
 // The progress of an unattended run on standard error, beside (or instead of) the progress
 // window nobody sees. On a terminal: one line, rewritten in place (step, conference, done of
 // total, subject), the count-down before the run, cleared when the step ends. Without one
-// (cron, the journal): one line per conference when a step is done with it. Off with --quiet
-// and for a run with a user at the window.
+// (cron, the journal): one line when the count-down begins, one per conference when a step is
+// done with it. Off with --quiet and for a run with a user at the window.
 //
 // The runs report through the user port (OpenProgress / ShowProgress / CloseProgress) and the
 // confirmation through CountDown; each pass over the conferences is one Open..Close.
@@ -50,7 +50,8 @@ class TTextProgress {
   std::uint32_t done_ = 0;
   std::string step_;
   std::string conference_;
-  bool shown_ = false;  // a line stands on the terminal
+  bool shown_ = false;     // a line stands on the terminal
+  bool counting_ = false;  // a count-down is under way
   std::chrono::steady_clock::time_point last_{};
 };
 

@@ -292,6 +292,7 @@ constexpr TTextEntry kTable[] = {
      "die Einstellungen waren schon so: nichts geändert"},
     {kProgressCountDown, "the run starts in %1 s (Ctrl+C stops it)",
      "der Lauf beginnt in %1 s (Strg+C hält ihn an)"},
+    {kProgressCountStart, "the run starts in %1 s", "der Lauf beginnt in %1 s"},
     {kProgressDone, "%1: %2 done (%3 of %4)", "%1: %2 erledigt (%3 von %4)"},
     {kKeepSaved, "message limit of %1 conference(s) saved in FMKEEP.INI",
      "Nachrichtengrenze von %1 Konferenz(en) in FMKEEP.INI gespeichert"},

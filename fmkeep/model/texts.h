@@ -175,6 +175,7 @@ enum class TText {
   kSettingsSaved,        // %1: the number of conferences changed
   kSettingsUnchanged,    // --set changed nothing
   kProgressCountDown,    // %1: seconds left
+  kProgressCountStart,   // %1: seconds: the count-down begins (a line off a terminal)
   kProgressDone,         // %1: step, %2: conference, %3: done, %4: total
   kKeepSaved,            // %1: conferences whose keep limit --set wrote
 

@@ -213,6 +213,9 @@ class Checker {
         StartsWith(file, "fmkeep/runs/") && !StartsWith(file, "fmkeep/runs/dialogs/");
     const bool no_widgets = StartsWith(file, "setup/core/") || top == "progman" || in_runs;
     if (top == "protocol") return CheckProtocol(path, file);
+    // The runs' own tests carry out plans as the runs do: without widgets.
+    if (StartsWith(file, "tests/fmkeep/runs/") && !StartsWith(file, "tests/fmkeep/runs/dialogs/"))
+      return CheckRunsTest(path, file);
     if (!in_platform && !IsProgram(top)) return;
     CheckGrailFormat(path, file, top == "fmkeep" || top == "grail");
     for (const Include& inc : ReadIncludes(path)) {
@@ -239,6 +242,19 @@ class Checker {
       for (const char* layer : {"app", "main", "dialogs", "runs", "resources"})
         if (StartsWith(target, std::string("fmkeep/") + layer + "/"))
           Report(file, inc, "the model builds on nothing of fmkeep's " + std::string(layer));
+    }
+  }
+
+  void CheckRunsTest(const fs::path& path, const std::string& file) {
+    for (const Include& inc : ReadIncludes(path)) {
+      const std::string target = Resolve(file, inc);
+      if (IsWidgetsHeader(inc)) Report(file, inc, "the runs' tests use no widgets");
+      if (StartsWith(target, "platform/ui/")) Report(file, inc, "no dialog layer here");
+      for (const char* layer : {"app/", "main/", "dialogs/", "resources/", "runs/dialogs/"})
+        if (StartsWith(target, std::string("fmkeep/") + layer) ||
+            StartsWith(target, std::string("tests/fmkeep/") + layer))
+          Report(file, inc, "the runs' tests reach Grail and the user only through the ports");
+      if (target == "tests/support/modal_dialog.h") Report(file, inc, "no dialogs here");
     }
   }
 
@@ -469,6 +485,52 @@ std::vector<Violation> UnlinkedIncludes(const fs::path& root) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+namespace {
+
+bool IsWidgetsTarget(const std::string& name) {
+  return name.starts_with("Qt6::Widgets") || name.starts_with("Qt::Widgets");
+}
+
+}  // namespace
+
+std::string WidgetsLink(const fs::path& root, const std::string& target) {
+  // Every target's links as the lists give them: libraries, test programs (which link the test
+  // support library besides their LIBS) and imported targets by name.
+  std::map<std::string, std::vector<std::string>> links;
+  WalkTree(root, [&](const fs::path& p, bool folder) {
+    if (folder || p.filename() != "CMakeLists.txt") return;
+    const std::string text = ReadAll(p);
+    for (const auto& words : Calls(text, "add_library")) links[words[0]];
+    for (const auto& words : Calls(text, "add_executable")) links[words[0]];
+    for (const auto& words : Calls(text, "target_link_libraries"))
+      for (std::size_t i = 1; i < words.size(); ++i) links[words[0]].push_back(words[i]);
+    for (const auto& words : Calls(text, "zel_test")) {
+      std::vector<std::string>& to = links[words[0]];
+      to.push_back("zel_test_support");
+      const auto libs = std::find(words.begin(), words.end(), "LIBS");
+      if (libs != words.end()) to.insert(to.end(), libs + 1, words.end());
+    }
+  });
+  if (!links.count(target)) return "no target " + target;
+  // Breadth first, so the chain named is a shortest one.
+  std::map<std::string, std::string> via = {{target, ""}};
+  std::vector<std::string> queue = {target};
+  for (std::size_t at = 0; at < queue.size(); ++at) {
+    const std::string name = queue[at];
+    if (IsWidgetsTarget(name)) {
+      std::string chain = name;
+      for (std::string step = via.at(name); !step.empty(); step = via.at(step))
+        chain = step + " -> " + chain;
+      return chain;
+    }
+    const auto it = links.find(name);
+    if (it == links.end()) continue;
+    for (const std::string& next : it->second)
+      if (via.emplace(next, name).second) queue.push_back(next);
+  }
+  return "";
 }
 
 }  // namespace layering

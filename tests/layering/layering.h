@@ -8,7 +8,8 @@
 //   - setup/core, progman and fmkeep/runs (but for fmkeep/runs/dialogs) include no Qt Widgets
 //     header and nothing of platform/ui (setup/core nothing of setup/ui either): no widgets
 //     here; the runs include nothing of fmkeep's app, main, dialogs, resources or run dialogs,
-//     since carrying out a plan needs only the model's ports;
+//     since carrying out a plan needs only the model's ports; nor do the runs' tests
+//     (tests/fmkeep/runs, but for its dialogs/);
 //   - protocol/ (the formats two programs speak) includes nothing but the standard library and
 //     its own headers: no Qt, no platform, no program;
 //   - Grail's format has one home, protocol/grail: no other source of a program or of platform/
@@ -54,5 +55,10 @@ std::vector<std::string> UnlistedSources(const std::filesystem::path& root);
 // platform_msgbox)". A header belongs to the library of its folder that lists its .cpp, or to
 // the only library of its folder. The libraries of tests/ and bench/ are not looked at. Sorted.
 std::vector<Violation> UnlinkedIncludes(const std::filesystem::path& root);
+
+// The chain by which TARGET (a library or program of the lists below ROOT) links Qt Widgets,
+// directly or through what it links: "fmkeep_runs_test -> fmkeep_runs -> Qt6::Widgets"; "" when
+// it links none; "no target TARGET" when no list defines it.
+std::string WidgetsLink(const std::filesystem::path& root, const std::string& target);
 
 }  // namespace layering

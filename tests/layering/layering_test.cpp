@@ -62,6 +62,42 @@ TEST(BuildTest, FindsAnIncludeOfALibraryNotLinked) {
                                       "c/d.cpp:2: includes c/c.h (links no c)"}));
 }
 
+// Carrying out a plan needs only the model's ports: the runs and their own test program are
+// built without Qt Widgets, directly or through anything they link.
+TEST(BuildTest, TheRunsAndTheirTestsLinkNoWidgets) {
+  for (const char* target : {"fmkeep_runs", "fmkeep_runs_test"})
+    EXPECT_EQ(layering::WidgetsLink(ZEL_SOURCE_DIR, target), "") << target;
+  // The check sees widgets where they are linked.
+  EXPECT_EQ(layering::WidgetsLink(ZEL_SOURCE_DIR, "fmkeep_run_dialogs"),
+            "fmkeep_run_dialogs -> Qt6::Widgets");
+}
+
+TEST(BuildTest, FindsWidgetsLinkedThroughAnotherLibrary) {
+  zeltest::TempHome home;
+  const fs::path root = home.path() / "src";
+  ASSERT_TRUE(zeltest::WriteFile(root / "a/CMakeLists.txt",
+                                 "add_library(a STATIC a.cpp)\n"
+                                 "target_link_libraries(a PUBLIC Qt6::Core)\n"
+                                 "add_library(w STATIC w.cpp)\n"
+                                 "target_link_libraries(w PRIVATE a Qt6::Widgets)\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "b/CMakeLists.txt",
+                                 "add_library(b STATIC b.cpp)\n"
+                                 "target_link_libraries(b PUBLIC a\n  w)\n"));
+  ASSERT_TRUE(zeltest::WriteFile(root / "tests/CMakeLists.txt",
+                                 "zel_test(b_test\n  SOURCES b_test.cpp\n  LIBS b Qt6::Test)\n"
+                                 "zel_test(a_test SOURCES a_test.cpp LIBS a)\n"
+                                 "add_library(zel_test_support STATIC s.cpp)\n"));
+  EXPECT_EQ(layering::WidgetsLink(root, "a"), "");
+  EXPECT_EQ(layering::WidgetsLink(root, "a_test"), "");
+  EXPECT_EQ(layering::WidgetsLink(root, "b"), "b -> w -> Qt6::Widgets");
+  EXPECT_EQ(layering::WidgetsLink(root, "b_test"), "b_test -> b -> w -> Qt6::Widgets");
+  // The test support library every test program links counts too.
+  ASSERT_TRUE(zeltest::WriteFile(root / "tests/support/CMakeLists.txt",
+                                 "target_link_libraries(zel_test_support PUBLIC Qt6::Widgets)\n"));
+  EXPECT_EQ(layering::WidgetsLink(root, "a_test"), "a_test -> zel_test_support -> Qt6::Widgets");
+  EXPECT_EQ(layering::WidgetsLink(root, "gone_test"), "no target gone_test");
+}
+
 TEST(BuildTest, FindsASourceNobodyNames) {
   zeltest::TempHome home;
   const fs::path root = home.path() / "src";
@@ -96,6 +132,11 @@ struct Case {
   const char* include;  // the whole directive, or a line of code
   bool broken;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.file << ": " << ::testing::PrintToString(c.include)
+      << (c.broken ? " breaks a rule" : " keeps the rules");
+}
 
 class LayeringRuleTest : public ::testing::TestWithParam<Case> {};
 
@@ -164,6 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"fmkeep/runs/a.cpp", "#include \"fmkeep/model/model.h\"", false},
         Case{"fmkeep/runs/dialogs/a.cpp", "#include <QDialog>", false},
         Case{"fmkeep/runs/dialogs/a.cpp", "#include \"fmkeep/runs/runs.h\"", false},
+        // The runs' own tests carry out plans without widgets; their dialogs' tests use them.
+        Case{"tests/fmkeep/runs/a.cpp", "#include <QDialog>", true},
+        Case{"tests/fmkeep/runs/a.h", "#include <QApplication>", true},
+        Case{"tests/fmkeep/runs/a.cpp", "#include \"platform/ui/recorder.h\"", true},
+        Case{"tests/fmkeep/runs/a.cpp", "#include \"fmkeep/runs/dialogs/run_commands.h\"", true},
+        Case{"tests/fmkeep/runs/a.cpp", "#include \"tests/support/modal_dialog.h\"", true},
+        Case{"tests/fmkeep/runs/a.cpp", "#include \"fmkeep/runs/runs.h\"", false},
+        Case{"tests/fmkeep/runs/a.cpp", "#include <QCoreApplication>", false},
+        Case{"tests/fmkeep/runs/a.cpp", "#include \"tests/support/grail_process.h\"", false},
+        Case{"tests/fmkeep/runs/dialogs/a.cpp", "#include <QDialog>", false},
+        Case{"tests/fmkeep/runs/dialogs/a.cpp", "#include \"platform/ui/recorder.h\"", false},
         // The formats stand on the standard library; both ends build on them.
         Case{"protocol/grail/a.cpp", "#include <QString>", true},
         Case{"protocol/grail/a.h", "#include \"platform/codepage/codepage.h\"", true},

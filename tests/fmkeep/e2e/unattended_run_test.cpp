@@ -250,28 +250,34 @@ TEST_F(UnattendedRun, ExecuteUnderFaketimeDoesWhatTheRulesGive) {
   EXPECT_EQ(ini.find("SortOrder"), std::string::npos) << ini;
 }
 
+// Until CHILD writes the line that begins its count-down (true), or ends, or two minutes
+// pass (false).
+bool WaitForCountDown(FmkeepChild& child) {
+  for (int i = 0; i < 6000; ++i) {
+    if (child.Err().find("ZEL Forumkeeper: the run starts in 10 s\n") != std::string::npos)
+      return true;
+    if (child.Wait(20)) return false;
+  }
+  return false;
+}
+
 TEST_F(UnattendedRun, GrailGoneDuringTheCountDownIsAFailure) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
   FmkeepChild child;
   ASSERT_TRUE(child.Start(Program(), {"EXECUTE"}));
-  // Once the program is connected; the count-down takes about eleven seconds, the start-up
-  // before it far less.
-  for (int i = 0; i < 1000 && grail_.Log().find("opened") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // Off a terminal the count-down's beginning is one line; it lasts ten seconds more.
+  ASSERT_TRUE(WaitForCountDown(child)) << child.Err();
   ASSERT_TRUE(grail_.Stop());
   ASSERT_TRUE(child.Wait(120000)) << child.Err();
   const std::string said = Messages(child.Err());
   EXPECT_EQ(child.Status(), 1) << said;
   EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said;
   EXPECT_EQ(said.find("renamed"), std::string::npos) << said;
-  // Nobody cancelled: the report (when the count-down had begun) says what happened.
+  // Nobody cancelled: the report says what happened.
   EXPECT_EQ(said.find("cancelled"), std::string::npos) << said;
-  if (said.find("maintenance run") != std::string::npos) {
-    EXPECT_NE(said.find("maintenance run not started, the program ends on the failure"),
-              std::string::npos)
-        << said;
-  }
+  EXPECT_NE(said.find("maintenance run not started, the program ends on the failure"),
+            std::string::npos)
+      << said;
   EXPECT_EQ(Describe(Dump()), Describe(before_));
 }
 
@@ -389,6 +395,7 @@ TEST_F(UnattendedRun, WithGermanChosenTheReportIsGerman) {
   ASSERT_TRUE(run.ended) << run.err;
   const std::string said = Messages(run.err);
   EXPECT_EQ(run.status, 0) << said;
+  EXPECT_NE(said.find("ZEL Forumkeeper: der Lauf beginnt in 10 s\n"), std::string::npos) << said;
   const std::string line =
       "ZEL Forumkeeper: Wartungslauf erledigt: " + std::to_string(expected.renames) +
       " Themen umbenannt, " + std::to_string(expected.moves) + " Nachrichten verschoben, " +
@@ -404,7 +411,8 @@ TEST_F(UnattendedRun, ASecondStartEndsAtOnceAndTheFirstGoesOn) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
   FmkeepChild first;
   ASSERT_TRUE(first.Start(Program(), {"EXECUTE"}));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The first holds the lock from before its connection to the count-down's end.
+  ASSERT_TRUE(WaitForCountDown(first)) << first.Err();
   const FmkeepRun second = Fmkeep({"EXECUTE"});
   ASSERT_TRUE(second.ended);
   EXPECT_EQ(second.status, 1) << second.err;

@@ -100,6 +100,12 @@ struct OddFileCase {
   std::string first_description;
 };
 
+void PrintTo(const OddFileCase& c, std::ostream* os) {
+  *os << c.name << ": " << ::testing::PrintToString(c.bytes()) << " -> ids "
+      << ::testing::PrintToString(c.ids) << ", first "
+      << ::testing::PrintToString(c.first_description);
+}
+
 class OddFile : public FmkeepModel, public ::testing::WithParamInterface<OddFileCase> {};
 
 TEST_P(OddFile, LoadsWithoutMessage) {
@@ -152,6 +158,10 @@ struct DamageCase {
   const char* name;
   std::function<void(std::string&)> damage;  // applied to a good two-entry file
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Damaged : public FmkeepModel, public ::testing::WithParamInterface<DamageCase> {};
 

@@ -21,6 +21,11 @@ struct ShortCase {
   bool is_short;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) {
+  *os << c.name << ": keep " << c.keep << ", " << c.records << " records"
+      << (c.is_short ? ", short" : ", whole");
+}
+
 class ShortReplies : public ::testing::TestWithParam<ShortCase> {};
 
 TEST_P(ShortReplies, OnlyWholeRecordsAreTaken) {

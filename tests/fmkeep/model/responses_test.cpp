@@ -32,6 +32,11 @@ struct LoadCase {
   std::vector<Entry> list;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name << ": [Responses] " << ::testing::PrintToString(c.section) << " -> "
+      << ::testing::PrintToString(c.list);
+}
+
 class LoadResponses : public FmkeepModel, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadResponses, KeysBecomeEntriesNewestFirst) {

@@ -9,7 +9,6 @@
 
 #include "fmkeep/model/dates.h"
 #include "fmkeep/runs/runs.h"
-#include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"
 
 namespace runstest {
@@ -75,7 +74,6 @@ TEST_F(RunsTest, DeletesAtTheCutOffEdgesOn2March) {
   for (std::size_t i = 0; i < std::size(edges); ++i)
     Setting(conferences[i]).MaxAgeDays = static_cast<std::uint16_t>(edges[i].days);
 
-  platform::ui::Recorder rec;
   EXPECT_EQ(RunDeletion(host, counters, true), dropped.size());
   std::vector<std::string> deleted;
   for (std::uint32_t m : dropped) deleted.push_back("[delete(message," + std::to_string(m) + ")]");
@@ -88,7 +86,7 @@ TEST_F(RunsTest, DeletesAtTheCutOffEdgesOn2March) {
     EXPECT_NE(dump.find(" " + std::to_string(m) + "\n"), std::string::npos) << m << dump;
   // The subjects that held only old messages are gone; -5 kept both of its subjects.
   EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 5 + 1) << dump;
-  EXPECT_TRUE(rec.Boxes().empty());
+  EXPECT_TRUE(host.told.empty());
 }
 
 TEST_F(RunsTest, CountingReadsEveryMessageAndChangesNothing) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "fmkeep/runs/runs.h"
-#include "platform/ui/recorder.h"
 #include "tests/fmkeep/runs/run_host.h"
 #include "tests/fmkeep/runs/scripted_grail.h"
 
@@ -29,7 +28,6 @@ class PackingTest : public RunsTest {
 };
 
 TEST_F(PackingTest, StripsMarkersMergesIntoTheFirstSubjectAndRemovesTheEmptyOnes) {
-  platform::ui::Recorder rec;
   const int opens = host.progress_opens;
   EXPECT_EQ(RunPacking(host, counters, true), 2u) << "Re: Foo into Foo, AW: into Re:";
   EXPECT_EQ(Dump(),
@@ -48,7 +46,7 @@ TEST_F(PackingTest, StripsMarkersMergesIntoTheFirstSubjectAndRemovesTheEmptyOnes
   for (const Poke& p : host.pokes) EXPECT_EQ(p.bytes.size(), p.item == "subject" ? 64u : 96u);
   EXPECT_EQ(host.subject_shows, 1);
   EXPECT_EQ(host.progress_opens, opens + 2) << "the run's, then the empty-subject removal's";
-  EXPECT_TRUE(rec.Boxes().empty());
+  EXPECT_TRUE(host.told.empty());
 
   // What the first run left with a marker goes in the second.
   EXPECT_EQ(RunPacking(host, counters, true), 1u);

@@ -7,8 +7,6 @@
 #include "fmkeep/model/dates.h"
 #include "fmkeep/runs/runs.h"
 #include "platform/codepage/codepage.h"
-#include "platform/ui/beep.h"
-#include "platform/ui/message_box.h"
 
 namespace runstest {
 
@@ -59,8 +57,21 @@ void GrailRunHost::CloseProgress() {
 }
 
 int GrailRunHost::MessageBox(unsigned beep, const std::string& text, unsigned flags, bool) {
-  platform::ui::MessageBeep(beep);
-  return platform::ui::MessageBox(nullptr, text, flags);
+  told.push_back({beep, text, flags});
+  if (platform_boxes) return platform_boxes(beep, text, flags);
+  if (answers.empty()) {
+    ADD_FAILURE() << "a box nobody expected: " << text;
+    return fmkeep::IDCANCEL;
+  }
+  const ScriptedAnswer answer = answers.front();
+  answers.pop_front();
+  EXPECT_NE(text.find(answer.expect_text), std::string::npos)
+      << "the box says: " << text << "\nexpected: " << answer.expect_text;
+  return answer.id;
+}
+
+void GrailRunHost::Answer(int id, std::string expect_text) {
+  answers.push_back({id, std::move(expect_text)});
 }
 
 int GrailRunHost::RequestsOf(const std::string& prefix) const {
@@ -87,6 +98,7 @@ void RunsTest::SetUp() {
 void RunsTest::TearDown() {
   EXPECT_EQ(host.wait_depth, 0) << "wait cursor left on";
   EXPECT_FALSE(host.progress_open) << "progress dialog left open";
+  EXPECT_TRUE(host.answers.empty()) << host.answers.size() << " answers never asked for";
 }
 
 std::uint32_t RunsTest::AddConference(const std::string& description) {
@@ -165,6 +177,33 @@ std::uint32_t Sent(int year, int month, int day, int hour, int minute) {
   return static_cast<std::uint32_t>(fmkeep::DayNumber(year, month, day) - fmkeep::kSentBase) *
              1440u +
          static_cast<std::uint32_t>(hour * 60 + minute);
+}
+
+std::uint32_t DaysAgo(int age) {
+  return static_cast<std::uint32_t>(fmkeep::TodayDayNumber() - age - fmkeep::kSentBase) * 1440u +
+         12 * 60;
+}
+
+std::string Short(const fmkeep::TPlan& plan) {
+  std::string out;
+  for (const fmkeep::TConferencePlan& c : plan.Conferences) {
+    if (!out.empty()) out += " | ";
+    std::vector<std::string> parts;
+    for (const auto& r : c.Renames)
+      parts.push_back("R" + std::to_string(r.SubjectId) + "'" + r.To + "'");
+    for (const auto& m : c.Merges)
+      parts.push_back("M" + std::to_string(m.FromSubject) + ">" + std::to_string(m.ToSubject) +
+                      "(" + std::to_string(m.Messages.size()) + ")");
+    for (const auto& r : c.RemovedAfterPacking) parts.push_back("Xp" + std::to_string(r.SubjectId));
+    for (const auto& d : c.Deletions)
+      parts.push_back((d.Reason == fmkeep::TDeletionReason::kKeepLimit ? "K" : "D") +
+                      std::to_string(d.MessageId) + "@" + std::to_string(d.SubjectId));
+    for (const auto& r : c.RemovedAfterDeletion)
+      parts.push_back("Xd" + std::to_string(r.SubjectId));
+    out += std::to_string(c.ConferenceId) + ":";
+    for (const std::string& p : parts) out += " " + p;
+  }
+  return out;
 }
 
 }  // namespace runstest

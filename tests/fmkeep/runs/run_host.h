@@ -1,12 +1,14 @@
 #pragma once
 // A TRunHost for the run tests: Grail is a real `grail serve` on the test's private home,
 // reached through the real DDE client; a few request items may be scripted to give replies
-// Grail never gives. Display operations and progress texts are logged; boxes, beeps and sounds
-// go to the platform's services, which a ui::Recorder in the test answers and logs.
+// Grail never gives. Display operations, progress texts and the boxes the user is shown are
+// logged; the boxes are answered from the test's script of answers, or, in the program of the
+// dialog tests, by the platform's services (which a ui::Recorder in the test answers and logs).
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "fmkeep/model/maintenance.h"
+#include "fmkeep/model/plan.h"
 #include "fmkeep/runs/run_host.h"
 #include "tests/grail/grail_client.h"
 #include "tests/support/grail_process.h"
@@ -31,9 +34,27 @@ struct Progress {
   std::string title, conference, subject;
 };
 
-// The run host with the model's two ports: Grail through the test's own DDE client, the user
-// through the platform's boxes and beeps (answered by a ui::Recorder) with progress texts and
-// wait cursor logged.
+// A box the user was shown: its beep, text (1252 bytes) and flags.
+struct Told {
+  unsigned beep = 0;
+  std::string text;
+  unsigned flags = 0;
+};
+
+// A scripted answer: the result, and a part of the text the box must show ("" any).
+struct ScriptedAnswer {
+  int id = 0;
+  std::string expect_text;
+};
+
+// Where the dialog tests' program sends the boxes: the platform's, with their beep. Unset (the
+// runs' own program, which has no widgets), the host answers from its script.
+using BoxService = int (*)(unsigned beep, const std::string& text, unsigned flags);
+inline BoxService platform_boxes = nullptr;
+
+// The run host with the model's two ports: Grail through the test's own DDE client; the user
+// as a fake that logs the boxes (answered from the script, or by platform_boxes), the progress
+// texts and the wait cursor.
 class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmkeep::TUserPort {
  public:
   GrailRunHost() : TRunHost(model_), model_(*this, *this, program), main(model_.View) {
@@ -66,6 +87,10 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
     end_status = status;
   }
 
+  // The answer to the next box not answered yet; EXPECT_TEXT a part of its text. A box beyond
+  // the script, or of another text, fails the test (the one beyond is answered IDCANCEL).
+  void Answer(int id, std::string expect_text = {});
+
   int RequestsOf(const std::string& prefix) const;
   std::vector<std::string> ProgressTitles() const;
 
@@ -76,6 +101,8 @@ class GrailRunHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public 
   std::vector<std::string> executes;
   std::vector<runstest::Poke> pokes;
   std::vector<Progress> progress;
+  std::vector<Told> told;              // every box, in order
+  std::deque<ScriptedAnswer> answers;  // not used yet
   bool progress_open = false;
   int progress_opens = 0;
   int wait_depth = 0;
@@ -128,5 +155,13 @@ class RunsTest : public ::testing::Test {
 
 // The send time of a local date and minute of the day.
 std::uint32_t Sent(int year, int month, int day, int hour = 0, int minute = 0);
+// The send time AGE days before today, at noon.
+std::uint32_t DaysAgo(int age);
+
+// The plan in short: "R3'Foo'" a rename of subject 3, "M3>1(2)" a merge of subject 3 into 1
+// moving 2 messages, "D5@1" message 5 deleted from subject 1 for its age ("K5@1": beyond the
+// newest the conference keeps), "Xp3"/"Xd3" subject 3 removed after packing / after deletion;
+// conferences separated by "|".
+std::string Short(const fmkeep::TPlan& plan);
 
 }  // namespace runstest

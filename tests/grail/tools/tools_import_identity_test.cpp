@@ -77,6 +77,10 @@ struct LocaleCase {
   const char* lang;  // null: LANG, LC_ALL and LANGUAGE unset
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+  *os << c.name << ": LANG=" << (c.lang ? c.lang : "(unset)");
+}
+
 class ImportIdentityTest : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(ImportIdentityTest, StoredBytesEqualTheCheckedInRows) {

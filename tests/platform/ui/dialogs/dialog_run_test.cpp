@@ -30,6 +30,10 @@ struct Ending {
   int result;
 };
 
+void PrintTo(const Ending& c, std::ostream* os) {
+  *os << c.name << " -> " << c.result;
+}
+
 class ExecuteTest : public DialogRunTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(ExecuteTest, ReturnsTheIdTheDialogEndedWith) {
@@ -242,16 +246,31 @@ TEST(EnableWindowTest, ReportsThePreviousState) {
   EXPECT_TRUE(w.isEnabled());
 }
 
-class CenterTest : public ::testing::TestWithParam<QSize> {};
+// A window size of the centring tables: printed as "237x156" (a QSize prints as bytes, and a
+// printer for it here would differ from its printing in the other files of the program).
+struct WindowSize {
+  int width, height;
+  QSize Size() const { return {width, height}; }
+};
+
+void PrintTo(const WindowSize& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
+
+std::string SizeName(const ::testing::TestParamInfo<WindowSize>& info) {
+  return "size_" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+class CenterTest : public ::testing::TestWithParam<WindowSize> {};
 
 TEST_P(CenterTest, HalvesTheRemainingSpaceTowardsZero) {
   QWidget w;
-  w.setFixedSize(GetParam());
+  w.setFixedSize(GetParam().Size());
   ui::CenterOnScreen(&w);
   const QRect s = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(s.x() + (s.width() - GetParam().width()) / 2,
-                                                s.y() + (s.height() - GetParam().height()) / 2));
-  EXPECT_EQ(w.size(), GetParam());
+  EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(s.x() + (s.width() - GetParam().width) / 2,
+                                                s.y() + (s.height() - GetParam().height) / 2));
+  EXPECT_EQ(w.size(), GetParam().Size());
 }
 
 // Centred in SetupWindow, before the frame is known: the frame, not the inside, ends up in
@@ -265,11 +284,11 @@ TEST_P(FrameCenterTest, CentresTheFrameOnceItIsKnown) {
     const QRect frame = w.frameGeometry();
     EXPECT_EQ(frame.topLeft(), QPoint(s.x() + (s.width() - frame.width()) / 2,
                                       s.y() + (s.height() - frame.height()) / 2));
-    EXPECT_EQ(w.size(), GetParam());
+    EXPECT_EQ(w.size(), GetParam().Size());
   };
   QWidget w;
   w.setWindowTitle("Centred");
-  w.setFixedSize(GetParam());
+  w.setFixedSize(GetParam().Size());
   ui::CenterOnScreen(&w);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -287,9 +306,12 @@ TEST_P(FrameCenterTest, CentresTheFrameOnceItIsKnown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CenterTest,
-                         ::testing::Values(QSize(237, 156), QSize(100, 101),
-                                           QSize(5000, 4001)));  // larger than the screen
+                         ::testing::Values(WindowSize{237, 156}, WindowSize{100, 101},
+                                           WindowSize{5000, 4001}),  // larger than the screen
+                         SizeName);
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameCenterTest,
-                         ::testing::Values(QSize(237, 156), QSize(100, 101), QSize(641, 480)));
+                         ::testing::Values(WindowSize{237, 156}, WindowSize{100, 101},
+                                           WindowSize{641, 480}),
+                         SizeName);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <cstdlib>
 
 namespace ui = platform::ui;
 
@@ -16,6 +17,11 @@ struct Conversion {
   int x;
   int y;
 };
+
+void PrintTo(const Conversion& c, std::ostream* os) {
+  *os << c.dlu << " DLU at base units " << c.units.x << "x" << c.units.y << " -> " << c.x
+      << " px across, " << c.y << " px down";
+}
 
 class DluConversionTest : public ::testing::TestWithParam<Conversion> {};
 
@@ -31,8 +37,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DluConversionTest,
                                            Conversion{254, {6, 13}, 381, 413},  // 412.75
                                            Conversion{1, {6, 12}, 2, 2},        // 1.5 -> 2
                                            Conversion{-16, {6, 13}, -24, -26},
-                                           Conversion{-1, {6, 12}, -2, -2},   // -1.5 -> -2
-                                           Conversion{9, {7, 14}, 16, 16}));  // 15.75, 15.75
+                                           Conversion{-1, {6, 12}, -2, -2},  // -1.5 -> -2
+                                           Conversion{9, {7, 14}, 16, 16}),  // 15.75, 15.75
+                         [](const ::testing::TestParamInfo<Conversion>& info) {
+                           const Conversion& c = info.param;
+                           return (c.dlu < 0 ? "minus_" : "") + std::to_string(std::abs(c.dlu)) +
+                                  "_at_" + std::to_string(c.units.x) + "x" +
+                                  std::to_string(c.units.y);
+                         });
 
 TEST(DluRectTest, ConvertsEveryEdge) {
   EXPECT_EQ(ui::DluToPixels(QRect(44, 39, 254, 132), {6, 13}), QRect(66, 63, 381, 215));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cctype>
 
 #include "dialog_fixture.h"
 #include "platform/ui/resources.h"
@@ -133,6 +134,10 @@ struct Malformed {
   const char* message;
 };
 
+void PrintTo(const Malformed& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.script) << " -> line " << c.line << ": " << c.message;
+}
+
 class MalformedScriptTest : public ScratchResources,
                             public ::testing::WithParamInterface<Malformed> {};
 
@@ -191,7 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "MENU without END"},
         Malformed{"MENU 1\nMENUITEM \"x\" 1\n", 2, "expected BEGIN"},
         Malformed{"DIALOG 1 0, 0, 10, 10 @\n", 1, "unexpected character '@'"},
-        Malformed{"INCLUDE \"bad.rcs\"\n", 1, "nested too deeply"}));
+        Malformed{"INCLUDE \"bad.rcs\"\n", 1, "nested too deeply"}),
+    // Number and message: "3_negative_size".
+    [](const ::testing::TestParamInfo<Malformed>& info) {
+      std::string name = std::to_string(info.index) + "_";
+      for (const char* p = info.param.message; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+          name += *p;
+        else if (name.back() != '_')
+          name += '_';
+      while (name.back() == '_') name.pop_back();
+      return name;
+    });
 
 TEST_F(ResourceScriptTest, ErrorsInIncludedScriptNameThatScript) {
   QFile inc(Path("inner.rcs"));

@@ -211,6 +211,16 @@ struct BarShape {
   bool spin;
 };
 
+void PrintTo(const BarShape& c, std::ostream* os) {
+  *os << (c.orientation == Qt::Vertical ? "vertical " : "horizontal ") << c.size.width() << "x"
+      << c.size.height() << (c.spin ? ", spin arrows" : ", scroll bar");
+}
+
+std::string ShapeName(const ::testing::TestParamInfo<BarShape>& info) {
+  return std::string(info.param.orientation == Qt::Vertical ? "vertical_" : "horizontal_") +
+         std::to_string(info.param.size.width()) + "x" + std::to_string(info.param.size.height());
+}
+
 class SpinShapeTest : public ::testing::TestWithParam<BarShape> {};
 
 TEST_P(SpinShapeTest, ArrowsOnEveryShortVerticalBar) {
@@ -232,6 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SpinShapeTest,
                                            BarShape{Qt::Vertical, {16, 24}, true},
                                            BarShape{Qt::Vertical, {14, 30}, true},
                                            BarShape{Qt::Vertical, {16, 120}, false},
-                                           BarShape{Qt::Horizontal, {19, 14}, false}));
+                                           BarShape{Qt::Horizontal, {19, 14}, false}),
+                         ShapeName);
 
 }  // namespace

@@ -144,6 +144,12 @@ struct Loss {
   const char* report;  // the start of the report line
 };
 
+void PrintTo(const Loss& c, std::ostream* os) {
+  *os << c.name << (c.raw ? ": the protocol broken" : ": Grail hangs up")
+      << (c.german ? ", German" : ", English") << "; box " << ::testing::PrintToString(c.box)
+      << ", report " << ::testing::PrintToString(c.report);
+}
+
 class LostMidRun : public LostLinkTest, public ::testing::WithParamInterface<Loss> {};
 
 TEST_P(LostMidRun, StopsAtTheNextTransactionAndReportsOnlyWhatGrailConfirmed) {
@@ -259,6 +265,12 @@ struct PreviewCut {
   const char* box;  // the failure's message (1252 bytes); "" when none
   const char* err;  // all of standard error
 };
+
+void PrintTo(const PreviewCut& c, std::ostream* os) {
+  *os << c.name << ": Grail ends after author request " << c.hang_up_after
+      << (c.json ? ", JSON" : ", text") << (c.german ? ", German" : ", English") << "; box "
+      << ::testing::PrintToString(c.box) << ", stderr " << ::testing::PrintToString(c.err);
+}
 
 class PreviewCutOff : public LostLinkTest, public ::testing::WithParamInterface<PreviewCut> {};
 
