@@ -229,23 +229,42 @@ std::string HeaderText(GMimeObject* object, const char* name) {
 
 // The text of a part as 1252. Undeclared (or "us-ascii") content that is valid UTF-8 is
 // taken as UTF-8, anything else as 1252 bytes already: such mail was written on 8-bit
-// systems that did not bother to say so.
+// systems that did not bother to say so. Declared content is converted by the library, up to
+// its first zero byte; for the charsets most mail declares, UTF-8 and Latin-1, the same is
+// done here without the library's conversion to UTF-8 and back.
 std::string PartText(GMimeTextPart* part) {
   const char* charset = g_mime_text_part_get_charset(part);
   const bool declared = charset && g_ascii_strcasecmp(charset, "us-ascii") != 0 &&
                         g_ascii_strcasecmp(charset, "ascii") != 0;
-  if (declared) {
+  const bool utf8 = declared && g_ascii_strcasecmp(charset, "utf-8") == 0;
+  const bool latin1 = declared && g_ascii_strcasecmp(charset, "iso-8859-1") == 0;
+  auto converted = [&] {
     GString text(g_mime_text_part_get_text(part));
     return text ? ToCp1252(text.get()) : std::string();
-  }
+  };
+  if (declared && !utf8 && !latin1) return converted();
   GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
   if (!content) return {};
   GPtr<GMimeStream> mem(g_mime_stream_mem_new());
-  if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0) return {};
+  if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0)
+    return declared ? converted() : std::string();
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
   std::string_view raw(reinterpret_cast<const char*>(bytes->data), bytes->len);
-  if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return ToCp1252(raw);
-  return std::string(raw);
+  if (!declared) {
+    if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return ToCp1252(raw);
+    return std::string(raw);
+  }
+  raw = raw.substr(0, raw.find('\0'));
+  if (utf8) {
+    // Valid UTF-8 comes out of the library's conversion as it went in.
+    if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return ToCp1252(raw);
+    return converted();
+  }
+  // Latin-1 is 1252 but for 0x80 to 0x9F, controls there that 1252 lacks.
+  std::string text(raw);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F) c = '?';
+  return text;
 }
 
 bool IsAttachment(GMimeObject* object) {
@@ -413,8 +432,9 @@ class ParseAhead {
       parsing_.emplace();
       return;
     }
-    const unsigned workers =
-        std::clamp(static_cast<unsigned>(cores) - 1, 1u, kMostWorkers);  // one stores
+    // As many as there are processors (up to kMostWorkers): the storing thread waits for
+    // them at times, and a parse takes longer than the storing of its messages.
+    const unsigned workers = std::min(static_cast<unsigned>(cores), kMostWorkers);
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~ParseAhead() {
