@@ -428,13 +428,9 @@ class ParseAhead {
     const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
     // On a single processor threads could only take turns with the storing: the parse then
     // runs on the storing thread, batch by batch, without hand-overs.
-    if (cores < 2) {
-      parsing_.emplace();
-      return;
-    }
-    // As many as there are processors (up to kMostWorkers): the storing thread waits for
-    // them at times, and a parse takes longer than the storing of its messages.
-    const unsigned workers = std::min(static_cast<unsigned>(cores), kMostWorkers);
+    if (cores < 2) return;
+    // One fewer than the processors: the storing thread parses too while it would wait.
+    const unsigned workers = std::clamp(static_cast<unsigned>(cores) - 1, 1u, kMostWorkers);
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~ParseAhead() {
@@ -450,21 +446,40 @@ class ParseAhead {
 
   // The next batch, in archive order; false after the last.
   bool Next(std::vector<Parsed>* batch) {
-    if (parsing_) {
+    if (workers_.empty()) {
       batch->clear();
       if (!Split(batch)) return false;
       Parse(batch);
       return true;
     }
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return parsed_.contains(next_out_) || Finished(); });
-    auto it = parsed_.find(next_out_);
-    if (it == parsed_.end()) return false;
-    *batch = std::move(it->second);
-    parsed_.erase(it);
-    ++next_out_;
-    room_.notify_all();
-    return true;
+    for (;;) {
+      auto it = parsed_.find(next_out_);
+      if (it != parsed_.end()) {
+        *batch = std::move(it->second);
+        parsed_.erase(it);
+        ++next_out_;
+        room_.notify_all();
+        return true;
+      }
+      if (Finished()) return false;
+      if (stop_ || split_all_ || next_in_ - next_out_ >= kAhead) {
+        ready_.wait(lock);
+        continue;
+      }
+      // Rather than wait for the threads, parse the next batch here.
+      std::vector<Parsed> own;
+      if (!Split(&own)) {
+        split_all_ = true;
+        room_.notify_all();
+        continue;
+      }
+      const size_t number = next_in_++;
+      lock.unlock();
+      Parse(&own);
+      lock.lock();
+      parsed_.emplace(number, std::move(own));
+    }
   }
 
  private:
@@ -489,7 +504,7 @@ class ParseAhead {
   }
 
   void Parse(std::vector<Parsed>* batch) {
-    for (Parsed& p : *batch) p.mail = ParseMail(p.raw, *parsing_, &p.reason);
+    for (Parsed& p : *batch) p.mail = ParseMail(p.raw, parsing_, &p.reason);
   }
 
   void Work() {
@@ -517,7 +532,7 @@ class ParseAhead {
   }
 
   MboxSplitter& splitter_;
-  std::optional<MessageParser> parsing_;  // set when the storing thread parses
+  MessageParser parsing_;  // the storing thread's
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable ready_, room_;
