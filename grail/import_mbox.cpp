@@ -418,7 +418,8 @@ struct Parsed {
 // Parses the archive's messages on threads of their own and hands them over in archive order,
 // in batches, so that parsing (GMime, the conversions: most of an import's work) runs on
 // several processors and beside the storing (SQLite). Messages are parsed each on its own, so
-// none depends on another; the splitting into messages is one pass, under the lock.
+// none depends on another; the splitting into messages is one pass, under the lock. With a
+// single processor there are no threads: Next() splits and parses each batch itself.
 class ParseAhead {
  public:
   explicit ParseAhead(MboxSplitter& splitter) : splitter_(splitter) {
