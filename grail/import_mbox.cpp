@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -172,7 +173,12 @@ const char* EndOfAscii(const char* p, const char* const end) {
   constexpr uint64_t kHigh = 0x8080808080808080u;
   for (uint64_t word; end - p >= 8; p += 8) {
     std::memcpy(&word, p, 8);
-    if (word & kHigh) break;
+    if (const uint64_t high = word & kHigh) {
+      // The lowest byte with its top bit set comes first in memory.
+      if constexpr (std::endian::native == std::endian::little)
+        return p + std::countr_zero(high) / 8;
+      break;
+    }
   }
   while (p != end && static_cast<unsigned char>(*p) < 0x80) ++p;
   return p;
