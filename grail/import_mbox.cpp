@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -113,13 +114,10 @@ class MboxSplitter {
   struct Entry {
     std::string_view from_line;  // without its line end
     std::string_view message;    // headers and body, without the separator line
-    size_t line = 0;             // 1-based line number of the separator
   };
 
   bool Next(Entry* e) {
     if (pos_ == std::string_view::npos || pos_ >= data_.size()) return false;
-    line_ += static_cast<size_t>(std::count(data_.begin() + counted_, data_.begin() + pos_, '\n'));
-    counted_ = pos_;
     size_t eol = data_.find('\n', pos_);
     const size_t body = eol == std::string_view::npos ? data_.size() : eol + 1;
     if (eol == std::string_view::npos) eol = data_.size();
@@ -129,7 +127,6 @@ class MboxSplitter {
     const size_t end = next == std::string_view::npos ? data_.size() : next;
     e->from_line = from;
     e->message = data_.substr(body, end - body);
-    e->line = line_ + 1;
     pos_ = next;
     return true;
   }
@@ -138,34 +135,87 @@ class MboxSplitter {
   // Start of the next line beginning with "From " at or after `from`, which starts a line.
   size_t Find(size_t from) const {
     if (from > 0 && data_.substr(from).starts_with("From ")) return from;
-    const size_t at = data_.find("\nFrom ", from == 0 ? 0 : from - 1);
-    return at == std::string_view::npos ? at : at + 1;
+    // memmem looks for the whole separator at once, not line end by line end.
+    const size_t start = from == 0 ? 0 : from - 1;
+    static constexpr std::string_view kSeparator = "\nFrom ";
+    const void* at =
+        ::memmem(data_.data() + start, data_.size() - start, kSeparator.data(), kSeparator.size());
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - data_.data()) + 1
+              : std::string_view::npos;
   }
 
   std::string_view data_;
   size_t pos_ = 0;
   size_t skipped_lead_ = 0;
+};
+
+// Line numbers in an archive, counted only as far as asked: they are needed for the reports
+// of broken messages alone, which come in archive order.
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view data) : data_(data) {}
+  // The 1-based number of the line that AT (in the archive, at or after the last asked) is on.
+  size_t LineAt(const char* at) {
+    const size_t to = static_cast<size_t>(at - data_.data());
+    line_ += static_cast<size_t>(std::count(data_.begin() + counted_, data_.begin() + to, '\n'));
+    counted_ = to;
+    return line_ + 1;
+  }
+
+ private:
+  std::string_view data_;
   size_t line_ = 0;
   size_t counted_ = 0;
 };
 
+// The first byte at or after P (before END) that is not ASCII, eight bytes at a time.
+const char* EndOfAscii(const char* p, const char* const end) {
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  for (uint64_t word; end - p >= 8; p += 8) {
+    std::memcpy(&word, p, 8);
+    if (const uint64_t high = word & kHigh) {
+      // The lowest byte with its top bit set comes first in memory.
+      if constexpr (std::endian::native == std::endian::little)
+        return p + std::countr_zero(high) / 8;
+      break;
+    }
+  }
+  while (p != end && static_cast<unsigned char>(*p) < 0x80) ++p;
+  return p;
+}
+
 // platform::Utf8ToCp1252, byte for byte, with the ASCII runs that make up most mail copied
-// whole. A run of other bytes is converted on its own: no well-formed sequence holds an ASCII
-// byte, and a malformed one ends at it either way.
+// whole, and the letters of Latin-1 (U+00A0 to U+00FF, two bytes in UTF-8; the same byte in
+// 1252) taken on the way. A run of other bytes is converted on its own: no well-formed
+// sequence holds an ASCII byte, and a malformed one ends at it either way.
 std::string ToCp1252(std::string_view utf8) {
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  const char* stop = EndOfAscii(p, end);
+  if (stop == end) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  const char* p = utf8.data();
-  const char* const end = p + utf8.size();
-  while (p != end) {
-    const char* stop = std::find_if_not(p, end, ascii);
+  for (;;) {
     out.append(p, static_cast<size_t>(stop - p));
     p = stop;
+    while (end - p >= 2) {
+      const auto lead = static_cast<unsigned char>(p[0]), next = static_cast<unsigned char>(p[1]);
+      if (lead == 0xC2 && next >= 0xA0 && next <= 0xBF)
+        out += static_cast<char>(next);
+      else if (lead == 0xC3 && next >= 0x80 && next <= 0xBF)
+        out += static_cast<char>(next + 0x40);
+      else
+        break;
+      p += 2;
+    }
+    if (p != end && !ascii(*p)) {
+      stop = std::find_if(p, end, ascii);
+      out += platform::Utf8ToCp1252(std::string_view(p, static_cast<size_t>(stop - p)));
+      p = stop;
+    }
     if (p == end) break;
-    stop = std::find_if(p, end, ascii);
-    out += platform::Utf8ToCp1252(std::string_view(p, static_cast<size_t>(stop - p)));
-    p = stop;
+    stop = EndOfAscii(p, end);
   }
   return out;
 }
@@ -185,23 +235,42 @@ std::string HeaderText(GMimeObject* object, const char* name) {
 
 // The text of a part as 1252. Undeclared (or "us-ascii") content that is valid UTF-8 is
 // taken as UTF-8, anything else as 1252 bytes already: such mail was written on 8-bit
-// systems that did not bother to say so.
+// systems that did not bother to say so. Declared content is converted by the library, up to
+// its first zero byte; for the charsets most mail declares, UTF-8 and Latin-1, the same is
+// done here without the library's conversion to UTF-8 and back.
 std::string PartText(GMimeTextPart* part) {
   const char* charset = g_mime_text_part_get_charset(part);
   const bool declared = charset && g_ascii_strcasecmp(charset, "us-ascii") != 0 &&
                         g_ascii_strcasecmp(charset, "ascii") != 0;
-  if (declared) {
+  const bool utf8 = declared && g_ascii_strcasecmp(charset, "utf-8") == 0;
+  const bool latin1 = declared && g_ascii_strcasecmp(charset, "iso-8859-1") == 0;
+  auto converted = [&] {
     GString text(g_mime_text_part_get_text(part));
     return text ? ToCp1252(text.get()) : std::string();
-  }
+  };
+  if (declared && !utf8 && !latin1) return converted();
   GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
   if (!content) return {};
   GPtr<GMimeStream> mem(g_mime_stream_mem_new());
-  if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0) return {};
+  if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0)
+    return declared ? converted() : std::string();
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
   std::string_view raw(reinterpret_cast<const char*>(bytes->data), bytes->len);
-  if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return ToCp1252(raw);
-  return std::string(raw);
+  if (!declared) {
+    if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return ToCp1252(raw);
+    return std::string(raw);
+  }
+  raw = raw.substr(0, raw.find('\0'));
+  if (utf8) {
+    // Valid UTF-8 comes out of the library's conversion as it went in.
+    if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return ToCp1252(raw);
+    return converted();
+  }
+  // Latin-1 is 1252 but for 0x80 to 0x9F, controls there that 1252 lacks.
+  std::string text(raw);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F) c = '?';
+  return text;
 }
 
 bool IsAttachment(GMimeObject* object) {
@@ -290,10 +359,24 @@ std::string StoredKey(std::string_view title, uint32_t sent, std::string_view au
   return Sha256(all + std::to_string(sent));
 }
 
+// What a parsing thread keeps from message to message: the options, and one parser, set to
+// each message's bytes in turn (a new parser for every message costs its buffers).
+struct MessageParser {
+  MessageParser() : options(g_mime_parser_options_new()), parser(g_mime_parser_new()) {
+    // Undeclared 8-bit headers: UTF-8 when they are, else the page our texts live in.
+    const char* fallback[] = {"utf-8", "windows-1252", nullptr};
+    g_mime_parser_options_set_fallback_charsets(options, fallback);
+  }
+  ~MessageParser() { g_mime_parser_options_free(options); }
+  MessageParser(const MessageParser&) = delete;
+  MessageParser& operator=(const MessageParser&) = delete;
+  GMimeParserOptions* options;
+  GPtr<GMimeParser> parser;
+};
+
 // Parses one message (headers and body, without the separator line). On failure returns
 // none and says why.
-std::optional<Mail> ParseMail(std::string_view raw, GMimeParserOptions* options,
-                              const char** reason) {
+std::optional<Mail> ParseMail(std::string_view raw, MessageParser& parsing, const char** reason) {
   // The empty line that separates a message from the next separator is the archive's.
   if (raw.ends_with("\r\n\r\n"))
     raw.remove_suffix(2);
@@ -308,9 +391,10 @@ std::optional<Mail> ParseMail(std::string_view raw, GMimeParserOptions* options,
     return std::nullopt;
   }
   GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
-  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-  GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
+  GMimeParser* parser = parsing.parser.get();
+  g_mime_parser_init_with_stream(parser, stream.get());
+  g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
+  GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser, parsing.options));
   if (!message) {
     *reason = "the header cannot be parsed";
     return std::nullopt;
@@ -327,21 +411,10 @@ std::optional<Mail> ParseMail(std::string_view raw, GMimeParserOptions* options,
   return mail;
 }
 
-struct ParserOptions {
-  ParserOptions() : options(g_mime_parser_options_new()) {
-    // Undeclared 8-bit headers: UTF-8 when they are, else the page our texts live in.
-    const char* fallback[] = {"utf-8", "windows-1252", nullptr};
-    g_mime_parser_options_set_fallback_charsets(options, fallback);
-  }
-  ~ParserOptions() { g_mime_parser_options_free(options); }
-  GMimeParserOptions* options;
-};
-
 // One message of the archive as the parse left it, or why it is broken. The fallbacks of its
 // date depend on the messages before it: they are the storing side's (DateFallback).
 struct Parsed {
   size_t ordinal = 0;
-  size_t line = 0;
   std::string_view from_line;
   std::string_view raw;      // headers and body, in the archive
   std::optional<Mail> mail;  // none: broken
@@ -351,7 +424,8 @@ struct Parsed {
 // Parses the archive's messages on threads of their own and hands them over in archive order,
 // in batches, so that parsing (GMime, the conversions: most of an import's work) runs on
 // several processors and beside the storing (SQLite). Messages are parsed each on its own, so
-// none depends on another; the splitting into messages is one pass, under the lock.
+// none depends on another; the splitting into messages is one pass, under the lock. With a
+// single processor there are no threads: Next() splits and parses each batch itself.
 class ParseAhead {
  public:
   explicit ParseAhead(MboxSplitter& splitter) : splitter_(splitter) {
@@ -359,8 +433,11 @@ class ParseAhead {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
-    const unsigned workers =
-        std::clamp(static_cast<unsigned>(cores) - 1, 1u, kMostWorkers);  // one stores
+    // On a single processor threads could only take turns with the storing: the parse then
+    // runs on the storing thread, batch by batch, without hand-overs.
+    if (cores < 2) return;
+    // One fewer than the processors: the storing thread parses too while it would wait.
+    const unsigned workers = std::clamp(static_cast<unsigned>(cores) - 1, 1u, kMostWorkers);
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~ParseAhead() {
@@ -376,15 +453,40 @@ class ParseAhead {
 
   // The next batch, in archive order; false after the last.
   bool Next(std::vector<Parsed>* batch) {
+    if (workers_.empty()) {
+      batch->clear();
+      if (!Split(batch)) return false;
+      Parse(batch);
+      return true;
+    }
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return parsed_.contains(next_out_) || Finished(); });
-    auto it = parsed_.find(next_out_);
-    if (it == parsed_.end()) return false;
-    *batch = std::move(it->second);
-    parsed_.erase(it);
-    ++next_out_;
-    room_.notify_all();
-    return true;
+    for (;;) {
+      auto it = parsed_.find(next_out_);
+      if (it != parsed_.end()) {
+        *batch = std::move(it->second);
+        parsed_.erase(it);
+        ++next_out_;
+        room_.notify_all();
+        return true;
+      }
+      if (Finished()) return false;
+      if (stop_ || split_all_ || next_in_ - next_out_ >= kAhead) {
+        ready_.wait(lock);
+        continue;
+      }
+      // Rather than wait for the threads, parse the next batch here.
+      std::vector<Parsed> own;
+      if (!Split(&own)) {
+        split_all_ = true;
+        room_.notify_all();
+        continue;
+      }
+      const size_t number = next_in_++;
+      lock.unlock();
+      Parse(&own);
+      lock.lock();
+      parsed_.emplace(number, std::move(own));
+    }
   }
 
  private:
@@ -395,8 +497,25 @@ class ParseAhead {
 
   bool Finished() const { return split_all_ && next_out_ == next_in_; }
 
+  // The next messages of the archive into BATCH; false when none is left. Under the lock
+  // when threads parse.
+  bool Split(std::vector<Parsed>* batch) {
+    MboxSplitter::Entry entry;
+    while (batch->size() < kBatch && splitter_.Next(&entry)) {
+      Parsed& p = batch->emplace_back();
+      p.ordinal = ++ordinal_;
+      p.from_line = entry.from_line;
+      p.raw = entry.message;
+    }
+    return !batch->empty();
+  }
+
+  void Parse(std::vector<Parsed>* batch) {
+    for (Parsed& p : *batch) p.mail = ParseMail(p.raw, parsing_, &p.reason);
+  }
+
   void Work() {
-    ParserOptions options;
+    MessageParser parsing;
     for (;;) {
       std::vector<Parsed> batch;
       size_t number = 0;
@@ -404,15 +523,7 @@ class ParseAhead {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return stop_ || split_all_ || next_in_ - next_out_ < kAhead; });
         if (stop_ || split_all_) return;
-        MboxSplitter::Entry entry;
-        while (batch.size() < kBatch && splitter_.Next(&entry)) {
-          Parsed& p = batch.emplace_back();
-          p.ordinal = ++ordinal_;
-          p.line = entry.line;
-          p.from_line = entry.from_line;
-          p.raw = entry.message;
-        }
-        if (batch.empty()) {
+        if (!Split(&batch)) {
           split_all_ = true;
           ready_.notify_all();
           room_.notify_all();
@@ -420,7 +531,7 @@ class ParseAhead {
         }
         number = next_in_++;
       }
-      for (Parsed& p : batch) p.mail = ParseMail(p.raw, options.options, &p.reason);
+      for (Parsed& p : batch) p.mail = ParseMail(p.raw, parsing, &p.reason);
       std::lock_guard lock(mutex_);
       parsed_.emplace(number, std::move(batch));
       ready_.notify_all();
@@ -428,6 +539,7 @@ class ParseAhead {
   }
 
   MboxSplitter& splitter_;
+  MessageParser parsing_;  // the storing thread's
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable ready_, room_;
@@ -508,6 +620,7 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
   }
 
   ParseAhead parsing(splitter);
+  LineCounter lines(data);
   std::vector<Parsed> batch;
   size_t ordinal = 0;
   std::optional<uint32_t> previous_sent;
@@ -519,7 +632,8 @@ MboxImport ImportMbox(Store& store, const std::filesystem::path& mbox, std::stri
       if (!mail) {
         std::fprintf(diagnostics, "%s%.*s: message %zu (line %zu): skipped: %s\n",
                      progress ? "\r\033[K" : "", static_cast<int>(display_name.size()),
-                     display_name.data(), ordinal, parsed.line, parsed.reason);
+                     display_name.data(), ordinal, lines.LineAt(parsed.from_line.data()),
+                     parsed.reason);
         ++result.broken;
         continue;
       }

@@ -2,8 +2,10 @@
 // time) against a plain parse of the same archive: GMime's own mbox parser building every
 // message and reading what the import reads (subject, From, To, Date, the decoded first text
 // part), with no conversion to code page 1252 and no database. Prints messages/s of both and
-// their ratio, medians of the runs. Placed as bench/placement.h says: grail on the servers'
-// CPU, the plain parse on the client's.
+// their ratio, medians of the runs. Placed as bench/placement.h says, the two never at the same
+// time: the plain parse (one thread) on the client's CPU; grail import-mbox, which parses on
+// threads of its own beside its storing when it may, on both CPUs of the two-CPU placement,
+// on the one CPU of the other.
 //
 //   bench_import [MESSAGES [RUNS]]   a generated archive (default 20000 messages, 3 runs)
 //   bench_import --files MBOX...     archives of one's own instead (3 runs)
@@ -14,6 +16,7 @@
 
 #include <fcntl.h>
 #include <gmime/gmime.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -117,6 +120,7 @@ class Generator {
   }
 
   void Message(std::size_t i, std::string& out) {
+    const std::size_t start = out.size();
     const std::size_t thread = i / (1 + Pick(20)) % 4000;
     const int day = static_cast<int>(1 + i % 28), month = static_cast<int>(1 + i / 28 % 12);
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -177,8 +181,9 @@ class Generator {
                "\nContent-Type: text/html; charset=utf-8\n\n<html><body><p>" + text +
                "</p></body></html>\n--b" + std::to_string(i) + "--\n";
     }
-    // mbox escaping of body lines that would start a message.
-    for (std::size_t at = out.find("\nFrom the archive"); at != std::string::npos;
+    // mbox escaping of body lines that would start a message (in this message only: the
+    // archive before it is escaped already).
+    for (std::size_t at = out.find("\nFrom the archive", start); at != std::string::npos;
          at = out.find("\nFrom the archive", at + 2))
       out.insert(at + 1, ">");
     out += "\n";
@@ -227,6 +232,34 @@ long PlainParse(const std::vector<std::filesystem::path>& files) {
   return bytes > 0 ? messages : -1;
 }
 
+// While one lives, this thread (and a program started meanwhile) may run on every CPU of the
+// placement: both of two, or the one. Back on the client's CPU when it ends.
+class AllOfThePlacement {
+ public:
+  AllOfThePlacement() {
+    CPU_ZERO(&before_);
+    ::sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    // Init passed its choice on in ZEL_BENCH_CPUS ("A,B" or "A").
+    const char* cpus = std::getenv("ZEL_BENCH_CPUS");
+    for (const char* p = cpus ? cpus : ""; *p;) {
+      char* end = nullptr;
+      const long cpu = std::strtol(p, &end, 10);
+      if (end == p) break;
+      if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(static_cast<int>(cpu), &all);
+      p = *end == ',' ? end + 1 : end;
+    }
+    if (CPU_COUNT(&all) > 0) ::sched_setaffinity(0, sizeof all, &all);
+  }
+  ~AllOfThePlacement() { ::sched_setaffinity(0, sizeof before_, &before_); }
+  AllOfThePlacement(const AllOfThePlacement&) = delete;
+  AllOfThePlacement& operator=(const AllOfThePlacement&) = delete;
+
+ private:
+  cpu_set_t before_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,7 +305,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     zeltest::GrailRun import;
     {
-      const benchplace::ServerSide side;  // the program runs where servers run
+      const AllOfThePlacement cpus;
       import = zeltest::RunGrail(args);
     }
     import_s.push_back(Seconds(Clock::now() - start));
@@ -288,8 +321,9 @@ int main(int argc, char** argv) {
   g_mime_shutdown();
   const double plain = Median(plain_s), imported = Median(import_s);
   std::printf(
-      "import: %ld messages, %.1f MB; plain parse %.0f messages/s, grail import-mbox %.0f "
-      "messages/s, import/plain parse ratio %.2f  [median of %d]\n",
-      parsed, bytes / 1e6, parsed / plain, parsed / imported, imported / plain, runs);
+      "import (%s): %ld messages, %.1f MB; plain parse %.0f messages/s, grail import-mbox %.0f "
+      "messages/s, import/plain parse messages/s %.2f (time %.2f)  [median of %d]\n",
+      benchplace::Label(), parsed, bytes / 1e6, parsed / plain, parsed / imported, plain / imported,
+      imported / plain, runs);
   return 0;
 }

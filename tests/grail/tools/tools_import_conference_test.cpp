@@ -1,12 +1,14 @@
 // grail import-mbox into an existing conference, and without duplicates: by Message-ID, by a
 // digest of headers and body, and across the upgrade of a base made before origins were kept.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <QJsonDocument>
 #include <string>
 #include <string_view>
 
 #include "grail/schema.h"
+#include "tests/grail/killed_on_terminal.h"
 #include "tests/grail/tools/tools_support.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/sql_file.h"
@@ -157,6 +159,46 @@ TEST_F(ImportConferenceTest, AFullDiskLeavesTheConferenceAsItWas) {
   EXPECT_NE(run.err.find("full"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("messages imported"), std::string::npos) << run.out;
   EXPECT_EQ(Dump(), dump);
+}
+
+// An import killed half-way (SIGKILL, after its progress showed 2000 messages), parsing on
+// threads of its own or, allowed one processor, on the storing thread: the base is as it was
+// before, whole, and the archive imports in full afterwards.
+TEST_F(ImportConferenceTest, AKilledImportLeavesTheBaseAsItWas) {
+  ASSERT_EQ(Import({Path(Write("list.mbox", January()))}).status, 0);
+  const std::string dump = Dump();
+  std::string big;
+  for (int i = 0; i < 6000; ++i)
+    big += Mail("Big " + std::to_string(i % 50), std::to_string(i) + "@big",
+                std::string(300, static_cast<char>('a' + i % 26)));
+  const std::string file = Write("big.mbox", big).string();
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  cpu_set_t first;
+  CPU_ZERO(&first);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+  CPU_SET(cpu, &first);
+  for (const bool one : {false, true}) {
+    SCOPED_TRACE(one ? "one processor" : "all processors");
+    // The program started from this thread inherits its processors.
+    const cpu_set_t& during = one ? first : allowed;
+    ASSERT_EQ(::sched_setaffinity(0, sizeof during, &during), 0);
+    std::string output;
+    const bool killed =
+        grailtest::GrailKilledAt({"import-mbox", "--db", db_.string(), "--conference", "1", file},
+                                 ": 2000 messages, ", &output);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    ASSERT_TRUE(killed) << output;
+    EXPECT_EQ(Dump(), dump);
+    const GrailRun check = RunGrail({"check", "--db", Path(db_)});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+  }
+  const GrailRun again = Import({"--conference", "1", Path(file)});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("6000 messages imported, 0 skipped as duplicates"), std::string::npos)
+      << again.out;
 }
 
 // A base made by the grail before origins were kept, holding an import of January: the first

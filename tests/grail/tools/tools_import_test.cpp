@@ -1,15 +1,18 @@
 // grail import-mbox on small archives written by the tests, checked through grail dump.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/grail/tools/tools_support.h"
+#include "tests/support/sql_file.h"
 #include "tests/support/temp_home.h"
 
 namespace grailtools {
@@ -308,6 +311,75 @@ TEST_F(ImportTest, AuthorRecipientAndBodyAreKept) {
   EXPECT_EQ(text(1), "8-bit \xE4 text\n");  // undeclared 8-bit text taken as 1252
   sqlite3_finalize(s);
   sqlite3_close(db);
+}
+
+// An import allowed one processor parses on its storing thread; with more, on threads of its
+// own. Either way the base, the origins kept, the counts and the reports of broken messages
+// (with their lines) are the same: over batches of messages, duplicates within and across
+// them, broken messages among them.
+TEST_F(ImportTest, OnOneProcessorTheSameImport) {
+  std::string mbox = "junk\n";
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 97 == 5) mbox += "From b@example.org Mon Jan  1 00:00:00 2001\nno header here\n\n";
+    mbox +=
+        Mail("From: =?utf-8?q?J=C3=BCrgen?= <j" + std::to_string(i % 7) +
+                 "@example.org>\nDate: Mon, 1 Jan 2001 10:" + std::to_string(10 + i % 50) +
+                 ":00 +0100\nSubject: Re: Thema " + std::to_string(i % 40) +
+                 (i % 3 ? "\nMessage-ID: <" + std::to_string(i % 250) + "@example.org>\n" : "\n"),
+             "Gr\xC3\xBC\xC3\x9F"
+             "e " +
+                 std::to_string(i % 260) + " \xE2\x82\xAC\n");
+  }
+  const auto file = Write("mixed.mbox", mbox);
+  std::vector<std::filesystem::path> files{file};
+  const auto archives = std::filesystem::path(ZEL_SOURCE_DIR) / ".." / "shared" / "data" / "mbox";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(archives, ec))
+    if (entry.path().extension() == ".mbox") files.push_back(entry.path());
+  std::sort(files.begin() + 1, files.end());
+
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  struct Imported {
+    GrailRun run;
+    QJsonArray dump;
+    std::string origins;
+  };
+  auto import = [&](const std::filesystem::path& db, bool one) {
+    QStringList args{"import-mbox", "--db", Path(db)};
+    for (const auto& f : files) args << Path(f);
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+    CPU_SET(cpu, &first);
+    // The program started from this thread inherits its processors.
+    const cpu_set_t& during = one ? first : allowed;
+    EXPECT_EQ(::sched_setaffinity(0, sizeof during, &during), 0);
+    Imported r{RunGrail(args), {}, {}};
+    EXPECT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    r.dump = DumpConferences(db);
+    r.origins = zeltest::SqlFile(db).Query(
+        "SELECT message_id, conference_id, origin FROM message_origin ORDER BY message_id");
+    return r;
+  };
+  const Imported all = import(home_.path() / "all.db", false);
+  const Imported one = import(home_.path() / "one.db", true);
+  ASSERT_EQ(all.run.status, 0) << all.run.err;
+  EXPECT_NE(all.run.out.find("mixed.mbox: conference 1 \"mixed\": 283 messages imported, 17 "
+                             "skipped as duplicates, 4 broken, 40 subjects made\n"),
+            std::string::npos)
+      << all.run.out;
+  EXPECT_NE(all.run.err.find("mixed.mbox: message 6 (line 40): skipped"), std::string::npos)
+      << all.run.err;
+  EXPECT_EQ(one.run.status, all.run.status);
+  EXPECT_EQ(one.run.out, all.run.out);
+  EXPECT_EQ(one.run.err, all.run.err);
+  EXPECT_EQ(one.dump, all.dump);
+  EXPECT_EQ(one.origins, all.origins);
+  EXPECT_FALSE(all.origins.empty());
 }
 
 }  // namespace
