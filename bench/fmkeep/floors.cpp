@@ -36,11 +36,13 @@ enum Statement {
   kMessages,
   kSubjectById,
   kMessageById,
+  kConferenceOf,
+  kTitleOf,
+  kMoveLookup,
   kRename,
   kMove,
   kDeleteMessage,
   kSubjectExists,
-  kMessageSize,
   kDeleteSubject,
   kPassword,
   // The journal's (grail/journal.cpp, grail/store.cpp): the run, then each change's row.
@@ -70,11 +72,15 @@ const char* const kSql[kStatements] = {
     "FROM subject s WHERE s.id = ?1",
     "SELECT m.id, m.subject_id, s.conference_id, m.sent, m.flags, m.author, m.recipient, "
     "length(m.body) FROM message m JOIN subject s ON s.id = m.subject_id WHERE m.id = ?1",
+    "SELECT conference_id FROM subject WHERE id = ?1",
+    "SELECT title FROM subject WHERE id = ?1",
+    "SELECT m.subject_id, s.conference_id, (SELECT conference_id FROM subject "
+    "WHERE id = ?2) FROM message m JOIN subject s ON s.id = m.subject_id "
+    "WHERE m.id = ?1",
     "UPDATE subject SET title = ?2 WHERE id = ?1",
     "UPDATE message SET subject_id = ?2 WHERE id = ?1",
     "DELETE FROM message WHERE id = ?1",
-    "SELECT length(title) FROM subject WHERE id = ?1",
-    "SELECT length(author) + length(recipient) + length(body) FROM message WHERE id = ?1",
+    "SELECT 1 FROM subject WHERE id = ?1",
     "DELETE FROM subject WHERE id = ?1 AND NOT EXISTS "
     "(SELECT 1 FROM message WHERE subject_id = ?1)",
     "SELECT value FROM settings WHERE name = 'password'",
@@ -88,9 +94,11 @@ const char* const kSql[kStatements] = {
     "VALUES (?1, ?1 >> 32, 2, ?2, ?3, ?4)",
     "INSERT INTO journal(seq, run_id, kind, target, subject_before, sent, flags, "
     "author, recipient, body) SELECT ?1, ?1 >> 32, 3, id, subject_id, sent, flags, "
-    "author, recipient, body FROM message WHERE id = ?2",
+    "author, recipient, body FROM message WHERE id = ?2 "
+    "RETURNING length(author) + length(recipient) + length(body)",
     "INSERT INTO journal(seq, run_id, kind, target, conference_id, title_before) "
-    "SELECT ?1, ?1 >> 32, 4, id, conference_id, title FROM subject WHERE id = ?2",
+    "SELECT ?1, ?1 >> 32, 4, id, conference_id, title FROM subject WHERE id = ?2 "
+    "RETURNING length(title_before)",
 };
 
 }  // namespace
@@ -287,6 +295,8 @@ std::int64_t SqlFloor::ReadRows(sqlite3_stmt* st) {
 
 // 0 done, 1 refused, -1 failed.
 long SqlFloor::RunOne(const Op& op) {
+  // A journal row copied from the base that found nothing to copy.
+  constexpr int kNone = -1;
   sqlite3_stmt* const* s = statements_.data();
   auto read = [&](Statement which, std::int64_t a, std::int64_t b = -1) -> std::int64_t {
     sqlite3_stmt* st = s[which];
@@ -345,7 +355,15 @@ long SqlFloor::RunOne(const Op& op) {
             BindBytes(st, index++, value);
         }(rest),
         ...);
-    const int rc = sqlite3_step(st);
+    // A row copied from the base returns its size (for the journal's bound); none copied,
+    // none there.
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      checksum_ += static_cast<std::uint64_t>(sqlite3_column_int64(st, 0));
+      rc = sqlite3_step(st);
+    } else if (rc == SQLITE_DONE && sqlite3_column_count(st) > 0) {
+      rc = kNone;
+    }
     sqlite3_reset(st);
     row_written = rc == SQLITE_DONE;
     return rc;
@@ -382,15 +400,20 @@ long SqlFloor::RunOne(const Op& op) {
       return rows < 0 ? -1 : rows == 0;
     case kPokeSubject:
       return change([&]() -> long {
-        sqlite3_stmt* st = s[kSubjectById];
+        sqlite3_stmt* st = s[kConferenceOf];
         if (!Step(st, op.a)) return -1;
-        const bool same = sqlite3_data_count(st) > 0 && sqlite3_column_int64(st, 1) == op.b;
-        const std::string before =
-            same ? std::string(static_cast<const char*>(sqlite3_column_blob(st, 2)),
-                               static_cast<std::size_t>(sqlite3_column_bytes(st, 2)))
-                 : std::string();
+        const bool same = sqlite3_data_count(st) > 0 && sqlite3_column_int64(st, 0) == op.b;
         sqlite3_reset(st);
         if (!same) return 1;
+        sqlite3_stmt* title = s[kTitleOf];
+        if (!Step(title, op.a)) return -1;
+        const bool found = sqlite3_data_count(title) > 0;
+        const std::string before =
+            found ? std::string(static_cast<const char*>(sqlite3_column_blob(title, 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(title, 0)))
+                  : std::string();
+        sqlite3_reset(title);
+        if (!found) return 1;
         if (before != op.title &&
             !(start_run() && journaled(journal_row(kJournalRename, op.a, std::string_view(before),
                                                    std::string_view(op.title)))))
@@ -404,18 +427,13 @@ long SqlFloor::RunOne(const Op& op) {
       });
     case kPokeMessage:
       return change([&]() -> long {
-        sqlite3_stmt* m = s[kMessageById];
-        if (!Step(m, op.a)) return -1;
-        const bool message = sqlite3_data_count(m) > 0;
-        const std::int64_t from = message ? sqlite3_column_int64(m, 2) : -1;
-        const std::int64_t subject_before = message ? sqlite3_column_int64(m, 1) : -1;
+        sqlite3_stmt* m = s[kMoveLookup];
+        if (!Step(m, op.a, op.b)) return -1;
+        const bool found = sqlite3_data_count(m) > 0 && sqlite3_column_type(m, 2) != SQLITE_NULL;
+        const std::int64_t subject_before = found ? sqlite3_column_int64(m, 0) : -1;
+        const bool same = found && sqlite3_column_int64(m, 1) == sqlite3_column_int64(m, 2);
         sqlite3_reset(m);
-        sqlite3_stmt* t = s[kSubjectById];
-        if (!Step(t, op.b)) return -1;
-        const bool subject = sqlite3_data_count(t) > 0;
-        const std::int64_t to = subject ? sqlite3_column_int64(t, 1) : -1;
-        sqlite3_reset(t);
-        if (!message || !subject || from != to) return 1;
+        if (!same) return 1;
         if (subject_before != op.b &&
             !(start_run() && journaled(journal_row(kJournalMove, op.a, subject_before,
                                                    static_cast<std::int64_t>(op.b)))))
@@ -426,27 +444,26 @@ long SqlFloor::RunOne(const Op& op) {
     case kExecDeleteMessage:
       return change([&]() -> long {
         if (!start_run()) return -1;
-        if (journal_) {
-          // Its size, for the journal's bound, and whether it is there.
-          sqlite3_stmt* size = s[kMessageSize];
-          if (!Step(size, op.a)) return -1;
-          const bool found = sqlite3_data_count(size) > 0;
-          if (found) checksum_ += static_cast<std::uint64_t>(sqlite3_column_int64(size, 0));
-          sqlite3_reset(size);
-          if (!found) return 1;
-        }
-        if (!journaled(journal_row(kJournalDeleteMessage, op.a))) return -1;
+        // Journaled: the row copied tells whether it is there.
+        const int rc = journal_row(kJournalDeleteMessage, op.a);
+        if (rc == kNone) return 1;
+        if (!journaled(rc)) return -1;
         if (!Step(s[kDeleteMessage], op.a)) return -1;
         return sqlite3_changes(db_) == 0 ? 1 : 0;
       });
     case kExecDeleteSubject:
       return change([&]() -> long {
-        sqlite3_stmt* st = s[kSubjectExists];
-        if (!Step(st, op.a)) return -1;
-        const bool found = sqlite3_data_count(st) > 0;
-        sqlite3_reset(st);
-        if (!found) return 1;
-        if (!start_run() || !journaled(journal_row(kJournalDeleteSubject, op.a))) return -1;
+        if (!start_run()) return -1;
+        if (!journal_) {
+          sqlite3_stmt* st = s[kSubjectExists];
+          if (!Step(st, op.a)) return -1;
+          const bool found = sqlite3_data_count(st) > 0;
+          sqlite3_reset(st);
+          if (!found) return 1;
+        }
+        const int rc = journal_row(kJournalDeleteSubject, op.a);
+        if (rc == kNone) return 1;
+        if (!journaled(rc)) return -1;
         if (!Step(s[kDeleteSubject], op.a)) return -1;
         return sqlite3_changes(db_) == 0 ? 1 : 0;
       });
