@@ -714,22 +714,28 @@ Change Store::DeleteMessage(uint32_t message, Run* run) {
     if (!journal) return Change::kFailed;
     if (*journal != 0) {
       // The whole row, copied inside the base: the body never passes through here, only
-      // its size, for the journal's bound; no row copied, no such message.
+      // its size, for the journal's bound.
+      uint64_t bytes = 0;
+      {
+        Statement st(Prepare(
+            "SELECT length(author) + length(recipient) + length(body) FROM message WHERE id = ?1"));
+        if (!st) return Change::kFailed;
+        sqlite3_bind_int64(st.st, 1, message);
+        const int rc = sqlite3_step(st.st);
+        if (rc == SQLITE_DONE) return Change::kNotFound;
+        if (rc != SQLITE_ROW) {
+          Fail("cannot read the message");
+          return Change::kFailed;
+        }
+        bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
+      }
       Statement st(
           Prepare("INSERT INTO journal(seq, run_id, kind, target, subject_before, sent, flags, "
                   "author, recipient, body) SELECT ?1, ?1 >> 32, 3, id, subject_id, sent, flags, "
-                  "author, recipient, body FROM message WHERE id = ?2 "
-                  "RETURNING length(author) + length(recipient) + length(body)"));
+                  "author, recipient, body FROM message WHERE id = ?2"));
       if (!st) return Change::kFailed;
       sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
       sqlite3_bind_int64(st.st, 2, message);
-      const int rc = sqlite3_step(st.st);
-      if (rc == SQLITE_DONE) return Change::kNotFound;
-      if (rc != SQLITE_ROW) {
-        Fail("cannot journal the deletion");
-        return Change::kFailed;
-      }
-      const auto bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
       if (sqlite3_step(st.st) != SQLITE_DONE) {
         Fail("cannot journal the deletion");
         return Change::kFailed;
@@ -751,38 +757,32 @@ Change Store::DeleteMessage(uint32_t message, Run* run) {
 Change Store::DeleteSubject(uint32_t subject, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
-  // The check and the delete run in one write transaction, so a message posted meanwhile
-  // either is seen here or waits until the subject is gone and then finds no subject.
-  std::optional<uint64_t> journal = run ? Journal(run) : std::optional<uint64_t>(0);
-  if (!journal) return Change::kFailed;
-  if (*journal != 0) {
-    // The row copied, its title's size for the journal's bound; none copied, no such subject.
-    Statement st(
-        Prepare("INSERT INTO journal(seq, run_id, kind, target, conference_id, title_before) "
-                "SELECT ?1, ?1 >> 32, 4, id, conference_id, title FROM subject WHERE id = ?2 "
-                "RETURNING length(title_before)"));
-    if (!st) return Change::kFailed;
-    sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
-    sqlite3_bind_int64(st.st, 2, subject);
-    const int rc = sqlite3_step(st.st);
-    if (rc == SQLITE_DONE) return Change::kNotFound;
-    const auto title_bytes =
-        rc == SQLITE_ROW ? static_cast<uint64_t>(sqlite3_column_int64(st.st, 0)) : 0;
-    if (rc != SQLITE_ROW || sqlite3_step(st.st) != SQLITE_DONE) {
-      Fail("cannot journal the deletion");
-      return Change::kFailed;
-    }
-    if (!Journaled(run, Kind::kSubjectDelete, kJournalRowBytes + title_bytes))
-      return Change::kFailed;
-  } else {
-    Statement st(Prepare("SELECT 1 FROM subject WHERE id = ?1"));
+  uint64_t title_bytes = 0;
+  {
+    Statement st(Prepare("SELECT length(title) FROM subject WHERE id = ?1"));
     if (!st) return Change::kFailed;
     sqlite3_bind_int64(st.st, 1, subject);
-    const int rc = sqlite3_step(st.st);
-    if (rc == SQLITE_DONE) return Change::kNotFound;
-    if (rc != SQLITE_ROW) {
-      Fail("cannot read the subject");
-      return Change::kFailed;
+    if (sqlite3_step(st.st) != SQLITE_ROW) return Change::kNotFound;
+    title_bytes = static_cast<uint64_t>(sqlite3_column_int64(st.st, 0));
+  }
+  // The check and the delete run in one write transaction, so a message posted meanwhile
+  // either is seen here or waits until the subject is gone and then finds no subject.
+  if (run) {
+    std::optional<uint64_t> journal = Journal(run);
+    if (!journal) return Change::kFailed;
+    if (*journal != 0) {
+      Statement st(
+          Prepare("INSERT INTO journal(seq, run_id, kind, target, conference_id, title_before) "
+                  "SELECT ?1, ?1 >> 32, 4, id, conference_id, title FROM subject WHERE id = ?2"));
+      if (!st) return Change::kFailed;
+      sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
+      sqlite3_bind_int64(st.st, 2, subject);
+      if (sqlite3_step(st.st) != SQLITE_DONE) {
+        Fail("cannot journal the deletion");
+        return Change::kFailed;
+      }
+      if (!Journaled(run, Kind::kSubjectDelete, kJournalRowBytes + title_bytes))
+        return Change::kFailed;
     }
   }
   Statement st(

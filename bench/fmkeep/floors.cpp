@@ -43,6 +43,7 @@ enum Statement {
   kMove,
   kDeleteMessage,
   kSubjectExists,
+  kMessageSize,
   kDeleteSubject,
   kPassword,
   // The journal's (grail/journal.cpp, grail/store.cpp): the run, then each change's row.
@@ -80,7 +81,8 @@ const char* const kSql[kStatements] = {
     "UPDATE subject SET title = ?2 WHERE id = ?1",
     "UPDATE message SET subject_id = ?2 WHERE id = ?1",
     "DELETE FROM message WHERE id = ?1",
-    "SELECT 1 FROM subject WHERE id = ?1",
+    "SELECT length(title) FROM subject WHERE id = ?1",
+    "SELECT length(author) + length(recipient) + length(body) FROM message WHERE id = ?1",
     "DELETE FROM subject WHERE id = ?1 AND NOT EXISTS "
     "(SELECT 1 FROM message WHERE subject_id = ?1)",
     "SELECT value FROM settings WHERE name = 'password'",
@@ -94,11 +96,9 @@ const char* const kSql[kStatements] = {
     "VALUES (?1, ?1 >> 32, 2, ?2, ?3, ?4)",
     "INSERT INTO journal(seq, run_id, kind, target, subject_before, sent, flags, "
     "author, recipient, body) SELECT ?1, ?1 >> 32, 3, id, subject_id, sent, flags, "
-    "author, recipient, body FROM message WHERE id = ?2 "
-    "RETURNING length(author) + length(recipient) + length(body)",
+    "author, recipient, body FROM message WHERE id = ?2",
     "INSERT INTO journal(seq, run_id, kind, target, conference_id, title_before) "
-    "SELECT ?1, ?1 >> 32, 4, id, conference_id, title FROM subject WHERE id = ?2 "
-    "RETURNING length(title_before)",
+    "SELECT ?1, ?1 >> 32, 4, id, conference_id, title FROM subject WHERE id = ?2",
 };
 
 }  // namespace
@@ -295,8 +295,6 @@ std::int64_t SqlFloor::ReadRows(sqlite3_stmt* st) {
 
 // 0 done, 1 refused, -1 failed.
 long SqlFloor::RunOne(const Op& op) {
-  // A journal row copied from the base that found nothing to copy.
-  constexpr int kNone = -1;
   sqlite3_stmt* const* s = statements_.data();
   auto read = [&](Statement which, std::int64_t a, std::int64_t b = -1) -> std::int64_t {
     sqlite3_stmt* st = s[which];
@@ -355,15 +353,7 @@ long SqlFloor::RunOne(const Op& op) {
             BindBytes(st, index++, value);
         }(rest),
         ...);
-    // A row copied from the base returns its size (for the journal's bound); none copied,
-    // none there.
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-      checksum_ += static_cast<std::uint64_t>(sqlite3_column_int64(st, 0));
-      rc = sqlite3_step(st);
-    } else if (rc == SQLITE_DONE && sqlite3_column_count(st) > 0) {
-      rc = kNone;
-    }
+    const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     row_written = rc == SQLITE_DONE;
     return rc;
@@ -444,26 +434,27 @@ long SqlFloor::RunOne(const Op& op) {
     case kExecDeleteMessage:
       return change([&]() -> long {
         if (!start_run()) return -1;
-        // Journaled: the row copied tells whether it is there.
-        const int rc = journal_row(kJournalDeleteMessage, op.a);
-        if (rc == kNone) return 1;
-        if (!journaled(rc)) return -1;
+        if (journal_) {
+          // Its size, for the journal's bound, and whether it is there.
+          sqlite3_stmt* size = s[kMessageSize];
+          if (!Step(size, op.a)) return -1;
+          const bool found = sqlite3_data_count(size) > 0;
+          if (found) checksum_ += static_cast<std::uint64_t>(sqlite3_column_int64(size, 0));
+          sqlite3_reset(size);
+          if (!found) return 1;
+        }
+        if (!journaled(journal_row(kJournalDeleteMessage, op.a))) return -1;
         if (!Step(s[kDeleteMessage], op.a)) return -1;
         return sqlite3_changes(db_) == 0 ? 1 : 0;
       });
     case kExecDeleteSubject:
       return change([&]() -> long {
-        if (!start_run()) return -1;
-        if (!journal_) {
-          sqlite3_stmt* st = s[kSubjectExists];
-          if (!Step(st, op.a)) return -1;
-          const bool found = sqlite3_data_count(st) > 0;
-          sqlite3_reset(st);
-          if (!found) return 1;
-        }
-        const int rc = journal_row(kJournalDeleteSubject, op.a);
-        if (rc == kNone) return 1;
-        if (!journaled(rc)) return -1;
+        sqlite3_stmt* st = s[kSubjectExists];
+        if (!Step(st, op.a)) return -1;
+        const bool found = sqlite3_data_count(st) > 0;
+        sqlite3_reset(st);
+        if (!found) return 1;
+        if (!start_run() || !journaled(journal_row(kJournalDeleteSubject, op.a))) return -1;
         if (!Step(s[kDeleteSubject], op.a)) return -1;
         return sqlite3_changes(db_) == 0 ? 1 : 0;
       });

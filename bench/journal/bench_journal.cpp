@@ -8,6 +8,8 @@
 // iteration runs both on fresh copies of the base, in turn first).
 //
 //   bench_journal [ITERATIONS [CONFERENCES SUBJECTS MESSAGES]]   (default 1, the demo's size)
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,12 +32,20 @@ namespace {
 struct Outcome {
   bool ok = false;
   double seconds = 0;
+  double cpu_seconds = 0;  // user + system: the time without the waits for the disk
   int64_t used_bytes = 0;
   uint64_t messages = 0;
   uint64_t changes = 0;
   // What the changes wrote through write calls (the log's pages, the checkpoints' copies).
   uint64_t written_bytes = 0, write_calls = 0;
 };
+
+double CpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
 
 // This process's bytes written and write calls so far (/proc/self/io: wchar, syscw).
 std::pair<uint64_t, uint64_t> Written() {
@@ -68,6 +78,7 @@ Outcome Run(const std::filesystem::path& db, uint32_t retention) {
   grail::Run run;
   run.peer = "bench";
   const auto [bytes_before, calls_before] = Written();
+  const double cpu_start = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (uint32_t id = 1; id <= static_cast<uint32_t>(messages); ++id)
     if (store->DeleteMessage(id, &run) != grail::Change::kDone) return out;
@@ -77,6 +88,7 @@ Outcome Run(const std::filesystem::path& db, uint32_t retention) {
       return out;
   }
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.cpu_seconds = CpuSeconds() - cpu_start;
   const auto [bytes_after, calls_after] = Written();
   out.written_bytes = bytes_after - bytes_before;
   out.write_calls = calls_after - calls_before;
@@ -118,7 +130,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Outcome on, off;
-  std::vector<double> on_s, off_s;
+  std::vector<double> on_s, off_s, on_cpu, off_cpu;
   for (int i = 0; i < iterations; ++i) {
     for (int k = 0; k < 2; ++k) {
       const bool journal = (i + k) % 2 == 0;
@@ -132,12 +144,15 @@ int main(int argc, char** argv) {
         return 1;
       }
       (journal ? on_s : off_s).push_back(out.seconds);
+      (journal ? on_cpu : off_cpu).push_back(out.cpu_seconds);
     }
     std::printf("  iteration %d: %.3f s with the journal, %.3f s without\n", i + 1, on_s.back(),
                 off_s.back());
   }
   on.seconds = Median(on_s);
   off.seconds = Median(off_s);
+  on.cpu_seconds = Median(on_cpu);
+  off.cpu_seconds = Median(off_cpu);
   std::printf("demo base: %llu messages deleted, every subject renamed and deleted\n",
               static_cast<unsigned long long>(on.messages));
   std::printf(
@@ -155,5 +170,9 @@ int main(int argc, char** argv) {
   std::printf("time%s: %.3f s with the journal, %.3f s without: ratio %.2f\n",
               iterations > 1 ? " (medians)" : "", on.seconds, off.seconds,
               on.seconds / off.seconds);
+  std::printf(
+      "processor time (user + system, no waits for the disk): %.3f s with, %.3f s "
+      "without: ratio %.2f\n",
+      on.cpu_seconds, off.cpu_seconds, on.cpu_seconds / off.cpu_seconds);
   return 0;
 }
