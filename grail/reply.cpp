@@ -104,16 +104,15 @@ Change ApplyPoke(Store& store, PokeKind kind, std::string_view record, Run* run)
     bool own = !store.InTransaction();
     if (own && !store.Begin()) return Change::kFailed;
     Change result;
-    const platform::Result<std::optional<SubjectRow>> found = store.SubjectById(poke->id);
-    const std::optional<SubjectRow>* s = found ? &*found : nullptr;
+    const platform::Result<std::optional<uint32_t>> found = store.ConferenceOf(poke->id);
     if (!found) {
       result = Change::kFailed;
-    } else if (!*s) {
+    } else if (!*found) {
       result = Change::kNotFound;
-    } else if ((*s)->conference_id != poke->conference_id) {
+    } else if (**found != poke->conference_id) {
       result = Change::kRefused;
     } else {
-      result = store.RenameSubject((*s)->id, poke->title, run);
+      result = store.RenameSubject(poke->id, poke->title, run);
     }
     if (own) {
       if (result == Change::kDone && !store.Commit()) return Change::kFailed;

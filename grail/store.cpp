@@ -157,6 +157,17 @@ bool Store::Exec(const char* sql) {
   return true;
 }
 
+bool Store::Step(const char* sql) {
+  // Kept prepared: a change's transaction costs no parse of its BEGIN and COMMIT.
+  Statement st(Prepare(sql));
+  if (!st) return false;
+  if (sqlite3_step(st.st) != SQLITE_DONE) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
 bool Store::Fail(const char* what) {
   error_ = std::string(what) + ": " + sqlite3_errmsg(db_);
   return false;
@@ -167,7 +178,7 @@ bool Store::Begin() {
     error_ = "a transaction is already open";
     return false;
   }
-  if (!Exec("BEGIN IMMEDIATE")) return false;
+  if (!Step("BEGIN IMMEDIATE")) return false;
   in_transaction_ = true;
   // Inside the write transaction the data version has seen every commit before it: when it
   // moved since this store's last transaction, another connection changed the base.
@@ -185,7 +196,7 @@ bool Store::Commit() {
     error_ = "no transaction is open";
     return false;
   }
-  if (!Exec("COMMIT")) {
+  if (!Step("COMMIT")) {
     std::string why = error_;
     Rollback();
     error_ = why;
@@ -200,7 +211,7 @@ bool Store::Commit() {
 void Store::Rollback() {
   if (!in_transaction_) return;
   std::string keep = error_;
-  (void)Exec("ROLLBACK");  // a failed rollback is SQLite's own: it rolls back on close
+  (void)Step("ROLLBACK");  // a failed rollback is SQLite's own: it rolls back on close
   error_ = keep;
   in_transaction_ = false;
   for (auto& [run, before] : saved_runs_) *run = std::move(before);
@@ -577,6 +588,19 @@ platform::Result<std::optional<MessageRow>> Store::MessageById(uint32_t id) {
   return row;
 }
 
+platform::Result<std::optional<uint32_t>> Store::ConferenceOf(uint32_t subject) {
+  Statement st(Prepare("SELECT conference_id FROM subject WHERE id = ?1"));
+  if (!st) return platform::Failure(error_);
+  sqlite3_bind_int64(st.st, 1, subject);
+  const int rc = sqlite3_step(st.st);
+  if (rc == SQLITE_DONE) return std::optional<uint32_t>();
+  if (rc != SQLITE_ROW) {
+    Fail("cannot read the subject");
+    return platform::Failure(error_);
+  }
+  return std::optional<uint32_t>(ColumnU32(st.st, 0));
+}
+
 Change Store::RenameSubject(uint32_t subject, std::string_view title, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
@@ -631,15 +655,28 @@ Change Store::RenameSubject(uint32_t subject, std::string_view title, Run* run) 
 Change Store::MoveMessage(uint32_t message, uint32_t subject, Run* run) {
   Scope scope(*this);
   if (!scope.ok()) return Change::kFailed;
-  const platform::Result<std::optional<MessageRow>> found_m = MessageById(message);
-  if (!found_m) return Change::kFailed;
-  const platform::Result<std::optional<SubjectRow>> found_s = SubjectById(subject);
-  if (!found_s) return Change::kFailed;
-  const std::optional<MessageRow>& m = *found_m;
-  const std::optional<SubjectRow>& s = *found_s;
-  if (!m || !s) return Change::kNotFound;
-  if (m->conference_id != s->conference_id) return Change::kRefused;
-  if (run && m->subject_id != subject) {
+  // Only where the message and the subject lie: not the rest of their records.
+  uint32_t from = 0, from_conference = 0, to_conference = 0;
+  {
+    Statement st(
+        Prepare("SELECT m.subject_id, s.conference_id, (SELECT conference_id FROM subject "
+                "WHERE id = ?2) FROM message m JOIN subject s ON s.id = m.subject_id "
+                "WHERE m.id = ?1"));
+    if (!st) return Change::kFailed;
+    sqlite3_bind_int64(st.st, 1, message);
+    sqlite3_bind_int64(st.st, 2, subject);
+    const int rc = sqlite3_step(st.st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      Fail("cannot read the message");
+      return Change::kFailed;
+    }
+    if (rc == SQLITE_DONE || sqlite3_column_type(st.st, 2) == SQLITE_NULL) return Change::kNotFound;
+    from = ColumnU32(st.st, 0);
+    from_conference = ColumnU32(st.st, 1);
+    to_conference = ColumnU32(st.st, 2);
+  }
+  if (from_conference != to_conference) return Change::kRefused;
+  if (run && from != subject) {
     std::optional<uint64_t> journal = Journal(run);
     if (!journal) return Change::kFailed;
     if (*journal != 0) {
@@ -649,7 +686,7 @@ Change Store::MoveMessage(uint32_t message, uint32_t subject, Run* run) {
       if (!st) return Change::kFailed;
       sqlite3_bind_int64(st.st, 1, static_cast<sqlite3_int64>(*journal));
       sqlite3_bind_int64(st.st, 2, message);
-      sqlite3_bind_int64(st.st, 3, m->subject_id);
+      sqlite3_bind_int64(st.st, 3, from);
       sqlite3_bind_int64(st.st, 4, subject);
       if (sqlite3_step(st.st) != SQLITE_DONE) {
         Fail("cannot journal the move");

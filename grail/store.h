@@ -255,6 +255,8 @@ class Store {
   // With count and first/last sent.
   platform::Result<std::optional<SubjectRow>> SubjectById(uint32_t id);
   platform::Result<std::optional<MessageRow>> MessageById(uint32_t id);
+  // The conference a subject lies in; none when there is no such subject.
+  platform::Result<std::optional<uint32_t>> ConferenceOf(uint32_t subject);
 
   // Changes; each in its own transaction unless one is open. With a RUN, and the journal on
   // (see Retention()), the change records in the same transaction what it replaced: the old
@@ -353,6 +355,8 @@ class Store {
                                                       std::string_view recipient,
                                                       std::string_view body, uint32_t flags);
   [[nodiscard]] bool Exec(const char* sql);
+  // Runs one statement of no rows, kept prepared.
+  [[nodiscard]] bool Step(const char* sql);
   bool Fail(const char* what);  // sets the error; always false
   // The journal's side of a change (journal.cpp).
   enum class Kind {

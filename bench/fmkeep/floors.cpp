@@ -36,6 +36,9 @@ enum Statement {
   kMessages,
   kSubjectById,
   kMessageById,
+  kConferenceOf,
+  kTitleOf,
+  kMoveLookup,
   kRename,
   kMove,
   kDeleteMessage,
@@ -70,6 +73,11 @@ const char* const kSql[kStatements] = {
     "FROM subject s WHERE s.id = ?1",
     "SELECT m.id, m.subject_id, s.conference_id, m.sent, m.flags, m.author, m.recipient, "
     "length(m.body) FROM message m JOIN subject s ON s.id = m.subject_id WHERE m.id = ?1",
+    "SELECT conference_id FROM subject WHERE id = ?1",
+    "SELECT title FROM subject WHERE id = ?1",
+    "SELECT m.subject_id, s.conference_id, (SELECT conference_id FROM subject "
+    "WHERE id = ?2) FROM message m JOIN subject s ON s.id = m.subject_id "
+    "WHERE m.id = ?1",
     "UPDATE subject SET title = ?2 WHERE id = ?1",
     "UPDATE message SET subject_id = ?2 WHERE id = ?1",
     "DELETE FROM message WHERE id = ?1",
@@ -382,15 +390,20 @@ long SqlFloor::RunOne(const Op& op) {
       return rows < 0 ? -1 : rows == 0;
     case kPokeSubject:
       return change([&]() -> long {
-        sqlite3_stmt* st = s[kSubjectById];
+        sqlite3_stmt* st = s[kConferenceOf];
         if (!Step(st, op.a)) return -1;
-        const bool same = sqlite3_data_count(st) > 0 && sqlite3_column_int64(st, 1) == op.b;
-        const std::string before =
-            same ? std::string(static_cast<const char*>(sqlite3_column_blob(st, 2)),
-                               static_cast<std::size_t>(sqlite3_column_bytes(st, 2)))
-                 : std::string();
+        const bool same = sqlite3_data_count(st) > 0 && sqlite3_column_int64(st, 0) == op.b;
         sqlite3_reset(st);
         if (!same) return 1;
+        sqlite3_stmt* title = s[kTitleOf];
+        if (!Step(title, op.a)) return -1;
+        const bool found = sqlite3_data_count(title) > 0;
+        const std::string before =
+            found ? std::string(static_cast<const char*>(sqlite3_column_blob(title, 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(title, 0)))
+                  : std::string();
+        sqlite3_reset(title);
+        if (!found) return 1;
         if (before != op.title &&
             !(start_run() && journaled(journal_row(kJournalRename, op.a, std::string_view(before),
                                                    std::string_view(op.title)))))
@@ -404,18 +417,13 @@ long SqlFloor::RunOne(const Op& op) {
       });
     case kPokeMessage:
       return change([&]() -> long {
-        sqlite3_stmt* m = s[kMessageById];
-        if (!Step(m, op.a)) return -1;
-        const bool message = sqlite3_data_count(m) > 0;
-        const std::int64_t from = message ? sqlite3_column_int64(m, 2) : -1;
-        const std::int64_t subject_before = message ? sqlite3_column_int64(m, 1) : -1;
+        sqlite3_stmt* m = s[kMoveLookup];
+        if (!Step(m, op.a, op.b)) return -1;
+        const bool found = sqlite3_data_count(m) > 0 && sqlite3_column_type(m, 2) != SQLITE_NULL;
+        const std::int64_t subject_before = found ? sqlite3_column_int64(m, 0) : -1;
+        const bool same = found && sqlite3_column_int64(m, 1) == sqlite3_column_int64(m, 2);
         sqlite3_reset(m);
-        sqlite3_stmt* t = s[kSubjectById];
-        if (!Step(t, op.b)) return -1;
-        const bool subject = sqlite3_data_count(t) > 0;
-        const std::int64_t to = subject ? sqlite3_column_int64(t, 1) : -1;
-        sqlite3_reset(t);
-        if (!message || !subject || from != to) return 1;
+        if (!same) return 1;
         if (subject_before != op.b &&
             !(start_run() && journaled(journal_row(kJournalMove, op.a, subject_before,
                                                    static_cast<std::int64_t>(op.b)))))

@@ -270,6 +270,18 @@ TEST_F(JournalTest, RefusedChangesLeaveNothingInTheJournal) {
     ASSERT_EQ(record.size(), 96u);
     PutU32At(record, 4, 4);  // a subject of the other conference
     EXPECT_FALSE(c.Poke("message", record));
+    PutU32At(record, 4, 99);  // no such subject
+    EXPECT_FALSE(c.Poke("message", record));
+    PutU32At(record, 0, 99);  // no such message
+    PutU32At(record, 4, 1);
+    EXPECT_FALSE(c.Poke("message", record));
+    std::string subject = c.Request("subject all id==3").value_or("");
+    ASSERT_EQ(subject.size(), 64u);
+    subject.replace(8, 41, Field("Never", 41));
+    PutU32At(subject, 4, 99);  // not the subject's conference
+    EXPECT_FALSE(c.Poke("subject", subject));
+    PutU32At(subject, 0, 99);  // no such subject
+    EXPECT_FALSE(c.Poke("subject", subject));
   };
   Conversation(refused);
   EXPECT_EQ(Grail({"history", "--json"}).out, "{\"runs\":[\n]}\n");
