@@ -579,15 +579,16 @@ TEST_F(ParallelTest, SigtermEndsTheConversationsTheReadersKeep) {
       RawPeer p;
       if (!p.ConnectLocal() || p.Hello() != wire::Type::kConnectAck) return (void)++faults;
       for (uint32_t k = 1;; ++k) {
-        if (!p.Send(RequestFrame(k, items[(k + static_cast<uint32_t>(t)) % items.size()])))
-          return (void)++faults;
+        // A request may meet the closed socket: the notice is there to read all the same.
+        const bool sent =
+            p.Send(RequestFrame(k, items[(k + static_cast<uint32_t>(t)) % items.size()]));
         std::optional<wire::Message> m = p.Next(20000);
         if (m && m->type == wire::Type::kTerminate) {
           // The close follows the notice.
           if (p.WaitForClose(10000)) ++told;
           return;
         }
-        if (!m || m->txid != k) return (void)++faults;
+        if (!sent || !m || m->txid != k) return (void)++faults;
         ++asked;
         if (stop && k > 1000000) return;
       }
