@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "grail/reply.h"
@@ -188,7 +189,9 @@ void ReaderPool::Sweep(Worker& w) {
 
 void ReaderPool::Run(Worker& w) {
   constexpr int kEvents = 64;
+  constexpr auto kSweepEvery = std::chrono::seconds(1);
   epoll_event events[kEvents];
+  auto swept = std::chrono::steady_clock::now();
   for (;;) {
     // Now and then a look for conversations the serving thread took back, which send
     // nothing here any more.
@@ -197,7 +200,10 @@ void ReaderPool::Run(Worker& w) {
       if (log_) log_(std::string("reader: cannot wait: ") + std::strerror(errno));
       return;
     }
-    if (n == 0) Sweep(w);
+    if (const auto now = std::chrono::steady_clock::now(); now - swept >= kSweepEvery) {
+      Sweep(w);
+      swept = now;
+    }
     for (int i = 0; i < n; ++i) {
       const uint64_t key = events[i].data.u64;
       if (key == 0) {

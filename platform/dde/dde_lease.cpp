@@ -70,12 +70,11 @@ bool Lease::Serve(const AnswerFn& answer) {
   std::lock_guard lock(mutex_);
   if (ended_) return false;
   bool end = false;  // the end of the stream, or a failed socket
+  char chunk[kReadChunk];
   while (read_.size() < kMostRead) {
-    const std::size_t had = read_.size();
-    read_.resize(had + kReadChunk);
-    const ssize_t n = ::recv(fd_, read_.data() + had, kReadChunk, MSG_DONTWAIT);
-    read_.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n > 0) {
+      read_.append(chunk, static_cast<std::size_t>(n));
       if (static_cast<std::size_t>(n) < kReadChunk) break;
       continue;
     }

@@ -108,6 +108,10 @@ class DdeServer::Impl : public QObject {
   ~Impl() override;
 
   void Accept(int fd, bool network, const std::string& service);
+  // Ends the lent conversations of peer KEY (of all, with an empty KEY) whose client has
+  // gone: their borrower tells it through the event loop, which a new connection of that
+  // peer over a limit must not wait for.
+  void EndGoneLent(const std::string& key);
   void EndAll(bool notify);
   // Tells the program's log, a kind at a time (see ServerHandlers::log).
   void Note(const std::string& kind, const std::string& text);
@@ -217,6 +221,11 @@ class ServerConnection : public QObject {
 
   const ConversationInfo& info() const { return info_; }
   State state() const { return state_; }
+  const std::string& key() const { return key_; }
+  // Lent (see LendFrom), and its client has closed the connection.
+  bool LentAndGone() const {
+    return state_ == State::kLive && lent_ && stream_->LookAtSocket() == Stream::Look::kClosed;
+  }
 
   // Writes a frame: HEAD, then DATA from where it lies. Out now, not when the read handler
   // returns (the next handler may take long); what the socket cannot take yet is kept.
@@ -732,6 +741,9 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
     peer = address = "local";
     key = "user " + std::to_string(*uid);
   }
+  if ((network && total.connections >= limits.conversations) ||
+      Peer(key).connections >= limits.conversations_per_peer)
+    EndGoneLent(network && total.connections >= limits.conversations ? std::string() : key);
   const Use use = Peer(key);
   std::string over, kind;
   if (network && total.connections >= limits.conversations) {
@@ -755,6 +767,13 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
   if (network) ++total.connections;
   ++peers[key].connections;
   connections.insert(new ServerConnection(this, fd, network, service, peer, address, key));
+}
+
+void DdeServer::Impl::EndGoneLent(const std::string& key) {
+  std::vector<ServerConnection*> gone;
+  for (ServerConnection* c : connections)
+    if ((key.empty() || c->key() == key) && c->LentAndGone()) gone.push_back(c);
+  for (ServerConnection* c : gone) c->End(false, true);
 }
 
 void DdeServer::Impl::AddHeld(const std::string& key, std::ptrdiff_t delta) {
