@@ -96,7 +96,7 @@ bool SplitWide(const cpu_set_t& allowed, Wide* wide) {
 }
 
 const char* Label() {
-  return IsWide() ? "several CPUs" : Label();
+  return IsWide() ? "several CPUs" : benchplace::Label();
 }
 
 // While one lives, this thread runs on the servers' CPUs (see benchplace::ServerSide).
