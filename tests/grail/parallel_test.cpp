@@ -663,6 +663,30 @@ TEST_F(ParallelTest, AKeptClientThatDoesNotReadIsHeldBackAndAnsweredInOrder) {
   EXPECT_EQ(others.Stop(), 0) << server_.Log();
 }
 
+// Conversations that readers keep, whose clients close all at once: each ends and frees its
+// place, so that the same peer's next conversations are let in at once, up to the cap of one
+// peer (32, with the three busy ones), round after round.
+TEST_F(ParallelTest, KeptConversationsWhoseClientsCloseFreeTheirPlacesAtOnce) {
+  const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
+  Start("4");
+  BusyAskers others(items);
+  constexpr int kMore = 29;
+  for (int round = 0; round < 5; ++round) {
+    std::vector<RawPeer> peers(kMore);
+    for (int i = 0; i < kMore; ++i) {
+      RawPeer& p = peers[static_cast<size_t>(i)];
+      ASSERT_TRUE(p.ConnectLocal());
+      ASSERT_EQ(p.Hello(), wire::Type::kConnectAck) << "round " << round << ", " << i << "\n"
+                                                    << server_.Log();
+      ASSERT_TRUE(p.Send(RequestFrame(1, items[static_cast<size_t>(i) % items.size()])));
+      std::optional<wire::Message> m = p.Next(20000);
+      ASSERT_TRUE(m && m->txid == 1u) << server_.Log();
+    }
+    for (RawPeer& p : peers) p.Close();
+  }
+  EXPECT_EQ(others.Stop(), 0) << server_.Log();
+}
+
 // A network conversation that asks on and on without the password, while the readers are
 // busy with others (so that a reader keeps it, refusing each request), is still ended when its
 // admission time is up.
