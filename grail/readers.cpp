@@ -1,11 +1,19 @@
 #include "grail/readers.h"
 
 #include <sched.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QMetaObject>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 #include "grail/reply.h"
+#include "platform/dde/dde_lease.h"
+#include "platform/dde/dde_server.h"
 
 namespace grail {
 
@@ -65,9 +73,23 @@ ReaderPool::ReaderPool(const std::filesystem::path& db, int threads, Log log)
       break;
     }
     w->gate = std::make_unique<Gate>(*w->store);
+    w->epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    w->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = 0;  // the wake-up; conversations count from 1
+    if (w->epoll < 0 || w->wake < 0 || ::epoll_ctl(w->epoll, EPOLL_CTL_ADD, w->wake, &ev) != 0) {
+      error_ = std::string("cannot make a reader's event loop: ") + std::strerror(errno);
+      workers_.push_back(std::move(w));
+      break;
+    }
     workers_.push_back(std::move(w));
   }
   if (!error_.empty()) {
+    for (auto& w : workers_) {
+      if (w->epoll >= 0) ::close(w->epoll);
+      if (w->wake >= 0) ::close(w->wake);
+    }
     workers_.clear();
     return;
   }
@@ -75,48 +97,142 @@ ReaderPool::ReaderPool(const std::filesystem::path& db, int threads, Log log)
 }
 
 ReaderPool::~ReaderPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    jobs_.clear();
+  for (auto& w : workers_) {
+    {
+      std::lock_guard lock(w->mutex);
+      w->stopping = true;
+      w->jobs.clear();
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(w->wake, &one, sizeof one);
   }
-  wake_.notify_all();
-  for (auto& w : workers_)
+  for (auto& w : workers_) {
     if (w->thread.joinable()) w->thread.join();
+    for (auto& [key, lent] : w->lent) lent.lease->End();
+    ::close(w->epoll);
+    ::close(w->wake);
+  }
   // home_ goes with the pool, and with it every answer not yet delivered.
 }
 
-void ReaderPool::Ask(Admission a, Item item, Done done, SendNow send_now) {
+void ReaderPool::Give(Job job) {
+  // To the worker with the least to do.
+  Worker* to = workers_.front().get();
+  for (auto& w : workers_)
+    if (w->load.load(std::memory_order_relaxed) < to->load.load(std::memory_order_relaxed))
+      to = w.get();
+  in_flight_.fetch_add(1, std::memory_order_relaxed);
+  to->load.fetch_add(1, std::memory_order_relaxed);
+  bool first = false;
   {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(Job{std::move(a), item, std::move(done), std::move(send_now)});
-    in_flight_.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard lock(to->mutex);
+    first = to->jobs.empty();
+    to->jobs.push_back(std::move(job));
   }
-  wake_.notify_one();
+  if (!first) return;  // told already
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(to->wake, &one, sizeof one);
+}
+
+void ReaderPool::Ask(Admission a, Item item, Done done, SendNow send_now) {
+  Give(Job{std::move(a), item, std::move(done), std::move(send_now), nullptr});
+}
+
+void ReaderPool::Lend(Admission a, Item item, Done done,
+                      std::shared_ptr<platform::dde::Lease> lease) {
+  Give(Job{std::move(a), item, std::move(done), {}, std::move(lease)});
+}
+
+std::optional<std::string> ReaderPool::Answer(Worker& w, const Admission& a, const Item& item) {
+  std::string error;
+  std::optional<std::string> answer = w.gate->Ask(a, item, &error);
+  if (!error.empty() && log_) log_("database: " + error);
+  return answer;
+}
+
+void ReaderPool::Take(Worker& w, Job job) {
+  std::optional<std::string> answer = Answer(w, job.admission, job.item);
+  bool sent = false;
+  if (job.lease) {
+    sent = job.lease->Answer(answer);
+    const uint64_t key = w.next_key++;
+    if (sent && job.lease->Watch(w.epoll, key)) {
+      w.lent.emplace(key, Lent{std::move(job.lease), std::move(job.admission)});
+      w.load.fetch_add(1, std::memory_order_relaxed);
+      leases_.fetch_add(1, std::memory_order_relaxed);
+    }
+  } else {
+    sent = job.send_now && job.send_now(answer);
+  }
+  in_flight_.fetch_sub(1, std::memory_order_relaxed);
+  w.load.fetch_sub(1, std::memory_order_relaxed);
+  if (sent) return;
+  QMetaObject::invokeMethod(
+      &home_,
+      [done = std::move(job.done), answer = std::move(answer)]() mutable {
+        done(std::move(answer));
+      },
+      Qt::QueuedConnection);
+}
+
+void ReaderPool::Sweep(Worker& w) {
+  for (auto it = w.lent.begin(); it != w.lent.end();) {
+    if (!it->second.lease->Ended()) {
+      ++it;
+      continue;
+    }
+    it = w.lent.erase(it);
+    w.load.fetch_sub(1, std::memory_order_relaxed);
+    leases_.fetch_sub(1, std::memory_order_relaxed);
+  }
 }
 
 void ReaderPool::Run(Worker& w) {
+  constexpr int kEvents = 64;
+  constexpr auto kSweepEvery = std::chrono::seconds(1);
+  epoll_event events[kEvents];
+  auto swept = std::chrono::steady_clock::now();
   for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+    // Now and then a look for conversations the serving thread took back, which send
+    // nothing here any more.
+    const int n = ::epoll_wait(w.epoll, events, kEvents, w.lent.empty() ? -1 : 1000);
+    if (n < 0 && errno != EINTR) {
+      if (log_) log_(std::string("reader: cannot wait: ") + std::strerror(errno));
+      return;
     }
-    std::string error;
-    std::optional<std::string> answer = w.gate->Ask(job.admission, job.item, &error);
-    if (!error.empty() && log_) log_("database: " + error);
-    const bool sent = job.send_now && job.send_now(answer);
-    in_flight_.fetch_sub(1, std::memory_order_relaxed);
-    if (sent) continue;
-    QMetaObject::invokeMethod(
-        &home_,
-        [done = std::move(job.done), answer = std::move(answer)]() mutable {
-          done(std::move(answer));
-        },
-        Qt::QueuedConnection);
+    if (const auto now = std::chrono::steady_clock::now(); now - swept >= kSweepEvery) {
+      Sweep(w);
+      swept = now;
+    }
+    for (int i = 0; i < n; ++i) {
+      const uint64_t key = events[i].data.u64;
+      if (key == 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t r = ::read(w.wake, &count, sizeof count);
+        std::deque<Job> jobs;
+        {
+          std::lock_guard lock(w.mutex);
+          if (w.stopping) return;
+          jobs.swap(w.jobs);
+        }
+        Sweep(w);
+        for (Job& job : jobs) Take(w, std::move(job));
+        continue;
+      }
+      auto it = w.lent.find(key);
+      if (it == w.lent.end()) continue;  // ended earlier in this round
+      Lent& lent = it->second;
+      const bool on = lent.lease->Serve([&](const std::string& item, const std::string& format) {
+        std::optional<Item> parsed;
+        if (platform::dde::SameName(format, kGrailFormat)) parsed = ParseItem(item);
+        if (!parsed) return std::optional<std::string>();
+        return Answer(w, lent.admission, *parsed);
+      });
+      if (on) continue;
+      w.lent.erase(it);
+      w.load.fetch_sub(1, std::memory_order_relaxed);
+      leases_.fetch_sub(1, std::memory_order_relaxed);
+    }
   }
 }
 

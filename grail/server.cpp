@@ -30,6 +30,7 @@
 #include "grail/readers.h"
 #include "grail/reply.h"
 #include "grail/store.h"
+#include "platform/dde/dde_lease.h"
 #include "platform/dde/dde_server.h"
 #include "platform/dde/dde_tls.h"
 #include "platform/home/platform_home.h"
@@ -45,7 +46,7 @@ using platform::dde::ConvId;
 constexpr const char* kService = "GRAIL";
 constexpr const char* kTopic = "GRAIL";
 constexpr const char* kShare = "GRAIL$";
-constexpr const char* kFormat = "Grail";
+constexpr const char* kFormat = kGrailFormat;
 
 using platform::log::Priority;
 
@@ -356,7 +357,8 @@ class GrailServer {
   }
 
   // A request is answered by a reader, on its own connection, while this thread reads on (the
-  // reader writes the answer to the client itself when it can);
+  // reader writes the answer to the client itself when it can, and keeps a plain conversation
+  // to answer its next requests from its own event loop);
   // the request of a conversation that asks alone is answered here at once (the same answer
   // on the writer's connection, without two threads handing it on). The conversation waits
   // for the answer, so what it sent of the password is the same until then.
@@ -365,10 +367,15 @@ class GrailServer {
     std::optional<Item> parsed;
     if (platform::dde::SameName(format, kFormat)) parsed = ParseItem(item);
     if (!parsed) return reply(std::nullopt);
-    if (readers_ && !AsksAlone(c.id))
+    if (readers_ && !AsksAlone(c.id)) {
+      // The reader keeps the conversation for its next requests too, reading its socket
+      // itself; what else it sends comes back here.
+      if (std::shared_ptr<platform::dde::Lease> lease = reply.Lend())
+        return readers_->Lend(AdmissionOf(c.id), *parsed, reply, std::move(lease));
       return readers_->Ask(
           AdmissionOf(c.id), *parsed, reply,
           [reply](const std::optional<std::string>& answer) { return reply.SendNow(answer); });
+    }
     std::string error;
     std::optional<std::string> answer = gate_.Ask(AdmissionOf(c.id), *parsed, &error);
     if (!error.empty()) Log(Priority::kError, "database: %s", error.c_str());

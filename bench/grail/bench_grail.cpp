@@ -17,11 +17,20 @@
 //   BM_ClientsFloor/threads:N  the light requests' floor: as many clients to one server
 //                            process (poll) answering with grail's recorded reply
 // Placed as bench/placement.h says (grail and the floor server on one CPU, the clients on
-// another, or all on one).
+// another, or all on one). After the run on two CPUs, when this process may use 6 CPUs or
+// more, it runs the clients' benchmarks once more in a third placement, "several CPUs": grail
+// (and the floor server) may use the first 4 CPUs (half of them, with fewer than 8), the
+// clients the next ones, so that grail's readers run side by side (ZEL_BENCH_PLACEMENT=wide
+// runs that placement alone).
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +49,74 @@
 #include "tests/support/temp_home.h"
 
 namespace {
+
+// The placement "several CPUs" (see the top): the servers' CPUs and the clients', empty in the
+// placements of bench/placement.h.
+struct Wide {
+  cpu_set_t servers{};
+  cpu_set_t clients{};
+  int server_count = 0;
+  int client_count = 0;
+  std::string text;
+};
+Wide g_wide;
+
+bool IsWide() {
+  return g_wide.server_count > 0;
+}
+
+cpu_set_t Allowed() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ::sched_getaffinity(0, sizeof allowed, &allowed);
+  return allowed;
+}
+
+// Splits ALLOWED: the first 4 CPUs (half, with fewer than 8) for the servers, up to as many
+// again for the clients. False with fewer than 2.
+bool SplitWide(const cpu_set_t& allowed, Wide* wide) {
+  const int n = CPU_COUNT(&allowed);
+  if (n < 2) return false;
+  const int servers = n >= 8 ? 4 : n / 2;
+  CPU_ZERO(&wide->servers);
+  CPU_ZERO(&wide->clients);
+  std::string servers_text, clients_text;
+  for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE && seen < 2 * servers; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    const bool server = seen++ < servers;
+    CPU_SET(cpu, server ? &wide->servers : &wide->clients);
+    std::string& text = server ? servers_text : clients_text;
+    text += (text.empty() ? "" : ",") + std::to_string(cpu);
+  }
+  wide->server_count = CPU_COUNT(&wide->servers);
+  wide->client_count = CPU_COUNT(&wide->clients);
+  wide->text = "grail and the floor server on CPUs " + servers_text + ", the clients on CPUs " +
+               clients_text;
+  return true;
+}
+
+const char* Label() {
+  return IsWide() ? "several CPUs" : benchplace::Label();
+}
+
+// While one lives, this thread runs on the servers' CPUs (see benchplace::ServerSide).
+class ServerSide {
+ public:
+  ServerSide() {
+    if (IsWide())
+      ::sched_setaffinity(0, sizeof g_wide.servers, &g_wide.servers);
+    else
+      side_.emplace();
+  }
+  ~ServerSide() {
+    if (IsWide()) ::sched_setaffinity(0, sizeof g_wide.clients, &g_wide.clients);
+  }
+  ServerSide(const ServerSide&) = delete;
+  ServerSide& operator=(const ServerSide&) = delete;
+
+ private:
+  std::optional<benchplace::ServerSide> side_;
+};
 
 const std::string kListItem = grail_format::MessageListItem(1);
 constexpr std::size_t kListReply = 4 + 8191 * 8;
@@ -139,7 +216,7 @@ void Floor(benchmark::State& state, const std::string& frame, std::size_t reply_
   const int listen_fd = benchfloor::ListenUnix(path);
   pid_t pid = -1;
   {
-    const benchplace::ServerSide server;
+    const ServerSide server;
     pid = benchfloor::ServeFrames(listen_fd,
                                   [&reply](std::string_view) { return std::string_view(reply); });
   }
@@ -353,7 +430,7 @@ void BM_ClientsFloor(benchmark::State& state) {
       path = (TheWorld().home.path() / "many.sock").string();
       const int listen_fd = reply.empty() ? -1 : benchfloor::ListenUnix(path);
       if (listen_fd >= 0) {
-        const benchplace::ServerSide server;
+        const ServerSide server;
         pid = benchfloor::ServeFramesToMany(
             listen_fd, [](std::string_view) { return std::string_view(reply); });
         ::close(listen_fd);
@@ -406,8 +483,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                          : *kind == '2' ? "light, a subject record of one message"
                          : *kind == '0' ? "heavy, a subject record of 9000 messages"
                                         : "a subject list";
-      std::printf("clients (%s, %s): 1 alone %.1f us, %.0f requests/s", what, benchplace::Label(),
-                  one, 1e6 / one);
+      std::printf("clients (%s, %s): 1 alone %.1f us, %.0f requests/s", what, Label(), one,
+                  1e6 / one);
       // With threads the time per iteration is the wall time over all threads' iterations:
       // one client's wait is N times that.
       for (int n : {8, kMostClients}) {
@@ -432,7 +509,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
       }
       if (!line.empty())
-        std::printf("light clients, grail/floor (%s) by clients at once: %s\n", benchplace::Label(),
+        std::printf("light clients, grail/floor (%s) by clients at once: %s\n", Label(),
                     line.c_str());
     }
     const double dirs_floor = at("BM_ScreenDirFloor") + at("BM_ScreenDirSql");
@@ -440,13 +517,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf(
           "screen directories (%zu bytes, %s): floor %.1f us (socket %.1f + sql %.1f), "
           "grail %.1f us; grail/floor %.2f\n",
-          kScreenDirReply, benchplace::Label(), dirs_floor, at("BM_ScreenDirFloor"),
-          at("BM_ScreenDirSql"), at("BM_ScreenDirPlain"), at("BM_ScreenDirPlain") / dirs_floor);
+          kScreenDirReply, Label(), dirs_floor, at("BM_ScreenDirFloor"), at("BM_ScreenDirSql"),
+          at("BM_ScreenDirPlain"), at("BM_ScreenDirPlain") / dirs_floor);
     if (at("BM_MessageListFloor") <= 0 || at("BM_MessageListSql") <= 0 || grail <= 0) return;
     std::printf(
         "message list (8191, %s): floor %.1f us (socket %.1f + sql %.1f), grail %.1f us, dde %.1f "
         "us; grail/floor %.2f, dde/grail %.2f, dde/floor %.2f\n",
-        benchplace::Label(), floor, at("BM_MessageListFloor"), at("BM_MessageListSql"), grail, dde,
+        Label(), floor, at("BM_MessageListFloor"), at("BM_MessageListSql"), grail, dde,
         grail / floor, dde / grail, dde / floor);
   }
 
@@ -454,20 +531,67 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
-int main(int argc, char** argv) {
-  if (!benchplace::Init("bench_grail")) return 1;
-  QCoreApplication app(argc, argv);
-  {
-    const benchplace::ServerSide server;
-    TheWorld();  // grail starts on the servers' CPU
+namespace {
+
+// Runs this program again in the placement "several CPUs" over ALLOWED (the CPUs this process
+// could use before it was placed), with the clients' benchmarks only.
+void RunWide(const cpu_set_t& allowed, char** argv) {
+  Wide wide;
+  if (CPU_COUNT(&allowed) < 6 || !SplitWide(allowed, &wide)) return;
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::sched_setaffinity(0, sizeof allowed, &allowed);
+    ::setenv("ZEL_BENCH_PLACEMENT", "wide", 1);
+    ::execl("/proc/self/exe", argv[0], "--benchmark_filter=BM_Clients",
+            static_cast<char*>(nullptr));
+    std::_Exit(127);
   }
-  if (TheWorld().ok) LightReply();
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchfloor::Stop(g_clients_floor);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  TheWorld().server.Stop();
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const cpu_set_t allowed = Allowed();
+  const char* placement = std::getenv("ZEL_BENCH_PLACEMENT");
+  const bool wide = placement && std::strcmp(placement, "wide") == 0;
+  const bool then_wide = !placement || !*placement || std::strcmp(placement, "two") == 0;
+  if (wide) {
+    if (!SplitWide(allowed, &g_wide)) {
+      std::fprintf(stderr, "bench_grail: not two CPUs to run on\n");
+      return 1;
+    }
+    ::sched_setaffinity(0, sizeof g_wide.clients, &g_wide.clients);
+    std::printf("bench_grail: several CPUs (%s)\n", g_wide.text.c_str());
+    std::fflush(stdout);
+  } else if (!benchplace::Init("bench_grail")) {
+    return 1;
+  }
+  {
+    QCoreApplication app(argc, argv);
+    {
+      const ServerSide server;
+      TheWorld();  // grail starts on the servers' CPU
+    }
+    if (TheWorld().ok) LightReply();
+    // The placement "several CPUs" is for the clients' benchmarks.
+    std::vector<char*> args(argv, argv + argc);
+    char filter[] = "--benchmark_filter=BM_Clients";
+    bool filtered = false;
+    for (char* a : args) filtered = filtered || std::strncmp(a, filter, 19) == 0;
+    if (wide && !filtered) args.push_back(filter);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchfloor::Stop(g_clients_floor);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    TheWorld().server.Stop();
+  }
+  if (then_wide) RunWide(allowed, argv);
   return 0;
 }

@@ -22,6 +22,7 @@
 #include <set>
 
 #include "platform/dde/dde_frame.h"
+#include "platform/dde/dde_lease.h"
 #include "platform/dde/dde_listen.h"
 #include "platform/dde/dde_runtime.h"
 #include "platform/dde/dde_stream.h"
@@ -107,6 +108,10 @@ class DdeServer::Impl : public QObject {
   ~Impl() override;
 
   void Accept(int fd, bool network, const std::string& service);
+  // Ends the lent conversations of peer KEY (of all, with an empty KEY) whose client has
+  // gone: their borrower tells it through the event loop, which a new connection of that
+  // peer over a limit must not wait for.
+  void EndGoneLent(const std::string& key);
   void EndAll(bool notify);
   // Tells the program's log, a kind at a time (see ServerHandlers::log).
   void Note(const std::string& kind, const std::string& text);
@@ -159,8 +164,10 @@ struct ReplyOutlet {
 
   static ServerHandlers::RequestReply Make(std::function<void(std::optional<std::string>)> reply,
                                            std::shared_ptr<ReplyOutlet> outlet, std::uint32_t txid,
-                                           std::string format) {
+                                           std::string format,
+                                           std::function<std::shared_ptr<Lease>()> lend) {
     ServerHandlers::RequestReply r(std::move(reply));
+    r.lend_ = std::move(lend);
     r.outlet_ = std::move(outlet);
     r.txid_ = txid;
     r.format_ = std::move(format);
@@ -207,15 +214,24 @@ class ServerConnection : public QObject {
     // Bytes may have come with the connection.
     PumpLater();
   }
-  ~ServerConnection() override { TakeOutlet(Outlet::kClose); }
+  ~ServerConnection() override {
+    TakeBack();
+    TakeOutlet(Outlet::kClose);
+  }
 
   const ConversationInfo& info() const { return info_; }
   State state() const { return state_; }
+  const std::string& key() const { return key_; }
+  // Lent (see LendFrom), and its client has closed the connection.
+  bool LentAndGone() const {
+    return state_ == State::kLive && lent_ && stream_->LookAtSocket() == Stream::Look::kClosed;
+  }
 
   // Writes a frame: HEAD, then DATA from where it lies. Out now, not when the read handler
   // returns (the next handler may take long); what the socket cannot take yet is kept.
   bool Send(std::string_view head, std::string_view data = {}) {
     if (state_ == State::kDead || head.empty()) return false;
+    TakeBack();  // the borrower writes no more
     if (awaiting_ && TakeOutlet(Outlet::kClose) && !pumping_) PumpLater();
     bool ok = stream_->Send(head, data);
     if (!pumping_) Account();
@@ -225,6 +241,7 @@ class ServerConnection : public QObject {
   // Ends the connection; SEND_TERMINATE tells a live client, NOTIFY tells the handler.
   void End(bool send_terminate, bool notify) {
     if (state_ == State::kDead) return;
+    TakeBack();
     TakeOutlet(Outlet::kClose);
     bool was_live = state_ == State::kLive;
     if (send_terminate && was_live) Send(wire::Encode(wire::MakeTerminate()));
@@ -327,6 +344,10 @@ class ServerConnection : public QObject {
     bool ended = false;
     for (;;) {
       if (state_ == State::kDead) break;
+      if (lent_) {
+        held_back = true;  // the borrower reads the socket
+        break;
+      }
       if (awaiting_) {
         // The socket stays watched while the answer is awaited: a client that waits for it
         // sends nothing meanwhile, and turning the watch off and on again costs the event
@@ -412,7 +433,7 @@ class ServerConnection : public QObject {
   // server in this process, with no client here whose request could have to come from this
   // thread, and only between whole requests, when nothing is awaited or unsent.
   bool IsLone() const {
-    return state_ == State::kLive && !awaiting_ && !draining_ && !output_full_ &&
+    return state_ == State::kLive && !lent_ && !awaiting_ && !draining_ && !output_full_ &&
            stream_->Unsent() == 0 && decoder_.Pending() == 0 && server_->connections.size() == 1 &&
            ServersInProcess() == 1 && ClientsInProcess() == 0;
   }
@@ -517,6 +538,53 @@ class ServerConnection : public QObject {
     return true;
   }
 
+  // Lends the conversation from request TXID on (RequestReply::Lend): only a plain one with
+  // nothing unsent or read ahead, whose request TXID is the one awaited.
+  std::shared_ptr<Lease> LendFrom(std::uint32_t txid, const std::string& format) {
+    if (state_ != State::kLive || lent_ || !awaiting_ || awaiting_txid_ != txid || draining_ ||
+        output_full_ || stream_->tls() || stream_->Securing() || stream_->Unsent() > 0 ||
+        decoder_.Pending() > 0 || !stream_->IsOpen())
+      return nullptr;
+    {
+      std::lock_guard lock(outlet_->mutex);
+      if (outlet_->answered) return nullptr;  // answered already from another thread
+      outlet_->fd = -1;
+    }
+    lent_ = std::make_shared<Lease>(stream_->fd(), txid, format, [this] {
+      // From the borrower's thread; the connection takes the lease back (TakeBack) before
+      // it goes, and this is not called after.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (!lent_ || state_ == State::kDead) return;
+            TakeBack();
+            Pump();
+          },
+          Qt::QueuedConnection);
+    });
+    awaiting_ = false;
+    may_read_ = false;
+    frame_timer_.stop();
+    stream_->SetReading(false);
+    return lent_;
+  }
+
+  // The conversation is this thread's again (see Lease): what the socket did not take of an
+  // answer goes out first, what was read and not handled is read on from, and a first
+  // request the borrower did not answer is awaited as any other.
+  void TakeBack() {
+    if (!lent_) return;
+    Lease::Back back = lent_->Recall();
+    lent_.reset();
+    if (!back.answered) awaiting_ = true;
+    // False only for a closed or broken stream, which reports that as its end.
+    if (!back.unsent.empty()) (void)stream_->Send(back.unsent);
+    if (!back.read.empty()) decoder_.Feed(back.read);
+    may_read_ = true;
+    if (state_ == State::kLive) stream_->SetReading(true);
+    if (!pumping_) Account();
+  }
+
   void Refuse() {
     Send(wire::Encode(wire::MakeConnectRefused()));
     End(false, false);
@@ -535,7 +603,10 @@ class ServerConnection : public QObject {
               [self, txid, format = msg.format](std::optional<std::string> data) {
                 if (self) self->AnsweredData(txid, format, data);
               },
-              outlet_, txid, msg.format);
+              outlet_, txid, msg.format,
+              [self, txid, format = msg.format]() -> std::shared_ptr<Lease> {
+                return self ? self->LendFrom(txid, format) : nullptr;
+              });
           // Another thread may write the answer to a plain socket; TLS has one writer.
           if (stream_->Unsent() == 0 && !draining_ && !stream_->tls()) {
             std::lock_guard lock(outlet_->mutex);
@@ -602,6 +673,7 @@ class ServerConnection : public QObject {
   bool awaiting_ = false;
   std::uint32_t awaiting_txid_ = 0;
   std::shared_ptr<ReplyOutlet> outlet_ = std::make_shared<ReplyOutlet>();
+  std::shared_ptr<Lease> lent_;  // the borrower reads and answers; this thread leaves the socket
 };
 
 bool ReplyOutlet::SendNow(const ServerHandlers::RequestReply& r,
@@ -670,6 +742,9 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
     peer = address = "local";
     key = "user " + std::to_string(*uid);
   }
+  if ((network && total.connections >= limits.conversations) ||
+      Peer(key).connections >= limits.conversations_per_peer)
+    EndGoneLent(network && total.connections >= limits.conversations ? std::string() : key);
   const Use use = Peer(key);
   std::string over, kind;
   if (network && total.connections >= limits.conversations) {
@@ -693,6 +768,13 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
   if (network) ++total.connections;
   ++peers[key].connections;
   connections.insert(new ServerConnection(this, fd, network, service, peer, address, key));
+}
+
+void DdeServer::Impl::EndGoneLent(const std::string& key) {
+  std::vector<ServerConnection*> gone;
+  for (ServerConnection* c : connections)
+    if ((key.empty() || c->key() == key) && c->LentAndGone()) gone.push_back(c);
+  for (ServerConnection* c : gone) c->End(false, true);
 }
 
 void DdeServer::Impl::AddHeld(const std::string& key, std::ptrdiff_t delta) {
@@ -889,6 +971,10 @@ void ServerHandlers::RequestReply::operator()(std::optional<std::string> data) c
 
 bool ServerHandlers::RequestReply::SendNow(const std::optional<std::string>& data) const {
   return ReplyOutlet::SendNow(*this, data);
+}
+
+std::shared_ptr<Lease> ServerHandlers::RequestReply::Lend() const {
+  return lend_ ? lend_() : nullptr;
 }
 
 bool DdeServer::SendAdviseData(ConvId conv, const std::string& item, const std::string& format,

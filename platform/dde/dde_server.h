@@ -8,7 +8,8 @@
 // another socket of this process. Handlers may call any DdeServer function, including ending
 // the conversation they serve. A program that answers on other threads takes the async
 // handlers (request_async, execute_async) and calls their replies back on this thread (or
-// writes a request's answer from its own thread with RequestReply::SendNow).
+// writes a request's answer from its own thread with RequestReply::SendNow, or borrows the
+// conversation for its requests with RequestReply::Lend).
 //
 // Names (service, topic, item, format) match without regard to case. Texts are code page 1252
 // bytes. Formats are passed by name; the predefined text format is named "CF_TEXT".
@@ -26,6 +27,8 @@ namespace platform::dde {
 
 // Where a request's answer may be written from another thread (dde_server.cpp).
 struct ReplyOutlet;
+// A conversation lent to another thread (dde_lease.h).
+class Lease;
 
 // Identifies one conversation of a server; never 0 and never reused within the process.
 using ConvId = std::uint32_t;
@@ -134,10 +137,17 @@ struct ServerHandlers {
     // follows from the server's thread, before anything else). True when so sent; the reply
     // is not to be called then. False: nothing was written, call the reply as usual.
     [[nodiscard]] bool SendNow(const std::optional<std::string>& data) const;
+    // On the server's thread, inside request_async: lends the conversation from this request
+    // on to the caller (dde_lease.h), which answers it with Lease::Answer (the reply only
+    // when that returns false) and then the requests that follow, from its own thread. None
+    // when the conversation cannot be lent (TLS, bytes not yet sent, or read ahead): answer
+    // as usual then.
+    std::shared_ptr<Lease> Lend() const;
 
    private:
     friend struct ReplyOutlet;
     std::function<void(std::optional<std::string>)> reply_;
+    std::function<std::shared_ptr<Lease>()> lend_;
     std::shared_ptr<ReplyOutlet> outlet_;
     std::uint32_t txid_ = 0;
     std::string format_;

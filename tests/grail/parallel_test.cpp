@@ -493,6 +493,238 @@ TEST_F(ParallelTest, LongAnswersToAClientThatReadsLateComeWholeAndInOrder) {
   EXPECT_EQ(lost, 0) << server_.Log();
 }
 
+// A conversation a reader keeps for its requests (the readers busy with others, so that it is
+// not answered on the serving thread) sends a change and the requests around it in one write,
+// in two writes the second right behind the first, and a frame in two pieces: the request
+// before the change sees the base before it, the one after sees the change at once, whichever
+// thread answers it, and every answer comes in the order asked.
+TEST_F(ParallelTest, AChangeAmongRequestsOfAKeptConversationIsSeenByTheNextOne) {
+  const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
+  Start("4");
+  BusyAskers others(items);
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectLocal());
+  ASSERT_EQ(peer.Hello(), wire::Type::kConnectAck);
+  const uint32_t subject = writer_subjects_[0];
+  const std::string ask = "subject all id==" + std::to_string(subject);
+  uint32_t txid = 0;
+  auto rename = [&](const std::string& title) {
+    return wire::Encode(
+        wire::MakePoke(++txid, "subject", "Grail",
+                       U32(subject) + U32(3) + Field(title, 41) + std::string(15, '\0')));
+  };
+  // The answers to the last N frames, in order: a title for each request, "ack" for a poke.
+  auto take = [&](int n) {
+    std::vector<std::string> got;
+    for (int k = 0; k < n; ++k) {
+      std::optional<wire::Message> m = peer.Next(20000);
+      const uint32_t want = txid - static_cast<uint32_t>(n - k) + 1;
+      if (!m || m->txid != want) return got.push_back("lost"), got;
+      if (m->type == wire::Type::kAck)
+        got.push_back("ack");
+      else if (m->type == wire::Type::kData && m->data.size() > 8)
+        got.push_back(m->data.substr(8, m->data.find('\0', 8) - 8));
+      else
+        got.push_back("refused");
+    }
+    return got;
+  };
+  std::string title = "Subject 0";
+  {
+    ASSERT_TRUE(peer.Send(RequestFrame(++txid, ask)));
+    ASSERT_EQ(take(1), std::vector<std::string>{title}) << server_.Log();
+  }
+  for (int round = 1; round <= 60; ++round) {
+    const std::string next = "Round " + std::to_string(round);
+    const std::vector<std::string> want = {title, "ack", next};
+    std::string a = RequestFrame(++txid, ask);
+    std::string b = rename(next);
+    std::string c = RequestFrame(++txid, ask);
+    switch (round % 3) {
+      case 0:  // one write
+        ASSERT_TRUE(peer.Send(a + b + c));
+        break;
+      case 1:  // the change and its reader right behind the first request
+        ASSERT_TRUE(peer.Send(a));
+        ASSERT_TRUE(peer.Send(b + c));
+        break;
+      default: {  // the change in two pieces, the second a moment later
+        const std::string both = a + b + c;
+        const size_t cut = a.size() + b.size() / 2;
+        ASSERT_TRUE(peer.Send(both.substr(0, cut)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(peer.Send(both.substr(cut)));
+      }
+    }
+    ASSERT_EQ(take(3), want) << "round " << round << "\n" << server_.Log();
+    title = next;
+    // Then in turn: the next request alone sees the change too.
+    ASSERT_TRUE(peer.Send(RequestFrame(++txid, ask)));
+    ASSERT_EQ(take(1), std::vector<std::string>{title}) << "round " << round;
+  }
+  EXPECT_EQ(others.Stop(), 0) << server_.Log();
+}
+
+// Conversations that readers keep (eight asking on and on with four readers) are ended by
+// SIGTERM as any other: each gets the notice and its socket closes, and the server exits with
+// 0 at once.
+TEST_F(ParallelTest, SigtermEndsTheConversationsTheReadersKeep) {
+  const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
+  Start("4");
+  std::atomic<int> asked{0}, told{0}, faults{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kClients; ++t)
+    threads.emplace_back([&, t] {
+      RawPeer p;
+      if (!p.ConnectLocal() || p.Hello() != wire::Type::kConnectAck) return (void)++faults;
+      for (uint32_t k = 1;; ++k) {
+        // A request may meet the closed socket: the notice is there to read all the same.
+        const bool sent =
+            p.Send(RequestFrame(k, items[(k + static_cast<uint32_t>(t)) % items.size()]));
+        std::optional<wire::Message> m = p.Next(20000);
+        if (m && m->type == wire::Type::kTerminate) {
+          // The close follows the notice.
+          if (p.WaitForClose(10000)) ++told;
+          return;
+        }
+        if (!sent || !m || m->txid != k) return (void)++faults;
+        ++asked;
+        if (stop && k > 1000000) return;
+      }
+    });
+  for (int i = 0; i < 4000 && asked < 2000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(asked.load(), 2000) << server_.Log();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server_.Stop()) << server_.Log();  // SIGTERM, and reaps it: exit status 0
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  stop = true;
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(faults.load(), 0) << server_.Log();
+  EXPECT_EQ(told.load(), kClients) << server_.Log();
+}
+
+// A client that sends requests and does not read while the readers are busy with others (so
+// that a reader keeps it and writes its answers): once its socket is full the answers wait in
+// the server, which stops reading the client at the limit and serves the others; every
+// answer comes in order once the client reads.
+TEST_F(ParallelTest, AKeptClientThatDoesNotReadIsHeldBackAndAnsweredInOrder) {
+  const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
+  Start("4");
+  BusyAskers others(items);
+  RawPeer greedy;
+  ASSERT_TRUE(greedy.ConnectLocal());
+  ASSERT_EQ(greedy.Hello(), wire::Type::kConnectAck);
+  const std::string list = "message id,sent subjectid==" + std::to_string(read_subjects_[0]);
+  // Asked in turn first, so that a reader keeps the conversation.
+  for (uint32_t k = 1; k <= 20; ++k) {
+    ASSERT_TRUE(greedy.Send(RequestFrame(k, list)));
+    std::optional<wire::Message> m = greedy.Next(20000);
+    ASSERT_TRUE(m && m->txid == k && m->type == wire::Type::kData) << server_.Log();
+  }
+  uint32_t sent = 20;
+  constexpr uint32_t kMost = 200000;
+  std::string rest;
+  auto stalled = std::chrono::steady_clock::now();
+  while (sent < kMost) {
+    if (rest.empty()) rest = RequestFrame(sent + 1, list);
+    const size_t n = greedy.SendSome(rest);
+    if (n > 0) {
+      rest.erase(0, n);
+      if (rest.empty()) ++sent;
+      stalled = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (std::chrono::steady_clock::now() - stalled > std::chrono::milliseconds(1500)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(sent, kMost) << "the server read every request without answers leaving";
+  // The others are answered the while.
+  {
+    Asker a;
+    ASSERT_TRUE(a.Open()) << server_.Log();
+    bool lost = false;
+    EXPECT_TRUE(a.Ask(list, &lost)) << server_.Log();
+    EXPECT_FALSE(lost);
+  }
+  const uint32_t frames = sent + (rest.empty() ? 0 : 1);
+  uint32_t answered = 20;
+  bool in_order = true;
+  while (answered < frames) {
+    if (!rest.empty()) rest.erase(0, greedy.SendSome(rest));
+    std::optional<wire::Message> m = greedy.Next(20000);
+    if (!m) break;
+    if (m->type != wire::Type::kData || m->txid != answered + 1) in_order = false;
+    ++answered;
+  }
+  EXPECT_EQ(answered, frames) << server_.Log();
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(others.Stop(), 0) << server_.Log();
+}
+
+// Conversations that readers keep, whose clients close all at once: each ends and frees its
+// place, so that the same peer's next conversations are let in at once, up to the cap of one
+// peer (32, with the three busy ones), round after round.
+TEST_F(ParallelTest, KeptConversationsWhoseClientsCloseFreeTheirPlacesAtOnce) {
+  const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
+  Start("4");
+  BusyAskers others(items);
+  constexpr int kMore = 29;
+  for (int round = 0; round < 5; ++round) {
+    std::vector<RawPeer> peers(kMore);
+    for (int i = 0; i < kMore; ++i) {
+      RawPeer& p = peers[static_cast<size_t>(i)];
+      ASSERT_TRUE(p.ConnectLocal());
+      ASSERT_EQ(p.Hello(), wire::Type::kConnectAck) << "round " << round << ", " << i << "\n"
+                                                    << server_.Log();
+      ASSERT_TRUE(p.Send(RequestFrame(1, items[static_cast<size_t>(i) % items.size()])));
+      std::optional<wire::Message> m = p.Next(20000);
+      ASSERT_TRUE(m && m->txid == 1u) << server_.Log();
+    }
+    for (RawPeer& p : peers) p.Close();
+  }
+  EXPECT_EQ(others.Stop(), 0) << server_.Log();
+}
+
+// A network conversation that asks on and on without the password, while the readers are
+// busy with others (so that a reader keeps it, refusing each request), is still ended when its
+// admission time is up.
+TEST_F(ParallelTest, AKeptNetworkConversationNotAdmittedInTimeIsEnded) {
+  zeltest::GrailRun run = zeltest::RunGrail({"passwd", "--db", db_.string()}, "right\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
+  SetReaders("4");
+  zeltest::GrailStart how;
+  how.network = true;
+  how.extra_args = {"--admission-timeout", "1"};
+  ASSERT_TRUE(server_.Start(db_, how)) << server_.Log();
+  BusyAskers others(items);
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectTcp(server_.Port()));
+  ASSERT_EQ(peer.Hello(), wire::Type::kConnectAck) << server_.Log();
+  const auto start = std::chrono::steady_clock::now();
+  uint32_t refused = 0;
+  bool ended = false;
+  for (uint32_t k = 1; std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++k) {
+    if (!peer.Send(RequestFrame(k, items[k % items.size()]))) {
+      ended = true;
+      break;
+    }
+    std::optional<wire::Message> m = peer.Next(10000);
+    if (!m || m->type == wire::Type::kTerminate) {
+      ended = true;
+      break;
+    }
+    if (m->type == wire::Type::kNack) ++refused;
+  }
+  EXPECT_TRUE(ended) << server_.Log();
+  EXPECT_GT(refused, 10u) << "its requests were refused";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(others.Stop(), 0) << server_.Log();
+  EXPECT_NE(server_.Log().find("not admitted within 1 s"), std::string::npos) << server_.Log();
+}
+
 }  // namespace
 
 // Readers confined with the serving thread to one processor never run beside it: a server
