@@ -116,6 +116,17 @@ void GrailLink::GrailStartRequest() {
   DWORD txid = 0;
   if (!DdeClientTransaction(nullptr, 0, conv_, item_, format_, XTYP_REQUEST, TIMEOUT_ASYNC,
                             &txid)) {
+    // A conversation Grail broke before the request went out is a Grail that has gone, not
+    // one that wants a password: the disconnect's message, whose notice may still be on its
+    // way (it then finds the end requested and adds nothing).
+    const UINT error = DdeGetLastError(app_.DdeInstance());
+    TakeNotices();
+    if (!conv_) return;
+    if (error == DMLERR_NO_CONV_ESTABLISHED || error == DMLERR_SERVER_DIED ||
+        error == DMLERR_POSTMSG_FAILED) {
+      OnGrailDisconnect();
+      return;
+    }
     OnGrailReply(0);
   }
 }

@@ -115,6 +115,14 @@ bool GrailProcess::Start(const std::filesystem::path& db, bool network) {
 }
 
 bool GrailProcess::Start(const std::filesystem::path& db, const GrailStart& how) {
+  for (int attempt = 0;; ++attempt) {
+    if (StartOnce(db, how)) return true;
+    if (attempt == 4 || Running() || Log().find("cannot listen on port") == std::string::npos)
+      return false;
+  }
+}
+
+bool GrailProcess::StartOnce(const std::filesystem::path& db, const GrailStart& how) {
   const bool network = how.network;
   if (Running()) return false;
   const std::filesystem::path home = platform::PlatformHome();

@@ -46,7 +46,9 @@ class GrailProcess {
   // Starts `grail serve --db DB` with standard error going to Log(). With NETWORK the share
   // GRAIL$ is published on 127.0.0.1 at a free port, which is also written as [NetDDE] Port
   // into the home's platform.ini, so the clients of this home find it. Waits up to 20 s until
-  // the server says it serves. False when it does not start (Log() may tell why).
+  // the server says it serves. False when it does not start (Log() may tell why). A port
+  // taken by another process between its choice and the server's listen (tests of several
+  // checkouts run side by side) is chosen again, a few times.
   bool Start(const std::filesystem::path& db, bool network = false);
   bool Start(const std::filesystem::path& db, const GrailStart& how);
 
@@ -63,6 +65,8 @@ class GrailProcess {
   const std::filesystem::path& LogFile() const { return log_; }
 
  private:
+  bool StartOnce(const std::filesystem::path& db, const GrailStart& how);
+
   ServerChild child_;
   uint16_t port_ = 0;
   std::filesystem::path log_;

@@ -379,7 +379,7 @@ TEST_F(UnattendedRun, GrailKilledWhileThePreviewReadsPrintsNoPlan) {
   ASSERT_TRUE(child.Wait(5000)) << child.Err();
   const std::string said = Messages(child.Err());
   EXPECT_EQ(child.Status(), 1) << said;
-  EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said;
+  EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said << grail_.Log();
   EXPECT_EQ(child.Out(), "");
 }
 
