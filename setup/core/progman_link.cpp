@@ -126,9 +126,9 @@ void TProgmanLink::TakeGroupData(HDDEDATA data) {
 
 bool TProgmanLink::Execute(const std::string& command) {
   if (!conv_) return false;
-  DdeClientTransaction(command.c_str(), static_cast<DWORD>(command.size() + 1), conv_, 0, CF_TEXT,
-                       XTYP_EXECUTE, kExecuteTimeout, nullptr);
-  return true;
+  // Counted only when Program Manager took it: a refused or timed-out command is not sent.
+  return DdeClientTransaction(command.c_str(), static_cast<DWORD>(command.size() + 1), conv_, 0,
+                              CF_TEXT, XTYP_EXECUTE, kExecuteTimeout, nullptr) != 0;
 }
 
 int TProgmanLink::SendGroupCommands(

@@ -51,8 +51,8 @@ class TProgmanLink {
 
   // Create group, show group, then for each marked file (after PUMP) an item whose command
   // line is TARGET_DIR(entry) + "\" + its name and whose title is its description; an entry
-  // without a target directory gets no item. Results are not looked at. Nothing is sent when
-  // the link is down. Returns the number of commands sent.
+  // without a target directory gets no item. Nothing is sent when the link is down. Returns
+  // the number of commands Program Manager took (a refused or timed-out one is not counted).
   int SendGroupCommands(
       const std::string& group, const std::vector<FileEntry>& files,
       const std::function<std::optional<std::string>(const FileEntry&)>& target_dir,

@@ -166,6 +166,23 @@ TEST_F(ProgmanLinkTest, ThreeFilesOneMarkedGiveExactlyThreeCommands) {
                                       "[AddItem(C:\\ZEL\\fmkeep,Forumkeeper)]\r\n"}));
 }
 
+TEST_F(ProgmanLinkTest, ARefusedCommandIsNotCountedAsSent) {
+  ScriptedProgman progman;
+  progman.refuse = "[AddItem(";
+  ASSERT_TRUE(progman.Start());
+  setup::TProgmanLink link(Reporter(), false);
+  ASSERT_TRUE(link.Open());
+  setup::SetupScript s;
+  s.DestPath = "C:\\ZEL";
+  s.Files = {{"fmkee_", "fmkeep", "Forumkeeper", '0', false, true, ""}};
+  const setup::TSetupPaths paths = Paths();
+  EXPECT_EQ(link.SendGroupCommands(
+                "ZEL", s.Files,
+                [&](const setup::FileEntry& e) { return setup::TargetDirectory(e, s, paths); }),
+            2);
+  ASSERT_TRUE(Until([&] { return progman.executes.size() >= 3; }));
+}
+
 TEST_F(ProgmanLinkTest, AnItemInTheWindowsDirectory) {
   ScriptedProgman progman;
   ASSERT_TRUE(progman.Start());

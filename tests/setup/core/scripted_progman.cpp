@@ -15,7 +15,7 @@ ScriptedProgman::ScriptedProgman()
                .execute =
                    [this](const platform::dde::ConversationInfo&, const std::string& command) {
                      executes.push_back(command);
-                     return true;
+                     return refuse.empty() || command.find(refuse) == std::string::npos;
                    },
                .execute_async = {},
                .request_async = {},

@@ -21,6 +21,7 @@ class ScriptedProgman {
 
   std::optional<std::string> groups_reply = std::string();  // nullopt: refuse the request
   std::vector<std::string> executes;                        // as received
+  std::string refuse;  // an execute that holds this text is refused (kept all the same)
   int requests = 0;
 
  private:
