@@ -164,8 +164,8 @@ bool DdeDisconnect(HCONV conv);
 // Asynchronous (TIMEOUT_ASYNC): returns 1 when sent, and *RESULT receives the transaction id
 // that the XTYP_XACT_COMPLETE notice will carry in data1. A partner that ends first gets no
 // completion notice, only XTYP_DISCONNECT.
-HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item, UINT fmt,
-                              UINT type, DWORD timeout, DWORD* result);
+[[nodiscard]] HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item,
+                                            UINT fmt, UINT type, DWORD timeout, DWORD* result);
 
 // Copies up to MAX bytes of the data from OFFSET into DST; returns the bytes copied. With DST
 // null returns the size of the data (less OFFSET). 0 for an unknown handle.

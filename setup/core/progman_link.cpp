@@ -86,7 +86,9 @@ bool TProgmanLink::Open() {
   conv_ = DdeConnect(inst_, service_, topic_, nullptr);
   if (!conv_) return stop(TSetupText::kDdeConversation);
   DWORD txid = 0;
-  DdeClientTransaction(nullptr, 0, conv_, item_, CF_TEXT, XTYP_REQUEST, TIMEOUT_ASYNC, &txid);
+  // A request that cannot go out is a list that does not come: said as a refused one is.
+  if (!DdeClientTransaction(nullptr, 0, conv_, item_, CF_TEXT, XTYP_REQUEST, TIMEOUT_ASYNC, &txid))
+    TakeGroupData(0);
   return true;
 }
 

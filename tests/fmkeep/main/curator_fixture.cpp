@@ -62,9 +62,10 @@ bool DdeServices::OpenLink() {
 void DdeServices::GrailStartRequest() {
   const dde::HSZ item = dde::DdeCreateStringHandle(inst_, "settings screendir", dde::CP_WINANSI);
   dde::DWORD id = 0;
-  dde::DdeClientTransaction(nullptr, 0, conv_, item, format_, dde::XTYP_REQUEST, dde::TIMEOUT_ASYNC,
-                            &id);
+  const bool sent = dde::DdeClientTransaction(nullptr, 0, conv_, item, format_, dde::XTYP_REQUEST,
+                                              dde::TIMEOUT_ASYNC, &id) != 0;
   dde::DdeFreeStringHandle(inst_, item);
+  if (!sent) EndProgram(fmkeep::kExitFailure);  // no start reply will come
 }
 
 fmkeep::TGrailReply DdeServices::GrailRequest(std::string_view item) {
