@@ -219,8 +219,12 @@ std::string DesktopFile(const Item& item, const HostCommand& command,
          "Path=" + EscapeValue(command.program.parent_path().string()) + "\n" + "Terminal=false\n";
 }
 
-std::string MenuFile(const Group& group) {
-  std::string out =
+std::string MenuItemLine(const Group& group, const Item& item) {
+  return "      <Filename>" + XmlText(DesktopFileName(group, item)) + "</Filename>\n";
+}
+
+std::string MenuFile(const Group& group, std::string_view item_lines) {
+  std::string head =
       "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
       " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
       "<Menu>\n"
@@ -233,13 +237,22 @@ std::string MenuFile(const Group& group) {
       XmlText(DirectoryFileName(group)) +
       "</Directory>\n"
       "    <Include>\n";
-  for (const Item& item : group.items)
-    out += "      <Filename>" + XmlText(DesktopFileName(group, item)) + "</Filename>\n";
-  out +=
+  constexpr std::string_view kTail =
       "    </Include>\n"
       "  </Menu>\n"
       "</Menu>\n";
+  std::string out;
+  out.reserve(head.size() + item_lines.size() + kTail.size());
+  out += head;
+  out += item_lines;
+  out += kTail;
   return out;
+}
+
+std::string MenuFile(const Group& group) {
+  std::string lines;
+  for (const Item& item : group.items) lines += MenuItemLine(group, item);
+  return MenuFile(group, lines);
 }
 
 std::string DirectoryFileName(const Group& group) {

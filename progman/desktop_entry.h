@@ -47,6 +47,10 @@ std::string DirectoryFile(const Group& group);
 std::string DesktopFile(const Item& item, const HostCommand& command,
                         const std::filesystem::path& platform_home);
 std::string MenuFile(const Group& group);
+// The .menu from its parts: MenuFile(group) is MenuFile(group, the MenuItemLine of every item
+// in order), so a caller keeping the lines adds a new item's alone.
+std::string MenuFile(const Group& group, std::string_view item_lines);
+std::string MenuItemLine(const Group& group, const Item& item);
 
 // File names (no directory) of a group's .directory and .menu and of an item's .desktop.
 std::string DirectoryFileName(const Group& group);

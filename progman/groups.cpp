@@ -65,9 +65,11 @@ Group& GroupList::Add(std::string_view name) {
   return groups.back();
 }
 
-Item& GroupList::AddItem(Group& group, std::string_view title, std::string_view command_line) {
+Item& GroupList::AddItem(Group& group, std::string_view title, std::string_view command_line,
+                         std::string* replaced) {
   for (Item& item : group.items) {
     if (platform::Cp1252EqualNoCase(item.title, title)) {
+      if (replaced) *replaced = std::move(item.command_line);
       item.command_line = std::string(command_line);
       return item;
     }

@@ -35,8 +35,9 @@ struct GroupList {
   // Adds a group NAME with a fresh id and returns it.
   Group& Add(std::string_view name);
   // Adds an item to GROUP, or replaces the one of the same title (without regard to case),
-  // keeping its id. Returns it.
-  Item& AddItem(Group& group, std::string_view title, std::string_view command_line);
+  // keeping its id (its command line before then in *REPLACED, when given). Returns it.
+  Item& AddItem(Group& group, std::string_view title, std::string_view command_line,
+                std::string* replaced = nullptr);
   bool Remove(std::string_view name);
 
   // The reply to "Groups": every name followed by CR LF, then the terminating zero.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
+#include <tuple>
 
 #include "platform/profile/atomic_file.h"
 #include "progman/command.h"
@@ -44,16 +44,31 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
          Printable(text.substr(0, kLogged)) + (text.size() > kLogged ? "\"..." : "\""));
     return false;
   }
-  // Applied to a copy first: a later command that fails leaves nothing of the earlier ones.
-  GroupList next = groups_;
+  // Applied in place, with what it takes to take it back: groups and items are only ever
+  // appended and command lines replaced, so a refused or failed execute is cut back to what it
+  // found (copying every group first made each execute cost as much as the whole list).
+  const std::size_t groups_before = groups_.groups.size();
+  const std::uint64_t generation_before = groups_.generation;
+  std::vector<std::pair<std::size_t, std::size_t>> items_before;  // group index, its items
+  std::vector<std::tuple<std::size_t, std::size_t, std::string>> replaced;  // group, item, line
+  auto take_back = [&]() {
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+      groups_.groups[std::get<0>(*it)].items[std::get<1>(*it)].command_line =
+          std::move(std::get<2>(*it));
+    for (const auto& [group, items] : items_before) groups_.groups[group].items.resize(items);
+    groups_.groups.resize(groups_before);
+    groups_.generation = generation_before;
+    menu_lines_.clear();
+  };
   std::optional<std::string> current;
   if (auto it = current_.find(conv); it != current_.end()) current = it->second;
   std::vector<std::string> touched;
-  std::vector<std::pair<std::string, std::string>> new_items;  // group id, item id
-  std::set<std::pair<std::string, std::string>> new_item_set;
+  std::vector<NewItem> new_items;
+  std::map<std::pair<std::string, std::string>, std::size_t> new_item_at;  // -> new_items
   std::vector<std::string> done;
   for (const Command& c : parsed.commands) {
     auto refuse = [&](const std::string& why) {
+      take_back();
       log_(who + "execute refused, nothing done: " + c.name + ": " + why);
       return false;
     };
@@ -63,17 +78,17 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
         const std::string& name = c.args[0];
         if (name.empty()) return refuse("no group name");
         if (name.size() > kMaxGroupName) return refuse("group name longer than 255 bytes");
-        Group* g = next.Find(name);
+        Group* g = groups_.Find(name);
         if (!g && c.kind == CommandKind::kShowGroup)
           return refuse("no group \"" + Printable(name) + "\"");
-        if (!g) g = &next.Add(name);
+        if (!g) g = &groups_.Add(name);
         current = g->id;
         AddOnce(touched, g->id);
         done.push_back(c.name + "(" + Printable(name) + ")");
         break;
       }
       case CommandKind::kAddItem: {
-        Group* g = current ? next.FindById(*current) : nullptr;
+        Group* g = current ? groups_.FindById(*current) : nullptr;
         if (!g) return refuse("no group created or shown in this conversation");
         if (c.args[0].size() > kMaxCommandLine)
           return refuse("command line longer than " + std::to_string(kMaxCommandLine) + " bytes");
@@ -81,28 +96,51 @@ bool Shell::Execute(std::uint32_t conv, std::string_view text) {
           return refuse("title longer than " + std::to_string(kMaxTitle) + " bytes");
         std::string error;
         const std::string command_line = CommandLineOf(c.args[0], c.quoted[0]);
-        if (!ResolveCommandLine(command_line, &error))
-          return refuse(error + ": \"" + Printable(c.args[0]) + "\"");
+        std::optional<HostCommand> host = ResolveCommandLine(command_line, &error);
+        if (!host) return refuse(error + ": \"" + Printable(c.args[0]) + "\"");
         std::string title = c.args.size() > 1 ? c.args[1] : std::string();
         if (title.empty()) title = DefaultTitle(command_line);
-        Item& item = next.AddItem(*g, title, command_line);
+        const std::size_t gi = static_cast<std::size_t>(g - groups_.groups.data());
+        const std::size_t count = g->items.size();
+        if (std::none_of(items_before.begin(), items_before.end(),
+                         [gi](const auto& b) { return b.first == gi; }))
+          items_before.emplace_back(gi, count);
+        std::string old_line;
+        Item& item = groups_.AddItem(*g, title, command_line, &old_line);
+        if (g->items.size() == count)
+          replaced.emplace_back(gi, static_cast<std::size_t>(&item - g->items.data()),
+                                std::move(old_line));
         AddOnce(touched, g->id);
-        if (new_item_set.insert({g->id, item.id}).second) new_items.emplace_back(g->id, item.id);
+        auto [at, fresh] = new_item_at.try_emplace({g->id, item.id}, new_items.size());
+        if (fresh)
+          new_items.push_back(NewItem{g->id, item.id, std::move(*host)});
+        else
+          new_items[at->second].host = std::move(*host);
         done.push_back(c.name + "(" + Printable(c.args[0]) + "," + Printable(title) + ") in \"" +
                        Printable(g->name) + "\"");
         break;
       }
     }
   }
-  if (!Commit(next, touched, new_items, {})) return false;
-  groups_ = std::move(next);
+  if (!Commit(groups_, touched, new_items, {})) {
+    take_back();
+    return false;
+  }
   if (current) current_[conv] = *current;
   for (const std::string& line : done) log_(who + line + ": done");
   return true;
 }
 
+std::string Shell::MenuOf(const Group& group) {
+  MenuLines& m = menu_lines_[group.id];
+  if (m.items > group.items.size()) m = MenuLines{};
+  for (; m.items < group.items.size(); ++m.items)
+    m.lines += MenuItemLine(group, group.items[m.items]);
+  return MenuFile(group, m.lines);
+}
+
 bool Shell::Commit(GroupList& next, const std::vector<std::string>& touched_groups,
-                   const std::vector<std::pair<std::string, std::string>>& new_items,
+                   const std::vector<NewItem>& new_items,
                    const std::vector<std::filesystem::path>& removed) {
   FileBatch batch;
   std::string error;
@@ -113,17 +151,13 @@ bool Shell::Commit(GroupList& next, const std::vector<std::string>& touched_grou
   };
   GroupList& list = next;
   // Entries first, the menu that names them last.
-  std::map<std::pair<std::string, std::string>, const Item*> by_id;
-  for (const auto& [gid, iid] : new_items) {
-    Group* g = list.FindById(gid);
-    if (!by_id.count({gid, iid})) {
-      for (const Item& i : g->items) by_id[{gid, i.id}] = &i;
-    }
-    const Item* item = by_id.at({gid, iid});
-    std::optional<HostCommand> host = ResolveCommandLine(item->command_line, &error);
-    if (!host) return fail();
+  for (const NewItem& n : new_items) {
+    const Group* g = list.FindById(n.group);
+    // New items stand at the end: looked for from there.
+    auto item = std::find_if(g->items.rbegin(), g->items.rend(),
+                             [&n](const Item& i) { return i.id == n.item; });
     if (!batch.Write(dirs_.applications / DesktopFileName(*g, *item),
-                     DesktopFile(*item, *host, platform_home_), &error))
+                     DesktopFile(*item, n.host, platform_home_), &error))
       return fail();
   }
   for (const std::filesystem::path& file : removed) {
@@ -132,7 +166,7 @@ bool Shell::Commit(GroupList& next, const std::vector<std::string>& touched_grou
   for (const std::string& gid : touched_groups) {
     Group* g = list.FindById(gid);
     if (!batch.Write(dirs_.directories / DirectoryFileName(*g), DirectoryFile(*g), &error) ||
-        !batch.Write(dirs_.menus / MenuFileName(*g), MenuFile(*g), &error))
+        !batch.Write(dirs_.menus / MenuFileName(*g), MenuOf(*g), &error))
       return fail();
   }
   if (!WriteState(batch, next, touched_groups, new_items, !removed.empty(), &error)) return fail();
@@ -141,8 +175,7 @@ bool Shell::Commit(GroupList& next, const std::vector<std::string>& touched_grou
 
 bool Shell::WriteState(FileBatch& batch, GroupList& next,
                        const std::vector<std::string>& touched_groups,
-                       const std::vector<std::pair<std::string, std::string>>& new_items,
-                       bool whole, std::string* error) {
+                       const std::vector<NewItem>& new_items, bool whole, std::string* error) {
   // An execute adds a line to the journal: its cost does not grow with the groups. The state
   // file is written whole by the first change after the start, for a removal, and when the
   // journal has grown past it (so the whole costs stay linear); the journal then starts anew
@@ -153,9 +186,14 @@ bool Shell::WriteState(FileBatch& batch, GroupList& next,
     const std::uintmax_t n = std::filesystem::file_size(file, ec);
     return ec ? 0 : n;
   };
-  if (!whole && journal_started_ && size(StateLog(dirs_)) <= size(StateFile(dirs_)) + kJournalSlack)
-    return batch.Append(StateLog(dirs_), JournalRecord(next, touched_groups, new_items), error);
-  next.generation = groups_.generation + 1;
+  if (!whole && journal_started_ &&
+      size(StateLog(dirs_)) <= size(StateFile(dirs_)) + kJournalSlack) {
+    std::vector<std::pair<std::string, std::string>> items;
+    items.reserve(new_items.size());
+    for (const NewItem& n : new_items) items.emplace_back(n.group, n.item);
+    return batch.Append(StateLog(dirs_), JournalRecord(next, touched_groups, items), error);
+  }
+  next.generation = next.generation + 1;
   if (!batch.Write(StateFile(dirs_), SerializeGroups(next), error) ||
       !batch.Write(StateLog(dirs_), JournalHeader(next.generation), error))
     return false;
@@ -179,6 +217,7 @@ bool Shell::RemoveGroup(std::string_view name) {
   next.Remove(name);
   if (!Commit(next, {}, {}, removed)) return false;
   groups_ = std::move(next);
+  menu_lines_.erase(id);
   for (auto it = current_.begin(); it != current_.end();) {
     it = it->second == id ? current_.erase(it) : std::next(it);
   }

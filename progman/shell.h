@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "progman/desktop_entry.h"
 #include "progman/groups.h"
 #include "progman/menu_files.h"
 
@@ -35,20 +36,36 @@ class Shell {
   const GroupList& groups() const { return groups_; }
 
  private:
+  // An item an execute made or replaced, with the host command its check resolved.
+  struct NewItem {
+    std::string group;  // group id
+    std::string item;   // item id
+    HostCommand host;
+  };
+  // The item lines of a group's .menu as last built, so a new item adds its line instead of
+  // every item's being escaped again. Valid while items are only appended (ids never change);
+  // dropped when an execute is taken back or the group removed.
+  struct MenuLines {
+    std::size_t items = 0;
+    std::string lines;
+  };
+
   [[nodiscard]] bool Commit(GroupList& next, const std::vector<std::string>& touched_groups,
-                            const std::vector<std::pair<std::string, std::string>>& new_items,
+                            const std::vector<NewItem>& new_items,
                             const std::vector<std::filesystem::path>& removed);
 
   [[nodiscard]] bool WriteState(FileBatch& batch, GroupList& next,
                                 const std::vector<std::string>& touched_groups,
-                                const std::vector<std::pair<std::string, std::string>>& new_items,
-                                bool whole, std::string* error);
+                                const std::vector<NewItem>& new_items, bool whole,
+                                std::string* error);
+  std::string MenuOf(const Group& group);
 
   MenuDirs dirs_;
   GroupList groups_;
   std::filesystem::path platform_home_;
   Log log_;
   std::map<std::uint32_t, std::string> current_;  // conversation -> group id
+  std::map<std::string, MenuLines> menu_lines_;   // group id -> its .menu's item lines
   bool journal_started_ = false;  // this process wrote the state whole and its journal's head
 };
 

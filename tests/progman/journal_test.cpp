@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "progman/desktop_entry.h"
 #include "progman/groups.h"
 #include "progman/menu_files.h"
 #include "progman/shell.h"
@@ -109,6 +110,35 @@ TEST_F(JournalTest, ACutLastLineAndAStaleJournalAreLeftOut) {
   const std::string state = Dump(Load());
   ASSERT_TRUE(zeltest::WriteFile(log, journal));  // the old journal, of the generation before
   EXPECT_EQ(Dump(Load()), state);
+}
+
+// An execute is applied to the shell's groups in place: one refused half-way or whose files
+// cannot be written leaves them (a replaced command line, new items, a new group) as they
+// were, and the next menu names the group's items and no other.
+TEST_F(JournalTest, ARefusedOrFailedExecuteIsTakenBackWhole) {
+  progman::Shell shell = MakeShell();
+  ASSERT_TRUE(shell.Execute(1, "[CreateGroup(G)][AddItem(C:\\A.EXE,A)][AddItem(C:\\B.EXE,B)]"));
+  const std::string held = Dump(shell.groups());
+  EXPECT_FALSE(shell.Execute(1, "[AddItem(C:\\A2.EXE,a)][AddItem(C:\\C.EXE,C)][ShowGroup(No,1)]"));
+  EXPECT_EQ(Dump(shell.groups()), held);
+  // The merged-menu directory is a file: the menu cannot be written.
+  fs::remove_all(dirs_.menus);
+  ASSERT_TRUE(zeltest::WriteFile(dirs_.menus, "in the way"));
+  EXPECT_FALSE(shell.Execute(
+      1, "[AddItem(C:\\A2.EXE,a)][AddItem(C:\\C.EXE,C)][CreateGroup(H)][AddItem(C:\\H.EXE,H)]"));
+  EXPECT_EQ(Dump(shell.groups()), held);
+  EXPECT_EQ(Dump(Load()), held);
+  fs::remove(dirs_.menus);
+  ASSERT_TRUE(shell.Execute(1, "[AddItem(C:\\D.EXE,D)]")) << log_;
+  const progman::Group* g = shell.groups().Find("G");
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->items.size(), 3u);
+  const std::string menu = zeltest::ReadFile(dirs_.menus / progman::MenuFileName(*g));
+  EXPECT_EQ(menu, progman::MenuFile(*g));
+  EXPECT_NE(menu.find("zel-progman-g_d.desktop"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("zel-progman-g_c.desktop"), std::string::npos) << menu;
+  EXPECT_EQ(Dump(Load()), Dump(shell.groups()));
+  EXPECT_NE(Dump(Load()).find("a=A|C:\\A.EXE"), std::string::npos);
 }
 
 TEST_F(JournalTest, ADamagedJournalLineStopsTheLoad) {
