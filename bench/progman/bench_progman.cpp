@@ -3,7 +3,8 @@
 // The floor is the same files written in process by the same atomic replace: one desktop entry per
 // item, nothing else (no menu, no state file, no DDE). Prints, for each way, the time per item over
 // the first and the last tenth of the items and the ratio of the two (flat cost is about 1), and
-// the ratio of the whole to the floor; one run, medians are not needed.
+// the ratio of the whole to the floor; one run, medians are not needed. progman runs on the
+// servers' CPU of the placement (bench/placement.h), the client and the floor on the client's.
 //
 //   bench_progman [N]   items (default 2000)
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/placement.h"
 #include "platform/profile/atomic_file.h"
 #include "tests/progman/progman_client.h"
 #include "tests/progman/progman_process.h"
@@ -42,8 +44,12 @@ struct World {
   bool Start() {
     ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-    return progman.Start(home.path() / "progman.log") && client.Connect() &&
-           client.Execute("[CreateGroup(Bench)]");
+    bool started = false;
+    {
+      const benchplace::ServerSide server;
+      started = progman.Start(home.path() / "progman.log");
+    }
+    return started && client.Connect() && client.Execute("[CreateGroup(Bench)]");
   }
 };
 
@@ -114,6 +120,7 @@ double Floor(std::size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!benchplace::Init("bench_progman")) return 1;
   QCoreApplication app(argc, argv);  // the DDE client runs on it
   const std::size_t n = argc > 1 ? std::max(10L, std::atol(argv[1])) : 2000;
   const double floor_s = Floor(n);
