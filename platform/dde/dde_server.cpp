@@ -49,7 +49,7 @@ constexpr std::chrono::microseconds kLoneClientBudget{2000};
 // this many, and none of them asked within kOthersQuiet: one that asks again after that waits
 // one such wait at most, as a new connection does.
 constexpr std::size_t kLoneBesideAtMost = 8;
-constexpr std::chrono::milliseconds kOthersQuiet{50};
+constexpr std::chrono::milliseconds kOthersQuiet{200};
 // How long the last frames of a conversation that ends have to leave.
 constexpr int kGoodbyeWaitMs = 200;
 // The quiet time between two lines of one kind in the log (see ServerHandlers::log).

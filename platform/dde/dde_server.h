@@ -87,7 +87,7 @@ struct ServerLimits {
   // handshake never waits on the server's thread: it runs from the socket's notifier.
   int handshake_timeout_ms = 5000;
   // While one conversation is all the server has, or the only one that asks (a few others
-  // may be open, quiet for 50 ms), it waits on that socket alone for the client's next
+  // may be open, quiet for 200 ms), it waits on that socket alone for the client's next
   // request after each answer, and reads it at once instead of through a turn of the event
   // loop (a poll and a read less per request). The event loop then runs at least every 2 ms;
   // after a client's last request the thread waits a kernel clock tick or two (a few ms)
