@@ -45,6 +45,11 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 // has a turn.
 constexpr std::chrono::microseconds kLoneClientWait{1000};
 constexpr std::chrono::microseconds kLoneClientBudget{2000};
+// A conversation asks alone beside other open ones while they are quiet (see IsLone), at most
+// this many, and none of them asked within kOthersQuiet: one that asks again after that waits
+// one such wait at most, as a new connection does.
+constexpr std::size_t kLoneBesideAtMost = 8;
+constexpr std::chrono::milliseconds kOthersQuiet{200};
 // How long the last frames of a conversation that ends have to leave.
 constexpr int kGoodbyeWaitMs = 200;
 // The quiet time between two lines of one kind in the log (see ServerHandlers::log).
@@ -127,6 +132,14 @@ class DdeServer::Impl : public QObject {
   // conversations that wait for room read again.
   void AddHeld(const std::string& key, std::ptrdiff_t delta);
   void Forget(ServerConnection* c, const std::string& key, bool network);
+  // Conversation C took a frame of its client (see ServerConnection::IsLone).
+  void Asked(const ServerConnection* c, std::chrono::steady_clock::time_point now) {
+    if (c != last_asker) {
+      other_asked = last_asked;
+      last_asker = c;
+    }
+    last_asked = now;
+  }
 
   ServerHandlers handlers;
   ServerLimits limits;
@@ -143,6 +156,10 @@ class DdeServer::Impl : public QObject {
   std::string last_error;
   TlsMode tls_mode = TlsMode::kOff;       // of the shares' port
   std::shared_ptr<ServerTlsContext> tls;  // its certificate; none: plain only
+  // Who took the last frame and when, and when another connection last did (Asked).
+  const ServerConnection* last_asker = nullptr;
+  std::chrono::steady_clock::time_point last_asked{};
+  std::chrono::steady_clock::time_point other_asked{};
 };
 
 // Where the answer of the request a conversation awaits may be written from another thread
@@ -389,6 +406,8 @@ class ServerConnection : public QObject {
       }
       if (status == wire::Decoder::Status::kMessage) {
         ++frames_;
+        if (server_->limits.wait_on_lone_client)
+          server_->Asked(this, std::chrono::steady_clock::now());
         if (state_ == State::kHello)
           Hello(msg);
         else
@@ -429,13 +448,26 @@ class ServerConnection : public QObject {
   }
 
   // Whether to wait on this socket alone for the next request (see
-  // ServerLimits::wait_on_lone_client): only while this is the one connection of the one
-  // server in this process, with no client here whose request could have to come from this
-  // thread, and only between whole requests, when nothing is awaited or unsent.
+  // ServerLimits::wait_on_lone_client): only while this conversation is the one that asks of
+  // the one server in this process, with no client here whose request could have to come
+  // from this thread, and only between whole requests, when nothing is awaited or unsent.
+  // Other connections may be open when they are quiet: live, none asked within kOthersQuiet,
+  // nothing of theirs in part, unsent, awaited or lent (a few of them at most, as each is
+  // looked at).
   bool IsLone() const {
-    return state_ == State::kLive && !lent_ && !awaiting_ && !draining_ && !output_full_ &&
-           stream_->Unsent() == 0 && decoder_.Pending() == 0 && server_->connections.size() == 1 &&
-           ServersInProcess() == 1 && ClientsInProcess() == 0;
+    if (!IsQuiet() || draining_ || ServersInProcess() != 1 || ClientsInProcess() != 0) return false;
+    if (server_->connections.size() == 1) return true;
+    if (server_->connections.size() > kLoneBesideAtMost + 1 || server_->last_asker != this ||
+        std::chrono::steady_clock::now() - server_->other_asked < kOthersQuiet)
+      return false;
+    for (const ServerConnection* c : server_->connections)
+      if (c != this && (!c->IsQuiet() || c->draining_)) return false;
+    return true;
+  }
+  // Live, between whole requests, with nothing awaited, lent or unsent.
+  bool IsQuiet() const {
+    return state_ == State::kLive && !lent_ && !awaiting_ && !output_full_ &&
+           stream_->Unsent() == 0 && decoder_.Pending() == 0;
   }
 
   void OnBytesWritten() {
@@ -792,6 +824,7 @@ void DdeServer::Impl::AddHeld(const std::string& key, std::ptrdiff_t delta) {
 void DdeServer::Impl::Forget(ServerConnection* c, const std::string& key, bool network) {
   connections.erase(c);
   waiting_for_room.erase(c);
+  if (last_asker == c) last_asker = nullptr;  // a later connection may have its address
   if (network) --total.connections;
   auto it = peers.find(key);
   if (it != peers.end() && --it->second.connections <= 0 && it->second.held == 0) peers.erase(it);

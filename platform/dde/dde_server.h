@@ -86,11 +86,13 @@ struct ServerLimits {
   // A TLS handshake must be done this long after the connection came, or it is closed. The
   // handshake never waits on the server's thread: it runs from the socket's notifier.
   int handshake_timeout_ms = 5000;
-  // While one conversation is all the server has, it waits on that socket alone for the
-  // client's next request after each answer, and reads it at once instead of through a turn
-  // of the event loop (a poll and a read less per request). The event loop then runs at least
-  // every 2 ms; after a client's last request the thread waits a kernel clock tick or two (a
-  // few ms) before it does. For servers on a thread that nothing else needs meanwhile.
+  // While one conversation is all the server has, or the only one that asks (a few others
+  // may be open, quiet for 200 ms), it waits on that socket alone for the client's next
+  // request after each answer, and reads it at once instead of through a turn of the event
+  // loop (a poll and a read less per request). The event loop then runs at least every 2 ms;
+  // after a client's last request the thread waits a kernel clock tick or two (a few ms)
+  // before it does, and so does a quiet conversation that asks again. For servers on a thread
+  // that nothing else needs meanwhile.
   bool wait_on_lone_client = false;
 };
 

@@ -266,6 +266,97 @@ TEST_F(ServeTest, AClientAskingOnAndOnLeavesRoomForAnotherAndForTheEnd) {
   EXPECT_EQ(wrong, 0);
 }
 
+// While one client asks on and on, another conversation stays open and says nothing (the
+// server then waits on the busy one's socket as if it were alone). When the quiet one asks
+// again, whole, cut in two with a pause, or several requests in one write, it is answered at
+// once and in order; SIGTERM still ends the server at once with both open.
+TEST_F(ServeTest, AQuietConversationBesideABusyOneIsAnsweredWhenItAsksAgain) {
+  namespace wire = platform::dde::wire;
+  using Clock = std::chrono::steady_clock;
+  const auto ms_since = [](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+  };
+  StartServer();
+  const std::string item = "message id,sent subjectid==1";
+  const std::string answer = U32(1) + U32(1) + U32(10);
+  RawPeer quiet;
+  ASSERT_TRUE(quiet.ConnectLocal());
+  ASSERT_EQ(quiet.Hello(), wire::Type::kConnectAck);
+  RawPeer busy;
+  ASSERT_TRUE(busy.ConnectLocal());
+  ASSERT_EQ(busy.Hello(), wire::Type::kConnectAck);
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::atomic<int> wrong{0};
+  std::thread asker([&] {
+    for (uint32_t txid = 1; !stop; ++txid) {
+      if (!busy.Send(RequestFrame(txid, item))) return;
+      std::optional<wire::Message> m = busy.Next();
+      if (!m || m->type == wire::Type::kTerminate) return;
+      if (m->type != wire::Type::kData || m->txid != txid || m->data != answer) ++wrong;
+      ++answered;
+    }
+  });
+  struct Joined {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Joined() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } joined{stop, asker};
+  const auto wait_for_answers = [&](int more) {
+    const int target = answered + more;
+    const Clock::time_point start = Clock::now();
+    while (answered < target && ms_since(start) < 10000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return answered >= target;
+  };
+
+  struct Case {
+    const char* name;
+    bool cut;      // the request in two writes, 50 ms apart
+    int together;  // requests in one write
+  };
+  const Case cases[] = {{"whole", false, 1}, {"cut in two", true, 1}, {"three at once", false, 3}};
+  uint32_t txid = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Long enough quiet for the server to count the busy one as alone.
+    ASSERT_TRUE(wait_for_answers(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(wait_for_answers(50));
+    const Clock::time_point start = Clock::now();
+    const uint32_t first = txid + 1;
+    std::string bytes;
+    for (int i = 0; i < c.together; ++i) bytes += RequestFrame(++txid, item);
+    if (c.cut) {
+      ASSERT_TRUE(quiet.Send(bytes.substr(0, bytes.size() / 2)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(quiet.Send(bytes.substr(bytes.size() / 2)));
+    } else {
+      ASSERT_TRUE(quiet.Send(bytes));
+    }
+    for (uint32_t want = first; want <= txid; ++want) {
+      std::optional<wire::Message> m = quiet.Next(1000);
+      ASSERT_TRUE(m);
+      EXPECT_EQ(m->type, wire::Type::kData);
+      EXPECT_EQ(m->txid, want);
+      EXPECT_EQ(m->data, answer);
+    }
+    EXPECT_LT(ms_since(start), c.cut ? 1050 : 1000);
+  }
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(wait_for_answers(50));
+  const Clock::time_point start = Clock::now();
+  EXPECT_TRUE(server_.Stop()) << server_.Log();
+  EXPECT_LT(ms_since(start), 2000);
+  stop = true;
+  asker.join();
+  EXPECT_EQ(wrong, 0);
+}
+
 // A lone client's requests come whole, cut with pauses between the pieces, or several in one
 // write: every one is answered, in order, whichever way the server's wait for the next one
 // meets them.
