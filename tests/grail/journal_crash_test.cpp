@@ -13,6 +13,7 @@
 
 #include "grail/store.h"
 #include "tests/grail/killed_on_terminal.h"
+#include "tests/grail/numbered_base.h"
 #include "tests/grail/raw_peer.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/sql_file.h"
@@ -24,18 +25,6 @@ namespace {
 constexpr uint32_t kSubjects = 150;
 constexpr uint32_t kPerSubject = 200;  // 30,000 messages of 600 bytes each
 
-// What the base holds, in a few numbers that any lost, doubled or altered row changes.
-std::string State(const std::filesystem::path& db) {
-  zeltest::SqlFile sql(db);
-  return sql.Query(
-             "SELECT count(*), ifnull(sum(id), 0), ifnull(sum(id * subject_id), 0), "
-             "ifnull(sum(id * sent), 0), ifnull(sum(flags), 0), "
-             "ifnull(sum(body != CAST(printf('%0600d', id) AS BLOB)), 0) FROM message") +
-         sql.Query(
-             "SELECT count(*), ifnull(sum(id), 0), group_concat(hex(title), '') FROM subject") +
-         sql.Query("PRAGMA integrity_check") + sql.Query("PRAGMA foreign_key_check");
-}
-
 TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
   zeltest::TempHome home;
   const std::filesystem::path db = home.path() / "big.db";
@@ -43,22 +32,9 @@ TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
     std::string error;
     std::unique_ptr<grail::Store> store = grail::Store::Open(db, &error);
     ASSERT_TRUE(store) << error;
-    grail::BulkWriter writer(*store);
-    const auto conference = writer.AddConference("big");
-    ASSERT_TRUE(conference);
-    for (uint32_t s = 0; s < kSubjects; ++s) {
-      const auto subject = writer.AddSubject(*conference, "Subject " + std::to_string(s));
-      ASSERT_TRUE(subject);
-      for (uint32_t m = 0; m < kPerSubject; ++m) {
-        const uint32_t id = s * kPerSubject + m + 1;
-        char body[601];
-        std::snprintf(body, sizeof body, "%0600u", id);
-        ASSERT_EQ(writer.AddMessage(*subject, id * 7, "author", "All", body, id % 5), id);
-      }
-    }
-    ASSERT_TRUE(writer.Commit()) << writer.LastError();
+    FillNumbered(*store, "big", kSubjects, kPerSubject);
   }
-  const std::string original = State(db);
+  const std::string original = NumberedState(db);
   {
     // One large run, as a maintenance run that deletes everything makes it.
     std::unique_ptr<grail::Store> store = grail::Store::Open(db, nullptr);
@@ -75,7 +51,7 @@ TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
     ASSERT_TRUE(store->Commit()) << store->LastError();
     ASSERT_TRUE(store->EndRun(run, std::time(nullptr))) << store->LastError();
   }
-  const std::string emptied = State(db);
+  const std::string emptied = NumberedState(db);
   ASSERT_NE(emptied, original);
 
   for (size_t at : {1000u, 12000u, 30000u}) {
@@ -84,12 +60,12 @@ TEST(JournalCrashTest, KilledUndoLeavesAllOrNothing) {
     ASSERT_TRUE(grailtest::GrailKilledAt({"undo", "--last", "--db", db.string()},
                                          " " + std::to_string(at) + " of ", &output))
         << output;
-    EXPECT_EQ(State(db), emptied);
+    EXPECT_EQ(NumberedState(db), emptied);
   }
   const zeltest::GrailRun undo = zeltest::RunGrail({"undo", "--last", "--db", db.string()});
   ASSERT_EQ(undo.status, 0) << undo.err;
   EXPECT_NE(undo.out.find("30300 changes reverted"), std::string::npos) << undo.out;
-  EXPECT_EQ(State(db), original);
+  EXPECT_EQ(NumberedState(db), original);
 }
 
 // grail serve killed with SIGKILL while a client's deletes pour in: the run holds every change
@@ -102,22 +78,9 @@ TEST(JournalCrashTest, ServerKilledInTheMiddleOfARunLeavesItWhole) {
   {
     std::unique_ptr<grail::Store> store = grail::Store::Open(db, nullptr);
     ASSERT_TRUE(store);
-    grail::BulkWriter writer(*store);
-    const auto conference = writer.AddConference("c");
-    ASSERT_TRUE(conference);
-    for (uint32_t s = 0; s < 40; ++s) {
-      const auto subject = writer.AddSubject(*conference, "Subject " + std::to_string(s));
-      ASSERT_TRUE(subject);
-      for (uint32_t m = 0; m < kMessages / 40; ++m) {
-        const uint32_t id = s * (kMessages / 40) + m + 1;
-        char body[601];
-        std::snprintf(body, sizeof body, "%0600u", id);
-        ASSERT_EQ(writer.AddMessage(*subject, id * 7, "author", "All", body, id % 5), id);
-      }
-    }
-    ASSERT_TRUE(writer.Commit()) << writer.LastError();
+    FillNumbered(*store, "c", 40, kMessages / 40);
   }
-  const std::string original = State(db);
+  const std::string original = NumberedState(db);
   zeltest::GrailProcess server;
   ASSERT_TRUE(server.Start(db)) << server.Log();
   RawPeer client;
@@ -147,7 +110,7 @@ TEST(JournalCrashTest, ServerKilledInTheMiddleOfARunLeavesItWhole) {
   ASSERT_TRUE(server.Stop());
   const zeltest::GrailRun undo = zeltest::RunGrail({"undo", "--last", "--db", db.string()});
   ASSERT_EQ(undo.status, 0) << undo.err;
-  EXPECT_EQ(State(db), original);
+  EXPECT_EQ(NumberedState(db), original);
 }
 
 }  // namespace

@@ -197,6 +197,45 @@ TEST_F(ServeTest, ManyClients) {
       EXPECT_EQ(c->Request("message id,sent subjectid==1"), U32(1) + U32(1) + U32(10));
 }
 
+// A client on a thread of its own that asks ITEM over PEER on and on, and counts the answers
+// and those that were not ANSWER. It stops when destroyed, on a failed assertion's way out too.
+class BusyAsker {
+ public:
+  BusyAsker(RawPeer& peer, std::string item, std::string answer)
+      : thread_([this, &peer, item = std::move(item), answer = std::move(answer)] {
+          namespace wire = platform::dde::wire;
+          for (uint32_t txid = 1; !stop_; ++txid) {
+            if (!peer.Send(RequestFrame(txid, item))) return;
+            std::optional<wire::Message> m = peer.Next();
+            if (!m || m->type == wire::Type::kTerminate) return;
+            if (m->type != wire::Type::kData || m->txid != txid || m->data != answer) ++wrong_;
+            ++answered_;
+          }
+        }) {}
+  ~BusyAsker() { Stop(); }
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Waits up to 10 s for MORE answers than came so far.
+  bool WaitForAnswers(int more) {
+    const int target = answered_ + more;
+    const auto start = std::chrono::steady_clock::now();
+    while (answered_ < target &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return answered_ >= target;
+  }
+  int Wrong() const { return wrong_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> answered_{0};
+  std::atomic<int> wrong_{0};
+  std::thread thread_;  // last: it starts once the counters stand
+};
+
 // A client that asks alone has the serving thread to itself, which waits on its socket for
 // each next request. While it asks on and on, a second client is still let in and answered
 // at once, and SIGTERM still ends the server at once.
@@ -212,35 +251,8 @@ TEST_F(ServeTest, AClientAskingOnAndOnLeavesRoomForAnotherAndForTheEnd) {
   ASSERT_EQ(busy.Hello(), wire::Type::kConnectAck);
   const std::string item = "message id,sent subjectid==1";
   const std::string answer = U32(1) + U32(1) + U32(10);
-  std::atomic<bool> stop{false};
-  std::atomic<int> answered{0};
-  std::atomic<int> wrong{0};
-  std::thread asker([&] {
-    for (uint32_t txid = 1; !stop; ++txid) {
-      if (!busy.Send(RequestFrame(txid, item))) return;
-      std::optional<wire::Message> m = busy.Next();
-      if (!m || m->type == wire::Type::kTerminate) return;
-      if (m->type != wire::Type::kData || m->txid != txid || m->data != answer) ++wrong;
-      ++answered;
-    }
-  });
-  // Ends the asking on every way out of the test, a failed assertion's too.
-  struct Joined {
-    std::atomic<bool>& stop;
-    std::thread& thread;
-    ~Joined() {
-      stop = true;
-      if (thread.joinable()) thread.join();
-    }
-  } joined{stop, asker};
-  const auto wait_for_answers = [&](int more) {
-    const int target = answered + more;
-    const Clock::time_point start = Clock::now();
-    while (answered < target && ms_since(start) < 10000)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return answered >= target;
-  };
-  ASSERT_TRUE(wait_for_answers(300));
+  BusyAsker asker(busy, item, answer);
+  ASSERT_TRUE(asker.WaitForAnswers(300));
 
   for (int round = 0; round < 3; ++round) {
     const Clock::time_point start = Clock::now();
@@ -255,15 +267,14 @@ TEST_F(ServeTest, AClientAskingOnAndOnLeavesRoomForAnotherAndForTheEnd) {
     EXPECT_LT(ms_since(start), 1000) << round;
     second.Close();
     // The busy one asks alone again.
-    ASSERT_TRUE(wait_for_answers(300)) << round;
+    ASSERT_TRUE(asker.WaitForAnswers(300)) << round;
   }
 
   const Clock::time_point start = Clock::now();
   EXPECT_TRUE(server_.Stop()) << server_.Log();
   EXPECT_LT(ms_since(start), 2000);
-  stop = true;
-  asker.join();
-  EXPECT_EQ(wrong, 0);
+  asker.Stop();
+  EXPECT_EQ(asker.Wrong(), 0);
 }
 
 // While one client asks on and on, another conversation stays open and says nothing (the
@@ -285,33 +296,7 @@ TEST_F(ServeTest, AQuietConversationBesideABusyOneIsAnsweredWhenItAsksAgain) {
   RawPeer busy;
   ASSERT_TRUE(busy.ConnectLocal());
   ASSERT_EQ(busy.Hello(), wire::Type::kConnectAck);
-  std::atomic<bool> stop{false};
-  std::atomic<int> answered{0};
-  std::atomic<int> wrong{0};
-  std::thread asker([&] {
-    for (uint32_t txid = 1; !stop; ++txid) {
-      if (!busy.Send(RequestFrame(txid, item))) return;
-      std::optional<wire::Message> m = busy.Next();
-      if (!m || m->type == wire::Type::kTerminate) return;
-      if (m->type != wire::Type::kData || m->txid != txid || m->data != answer) ++wrong;
-      ++answered;
-    }
-  });
-  struct Joined {
-    std::atomic<bool>& stop;
-    std::thread& thread;
-    ~Joined() {
-      stop = true;
-      if (thread.joinable()) thread.join();
-    }
-  } joined{stop, asker};
-  const auto wait_for_answers = [&](int more) {
-    const int target = answered + more;
-    const Clock::time_point start = Clock::now();
-    while (answered < target && ms_since(start) < 10000)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return answered >= target;
-  };
+  BusyAsker asker(busy, item, answer);
 
   struct Case {
     const char* name;
@@ -323,9 +308,9 @@ TEST_F(ServeTest, AQuietConversationBesideABusyOneIsAnsweredWhenItAsksAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Long enough quiet for the server to count the busy one as alone.
-    ASSERT_TRUE(wait_for_answers(300));
+    ASSERT_TRUE(asker.WaitForAnswers(300));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(wait_for_answers(50));
+    ASSERT_TRUE(asker.WaitForAnswers(50));
     const Clock::time_point start = Clock::now();
     const uint32_t first = txid + 1;
     std::string bytes;
@@ -348,13 +333,12 @@ TEST_F(ServeTest, AQuietConversationBesideABusyOneIsAnsweredWhenItAsksAgain) {
   }
 
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(wait_for_answers(50));
+  ASSERT_TRUE(asker.WaitForAnswers(50));
   const Clock::time_point start = Clock::now();
   EXPECT_TRUE(server_.Stop()) << server_.Log();
   EXPECT_LT(ms_since(start), 2000);
-  stop = true;
-  asker.join();
-  EXPECT_EQ(wrong, 0);
+  asker.Stop();
+  EXPECT_EQ(asker.Wrong(), 0);
 }
 
 // A lone client's requests come whole, cut with pauses between the pieces, or several in one

@@ -19,6 +19,7 @@
 
 #include "tests/grail/grail_fixture.h"
 #include "tests/grail/killed_on_terminal.h"
+#include "tests/grail/numbered_base.h"
 #include "tests/grail/raw_peer.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/sql_file.h"
@@ -36,37 +37,6 @@ uint64_t FileSize(const std::filesystem::path& file) {
 int64_t Number(const std::filesystem::path& db, const std::string& query) {
   const std::string text = zeltest::SqlFile(db).Query(query);
   return text.empty() || text.starts_with("error") ? -1 : std::stoll(text);
-}
-
-// Conference 1 with SUBJECTS subjects of PER messages, 600 bytes of body each (message N's
-// body is N in 600 digits), in one transaction.
-void Fill(grail::Store& store, uint32_t subjects, uint32_t per) {
-  grail::BulkWriter writer(store);
-  const auto conference = writer.AddConference("Upkeep");
-  ASSERT_EQ(conference, 1u);
-  for (uint32_t s = 0; s < subjects; ++s) {
-    const auto subject = writer.AddSubject(*conference, "Subject " + std::to_string(s));
-    ASSERT_TRUE(subject);
-    for (uint32_t m = 0; m < per; ++m) {
-      const uint32_t id = s * per + m + 1;
-      char body[601];
-      std::snprintf(body, sizeof body, "%0600u", id);
-      ASSERT_EQ(writer.AddMessage(*subject, id * 7, "author", "All", body, id % 5), id);
-    }
-  }
-  ASSERT_TRUE(writer.Commit()) << writer.LastError();
-}
-
-// What the base holds, in a few numbers that any lost, doubled or altered row changes.
-std::string State(const std::filesystem::path& db) {
-  zeltest::SqlFile sql(db);
-  return sql.Query(
-             "SELECT count(*), ifnull(sum(id), 0), ifnull(sum(id * subject_id), 0), "
-             "ifnull(sum(id * sent), 0), ifnull(sum(flags), 0), "
-             "ifnull(sum(body != CAST(printf('%0600d', id) AS BLOB)), 0) FROM message") +
-         sql.Query(
-             "SELECT count(*), ifnull(sum(id), 0), group_concat(hex(title), '') FROM subject") +
-         sql.Query("PRAGMA integrity_check") + sql.Query("PRAGMA foreign_key_check");
 }
 
 // A base as grail made them before bases kept the page map: it gives nothing back by itself.
@@ -146,7 +116,7 @@ class UpkeepTest : public GrailTest {};
 // the layout before the page map, is rebuilt once; from then on it gives pages back by itself.
 TEST_F(UpkeepTest, CompactShrinksAServedBaseWhileAClientKeepsAsking) {
   constexpr uint32_t kSubjects = 40, kPer = 400;
-  Fill(*store_, kSubjects, kPer);
+  FillNumbered(*store_, "Upkeep", kSubjects, kPer);
   store_.reset();
   WithoutPageMap(db_);
   StartServer();
@@ -174,7 +144,7 @@ TEST_F(UpkeepTest, CompactShrinksAServedBaseWhileAClientKeepsAsking) {
   const int64_t free_pages = Number(db_, "PRAGMA freelist_count");
   const int64_t pages_before = Number(db_, "PRAGMA page_count");
   ASSERT_GT(free_pages * 2, pages_before) << "the deletions and the purge free most of the base";
-  const std::string state = State(db_);
+  const std::string state = NumberedState(db_);
 
   const zeltest::GrailRun compact = zeltest::RunGrail({"compact", "--db", db_.string()});
   ASSERT_EQ(compact.status, 0) << compact.err;
@@ -185,7 +155,7 @@ TEST_F(UpkeepTest, CompactShrinksAServedBaseWhileAClientKeepsAsking) {
       << compact.out;
   const uint64_t after = FileSize(db_);
   EXPECT_LT(after, static_cast<uint64_t>(pages_before - free_pages + 64) * 4096) << compact.out;
-  EXPECT_EQ(State(db_), state);
+  EXPECT_EQ(NumberedState(db_), state);
   EXPECT_EQ(Number(db_, "PRAGMA auto_vacuum"), 2);
   ASSERT_TRUE(asker.WaitRounds(3));
   // The five subjects' messages are asked about: those answers change from here on.
@@ -220,7 +190,7 @@ TEST_F(UpkeepTest, CompactShrinksAServedBaseWhileAClientKeepsAsking) {
 
 // A purge of a large run gives the pages back by itself; the runs' own work is untouched.
 TEST_F(UpkeepTest, ALargePurgeGivesThePagesBackByItself) {
-  Fill(*store_, 40, 150);
+  FillNumbered(*store_, "Upkeep", 40, 150);
   grail::Run run;
   run.peer = "test";
   ASSERT_TRUE(store_->Begin());
@@ -247,7 +217,7 @@ TEST_F(UpkeepTest, KilledCompactLeavesAWholeBase) {
     {
       std::unique_ptr<grail::Store> store = grail::Store::Open(db, nullptr);
       ASSERT_TRUE(store);
-      Fill(*store, 90, 500);
+      FillNumbered(*store, "Upkeep", 90, 500);
     }
     if (!page_map) WithoutPageMap(db);
     // Deleted as a plain connection does, which gives nothing back.
@@ -255,7 +225,7 @@ TEST_F(UpkeepTest, KilledCompactLeavesAWholeBase) {
     const int64_t free_pages = Number(db, "PRAGMA freelist_count");
     const int64_t pages = Number(db, "PRAGMA page_count");
     ASSERT_GT(free_pages, 8 * 512) << "several steps";
-    const std::string state = State(db);
+    const std::string state = NumberedState(db);
     // Killed at its first progress line, again and again: each time further on, as the steps
     // before were committed (the last may end before the kill lands). The rebuild is one
     // step: killed inside it.
@@ -270,7 +240,7 @@ TEST_F(UpkeepTest, KilledCompactLeavesAWholeBase) {
         EXPECT_EQ(Number(db, "PRAGMA freelist_count"), 0) << output;
       }
       kills += killed;
-      EXPECT_EQ(State(db), state);
+      EXPECT_EQ(NumberedState(db), state);
       const zeltest::GrailRun check = zeltest::RunGrail({"check", "--db", db.string()});
       EXPECT_EQ(check.status, 0) << check.out << check.err;
       if (!killed) break;
@@ -281,7 +251,7 @@ TEST_F(UpkeepTest, KilledCompactLeavesAWholeBase) {
     }
     const zeltest::GrailRun compact = zeltest::RunGrail({"compact", "--db", db.string()});
     ASSERT_EQ(compact.status, 0) << compact.err;
-    EXPECT_EQ(State(db), state);
+    EXPECT_EQ(NumberedState(db), state);
     EXPECT_EQ(Number(db, "PRAGMA freelist_count"), 0);
     EXPECT_LT(FileSize(db), static_cast<uint64_t>(Number(db, "PRAGMA page_count") + 1) * 4096)
         << compact.out;
@@ -366,7 +336,7 @@ TEST_F(UpkeepTest, CheckFindsWhatIsWrongInWords) {
 
 // A file damaged on disk (a page of the message table overwritten) is never called whole.
 TEST_F(UpkeepTest, CheckCallsADamagedFileNotWhole) {
-  Fill(*store_, 10, 200);
+  FillNumbered(*store_, "Upkeep", 10, 200);
   store_.reset();
   // A leaf page full of messages, overwritten after its header: cells and their pointers.
   const int64_t page = Number(db_,
@@ -392,7 +362,7 @@ TEST_F(UpkeepTest, CheckCallsADamagedFileNotWhole) {
 
 // While the server serves and a client deletes, check reads a whole base and holds nobody up.
 TEST_F(UpkeepTest, CheckRunsWhileServedAndChanged) {
-  Fill(*store_, 20, 100);
+  FillNumbered(*store_, "Upkeep", 20, 100);
   StartServer();
   GrailClient deleter;
   Connect(deleter);
