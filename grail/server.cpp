@@ -344,16 +344,12 @@ class GrailServer {
     return result;
   }
 
-  // True when conversation ID asks alone: no other one asked within kAloneMs and no reader
-  // is busy.
-  bool AsksAlone(ConvId id) {
-    const auto now = std::chrono::steady_clock::now();
-    if (id != last_asker_) {
-      other_asked_ = last_asked_;
-      last_asker_ = id;
-    }
-    last_asked_ = now;
-    return readers_->Idle() && now - other_asked_ > std::chrono::milliseconds(kAloneMs);
+  // True when conversation ID asks alone: no other one sent a frame within kAloneMs (the
+  // DDE server keeps who did) and no reader is busy.
+  bool AsksAlone(ConvId id) const {
+    return readers_->Idle() && server_ &&
+           std::chrono::steady_clock::now() - server_->OtherAsked(id) >
+               std::chrono::milliseconds(kAloneMs);
   }
 
   // A request is answered by a reader, on its own connection, while this thread reads on (the
@@ -496,9 +492,6 @@ class GrailServer {
   std::map<ConvId, Conversation> conversations_;
   Gate gate_;  // on the writer's connection
   std::unique_ptr<ReaderPool> readers_;
-  ConvId last_asker_ = 0;  // the conversation that asked last, when
-  std::chrono::steady_clock::time_point last_asked_{};
-  std::chrono::steady_clock::time_point other_asked_{};  // the last request of another one
   PasswordCheck checks_;
   std::chrono::milliseconds admission_timeout_{kDefaultAdmissionTimeoutMs};
   QObject timers_;  // the admission timers go with the server

@@ -132,11 +132,11 @@ class DdeServer::Impl : public QObject {
   // conversations that wait for room read again.
   void AddHeld(const std::string& key, std::ptrdiff_t delta);
   void Forget(ServerConnection* c, const std::string& key, bool network);
-  // Conversation C took a frame of its client (see ServerConnection::IsLone).
-  void Asked(const ServerConnection* c, std::chrono::steady_clock::time_point now) {
-    if (c != last_asker) {
+  // Conversation ID took a frame of its client (see ServerConnection::IsLone, OtherAsked).
+  void Asked(ConvId id, std::chrono::steady_clock::time_point now) {
+    if (id != last_asker) {
       other_asked = last_asked;
-      last_asker = c;
+      last_asker = id;
     }
     last_asked = now;
   }
@@ -157,7 +157,7 @@ class DdeServer::Impl : public QObject {
   TlsMode tls_mode = TlsMode::kOff;       // of the shares' port
   std::shared_ptr<ServerTlsContext> tls;  // its certificate; none: plain only
   // Who took the last frame and when, and when another connection last did (Asked).
-  const ServerConnection* last_asker = nullptr;
+  ConvId last_asker = 0;
   std::chrono::steady_clock::time_point last_asked{};
   std::chrono::steady_clock::time_point other_asked{};
 };
@@ -406,8 +406,7 @@ class ServerConnection : public QObject {
       }
       if (status == wire::Decoder::Status::kMessage) {
         ++frames_;
-        if (server_->limits.wait_on_lone_client)
-          server_->Asked(this, std::chrono::steady_clock::now());
+        server_->Asked(info_.id, std::chrono::steady_clock::now());
         if (state_ == State::kHello)
           Hello(msg);
         else
@@ -457,7 +456,7 @@ class ServerConnection : public QObject {
   bool IsLone() const {
     if (!IsQuiet() || draining_ || ServersInProcess() != 1 || ClientsInProcess() != 0) return false;
     if (server_->connections.size() == 1) return true;
-    if (server_->connections.size() > kLoneBesideAtMost + 1 || server_->last_asker != this ||
+    if (server_->connections.size() > kLoneBesideAtMost + 1 || server_->last_asker != info_.id ||
         std::chrono::steady_clock::now() - server_->other_asked < kOthersQuiet)
       return false;
     for (const ServerConnection* c : server_->connections)
@@ -824,7 +823,6 @@ void DdeServer::Impl::AddHeld(const std::string& key, std::ptrdiff_t delta) {
 void DdeServer::Impl::Forget(ServerConnection* c, const std::string& key, bool network) {
   connections.erase(c);
   waiting_for_room.erase(c);
-  if (last_asker == c) last_asker = nullptr;  // a later connection may have its address
   if (network) --total.connections;
   auto it = peers.find(key);
   if (it != peers.end() && --it->second.connections <= 0 && it->second.held == 0) peers.erase(it);
@@ -1016,6 +1014,10 @@ bool DdeServer::SendAdviseData(ConvId conv, const std::string& item, const std::
   if (it == impl_->live.end()) return false;
   return it->second->Send(wire::EncodeHead(wire::MakeAdviseData(item, format, {}), data.size()),
                           data);
+}
+
+std::chrono::steady_clock::time_point DdeServer::OtherAsked(ConvId conv) const {
+  return impl_->last_asker == conv ? impl_->other_asked : impl_->last_asked;
 }
 
 bool DdeServer::Disconnect(ConvId conv) {

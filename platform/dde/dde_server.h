@@ -14,6 +14,7 @@
 // Names (service, topic, item, format) match without regard to case. Texts are code page 1252
 // bytes. Formats are passed by name; the predefined text format is named "CF_TEXT".
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -206,6 +207,10 @@ class DdeServer {
   // Ends every conversation with a disconnect notice and waits (briefly) until the notices
   // are written, so that it can be followed by the end of the process.
   void DisconnectAll();
+
+  // When a conversation other than CONV last took a frame of its client (its hello, a
+  // request, a change); the clock's epoch when none has.
+  std::chrono::steady_clock::time_point OtherAsked(ConvId conv) const;
 
   // Live conversations, oldest first.
   std::vector<ConversationInfo> Conversations() const;
