@@ -167,17 +167,30 @@ bool Link::RoundTrip(std::string_view request) {
   });
 }
 
-pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view)> answer) {
+bool Link::RoundTrips(std::string_view requests, std::size_t count) {
+  if (!WriteAll(fd_, requests)) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!frames_.ReadFrame([this](char* at, std::size_t room) {
+          return static_cast<long>(::recv(fd_, at, room, 0));
+        }))
+      return false;
+  }
+  return true;
+}
+
+pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view)> answer,
+                  bool gather) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   const int fd = ::accept(listen_fd, nullptr, nullptr);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // fails harmlessly on Unix
   FrameServer frames;
-  while (fd >= 0 &&
-         frames.Serve([fd](char* at,
-                           std::size_t room) { return static_cast<long>(::recv(fd, at, room, 0)); },
-                      answer, [fd](std::string_view reply) { return WriteAll(fd, reply); })) {
+  while (
+      fd >= 0 &&
+      frames.Serve(
+          [fd](char* at, std::size_t room) { return static_cast<long>(::recv(fd, at, room, 0)); },
+          answer, [fd](std::string_view reply) { return WriteAll(fd, reply); }, gather)) {
   }
   std::_Exit(0);
 }

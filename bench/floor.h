@@ -91,12 +91,14 @@ class FrameServer {
   // holds with the bytes ANSWER gives for it (none when empty), written through WRITE (true when
   // all went); keeps a frame read in part for the next call. False when the stream ended, a
   // length was out of range or a write failed.
+  // With GATHER the answers to the frames of one read go out in one write.
   template <class Read, class Answer, class Write>
-  bool Serve(Read read, const Answer& answer, Write write) {
+  bool Serve(Read read, const Answer& answer, Write write, bool gather = false) {
     const long n = read(buffer_.data() + filled_, buffer_.size() - filled_);
     if (n <= 0) return false;
     filled_ += static_cast<std::size_t>(n);
     std::size_t used = 0;
+    gathered_.clear();
     while (filled_ - used >= 4) {
       const std::uint32_t length = FrameLength(buffer_.data() + used);
       if (length == 0 || length > kMaxFrameLength) return false;
@@ -105,9 +107,13 @@ class FrameServer {
         break;
       }
       const std::string_view reply = answer(std::string_view(buffer_.data() + used, 4 + length));
-      if (!reply.empty() && !write(reply)) return false;
+      if (gather)
+        gathered_.append(reply);
+      else if (!reply.empty() && !write(reply))
+        return false;
       used += 4 + length;
     }
+    if (!gathered_.empty() && !write(std::string_view(gathered_))) return false;
     std::memmove(buffer_.data(), buffer_.data() + used, filled_ - used);
     filled_ -= used;
     return true;
@@ -116,6 +122,7 @@ class FrameServer {
  private:
   std::vector<char> buffer_ = std::vector<char>(1 << 17);
   std::size_t filled_ = 0;
+  std::string gathered_;
 };
 
 // One connection's client side: writes prepared frames, reads whole frames.
@@ -130,6 +137,9 @@ class Link {
   // Writes REQUEST, then reads one whole frame (length field included) into Reply(). False
   // when the peer went away or sent a length out of range.
   bool RoundTrip(std::string_view request);
+  // Writes REQUESTS (several frames) at once, then reads COUNT whole frames, the last of them
+  // into Reply().
+  bool RoundTrips(std::string_view requests, std::size_t count);
   std::string_view Reply() const { return frames_.Reply(); }
 
  private:
@@ -141,7 +151,10 @@ class Link {
 // whole frame it reads with the bytes ANSWER gives for it (no answer when empty), until the
 // client closes. Returns its pid (-1 on failure). ANSWER runs in the child only, on memory
 // the parent prepared before the fork.
-pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view frame)> answer);
+// With GATHER the answers to the frames of one read go out in one write, as a server that
+// takes requests sent ahead answers them.
+pid_t ServeFrames(int listen_fd, std::function<std::string_view(std::string_view frame)> answer,
+                  bool gather = false);
 
 // The same for many clients at once: a server process that accepts every connection on
 // LISTEN_FD and answers the whole frames of each, one process on one thread (poll), until

@@ -32,6 +32,13 @@ fmkeep::TGrailReply BenchHost::GrailRequest(std::string_view item) {
   return reply;
 }
 
+void BenchHost::GrailRequestAhead(const std::vector<std::string>& items) {
+  if (recording) ahead_log.push_back({log.size(), items.size()});
+  const Clock::time_point start = Clock::now();
+  client_.RequestAhead(items);
+  link_time += Clock::now() - start;
+}
+
 fmkeep::TGrailResult BenchHost::GrailExecute(std::string_view command) {
   const std::string text(command);
   if (recording) log.push_back({Transaction::kExecute, text, {}});

@@ -29,6 +29,13 @@ struct Transaction {
   std::string bytes;  // poke data
 };
 
+// Requests asked for at once (TGrailPort::GrailRequestAhead): FIRST, the index in the log of
+// the first of them, and COUNT.
+struct AheadBatch {
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
 class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmkeep::TUserPort {
  public:
   BenchHost() : TRunHost(model_), model_(*this, *this, program), main(model_.View) {
@@ -41,6 +48,9 @@ class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmk
   fmkeep::TGrailReply GrailRequest(std::string_view item) override;
   fmkeep::TGrailResult GrailExecute(std::string_view command) override;
   fmkeep::TGrailResult GrailPoke(std::string_view item, std::string_view bytes) override;
+  // As the program's link does (not in the log: the replays ask one at a time).
+  void GrailRequestAhead(const std::vector<std::string>& items) override;
+  void GrailDropAhead() override { client_.DropAhead(); }
 
   // ---- TUserPort ----
   int MessageBox(unsigned, const std::string&, unsigned, bool) override {
@@ -59,8 +69,10 @@ class BenchHost : public fmkeep::TRunHost, public fmkeep::TGrailPort, public fmk
   bool QuitRequested() const override { return quit_; }
   void EndProgram(int) override { quit_ = true; }
 
-  // Every transaction since the last clear, in the order sent.
+  // Every transaction since the last clear, in the order sent, and the requests among them
+  // that were asked for ahead.
   std::vector<Transaction> log;
+  std::vector<AheadBatch> ahead_log;
   bool recording = true;
   // Wall time spent inside the three transactions (the link's share of a run).
   std::chrono::nanoseconds link_time{0};

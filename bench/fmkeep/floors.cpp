@@ -162,18 +162,21 @@ SocketFloor::~SocketFloor() {
   benchfloor::Stop(pid_);
 }
 
-bool SocketFloor::Start(const std::filesystem::path& dir, const Packed& replies) {
-  const std::string path = (dir / "floor.sock").string();
+bool SocketFloor::Start(const std::filesystem::path& dir, const Packed& replies, bool gather) {
+  const std::string path = (dir / (gather ? "floor-ahead.sock" : "floor.sock")).string();
   const int listen_fd = benchfloor::ListenUnix(path);
   if (listen_fd < 0 || replies.Count() == 0) return false;
   std::size_t next = 0;
   {
     const benchplace::ServerSide server;
-    pid_ = benchfloor::ServeFrames(listen_fd, [&replies, next](std::string_view) mutable {
-      const std::string_view reply = replies[next];
-      next = (next + 1) % replies.Count();
-      return reply;
-    });
+    pid_ = benchfloor::ServeFrames(
+        listen_fd,
+        [&replies, next](std::string_view) mutable {
+          const std::string_view reply = replies[next];
+          next = (next + 1) % replies.Count();
+          return reply;
+        },
+        gather);
   }
   ::close(listen_fd);
   link_ = std::make_unique<benchfloor::Link>(benchfloor::ConnectUnix(path));
@@ -183,6 +186,25 @@ bool SocketFloor::Start(const std::filesystem::path& dir, const Packed& replies)
 bool SocketFloor::Replay(const Packed& frames, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i < last; ++i)
     if (!link_->RoundTrip(frames[i])) return false;
+  return true;
+}
+
+bool SocketFloor::ReplayAhead(const Packed& frames, const std::vector<AheadBatch>& ahead,
+                              std::size_t first, std::size_t last) {
+  auto batch = std::partition_point(ahead.begin(), ahead.end(), [first](const AheadBatch& b) {
+    return b.first + b.count <= first;
+  });
+  for (std::size_t i = first; i < last;) {
+    while (batch != ahead.end() && batch->first + batch->count <= i) ++batch;
+    if (batch == ahead.end() || batch->first > i) {
+      if (!link_->RoundTrip(frames[i++])) return false;
+      continue;
+    }
+    // What of the batch falls in this stretch.
+    const std::size_t end = std::min(last, batch->first + batch->count);
+    if (!link_->RoundTrips(frames.Span(i, end), end - i)) return false;
+    i = end;
+  }
   return true;
 }
 

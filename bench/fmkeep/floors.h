@@ -34,9 +34,11 @@ class Packed {
   }
   std::size_t Count() const { return ends_.size(); }
   std::size_t Bytes() const { return bytes_.size(); }
-  std::string_view operator[](std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  std::string_view operator[](std::size_t i) const { return Span(i, i + 1); }
+  // Elements FIRST up to LAST, one after the other.
+  std::string_view Span(std::size_t first, std::size_t last) const {
+    const std::size_t begin = first == 0 ? 0 : ends_[first - 1];
+    return std::string_view(bytes_).substr(begin, ends_[last - 1] - begin);
   }
 
  private:
@@ -70,10 +72,15 @@ class PlainGrail {
 class SocketFloor {
  public:
   ~SocketFloor();
-  bool Start(const std::filesystem::path& dir, const Packed& replies);
+  // With GATHER, the server answers the frames of one read in one write.
+  bool Start(const std::filesystem::path& dir, const Packed& replies, bool gather = false);
   // Sends every frame (those FIRST up to LAST) and reads its reply. False when the link broke.
   bool Replay(const Packed& frames) { return Replay(frames, 0, frames.Count()); }
   bool Replay(const Packed& frames, std::size_t first, std::size_t last);
+  // The same, but the frames of each of AHEAD (in order; those of FIRST up to LAST of them) go
+  // in one write, and then their replies are read.
+  bool ReplayAhead(const Packed& frames, const std::vector<AheadBatch>& ahead, std::size_t first,
+                   std::size_t last);
 
  private:
   pid_t pid_ = -1;

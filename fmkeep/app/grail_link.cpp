@@ -164,6 +164,14 @@ TGrailReply GrailLink::GrailRequest(std::string_view item) {
   return reply;
 }
 
+void GrailLink::GrailRequestAhead(const std::vector<std::string>& items) {
+  if (conv_) (void)DdeRequestAhead(conv_, items, format_);
+}
+
+void GrailLink::GrailDropAhead() {
+  if (conv_) DdeDropAhead(conv_);
+}
+
 TGrailResult GrailLink::GrailExecute(std::string_view command) {
   if (!conv_) return {TGrailFailure::kNoLink};
   std::string text;

@@ -71,6 +71,10 @@ class GrailLink : public TGrailPort {
   TGrailReply GrailRequest(std::string_view item) override;
   TGrailResult GrailExecute(std::string_view command) override;
   TGrailResult GrailPoke(std::string_view item, std::string_view bytes) override;
+  // Sent in one write (DdeRequestAhead); nothing when there is no conversation or the write
+  // failed (the requests then ask as always).
+  void GrailRequestAhead(const std::vector<std::string>& items) override;
+  void GrailDropAhead() override;
 
   // Ends the conversation (if any) and releases the string handles. Safe to call twice.
   void DisconnectGrail();

@@ -1,12 +1,13 @@
 #pragma once
 // The model's port to Grail: a request, a poke and an execute, each synchronous, each telling
-// why it failed, and the typed calls the model and the runs make of them (the texts and
-// records are protocol/grail's). The program's GrailLink implements the three; tests implement
-// them over a table or a scripted server.
+// why it failed (requests may be asked ahead), and the typed calls the model and the runs make of
+// them (the texts and records are protocol/grail's). The program's GrailLink implements the three;
+// tests implement them over a table or a scripted server.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fmkeep {
 
@@ -45,6 +46,13 @@ class TGrailPort {
   virtual TGrailReply GrailRequest(std::string_view item) = 0;
   virtual TGrailResult GrailPoke(std::string_view item, std::string_view bytes) = 0;
   virtual TGrailResult GrailExecute(std::string_view command) = 0;
+  // Asks for ITEMS at once, without waiting: the GrailRequest calls that follow for the same
+  // items, in the same order, take their replies (a failure is the one the request would
+  // have had then). Any other call drops those still ahead, as GrailDropAhead does; what was
+  // dropped is asked again when wanted, never answered from before. A port that cannot ask
+  // ahead does nothing here, and GrailRequest asks as always.
+  virtual void GrailRequestAhead(const std::vector<std::string>& items) { (void)items; }
+  virtual void GrailDropAhead() {}
 
   // The list replies: the conferences, the subjects of CONFERENCE, the messages of SUBJECT.
   TGrailReply Conferences();

@@ -3,11 +3,21 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "fmkeep/model/replies.h"
 #include "fmkeep/model/texts.h"
+#include "protocol/grail/items.h"
 
 namespace fmkeep {
+
+namespace {
+
+// The most message lists LoadEverything asks Grail for at once.
+constexpr std::size_t kMessagesAhead = 32;
+
+}  // namespace
 
 TModel::TModel(TGrailPort& grail, TUserPort& user, TProgramState& program)
     : grail_(grail), user_(user), program_(program) {}
@@ -178,13 +188,29 @@ void TModel::LoadMessages(TSubject& subject, bool warn) {
 
 void TModel::LoadEverything() {
   const bool opened = user_.OpenProgress(true);
+  std::vector<std::string> ahead;
   for (TConference& conference : ConferenceList) {
     if (Stopped()) break;
-    for (TSubject& subject : conference.GetSubjects()) {
+    TSubjectList& subjects = conference.GetSubjects();
+    std::size_t covered = 0;  // subjects from this one on that the last ask ahead went over
+    for (auto it = subjects.begin(); it != subjects.end(); ++it) {
       if (Stopped()) break;
-      subject.MessageCount();
+      if (covered == 0) {
+        // The next message lists are asked for at once: one wait for Grail's answers to
+        // them all, not one for each.
+        ahead.clear();
+        for (auto next = it; next != subjects.end() && covered < kMessagesAhead; ++next) {
+          ++covered;
+          if (!next->MessagesLoaded) ahead.push_back(grail_format::MessageListItem(next->Id));
+        }
+        if (ahead.size() > 1) grail_.GrailRequestAhead(ahead);
+      }
+      --covered;
+      it->MessageCount();
     }
   }
+  // Stopped: what was asked and not taken is not kept for later.
+  grail_.GrailDropAhead();
   if (opened) user_.CloseProgress();
   ListsChanged();
 }

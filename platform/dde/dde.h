@@ -21,6 +21,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -166,6 +168,18 @@ bool DdeDisconnect(HCONV conv);
 // completion notice, only XTYP_DISCONNECT.
 [[nodiscard]] HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item,
                                             UINT fmt, UINT type, DWORD timeout, DWORD* result);
+
+// This layer's own addition, for a client that knows what it will ask next: sends requests
+// for ITEMS (format FMT) on CONV at once, in one write, without waiting for their replies.
+// A synchronous XTYP_REQUEST that then asks for the first of them still ahead (the same
+// item text, the same format) is not sent again: it takes that request's reply, waiting for
+// it as if it had just asked, with its own time-out and its own result. Any other
+// transaction on CONV, and DdeDropAhead, drops the requests still ahead: their replies are
+// then ignored, so nothing is ever answered out of its turn. Returns how many were sent (0
+// for an unknown conversation, one not connected, a format without a name, or a failed
+// write). The server answers them in order, as it would have one at a time.
+std::size_t DdeRequestAhead(HCONV conv, const std::vector<std::string>& items, UINT fmt);
+void DdeDropAhead(HCONV conv);
 
 // Copies up to MAX bytes of the data from OFFSET into DST; returns the bytes copied. With DST
 // null returns the size of the data (less OFFSET). 0 for an unknown handle.

@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dde/dde.h"
@@ -238,6 +239,31 @@ class Conversation : public QObject {
   dde::Stream* stream() const { return stream_; }
   std::map<std::uint32_t, std::shared_ptr<Pending>>& pending() { return pending_; }
 
+  // Requests sent ahead (DdeRequestAhead), in the order sent.
+  struct Ahead {
+    std::uint32_t txid = 0;
+    std::shared_ptr<Pending> pending;
+  };
+  std::deque<Ahead>& ahead() { return ahead_; }
+  // The first request ahead when it asked for ITEM in FMT, taken off the queue; otherwise
+  // none, and every request ahead is dropped.
+  std::optional<Ahead> TakeAhead(const std::string* item, UINT fmt) {
+    if (ahead_.empty()) return std::nullopt;
+    Ahead& first = ahead_.front();
+    if (item && dde::SameName(*item, first.pending->item) && fmt == first.pending->fmt) {
+      Ahead taken = std::move(first);
+      ahead_.pop_front();
+      return taken;
+    }
+    DropAhead();
+    return std::nullopt;
+  }
+  // Their replies, when they come, find no transaction and are ignored.
+  void DropAhead() {
+    for (const Ahead& a : ahead_) pending_.erase(a.txid);
+    ahead_.clear();
+  }
+
   std::uint32_t NextTxid() {
     if (++next_txid_ == 0) ++next_txid_;
     return next_txid_;
@@ -296,6 +322,7 @@ class Conversation : public QObject {
     if (state_ == State::kConnected && send_terminate)
       Send(dde::wire::Encode(dde::wire::MakeTerminate()));
     state_ = State::kDead;
+    ahead_.clear();
     FailPending(pending_error);
     connect_waiter_.Wake();
     if (stream_) stream_->Close(kGoodbyeWaitMs);
@@ -466,6 +493,7 @@ class Conversation : public QObject {
   std::string host_;
   std::uint32_t next_txid_ = 0;
   std::map<std::uint32_t, std::shared_ptr<Pending>> pending_;
+  std::deque<Ahead> ahead_;
   Waiter connect_waiter_;
 };
 
@@ -756,6 +784,10 @@ void DirectWait(HCONV conv, const std::shared_ptr<Pending>& p, int budget_ms) {
   }
 }
 
+// The wait of a synchronous transaction for its reply (TXID, P), sent now or ahead.
+HDDEDATA AwaitReply(HCONV conv, DWORD inst, UINT type, DWORD timeout, std::uint32_t txid,
+                    std::shared_ptr<Pending> p, DWORD* result);
+
 }  // namespace
 
 HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item, UINT fmt,
@@ -773,6 +805,12 @@ HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item
   if (timeout == 0 || (size > 0 && !data)) {
     Fail(in, DMLERR_INVALIDPARAMETER);
     return 0;
+  }
+  // A request asked ahead is answered already, or soon: it is not asked again.
+  const bool sync_request = type == XTYP_REQUEST && timeout != TIMEOUT_ASYNC;
+  if (std::optional<Conversation::Ahead> ahead =
+          c->TakeAhead(sync_request ? StringText(item) : nullptr, fmt)) {
+    return AwaitReply(conv, inst, type, timeout, ahead->txid, std::move(ahead->pending), result);
   }
   auto p = std::make_shared<Pending>();
   p->type = type;
@@ -816,14 +854,20 @@ HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item
     if (result) *result = txid;
     return 1;
   }
+  return AwaitReply(conv, inst, type, timeout, txid, std::move(p), result);
+}
 
+namespace {
+
+HDDEDATA AwaitReply(HCONV conv, DWORD inst, UINT type, DWORD timeout, std::uint32_t txid,
+                    std::shared_ptr<Pending> p, DWORD* result) {
   const int timeout_ms = static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF));
   const QDeadlineTimer deadline(timeout_ms);
   DirectWait(conv, p, std::min(timeout_ms, kDirectWaitMs));
   WaitResult r = Wait(
       p->waiter, [&p] { return p->done; }, static_cast<int>(deadline.remainingTime()));
   if (Conversation* still = FindConv(conv)) still->pending().erase(txid);
-  in = FindInstance(inst);
+  Instance* in = FindInstance(inst);
   if (!in) return 0;
   if (r == WaitResult::kTimeout) {
     Fail(in, type == XTYP_REQUEST
@@ -846,6 +890,48 @@ HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV conv, HSZ item
   if (result) *result = DDE_FACK;
   if (type == XTYP_REQUEST) return NewData(inst, std::move(p->data), p->data_fmt);
   return 1;
+}
+
+}  // namespace
+
+std::size_t DdeRequestAhead(HCONV conv, const std::vector<std::string>& items, UINT fmt) {
+  Conversation* c = FindConv(conv);
+  if (!c || items.empty() || c->state() != Conversation::State::kConnected) return 0;
+  const std::string fmt_name = FormatWireName(fmt);
+  if (fmt_name.empty()) return 0;
+  std::string frames;
+  std::vector<Conversation::Ahead> sent;
+  sent.reserve(items.size());
+  for (const std::string& item : items) {
+    Message msg;
+    msg.type = Type::kRequest;
+    msg.txid = c->NextTxid();
+    msg.item = item;
+    msg.format = fmt_name;
+    const std::string head = dde::wire::EncodeHead(msg, 0);
+    if (head.empty()) break;  // an item over the frame limit, and those after it
+    auto p = std::make_shared<Pending>();
+    p->type = XTYP_REQUEST;
+    p->fmt = fmt;
+    p->item = item;
+    frames += head;
+    sent.push_back({msg.txid, std::move(p)});
+  }
+  if (sent.empty()) return 0;
+  for (const Conversation::Ahead& a : sent) c->pending()[a.txid] = a.pending;
+  if (!c->Send(frames)) {
+    if (Conversation* still = FindConv(conv))
+      for (const Conversation::Ahead& a : sent) still->pending().erase(a.txid);
+    return 0;
+  }
+  Conversation* still = FindConv(conv);
+  if (!still) return 0;
+  for (Conversation::Ahead& a : sent) still->ahead().push_back(std::move(a));
+  return sent.size();
+}
+
+void DdeDropAhead(HCONV conv) {
+  if (Conversation* c = FindConv(conv)) c->DropAhead();
 }
 
 DWORD DdeGetData(HDDEDATA data, void* dst, DWORD max, DWORD offset) {

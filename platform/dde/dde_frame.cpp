@@ -343,6 +343,14 @@ void Decoder::Commit(std::size_t n) {
   size_ += std::min(n, capacity_ - size_);
 }
 
+bool Decoder::HasWholeFrame() const {
+  const std::size_t avail = size_ - offset_;
+  if (failed_ || avail < 4) return false;
+  const std::uint32_t length =
+      GetU32(reinterpret_cast<const unsigned char*>(buffer_.get() + offset_));
+  return length == 0 || length > kMaxFrameLength || avail - 4 >= length;
+}
+
 Decoder::Status Decoder::Next(Message* msg, std::string* error) {
   if (failed_) {
     *error = failure_;

@@ -98,6 +98,9 @@ class Decoder {
 
   // Bytes of an incomplete frame still buffered: a stream that ends with this not 0 was cut.
   std::size_t Pending() const { return size_ - offset_; }
+  // Whether the buffer holds a whole frame that Next has not yet taken (a peer that sent
+  // ahead). A bad length counts as whole: Next reports it.
+  [[nodiscard]] bool HasWholeFrame() const;
   // Memory the buffer holds (at least Pending()): what a server counts against its limits.
   std::size_t Held() const { return capacity_; }
 

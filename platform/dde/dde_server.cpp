@@ -245,12 +245,14 @@ class ServerConnection : public QObject {
   }
 
   // Writes a frame: HEAD, then DATA from where it lies. Out now, not when the read handler
-  // returns (the next handler may take long); what the socket cannot take yet is kept.
-  bool Send(std::string_view head, std::string_view data = {}) {
+  // returns (the next handler may take long); what the socket cannot take yet is kept. The
+  // ANSWER to a request may wait for those of the requests the client sent behind it, within
+  // this turn over its frames (Stream::HoldSends).
+  bool Send(std::string_view head, std::string_view data = {}, bool answer = false) {
     if (state_ == State::kDead || head.empty()) return false;
     TakeBack();  // the borrower writes no more
     if (awaiting_ && TakeOutlet(Outlet::kClose) && !pumping_) PumpLater();
-    bool ok = stream_->Send(head, data);
+    bool ok = answer ? stream_->SendAnswer(head, data) : stream_->Send(head, data);
     if (!pumping_) Account();
     return ok;
   }
@@ -357,6 +359,9 @@ class ServerConnection : public QObject {
   void Pump() {
     if (state_ == State::kDead || pumping_) return;
     pumping_ = true;
+    // Answers to frames the client sent ahead go out together (Stream::HoldSends), at the
+    // latest when this turn ends.
+    stream_->HoldSends(true);
     bool held_back = false;
     bool ended = false;
     for (;;) {
@@ -431,6 +436,7 @@ class ServerConnection : public QObject {
       Account();
     }
     pumping_ = false;
+    stream_->HoldSends(false);
     if (state_ == State::kDead) return;
     if (ended) return End(false, true);
     stream_->SetReading(!held_back);
@@ -533,9 +539,9 @@ class ServerConnection : public QObject {
   void SendData(std::uint32_t txid, const std::string& format,
                 const std::optional<std::string>& data) {
     if (data && data->size() <= wire::MaxDataSize(Type::kData, 0, format.size())) {
-      Send(wire::EncodeHead(wire::MakeData(txid, format, {}), data->size()), *data);
+      Send(wire::EncodeHead(wire::MakeData(txid, format, {}), data->size()), *data, true);
     } else {
-      Send(wire::Encode(wire::MakeNack(txid)));
+      Send(wire::Encode(wire::MakeNack(txid)), {}, true);
     }
   }
 

@@ -107,8 +107,29 @@ Stream::~Stream() {
   Close(0);
 }
 
+bool Stream::SendAnswer(std::string_view head, std::string_view data) {
+  if (fd_ < 0 || broken_ || closing_) return false;
+  if (hold_sends_ && !securing_ && (held_ || Unsent() == 0) && decoder_.HasWholeFrame() &&
+      Unsent() + head.size() + data.size() <= kMostHeld) {
+    if (!held_) {
+      out_.clear();
+      out_offset_ = 0;
+      held_ = true;
+    }
+    out_.append(head);
+    out_.append(data);
+    return true;
+  }
+  return Send(head, data);
+}
+
 bool Stream::Send(std::string_view head, std::string_view data) {
   if (fd_ < 0 || broken_ || closing_) return false;
+  if (held_) {
+    out_.append(head);
+    out_.append(data);
+    return WriteHeld();
+  }
   if (Unsent() > 0 || securing_) {
     out_.append(head);
     out_.append(data);
@@ -144,9 +165,27 @@ bool Stream::WriteOut() {
     return false;
   }
   out_.clear();
-  out_.shrink_to_fit();
+  // Room for a few answers at a time is kept, not that of a large one.
+  if (out_.capacity() > kMostHeld) out_.shrink_to_fit();
   out_offset_ = 0;
   return true;
+}
+
+bool Stream::WriteHeld() {
+  if (!held_) return true;
+  held_ = false;
+  if (!WriteOut()) {
+    Broken();
+    return false;
+  }
+  // The rest waits for room in the socket.
+  if (Unsent() > 0) write_notifier_->setEnabled(true);
+  return true;
+}
+
+void Stream::HoldSends(bool on) {
+  hold_sends_ = on;
+  if (!on && fd_ >= 0 && !broken_) (void)WriteHeld();
 }
 
 void Stream::OnWritable() {
@@ -302,6 +341,7 @@ Stream::Look Stream::LookAtSocket() const {
 
 void Stream::Close(int wait_ms) {
   if (fd_ < 0) return;
+  held_ = false;  // kept answers are unsent bytes as any other
   if (Unsent() > 0 && wait_ms > 0 && !broken_) {
     QDeadlineTimer deadline(wait_ms);
     while (Unsent() > 0 && !deadline.hasExpired()) {
@@ -327,6 +367,7 @@ void Stream::Close(int wait_ms) {
 void Stream::CloseSoon(int wait_ms, QObject* keeper) {
   if (fd_ < 0 || closing_) return;
   on_readable = on_broken = on_written = nullptr;
+  if (!broken_) WriteHeld();
   closing_ = true;
   setParent(keeper);
   read_notifier_->setEnabled(false);

@@ -59,6 +59,17 @@ class Stream : public QObject {
   [[nodiscard]] bool Send(const std::string& frame) { return Send(std::string_view(frame)); }
   // Bytes given to Send and not yet written to the socket.
   std::size_t Unsent() const { return out_.size() - out_offset_; }
+
+  // A server's turn over frames its peer sent ahead: while on, a SendAnswer made while the
+  // decoder holds another whole frame is kept (up to kMostHeld bytes in all) and goes out with
+  // the next send that is not kept, in one write, so that a peer which asked several things
+  // at once is woken once for their answers. Turning it off writes what is kept. The owner
+  // turns it on only for its turn over the frames it holds.
+  void HoldSends(bool on);
+  // As Send, for the answer to a request (data, no change behind it), which HoldSends may
+  // keep. An acknowledgement goes out at once with Send, and what was kept before it.
+  [[nodiscard]] bool SendAnswer(std::string_view head, std::string_view data);
+  static constexpr std::size_t kMostHeld = 64u << 10;
   // Called when unsent bytes went out (Unsent() is lower).
   std::function<void()> on_written;
 
@@ -114,6 +125,8 @@ class Stream : public QObject {
   void OnWritable();
   Read ReadInto(std::size_t max, bool whole_frame, int flags);
   [[nodiscard]] bool WriteOut();
+  // Writes what HoldSends kept; false when the socket broke (reported).
+  bool WriteHeld();
   void Broken();
 
   int fd_;
@@ -122,7 +135,9 @@ class Stream : public QObject {
   wire::Decoder decoder_;
   std::string out_;
   std::size_t out_offset_ = 0;
-  std::size_t waiting_read_max_ = 0;              // UseWaitingReads
+  bool hold_sends_ = false;           // HoldSends
+  bool held_ = false;                 // out_ holds kept answers, not bytes the socket refused
+  std::size_t waiting_read_max_ = 0;  // UseWaitingReads
   std::chrono::microseconds receive_timeout_{0};  // SO_RCVTIMEO as set
   std::chrono::microseconds linger_{0};           // LingerAfterReads
   std::chrono::microseconds linger_budget_{0};

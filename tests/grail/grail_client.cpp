@@ -59,6 +59,15 @@ std::optional<std::string> GrailClient::Request(const std::string& item, const c
   return out;
 }
 
+std::size_t GrailClient::RequestAhead(const std::vector<std::string>& items, const char* format) {
+  UINT fmt = std::string(format) == "CF_TEXT" ? CF_TEXT : RegisterClipboardFormat(format);
+  return DdeRequestAhead(conv_, items, fmt);
+}
+
+void GrailClient::DropAhead() {
+  DdeDropAhead(conv_);
+}
+
 bool GrailClient::Poke(const std::string& item, const std::string& bytes, const char* format) {
   HSZ hsz = DdeCreateStringHandle(inst_, item.c_str(), CP_WINANSI);
   UINT fmt = std::string(format) == "CF_TEXT" ? CF_TEXT : RegisterClipboardFormat(format);

@@ -25,6 +25,10 @@ class GrailClient {
 
   // The reply, or none for "no data".
   std::optional<std::string> Request(const std::string& item, const char* format = "Grail");
+  // Asks for ITEMS at once (DdeRequestAhead); Request then takes their replies in turn.
+  // Returns how many were sent.
+  std::size_t RequestAhead(const std::vector<std::string>& items, const char* format = "Grail");
+  void DropAhead();
   bool Poke(const std::string& item, const std::string& data, const char* format = "Grail");
   // Sends COMMAND with its terminating zero.
   bool Execute(const std::string& command);

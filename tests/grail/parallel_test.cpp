@@ -497,11 +497,16 @@ TEST_F(ParallelTest, LongAnswersToAClientThatReadsLateComeWholeAndInOrder) {
 // not answered on the serving thread) sends a change and the requests around it in one write,
 // in two writes the second right behind the first, and a frame in two pieces: the request
 // before the change sees the base before it, the one after sees the change at once, whichever
-// thread answers it, and every answer comes in the order asked.
-TEST_F(ParallelTest, AChangeAmongRequestsOfAKeptConversationIsSeenByTheNextOne) {
+// thread answers it, and every answer comes in the order asked. Alone, the answers to the
+// frames of one write may go out together: the same holds.
+class ParallelChangeTest : public ParallelTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ParallelChangeTest, AChangeAmongRequestsSentAheadIsSeenByTheNextOne) {
   const std::vector<std::string> items = Items({1, 2}, read_subjects_, read_messages_);
-  Start("4");
-  BusyAskers others(items);
+  const bool busy = GetParam();
+  Start(busy ? "4" : "1");
+  std::optional<BusyAskers> others;
+  if (busy) others.emplace(items);
   RawPeer peer;
   ASSERT_TRUE(peer.ConnectLocal());
   ASSERT_EQ(peer.Hello(), wire::Type::kConnectAck);
@@ -562,8 +567,13 @@ TEST_F(ParallelTest, AChangeAmongRequestsOfAKeptConversationIsSeenByTheNextOne) 
     ASSERT_TRUE(peer.Send(RequestFrame(++txid, ask)));
     ASSERT_EQ(take(1), std::vector<std::string>{title}) << "round " << round;
   }
-  EXPECT_EQ(others.Stop(), 0) << server_.Log();
+  if (others) {
+    EXPECT_EQ(others->Stop(), 0) << server_.Log();
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, ParallelChangeTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Kept" : "Alone"; });
 
 // Conversations that readers keep (eight asking on and on with four readers) are ended by
 // SIGTERM as any other: each gets the notice and its socket closes, and the server exits with

@@ -356,33 +356,6 @@ TEST_F(UnattendedRun, GrailKilledInTheMiddleOfTheRunCutsItOffAtOnce) {
   CutOffRun([this] { grail_.Kill(); }, true, 5000);
 }
 
-// Grail killed while the preview reads the base: no plan (not one with the rest left empty),
-// status 1, and the message, at once.
-TEST_F(UnattendedRun, GrailKilledWhileThePreviewReadsPrintsNoPlan) {
-  MakeDemoBase(20, 40, 40, "2015-01-01", "2021-06-30");
-  WriteSettings(SettingsFor(Dump(), [](const Conference& c, std::size_t) {
-    return Setting{c.id, c.description, true, 30, true};
-  }));
-  WriteMarkers(markers_);
-  Serve();
-  FmkeepChild child;
-  ChildOptions options;
-  options.separate_out = true;
-  ASSERT_TRUE(child.Start(Program(), {"PREVIEW:JSON"}, options));
-  for (int i = 0; i < 5000 && grail_.Log().find("opened") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  // Held still at once, so that the preview is known to be under way when the kill comes.
-  ASSERT_EQ(::kill(grail_.Pid(), SIGSTOP), 0);
-  ASSERT_TRUE(child.Running());
-  ASSERT_EQ(child.Out(), "") << "the preview ended before Grail was stopped";
-  grail_.Kill();
-  ASSERT_TRUE(child.Wait(5000)) << child.Err();
-  const std::string said = Messages(child.Err());
-  EXPECT_EQ(child.Status(), 1) << said;
-  EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said << grail_.Log();
-  EXPECT_EQ(child.Out(), "");
-}
-
 TEST_F(UnattendedRun, WithGermanChosenTheReportIsGerman) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
   ASSERT_TRUE(platform::WritePrivateProfileString("Settings", "Language", "2",
@@ -503,8 +476,14 @@ Base ApplyPreview(const Base& before, const QJsonObject& plan) {
   return after;
 }
 
-TEST_F(UnattendedRun, ExecuteDoesExactlyWhatPreviewJsonShowedAndNothingElse) {
+// Also with UpdateAlways, where each run first loads every message list of the base (asked
+// of Grail several at a time) before it plans.
+class UnattendedRunUpdating : public UnattendedRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnattendedRunUpdating, ExecuteDoesExactlyWhatPreviewJsonShowedAndNothingElse) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
+  ASSERT_TRUE(platform::WritePrivateProfileString(
+      "Preferences", "UpdateAlways", GetParam() ? "1" : "0", (zel_ / "FMKEEP.INI").string()));
   ChildOptions options;
   options.prefix = {"faketime", kFakeNow};
   options.separate_out = true;
@@ -541,6 +520,41 @@ TEST_F(UnattendedRun, ExecuteDoesExactlyWhatPreviewJsonShowedAndNothingElse) {
   EXPECT_EQ(numbers[2], static_cast<std::uint32_t>(totals["deletions"].toInt()));
   EXPECT_EQ(numbers[3], static_cast<std::uint32_t>(totals["removedSubjects"].toInt()));
 }
+
+// Grail killed while the preview reads the base (with UpdateAlways: while message lists asked
+// ahead are on their way): no plan (not one with the rest left empty), status 1, and the
+// message, at once.
+TEST_P(UnattendedRunUpdating, GrailKilledWhileThePreviewReadsPrintsNoPlan) {
+  MakeDemoBase(20, 40, 40, "2015-01-01", "2021-06-30");
+  ASSERT_TRUE(platform::WritePrivateProfileString(
+      "Preferences", "UpdateAlways", GetParam() ? "1" : "0", (zel_ / "FMKEEP.INI").string()));
+  WriteSettings(SettingsFor(Dump(), [](const Conference& c, std::size_t) {
+    return Setting{c.id, c.description, true, 30, true};
+  }));
+  WriteMarkers(markers_);
+  Serve();
+  FmkeepChild child;
+  ChildOptions options;
+  options.separate_out = true;
+  ASSERT_TRUE(child.Start(Program(), {"PREVIEW:JSON"}, options));
+  for (int i = 0; i < 5000 && grail_.Log().find("opened") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Held still at once, so that the preview is known to be under way when the kill comes.
+  ASSERT_EQ(::kill(grail_.Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(child.Running());
+  ASSERT_EQ(child.Out(), "") << "the preview ended before Grail was stopped";
+  grail_.Kill();
+  ASSERT_TRUE(child.Wait(5000)) << child.Err();
+  const std::string said = Messages(child.Err());
+  EXPECT_EQ(child.Status(), 1) << said;
+  EXPECT_NE(said.find("Grail was shut down !"), std::string::npos) << said << grail_.Log();
+  EXPECT_EQ(child.Out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, UnattendedRunUpdating, ::testing::Bool(),
+                         [](const auto& info) {
+                           return info.param ? "UpdateAlways" : "AsRequired";
+                         });
 
 TEST_F(UnattendedRun, PreviewAsTextInAnyCaseChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(Prepare());

@@ -36,6 +36,7 @@ class FakeHost : public fmkeep::TGrailPort, public fmkeep::TUserPort {
   // ---- TGrailPort ----
   fmkeep::TGrailReply GrailRequest(std::string_view item) override {
     requests.emplace_back(item);
+    calls.push_back("request " + std::string(item));
     fmkeep::TGrailReply reply;
     const auto it = replies.find(std::string(item));
     if (it == replies.end())
@@ -44,6 +45,12 @@ class FakeHost : public fmkeep::TGrailPort, public fmkeep::TUserPort {
       reply.Data = it->second;
     return reply;
   }
+  // Logged only: the table answers every request as it comes.
+  void GrailRequestAhead(const std::vector<std::string>& items) override {
+    ahead.push_back(items);
+    calls.push_back("ahead " + std::to_string(items.size()));
+  }
+  void GrailDropAhead() override { calls.push_back("drop"); }
   fmkeep::TGrailResult GrailPoke(std::string_view, std::string_view) override {
     ADD_FAILURE() << "the model pokes nothing";
     return {fmkeep::TGrailFailure::kRefused};
@@ -97,6 +104,10 @@ class FakeHost : public fmkeep::TGrailPort, public fmkeep::TUserPort {
 
   std::map<std::string, std::string> replies;
   std::vector<std::string> requests;
+  // The requests, asks ahead and drops, in order ("request ITEM", "ahead N", "drop"), and the
+  // items of each ask ahead.
+  std::vector<std::string> calls;
+  std::vector<std::vector<std::string>> ahead;
   std::vector<unsigned> beeps;
   std::vector<Box> boxes;
   std::vector<Progress> progress;

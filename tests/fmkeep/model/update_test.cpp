@@ -512,4 +512,37 @@ TEST_F(FmkeepModel, UpdateAlwaysLoadsEverythingUnderOneProgressDialog) {
   for (TConference& c : model.ConferenceList) EXPECT_TRUE(c.AllMessagesLoaded());
 }
 
+// Loading everything asks Grail for the message lists of up to 32 subjects at once, those not
+// loaded yet, and then takes them one by one in the same order; what is left ahead at the end
+// is dropped. A lone subject is simply asked.
+TEST_F(FmkeepModel, LoadEverythingAsksTheMessageListsAheadInTheOrderItTakesThem) {
+  std::vector<IdText> many;
+  for (std::uint32_t s = 100; s < 170; ++s) many.push_back({s, "t" + std::to_string(s)});
+  host.replies[kConferenceItem] = ConferenceReply({{1, "A"}, {2, "B"}});
+  host.replies[SubjectItem(1)] = SubjectReply(many);
+  host.replies[SubjectItem(2)] = SubjectReply({{200, "z"}});
+  for (std::uint32_t s = 100; s < 170; ++s) host.replies[MessageItem(s)] = MessageReply({{s, s}});
+  host.replies[MessageItem(200)] = MessageReply({{200, 200}});
+  model.UpdateDatabase();
+  ASSERT_EQ(model.ConferenceList.Find(1)->FindSubject(105)->MessageCount(), 1u);
+  host.calls.clear();
+  host.ahead.clear();
+
+  model.LoadEverything();
+  std::vector<std::vector<std::string>> batches(3);
+  for (std::uint32_t s = 100; s < 170; ++s)
+    if (s != 105) batches[(s - 100) / 32].push_back(MessageItem(s));
+  EXPECT_EQ(host.ahead, batches);
+  std::vector<std::string> want;
+  for (const std::vector<std::string>& batch : batches) {
+    want.push_back("ahead " + std::to_string(batch.size()));
+    for (const std::string& item : batch) want.push_back("request " + item);
+  }
+  want.push_back("request " + SubjectItem(2));
+  want.push_back("request " + MessageItem(200));
+  want.push_back("drop");
+  EXPECT_EQ(host.calls, want);
+  for (TConference& c : model.ConferenceList) EXPECT_TRUE(c.AllMessagesLoaded());
+}
+
 }  // namespace

@@ -7,7 +7,8 @@
 // <ms>; "size:<n>" answers n bytes; "conv" answers service|topic|network|share; "last" the
 // last poke or execute taken; "advise:<text>" answers "ok" and then sends <text> as a data
 // notice on item "adv"; "format" answers the format name; "count" the number of live
-// conversations; "refuse" is refused; "die" kills the server (SIGKILL) before it answers.
+// conversations; "asked" the number of requests taken so far, this one included; "refuse" is
+// refused; "die" kills the server (SIGKILL) before it answers.
 // Pokes: item "refuse" is refused, others are kept for "last".
 // Executes: "[refuse]" is refused; "[drop]" ends this conversation after the answer; "[quit]"
 // ends every conversation and the program; "[later:<ms>]" is accepted after <ms> (the
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   if (topics.empty()) topics.push_back("TOPIC");
 
   std::string last;
+  unsigned long asked = 0;
   DdeServer* server = nullptr;
   platform::dde::ServerHandlers h;
   h.connect = [&](const ConversationInfo& c) {
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
   h.request = [&](const ConversationInfo& c, const std::string& item,
                   const std::string& format) -> std::optional<std::string> {
     auto starts = [&](const char* p) { return item.rfind(p, 0) == 0; };
+    ++asked;
+    if (item == "asked") return std::to_string(asked);
     if (starts("echo:")) return item.substr(5);
     if (starts("sleep:")) {
       std::size_t colon = item.find(':', 6);
