@@ -12,13 +12,6 @@
 
 namespace fmkeep {
 
-namespace {
-
-// The most message lists LoadEverything asks Grail for at once.
-constexpr std::size_t kMessagesAhead = 32;
-
-}  // namespace
-
 TModel::TModel(TGrailPort& grail, TUserPort& user, TProgramState& program)
     : grail_(grail), user_(user), program_(program) {}
 
@@ -188,29 +181,16 @@ void TModel::LoadMessages(TSubject& subject, bool warn) {
 
 void TModel::LoadEverything() {
   const bool opened = user_.OpenProgress(true);
-  std::vector<std::string> ahead;
   for (TConference& conference : ConferenceList) {
     if (Stopped()) break;
     TSubjectList& subjects = conference.GetSubjects();
-    std::size_t covered = 0;  // subjects from this one on that the last ask ahead went over
-    for (auto it = subjects.begin(); it != subjects.end(); ++it) {
+    TMessagesAhead ahead(grail_, subjects);
+    for (TSubject& subject : subjects) {
       if (Stopped()) break;
-      if (covered == 0) {
-        // The next message lists are asked for at once: one wait for Grail's answers to
-        // them all, not one for each.
-        ahead.clear();
-        for (auto next = it; next != subjects.end() && covered < kMessagesAhead; ++next) {
-          ++covered;
-          if (!next->MessagesLoaded) ahead.push_back(grail_format::MessageListItem(next->Id));
-        }
-        if (ahead.size() > 1) grail_.GrailRequestAhead(ahead);
-      }
-      --covered;
-      it->MessageCount();
+      ahead.Before();
+      subject.MessageCount();
     }
   }
-  // Stopped: what was asked and not taken is not kept for later.
-  grail_.GrailDropAhead();
   if (opened) user_.CloseProgress();
   ListsChanged();
 }
@@ -245,6 +225,34 @@ bool TModel::ReconcileSettings() {
   ShowBox(MB_ICONEXCLAMATION,
           Text(modified ? TText::kConferencesModified : TText::kConferencesAdded, German()), true);
   return true;
+}
+
+TMessagesAhead::TMessagesAhead(TGrailPort& grail, const TSubjectList& subjects,
+                               std::function<bool(const TSubject&)> wanted)
+    : grail_(grail), next_(subjects.begin()), end_(subjects.end()), wanted_(std::move(wanted)) {}
+
+TMessagesAhead::~TMessagesAhead() {
+  // What was asked and not taken is not kept for later.
+  if (asked_) grail_.GrailDropAhead();
+}
+
+void TMessagesAhead::Before() {
+  if (next_ == end_) return;
+  if (covered_ == 0) {
+    items_.clear();
+    for (auto it = next_; it != end_ && items_.size() < kMessagesAhead; ++it) {
+      ++covered_;
+      if (!it->MessagesLoaded && (!wanted_ || wanted_(*it)))
+        items_.push_back(grail_format::MessageListItem(it->Id));
+    }
+    // One alone is asked when its turn comes, as always.
+    if (items_.size() > 1) {
+      grail_.GrailRequestAhead(items_);
+      asked_ = true;
+    }
+  }
+  --covered_;
+  ++next_;
 }
 
 }  // namespace fmkeep

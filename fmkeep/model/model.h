@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fmkeep/model/grail_port.h"
 #include "fmkeep/model/program_state.h"
@@ -137,6 +138,34 @@ class TModel : public TLoader {
   TProgramState& program_;
   bool failed_ = false;
   bool link_gone_ = false;
+};
+
+// Keeps Grail asked ahead for the message lists a loop over the subjects of a conference is
+// about to load, so that it waits once for up to kMessagesAhead of them instead of once for
+// each: Before() is called before each subject's turn, for every subject in the order of the
+// list from its first (also for those the loop then passes over), and asks, when what it asked
+// last is used up, for the next of those not loaded that WANTED picks (every one when empty).
+// What is still ahead when it goes is dropped (a loop that stopped).
+class TMessagesAhead {
+ public:
+  static constexpr std::size_t kMessagesAhead = 32;
+
+  TMessagesAhead(TGrailPort& grail, const TSubjectList& subjects,
+                 std::function<bool(const TSubject&)> wanted = {});
+  ~TMessagesAhead();
+  TMessagesAhead(const TMessagesAhead&) = delete;
+  TMessagesAhead& operator=(const TMessagesAhead&) = delete;
+
+  void Before();
+
+ private:
+  TGrailPort& grail_;
+  TSubjectList::iterator next_;  // the subject whose turn comes next
+  TSubjectList::iterator end_;
+  std::function<bool(const TSubject&)> wanted_;
+  std::size_t covered_ = 0;  // turns, from next_ on, that the last ask went over
+  bool asked_ = false;
+  std::vector<std::string> items_;
 };
 
 }  // namespace fmkeep

@@ -28,8 +28,11 @@ std::uint32_t CountOld(TRunHost& host) {
                              std::string(conference->DescriptionText()), "");
     const std::uint32_t cutoff = AgeCutoff(today, setting.MaxAgeDays);
     std::uint32_t young = 0;  // what the day limit leaves, for the limit of messages kept
-    for (TSubject& subject : conference->GetSubjects()) {
+    TSubjectList& subjects = conference->GetSubjects();
+    TMessagesAhead ahead(host.Grail(), subjects);
+    for (TSubject& subject : subjects) {
       if (RunStopped(host)) break;
+      ahead.Before();
       for (const TMessage& message : subject.GetMessages())
         ++(IsOld(message.Sent, cutoff) ? total : young);
     }

@@ -89,8 +89,12 @@ std::uint32_t CountPackable(TRunHost& host) {
     host.User().ShowProgress(Pick(host, TText::kSearchingEqualSubjects), description, "");
     if (!conference->HasSameTitleSubject()) continue;
     host.User().ShowProgress(Pick(host, TText::kPackingSubjects), description, "");
-    for (TSubject& subject : conference->GetSubjects()) {
+    TSubjectList& subjects = conference->GetSubjects();
+    TMessagesAhead ahead(host.Grail(), subjects,
+                         [](const TSubject& s) { return s.SameTitleId != kNoId; });
+    for (TSubject& subject : subjects) {
       if (RunStopped(host)) break;
+      ahead.Before();
       if (subject.SameTitleId == kNoId) continue;
       subject.GetMessages();
       ++count;

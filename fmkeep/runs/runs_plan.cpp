@@ -55,8 +55,11 @@ TPlan MakeRunPlan(TRunHost& host, TPlanRuns runs) {
     TConference* conference = host.ConferenceList().Find(setting.ConferenceId);
     if (!conference) continue;
     host.User().ShowProgress(title, std::string(conference->DescriptionText()), "");
-    for (TSubject& subject : conference->GetSubjects()) {
+    TSubjectList& subjects = conference->GetSubjects();
+    TMessagesAhead ahead(host.Grail(), subjects);
+    for (TSubject& subject : subjects) {
       if (RunStopped(host)) break;
+      ahead.Before();
       subject.GetMessages();
     }
   }

@@ -514,7 +514,7 @@ TEST_F(FmkeepModel, UpdateAlwaysLoadsEverythingUnderOneProgressDialog) {
 
 // Loading everything asks Grail for the message lists of up to 32 subjects at once, those not
 // loaded yet, and then takes them one by one in the same order; what is left ahead at the end
-// is dropped. A lone subject is simply asked.
+// of a conference is dropped. A lone subject is simply asked.
 TEST_F(FmkeepModel, LoadEverythingAsksTheMessageListsAheadInTheOrderItTakesThem) {
   std::vector<IdText> many;
   for (std::uint32_t s = 100; s < 170; ++s) many.push_back({s, "t" + std::to_string(s)});
@@ -529,18 +529,22 @@ TEST_F(FmkeepModel, LoadEverythingAsksTheMessageListsAheadInTheOrderItTakesThem)
   host.ahead.clear();
 
   model.LoadEverything();
-  std::vector<std::vector<std::string>> batches(3);
-  for (std::uint32_t s = 100; s < 170; ++s)
-    if (s != 105) batches[(s - 100) / 32].push_back(MessageItem(s));
+  std::vector<std::vector<std::string>> batches;
+  for (std::uint32_t s = 100; s < 170; ++s) {
+    if (s == 105) continue;
+    if (batches.empty() || batches.back().size() == 32) batches.emplace_back();
+    batches.back().push_back(MessageItem(s));
+  }
+  ASSERT_EQ(batches.size(), 3u);
   EXPECT_EQ(host.ahead, batches);
   std::vector<std::string> want;
   for (const std::vector<std::string>& batch : batches) {
     want.push_back("ahead " + std::to_string(batch.size()));
     for (const std::string& item : batch) want.push_back("request " + item);
   }
+  want.push_back("drop");
   want.push_back("request " + SubjectItem(2));
   want.push_back("request " + MessageItem(200));
-  want.push_back("drop");
   EXPECT_EQ(host.calls, want);
   for (TConference& c : model.ConferenceList) EXPECT_TRUE(c.AllMessagesLoaded());
 }
