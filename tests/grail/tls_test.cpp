@@ -481,6 +481,26 @@ TEST_F(TlsTest, OptionalTakesPlainAndTlsClientsOnOnePort) {
   EXPECT_TRUE(secured.Request(SubjectItem()));
 }
 
+// Requests asked ahead over TLS, more than one read of the server's takes: answered in turn,
+// each as when asked alone.
+TEST_F(TlsTest, RequestsAskedAheadOverTlsComeInTurn) {
+  const std::string fp = TlsInit();
+  StartTlsServer();
+  Set("NetDDE.Trust", "127.0.0.1", fp);
+  GrailClient client;
+  ASSERT_TRUE(ConnectNetwork(client)) << dde::LastTlsRefusal().text << server_.Log();
+  const std::vector<std::string> kinds = {SubjectItem(), "conference id,description",
+                                          "settings screendir"};
+  std::vector<std::optional<std::string>> alone;
+  for (const std::string& item : kinds) alone.push_back(client.Request(item));
+  ASSERT_TRUE(alone[0] && alone[1]) << server_.Log();
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < 600; ++i) items.push_back(kinds[i % kinds.size()]);
+  ASSERT_EQ(client.RequestAhead(items), items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    ASSERT_EQ(client.Request(items[i]), alone[i % kinds.size()]) << i << server_.Log();
+}
+
 // Handshakes that stall count against the caps, cost the server nothing meanwhile (a good
 // client is served at once), and are closed after the handshake's time-out; a broken one is
 // closed at once; the server lives on.
