@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <gmime/gmime.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -15,15 +18,13 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <map>
+#include <filesystem>
+#include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -376,6 +377,10 @@ struct MessageParser {
 
 // Parses one message (headers and body, without the separator line). On failure returns
 // none and says why.
+// Why ParseMail gives up on a message: it says one of these.
+constexpr const char* kBrokenReasons[] = {"empty message", "no header",
+                                          "the header cannot be parsed"};
+
 std::optional<Mail> ParseMail(std::string_view raw, MessageParser& parsing, const char** reason) {
   // The empty line that separates a message from the next separator is the archive's.
   if (raw.ends_with("\r\n\r\n"))
@@ -383,11 +388,11 @@ std::optional<Mail> ParseMail(std::string_view raw, MessageParser& parsing, cons
   else if (raw.ends_with("\n\n"))
     raw.remove_suffix(1);
   if (raw.find_first_not_of("\r\n") == std::string_view::npos) {
-    *reason = "empty message";
+    *reason = kBrokenReasons[0];
     return std::nullopt;
   }
   if (raw.starts_with('\n') || raw.starts_with("\r\n")) {
-    *reason = "no header";
+    *reason = kBrokenReasons[1];
     return std::nullopt;
   }
   GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
@@ -396,7 +401,7 @@ std::optional<Mail> ParseMail(std::string_view raw, MessageParser& parsing, cons
   g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
   GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser, parsing.options));
   if (!message) {
-    *reason = "the header cannot be parsed";
+    *reason = kBrokenReasons[2];
     return std::nullopt;
   }
   Mail mail;
@@ -421,11 +426,138 @@ struct Parsed {
   const char* reason = "";
 };
 
-// Parses the archive's messages on threads of their own and hands them over in archive order,
-// in batches, so that parsing (GMime, the conversions: most of an import's work) runs on
+// What a parsing process sends the storing one of each batch: the number of its messages,
+// then each as a byte that says whether it parsed (else the index of its reason in
+// kBrokenReasons), its texts each after its length, and its date when it has one.
+class MailWriter {
+ public:
+  explicit MailWriter(int fd) : fd_(fd) {}
+  void Count(uint32_t n) { U32(n); }
+  void Add(const std::optional<Mail>& mail, const char* reason) {
+    if (!mail) {
+      uint8_t index = 0;
+      while (index + 1u < std::size(kBrokenReasons) &&
+             std::strcmp(kBrokenReasons[index], reason) != 0)
+        ++index;
+      Byte(static_cast<uint8_t>(0x80 | index));
+      return;
+    }
+    Byte(mail->sent ? 1 : 0);
+    if (mail->sent) U32(*mail->sent);
+    for (const std::string* text :
+         {&mail->title, &mail->author, &mail->recipient, &mail->body, &mail->origin}) {
+      U32(static_cast<uint32_t>(text->size()));
+      Bytes(text->data(), text->size());
+    }
+  }
+  // False when the storing process is gone (or the pipe broke).
+  [[nodiscard]] bool Flush() {
+    for (size_t done = 0; done < out_.size();) {
+      const ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    out_.clear();
+    return true;
+  }
+  [[nodiscard]] bool FlushWhenFull() { return out_.size() < kFullBuffer || Flush(); }
+
+ private:
+  static constexpr size_t kFullBuffer = 64u << 10;
+  void Byte(uint8_t b) { out_.push_back(static_cast<char>(b)); }
+  void U32(uint32_t v) {
+    char b[4];
+    std::memcpy(b, &v, 4);
+    Bytes(b, 4);
+  }
+  void Bytes(const char* p, size_t n) { out_.append(p, n); }
+  int fd_;
+  std::string out_;
+};
+
+// The storing process's side of one parsing process's pipe.
+class MailReader {
+ public:
+  explicit MailReader(int fd) : fd_(fd) {}
+  // The batch's messages into BATCH (split here as there), which must be as many. False on
+  // anything else: a short read, a worker that died, bytes that make no sense.
+  [[nodiscard]] bool Read(std::vector<Parsed>* batch) {
+    uint32_t count = 0;
+    if (!U32(&count) || count != batch->size()) return false;
+    for (Parsed& p : *batch) {
+      uint8_t head = 0;
+      if (!Bytes(&head, 1)) return false;
+      if (head & 0x80) {
+        const size_t index = head & 0x7F;
+        if (index >= std::size(kBrokenReasons)) return false;
+        p.mail.reset();
+        p.reason = kBrokenReasons[index];
+        continue;
+      }
+      Mail& mail = p.mail.emplace();
+      if (head > 1) return false;
+      if (head == 1) {
+        uint32_t sent = 0;
+        if (!U32(&sent)) return false;
+        mail.sent = sent;
+      }
+      for (std::string* text :
+           {&mail.title, &mail.author, &mail.recipient, &mail.body, &mail.origin}) {
+        uint32_t size = 0;
+        // No text of a message is longer than the message.
+        if (!U32(&size) || size > p.raw.size() + 256) return false;
+        text->resize(size);
+        if (!Bytes(text->data(), size)) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool U32(uint32_t* v) {
+    char b[4];
+    if (!Bytes(b, 4)) return false;
+    std::memcpy(v, b, 4);
+    return true;
+  }
+  bool Bytes(void* to, size_t n) {
+    char* out = static_cast<char*>(to);
+    while (n > 0) {
+      if (at_ == end_) {
+        const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at_ = 0;
+        end_ = static_cast<size_t>(got);
+      }
+      const size_t take = std::min(n, end_ - at_);
+      std::memcpy(out, buffer_.data() + at_, take);
+      at_ += take;
+      out += take;
+      n -= take;
+    }
+    return true;
+  }
+  int fd_;
+  std::vector<char> buffer_ = std::vector<char>(64u << 10);
+  size_t at_ = 0, end_ = 0;
+};
+
+// Whether this process runs one thread alone: a fork copies only the thread that calls it, so
+// a lock another thread holds would stay held in the copy.
+bool SingleThreaded() {
+  std::error_code ec;
+  auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+  if (ec) return false;
+  return std::distance(it, std::filesystem::directory_iterator()) == 1;
+}
+
+// Parses the archive's messages in processes of their own and hands them over in archive
+// order, in batches, so that parsing (GMime, the conversions: most of an import's work) runs on
 // several processors and beside the storing (SQLite). Messages are parsed each on its own, so
-// none depends on another; the splitting into messages is one pass, under the lock. With a
-// single processor there are no threads: Next() splits and parses each batch itself.
+// none depends on another. With a single processor, or where no process can be made, Next()
+// splits and parses each batch itself.
 class ParseAhead {
  public:
   explicit ParseAhead(MboxSplitter& splitter) : splitter_(splitter) {
@@ -433,72 +565,129 @@ class ParseAhead {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
-    // On a single processor threads could only take turns with the storing: the parse then
-    // runs on the storing thread, batch by batch, without hand-overs.
+    // On a single processor they could only take turns with the storing. Otherwise as many
+    // as the processors (the storing process parses nothing meanwhile), and no more than give
+    // each a few batches: a short archive is parsed here before they would have started.
     if (cores < 2) return;
-    // One fewer than the processors: the storing thread parses too while it would wait.
-    const unsigned workers = std::clamp(static_cast<unsigned>(cores) - 1, 1u, kMostWorkers);
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+    const size_t most = std::min(static_cast<size_t>(cores), kMostProcesses);
+    MboxSplitter counting = splitter;
+    MboxSplitter::Entry entry;
+    size_t messages = 0;
+    while (messages < most * kBatchesEach * kBatch && counting.Next(&entry)) ++messages;
+    const size_t count = std::min(most, messages / (kBatchesEach * kBatch));
+    if (count >= 2) StartProcesses(static_cast<unsigned>(count));
   }
-  ~ParseAhead() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    room_.notify_all();
-    for (std::thread& t : workers_) t.join();
-  }
+  ~ParseAhead() { StopProcesses(); }
   ParseAhead(const ParseAhead&) = delete;
   ParseAhead& operator=(const ParseAhead&) = delete;
 
   // The next batch, in archive order; false after the last.
   bool Next(std::vector<Parsed>* batch) {
-    if (workers_.empty()) {
-      batch->clear();
-      if (!Split(batch)) return false;
-      Parse(batch);
-      return true;
+    batch->clear();
+    if (!Split(batch)) return false;
+    if (!processes_.empty()) {
+      Process& from = processes_[next_out_++ % processes_.size()];
+      if (from.reader.Read(batch)) return true;
+      // A process that died or said something else is trusted no further, nor are the
+      // batches after it: from here on they are parsed here.
+      StopProcesses();
     }
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      auto it = parsed_.find(next_out_);
-      if (it != parsed_.end()) {
-        *batch = std::move(it->second);
-        parsed_.erase(it);
-        ++next_out_;
-        room_.notify_all();
-        return true;
-      }
-      if (Finished()) return false;
-      if (stop_ || split_all_ || next_in_ - next_out_ >= kAhead) {
-        ready_.wait(lock);
-        continue;
-      }
-      // Rather than wait for the threads, parse the next batch here.
-      std::vector<Parsed> own;
-      if (!Split(&own)) {
-        split_all_ = true;
-        room_.notify_all();
-        continue;
-      }
-      const size_t number = next_in_++;
-      lock.unlock();
-      Parse(&own);
-      lock.lock();
-      parsed_.emplace(number, std::move(own));
-    }
+    Parse(batch);
+    return true;
   }
 
  private:
-  // Messages per batch, batches under way at most (the memory it holds), parsing threads.
+  // Messages per batch, parsing processes, the batches a process is started for at least.
   static constexpr size_t kBatch = 64;
-  static constexpr size_t kAhead = 16;
-  static constexpr unsigned kMostWorkers = 3;
+  static constexpr size_t kMostProcesses = 6;
+  static constexpr size_t kBatchesEach = 2;
 
-  bool Finished() const { return split_all_ && next_out_ == next_in_; }
+  // A parsing process: the archive split as here, every COUNT-th batch from the INDEX-th
+  // parsed, in order, into its pipe.
+  struct Process {
+    pid_t pid = -1;
+    int fd = -1;
+    MailReader reader{-1};
+  };
 
-  // The next messages of the archive into BATCH; false when none is left. Under the lock
-  // when threads parse.
+  // GLib's and GMime's objects take locks that the threads of one process share (the type
+  // system's, the property notifications', the slices'), so that a second parsing thread cost
+  // more than it gave; processes share none. Only from a process of one thread (a fork copies
+  // the caller alone, and a lock held by another would stay held in the copy), before any
+  // batch was split. The copies of the storing process's base connection are never used: a
+  // worker ends with _exit, and the base's locks are not inherited.
+  bool StartProcesses(unsigned count) {
+    if (count < 2 || !SingleThreaded()) return false;
+    const pid_t parent = ::getpid();
+    std::fflush(nullptr);  // nothing buffered is written twice
+    for (unsigned index = 0; index < count; ++index) {
+      int fds[2];
+      if (::pipe2(fds, O_CLOEXEC) != 0) break;
+      // Room for a few hundred messages ahead.
+      (void)::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+      const pid_t pid = ::fork();
+      if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        break;
+      }
+      if (pid == 0) {
+        ::close(fds[0]);
+        for (const Process& p : processes_) ::close(p.fd);
+        // Gone with the storing process, however it ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::_exit(ParseInProcess(splitter_, index, count, fds[1]) ? 0 : 1);
+      }
+      ::close(fds[1]);
+      Process& p = processes_.emplace_back();
+      p.pid = pid;
+      p.fd = fds[0];
+      p.reader = MailReader(fds[0]);
+    }
+    if (processes_.size() < 2) {
+      StopProcesses();
+      return false;
+    }
+    return true;
+  }
+
+  // In a parsing process: the work of StartProcesses; false when the pipe broke.
+  static bool ParseInProcess(MboxSplitter splitter, unsigned index, unsigned count, int fd) {
+    MessageParser parsing;
+    MailWriter out(fd);
+    MboxSplitter::Entry entry;
+    for (size_t number = 0;; ++number) {
+      std::vector<std::string_view> batch;
+      while (batch.size() < kBatch && splitter.Next(&entry)) batch.push_back(entry.message);
+      if (batch.empty()) break;
+      if (number % count != index) continue;
+      out.Count(static_cast<uint32_t>(batch.size()));
+      for (std::string_view raw : batch) {
+        const char* reason = "";
+        const std::optional<Mail> mail = ParseMail(raw, parsing, &reason);
+        out.Add(mail, reason);
+        if (!out.FlushWhenFull()) return false;
+      }
+    }
+    return out.Flush();
+  }
+
+  // Ends the parsing processes (what they still parse is not wanted) and reaps them.
+  void StopProcesses() {
+    for (Process& p : processes_) {
+      ::close(p.fd);
+      ::kill(p.pid, SIGKILL);
+    }
+    for (Process& p : processes_) {
+      while (::waitpid(p.pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    processes_.clear();
+  }
+
+  // The next messages of the archive into BATCH; false when none is left.
   bool Split(std::vector<Parsed>* batch) {
     MboxSplitter::Entry entry;
     while (batch->size() < kBatch && splitter_.Next(&entry)) {
@@ -514,41 +703,11 @@ class ParseAhead {
     for (Parsed& p : *batch) p.mail = ParseMail(p.raw, parsing_, &p.reason);
   }
 
-  void Work() {
-    MessageParser parsing;
-    for (;;) {
-      std::vector<Parsed> batch;
-      size_t number = 0;
-      {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return stop_ || split_all_ || next_in_ - next_out_ < kAhead; });
-        if (stop_ || split_all_) return;
-        if (!Split(&batch)) {
-          split_all_ = true;
-          ready_.notify_all();
-          room_.notify_all();
-          return;
-        }
-        number = next_in_++;
-      }
-      for (Parsed& p : batch) p.mail = ParseMail(p.raw, parsing, &p.reason);
-      std::lock_guard lock(mutex_);
-      parsed_.emplace(number, std::move(batch));
-      ready_.notify_all();
-    }
-  }
-
   MboxSplitter& splitter_;
-  MessageParser parsing_;  // the storing thread's
-  std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable ready_, room_;
-  std::map<size_t, std::vector<Parsed>> parsed_;  // by batch number, until handed over
+  MessageParser parsing_;  // the storing process's
+  std::vector<Process> processes_;
   size_t ordinal_ = 0;
-  size_t next_in_ = 0;   // the next batch number to split off
-  size_t next_out_ = 0;  // the next batch number to hand over
-  bool split_all_ = false;
-  bool stop_ = false;
+  size_t next_out_ = 0;  // the number of the next batch to hand over
 };
 
 }  // namespace

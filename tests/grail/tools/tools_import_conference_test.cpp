@@ -191,6 +191,7 @@ TEST_F(ImportConferenceTest, AKilledImportLeavesTheBaseAsItWas) {
                                  ": 2000 messages, ", &output);
     ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
     ASSERT_TRUE(killed) << output;
+    EXPECT_FALSE(grailtest::AnyProcessWith(file, 2000)) << "a parsing process outlived it";
     EXPECT_EQ(Dump(), dump);
     const GrailRun check = RunGrail({"check", "--db", Path(db_)});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -199,6 +200,50 @@ TEST_F(ImportConferenceTest, AKilledImportLeavesTheBaseAsItWas) {
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("6000 messages imported, 0 skipped as duplicates"), std::string::npos)
       << again.out;
+}
+
+// One of the processes an import parses in (with several processors) killed half-way: the
+// import parses the rest itself and ends as it would have, the same base and origins as an
+// import on one processor; broken messages among them are reported alike.
+TEST_F(ImportConferenceTest, AParsingProcessKilledHalfWayCostsNothing) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor: the import parses in itself";
+  std::string big;
+  for (int i = 0; i < 8000; ++i) {
+    if (i % 1500 == 7) big += "From b@example.org Mon Jan  1 00:00:00 2001\nno header here\n\n";
+    big += Mail("Big " + std::to_string(i % 50), std::to_string(i % 7000) + "@big",
+                std::string(300, static_cast<char>('a' + i % 26)));
+  }
+  const std::string file = Write("big.mbox", big).string();
+  const std::filesystem::path one_db = home_.path() / "one.db";
+  cpu_set_t first;
+  CPU_ZERO(&first);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+  CPU_SET(cpu, &first);
+  // The program started from this thread inherits its processors.
+  ASSERT_EQ(::sched_setaffinity(0, sizeof first, &first), 0);
+  const GrailRun one = RunGrail({"import-mbox", "--db", Path(one_db), Path(file)});
+  ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  ASSERT_EQ(one.status, 0) << one.err;
+
+  std::string output;
+  const int status = grailtest::GrailChildKilledAt({"import-mbox", "--db", db_.string(), file},
+                                                   ": 2000 messages, ", &output);
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("7000 messages imported, 1000 skipped as duplicates, 6 broken"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(one.out.find("7000 messages imported, 1000 skipped as duplicates, 6 broken"),
+            std::string::npos)
+      << one.out;
+  EXPECT_NE(output.find("message 1509 (line "), std::string::npos) << output;
+  EXPECT_EQ(Dump(),
+            QJsonDocument(DumpConferences(one_db)).toJson(QJsonDocument::Compact).toStdString());
+  const char* kOrigins = "SELECT message_id, conference_id, origin FROM message_origin";
+  EXPECT_EQ(zeltest::SqlFile(db_).Query(kOrigins), zeltest::SqlFile(one_db).Query(kOrigins));
 }
 
 // A base made by the grail before origins were kept, holding an import of January: the first

@@ -313,10 +313,10 @@ TEST_F(ImportTest, AuthorRecipientAndBodyAreKept) {
   sqlite3_close(db);
 }
 
-// An import allowed one processor parses on its storing thread; with more, on threads of its
-// own. Either way the base, the origins kept, the counts and the reports of broken messages
-// (with their lines) are the same: over batches of messages, duplicates within and across
-// them, broken messages among them.
+// An import allowed one processor parses in its storing process; with more, in processes of
+// its own (the archive is long enough for two). Either way the base, the origins kept, the
+// counts and the reports of broken messages (with their lines) are the same: over batches of
+// messages, duplicates within and across them, broken messages among them.
 TEST_F(ImportTest, OnOneProcessorTheSameImport) {
   std::string mbox = "junk\n";
   for (int i = 0; i < 300; ++i) {
