@@ -20,21 +20,28 @@
 
 namespace grailtest {
 
-// Runs grail with ARGS on a terminal and kills it once its output holds MARK. False when it
-// ended (or went quiet for a minute) before that. OUTPUT gets what it wrote.
-inline bool GrailKilledAt(const std::vector<std::string>& args, const std::string& mark,
-                          std::string* output) {
+// Starts grail with ARGS on a new pseudo-terminal, whose master end goes to *MASTER. Its pid,
+// or -1.
+inline pid_t GrailOnTerminal(const std::vector<std::string>& args, int* master) {
   const std::string program = zeltest::GrailProgram().string();
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) return false;
+  const pid_t pid = forkpty(master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Runs grail with ARGS on a terminal and kills it once its output holds MARK. False when it
+// ended (or went quiet for a minute) before that. OUTPUT gets what it wrote.
+inline bool GrailKilledAt(const std::vector<std::string>& args, const std::string& mark,
+                          std::string* output) {
+  int master = -1;
+  const pid_t pid = GrailOnTerminal(args, &master);
+  if (pid < 0) return false;
   bool killed = false;
   char buffer[4096];
   while (!killed) {
@@ -90,17 +97,9 @@ inline bool AnyProcessWith(const std::string& text, int ms) {
 // OUTPUT gets what it wrote.
 inline int GrailChildKilledAt(const std::vector<std::string>& args, const std::string& mark,
                               std::string* output) {
-  const std::string program = zeltest::GrailProgram().string();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  const pid_t pid = GrailOnTerminal(args, &master);
   if (pid < 0) return -1;
-  if (pid == 0) {
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
   bool killed = false, quiet = false;
   char buffer[4096];
   for (;;) {
