@@ -360,8 +360,8 @@ std::string StoredKey(std::string_view title, uint32_t sent, std::string_view au
   return Sha256(all + std::to_string(sent));
 }
 
-// What a parsing thread keeps from message to message: the options, and one parser, set to
-// each message's bytes in turn (a new parser for every message costs its buffers).
+// What a parse keeps from message to message: the options, and one parser, set to each
+// message's bytes in turn (a new parser for every message costs its buffers).
 struct MessageParser {
   MessageParser() : options(g_mime_parser_options_new()), parser(g_mime_parser_new()) {
     // Undeclared 8-bit headers: UTF-8 when they are, else the page our texts live in.
@@ -375,12 +375,12 @@ struct MessageParser {
   GPtr<GMimeParser> parser;
 };
 
-// Parses one message (headers and body, without the separator line). On failure returns
-// none and says why.
 // Why ParseMail gives up on a message: it says one of these.
 constexpr const char* kBrokenReasons[] = {"empty message", "no header",
                                           "the header cannot be parsed"};
 
+// Parses one message (headers and body, without the separator line). On failure returns
+// none and says why.
 std::optional<Mail> ParseMail(std::string_view raw, MessageParser& parsing, const char** reason) {
   // The empty line that separates a message from the next separator is the archive's.
   if (raw.ends_with("\r\n\r\n"))
@@ -435,10 +435,8 @@ class MailWriter {
   void Count(uint32_t n) { U32(n); }
   void Add(const std::optional<Mail>& mail, const char* reason) {
     if (!mail) {
-      uint8_t index = 0;
-      while (index + 1u < std::size(kBrokenReasons) &&
-             std::strcmp(kBrokenReasons[index], reason) != 0)
-        ++index;
+      const auto index = std::find(std::begin(kBrokenReasons), std::end(kBrokenReasons), reason) -
+                         std::begin(kBrokenReasons);
       Byte(static_cast<uint8_t>(0x80 | index));
       return;
     }
@@ -480,6 +478,7 @@ class MailWriter {
 class MailReader {
  public:
   explicit MailReader(int fd) : fd_(fd) {}
+  int fd() const { return fd_; }
   // The batch's messages into BATCH (split here as there), which must be as many. False on
   // anything else: a short read, a worker that died, bytes that make no sense.
   [[nodiscard]] bool Read(std::vector<Parsed>* batch) {
@@ -583,8 +582,7 @@ class ParseAhead {
 
   // The next batch, in archive order; false after the last.
   bool Next(std::vector<Parsed>* batch) {
-    batch->clear();
-    if (!Split(batch)) return false;
+    if (!Split(splitter_, &ordinal_, batch)) return false;
     if (!processes_.empty()) {
       Process& from = processes_[next_out_++ % processes_.size()];
       if (from.reader.Read(batch)) return true;
@@ -606,8 +604,7 @@ class ParseAhead {
   // parsed, in order, into its pipe.
   struct Process {
     pid_t pid = -1;
-    int fd = -1;
-    MailReader reader{-1};
+    MailReader reader{-1};  // on the pipe's end, which it owns here
   };
 
   // GLib's and GMime's objects take locks that the threads of one process share (the type
@@ -633,7 +630,7 @@ class ParseAhead {
       }
       if (pid == 0) {
         ::close(fds[0]);
-        for (const Process& p : processes_) ::close(p.fd);
+        for (const Process& p : processes_) ::close(p.reader.fd());
         // Gone with the storing process, however it ends.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(1);
@@ -641,10 +638,7 @@ class ParseAhead {
         ::_exit(ParseInProcess(splitter_, index, count, fds[1]) ? 0 : 1);
       }
       ::close(fds[1]);
-      Process& p = processes_.emplace_back();
-      p.pid = pid;
-      p.fd = fds[0];
-      p.reader = MailReader(fds[0]);
+      processes_.push_back({pid, MailReader(fds[0])});
     }
     if (processes_.size() < 2) {
       StopProcesses();
@@ -657,16 +651,14 @@ class ParseAhead {
   static bool ParseInProcess(MboxSplitter splitter, unsigned index, unsigned count, int fd) {
     MessageParser parsing;
     MailWriter out(fd);
-    MboxSplitter::Entry entry;
-    for (size_t number = 0;; ++number) {
-      std::vector<std::string_view> batch;
-      while (batch.size() < kBatch && splitter.Next(&entry)) batch.push_back(entry.message);
-      if (batch.empty()) break;
+    size_t ordinal = 0;
+    std::vector<Parsed> batch;
+    for (size_t number = 0; Split(splitter, &ordinal, &batch); ++number) {
       if (number % count != index) continue;
       out.Count(static_cast<uint32_t>(batch.size()));
-      for (std::string_view raw : batch) {
+      for (const Parsed& p : batch) {
         const char* reason = "";
-        const std::optional<Mail> mail = ParseMail(raw, parsing, &reason);
+        const std::optional<Mail> mail = ParseMail(p.raw, parsing, &reason);
         out.Add(mail, reason);
         if (!out.FlushWhenFull()) return false;
       }
@@ -677,7 +669,7 @@ class ParseAhead {
   // Ends the parsing processes (what they still parse is not wanted) and reaps them.
   void StopProcesses() {
     for (Process& p : processes_) {
-      ::close(p.fd);
+      ::close(p.reader.fd());
       ::kill(p.pid, SIGKILL);
     }
     for (Process& p : processes_) {
@@ -687,12 +679,15 @@ class ParseAhead {
     processes_.clear();
   }
 
-  // The next messages of the archive into BATCH; false when none is left.
-  bool Split(std::vector<Parsed>* batch) {
+  // The next batch of the archive that SPLITTER splits into BATCH, numbered on from *ORDINAL;
+  // false when none is left. The one way of cutting batches, here and in the parsing
+  // processes, so that both count them alike.
+  static bool Split(MboxSplitter& splitter, size_t* ordinal, std::vector<Parsed>* batch) {
+    batch->clear();
     MboxSplitter::Entry entry;
-    while (batch->size() < kBatch && splitter_.Next(&entry)) {
+    while (batch->size() < kBatch && splitter.Next(&entry)) {
       Parsed& p = batch->emplace_back();
-      p.ordinal = ++ordinal_;
+      p.ordinal = ++*ordinal;
       p.from_line = entry.from_line;
       p.raw = entry.message;
     }

@@ -71,6 +71,11 @@ std::optional<Item> ParseItem(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<Item> ParseRequest(std::string_view text, std::string_view format) {
+  if (!EqualNoCase(format, fmt::kFormatName)) return std::nullopt;
+  return ParseItem(text);
+}
+
 std::optional<PokeKind> ParsePokeItem(std::string_view text) {
   if (EqualNoCase(text, fmt::kSubjectPokeItem)) return PokeKind::kSubject;
   if (EqualNoCase(text, fmt::kMessagePokeItem)) return PokeKind::kMessage;

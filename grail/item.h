@@ -38,6 +38,8 @@ struct Item {
 };
 
 [[nodiscard]] std::optional<Item> ParseItem(std::string_view text);
+// The item of a request in FORMAT: none unless FORMAT is Grail's (in any case).
+[[nodiscard]] std::optional<Item> ParseRequest(std::string_view text, std::string_view format);
 
 // Poke items: "subject" (a subject "all" record) and "message" (a message "all" record).
 enum class PokeKind { kSubject, kMessage };

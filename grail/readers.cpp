@@ -223,8 +223,7 @@ void ReaderPool::Run(Worker& w) {
       if (it == w.lent.end()) continue;  // ended earlier in this round
       Lent& lent = it->second;
       const bool on = lent.lease->Serve([&](const std::string& item, const std::string& format) {
-        std::optional<Item> parsed;
-        if (platform::dde::SameName(format, kGrailFormat)) parsed = ParseItem(item);
+        const std::optional<Item> parsed = ParseRequest(item, format);
         if (!parsed) return std::optional<std::string>();
         return Answer(w, lent.admission, *parsed);
       });

@@ -33,9 +33,6 @@ class Lease;
 
 namespace grail {
 
-// The clipboard format of grail's requests and answers.
-inline constexpr const char* kGrailFormat = "Grail";
-
 // What a conversation sent of the password: admitted under the stored hash it was checked
 // against.
 struct Admission {

@@ -35,6 +35,7 @@
 #include "platform/dde/dde_tls.h"
 #include "platform/home/platform_home.h"
 #include "platform/log/journal_line.h"
+#include "protocol/grail/items.h"
 
 namespace grail {
 
@@ -46,7 +47,6 @@ using platform::dde::ConvId;
 constexpr const char* kService = "GRAIL";
 constexpr const char* kTopic = "GRAIL";
 constexpr const char* kShare = "GRAIL$";
-constexpr const char* kFormat = kGrailFormat;
 
 using platform::log::Priority;
 
@@ -360,8 +360,7 @@ class GrailServer {
   // for the answer, so what it sent of the password is the same until then.
   void OnRequest(const ConversationInfo& c, const std::string& item, const std::string& format,
                  const platform::dde::ServerHandlers::RequestReply& reply) {
-    std::optional<Item> parsed;
-    if (platform::dde::SameName(format, kFormat)) parsed = ParseItem(item);
+    const std::optional<Item> parsed = ParseRequest(item, format);
     if (!parsed) return reply(std::nullopt);
     if (readers_ && !AsksAlone(c.id)) {
       // The reader keeps the conversation for its next requests too, reading its socket
@@ -396,7 +395,7 @@ class GrailServer {
 
   bool OnPoke(const ConversationInfo& c, const std::string& item, const std::string& format,
               const std::string& data) {
-    if (!platform::dde::SameName(format, kFormat)) return false;
+    if (!platform::dde::SameName(format, grail_format::kFormatName)) return false;
     std::optional<PokeKind> kind = ParsePokeItem(item);
     if (!kind || !AdmittedToChange(c.id)) return false;
     Change result = FinishChange(ApplyPoke(*store_, *kind, data, RunOf(c.id)));

@@ -22,7 +22,6 @@ namespace {
 
 constexpr char kLocalName[] = "GRAIL";
 constexpr char kNetworkTopic[] = "GRAIL$";
-constexpr char kFormatName[] = "Grail";
 
 // The bytes of a data handle; none when there is no handle or no memory for the copy.
 std::optional<std::string> CopyData(HDDEDATA data) {
@@ -74,7 +73,7 @@ bool GrailLink::ConnectGrail(const std::string& server, std::string& password) {
     return false;
   }
 
-  format_ = RegisterClipboardFormat(kFormatName);
+  format_ = RegisterClipboardFormat(grail_format::kFormatName);
   // First contact with a server whose certificate is not known: a user is asked; an
   // unattended run is refused, told the fingerprint and the line to add.
   const bool ask = !server.empty() && !app_.UnattendedStart() && !ui::IsHeadlessFallback();

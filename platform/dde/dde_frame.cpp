@@ -170,6 +170,17 @@ std::size_t MaxDataSize(Type type, std::size_t item_size, std::size_t format_siz
   return fixed >= kMaxFrameLength ? 0 : kMaxFrameLength - fixed;
 }
 
+AnswerFrame EncodeAnswer(std::uint32_t txid, const std::string& format,
+                         const std::optional<std::string>& data) {
+  if (data && data->size() <= MaxDataSize(Type::kData, 0, format.size()))
+    return {EncodeHead(MakeData(txid, format, {}), data->size()), *data};
+  return {Encode(MakeNack(txid)), {}};
+}
+
+std::uint32_t FrameLength(const char* p) {
+  return GetU32(reinterpret_cast<const unsigned char*>(p));
+}
+
 std::string EncodeHead(const Message& msg, std::size_t data_size) {
   std::string frame;
   frame.reserve(64);
@@ -319,8 +330,7 @@ char* Decoder::Space(std::size_t min, std::size_t* size, bool whole_frame) {
   // A frame begun: room for the rest of it, so that it comes in one read.
   const std::size_t avail = size_ - offset_;
   if (whole_frame && avail >= 4) {
-    const std::uint32_t length =
-        GetU32(reinterpret_cast<const unsigned char*>(buffer_.get() + offset_));
+    const std::uint32_t length = FrameLength(buffer_.get() + offset_);
     if (length <= kMaxFrameLength && 4 + length > avail) want = std::max(want, 4 + length - avail);
   }
   if (capacity_ - size_ < want) {
@@ -346,8 +356,7 @@ void Decoder::Commit(std::size_t n) {
 bool Decoder::HasWholeFrame() const {
   const std::size_t avail = size_ - offset_;
   if (failed_ || avail < 4) return false;
-  const std::uint32_t length =
-      GetU32(reinterpret_cast<const unsigned char*>(buffer_.get() + offset_));
+  const std::uint32_t length = FrameLength(buffer_.get() + offset_);
   return length == 0 || length > kMaxFrameLength || avail - 4 >= length;
 }
 
@@ -358,7 +367,7 @@ Decoder::Status Decoder::Next(Message* msg, std::string* error) {
   }
   std::size_t avail = size_ - offset_;
   if (avail < 4) return Status::kNeedMore;
-  std::uint32_t length = GetU32(reinterpret_cast<const unsigned char*>(buffer_.get() + offset_));
+  std::uint32_t length = FrameLength(buffer_.get() + offset_);
   if (length == 0 || length > kMaxFrameLength) {
     Fail("frame length " + std::to_string(length) + " out of range");
     *error = failure_;

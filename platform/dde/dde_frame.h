@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,19 @@ std::string EncodeHead(const Message& msg, std::size_t data_size);
 
 // Largest data part that fits in one frame of TYPE with these names.
 std::size_t MaxDataSize(Type type, std::size_t item_size, std::size_t format_size);
+
+// A server's answer to request TXID in FORMAT: a kData frame with DATA, or a kNack when there
+// is none or it does not fit in one frame (refused rather than cut). HEAD is the frame up to
+// its data, BODY the data where it lies (in DATA: valid while DATA is).
+struct AnswerFrame {
+  std::string head;
+  std::string_view body;
+};
+AnswerFrame EncodeAnswer(std::uint32_t txid, const std::string& format,
+                         const std::optional<std::string>& data);
+
+// The length field of the frame that begins at P (four bytes there).
+std::uint32_t FrameLength(const char* p);
 
 // Parses one frame body (type byte and body, without the length field). False, with *ERROR
 // set, when the type is unknown, the body is short, a name is over-long, or bytes are left over.

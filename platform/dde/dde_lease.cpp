@@ -20,11 +20,6 @@ using wire::Type;
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kMostRead = 4 * kReadChunk;
 
-std::uint32_t FrameLength(const char* p) {
-  auto b = [p](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])); };
-  return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
-}
-
 }  // namespace
 
 Lease::Lease(int fd, std::uint32_t txid, std::string format, std::function<void()> back)
@@ -32,15 +27,12 @@ Lease::Lease(int fd, std::uint32_t txid, std::string format, std::function<void(
 
 bool Lease::Send(std::uint32_t txid, const std::string& format,
                  const std::optional<std::string>& data) {
-  // The frame the server's thread writes: the data, or a refusal for none or one too big.
-  const bool fits = data && data->size() <= wire::MaxDataSize(Type::kData, 0, format.size());
-  const std::string head = fits ? wire::EncodeHead(wire::MakeData(txid, format, {}), data->size())
-                                : wire::Encode(wire::MakeNack(txid));
-  const std::string_view body = fits ? std::string_view(*data) : std::string_view();
+  // The frame the server's thread writes.
+  const wire::AnswerFrame frame = wire::EncodeAnswer(txid, format, data);
   bool broken = false;  // the server's thread finds out when it reads
-  const std::size_t done = SendHeadAndData(fd_, head, body, &broken);
-  if (done == head.size() + body.size()) return true;
-  AppendUnsent(unsent_, head, body, done);
+  const std::size_t done = SendHeadAndData(fd_, frame.head, frame.body, &broken);
+  if (done == frame.head.size() + frame.body.size()) return true;
+  AppendUnsent(unsent_, frame.head, frame.body, done);
   return false;
 }
 
@@ -88,7 +80,7 @@ bool Lease::Serve(const AnswerFn& answer) {
   std::size_t at = 0;
   bool sent = true;
   while (sent && read_.size() - at >= 5) {
-    const std::uint32_t length = FrameLength(read_.data() + at);
+    const std::uint32_t length = wire::FrameLength(read_.data() + at);
     if (length == 0 || length > wire::kMaxFrameLength || read_.size() - at - 4 < length) break;
     if (static_cast<Type>(read_[at + 4]) != Type::kRequest) break;
     wire::Message msg;

@@ -538,11 +538,8 @@ class ServerConnection : public QObject {
   // refused rather than cut.
   void SendData(std::uint32_t txid, const std::string& format,
                 const std::optional<std::string>& data) {
-    if (data && data->size() <= wire::MaxDataSize(Type::kData, 0, format.size())) {
-      Send(wire::EncodeHead(wire::MakeData(txid, format, {}), data->size()), *data, true);
-    } else {
-      Send(wire::Encode(wire::MakeNack(txid)), {}, true);
-    }
+    const wire::AnswerFrame frame = wire::EncodeAnswer(txid, format, data);
+    Send(frame.head, frame.body, true);
   }
 
   // What TakeOutlet does with an outlet through which nothing was answered yet.
@@ -718,11 +715,9 @@ bool ReplyOutlet::SendNow(const ServerHandlers::RequestReply& r,
   ReplyOutlet* o = r.outlet_.get();
   if (!o) return false;
   // The frame SendData writes.
-  const bool fits = data && data->size() <= wire::MaxDataSize(Type::kData, 0, r.format_.size());
-  const std::string head =
-      fits ? wire::EncodeHead(wire::MakeData(r.txid_, r.format_, {}), data->size())
-           : wire::Encode(wire::MakeNack(r.txid_));
-  const std::string_view body = fits ? std::string_view(*data) : std::string_view();
+  const wire::AnswerFrame frame = wire::EncodeAnswer(r.txid_, r.format_, data);
+  const std::string& head = frame.head;
+  const std::string_view body = frame.body;
   std::lock_guard lock(o->mutex);
   if (o->fd < 0 || o->txid != r.txid_ || o->answered) return false;
   const std::size_t total = head.size() + body.size();
@@ -779,12 +774,16 @@ void DdeServer::Impl::Accept(int fd, bool network, const std::string& service) {
     peer = address = "local";
     key = "user " + std::to_string(*uid);
   }
-  if ((network && total.connections >= limits.conversations) ||
-      Peer(key).connections >= limits.conversations_per_peer)
-    EndGoneLent(network && total.connections >= limits.conversations ? std::string() : key);
+  // A lent conversation whose client has gone still counts until its borrower tells: over a
+  // limit, such ones of the peer (of all, over the network's) make room first.
+  const auto over_all = [&] { return network && total.connections >= limits.conversations; };
+  if (over_all())
+    EndGoneLent(std::string());
+  else if (Peer(key).connections >= limits.conversations_per_peer)
+    EndGoneLent(key);
   const Use use = Peer(key);
   std::string over, kind;
-  if (network && total.connections >= limits.conversations) {
+  if (over_all()) {
     over = std::to_string(limits.conversations) + " network conversations in all";
     kind = "refused all";
   } else if (use.connections >= limits.conversations_per_peer) {

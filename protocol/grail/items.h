@@ -21,6 +21,9 @@
 
 namespace grail_format {
 
+// The clipboard format of the requests, their answers and the pokes (CF_TEXT for executes).
+inline constexpr char kFormatName[] = "Grail";
+
 // Items without a key.
 inline constexpr char kScreenDirItem[] = "settings screendir";
 inline constexpr char kConferenceListItem[] = "conference id,description";

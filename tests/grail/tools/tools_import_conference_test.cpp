@@ -210,11 +210,13 @@ TEST_F(ImportConferenceTest, AParsingProcessKilledHalfWayCostsNothing) {
   CPU_ZERO(&allowed);
   ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
   if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor: the import parses in itself";
+  // Bodies long enough that what each parsing process parses is more than its pipe holds:
+  // none of them can have finished when the storing process is a quarter through.
   std::string big;
   for (int i = 0; i < 8000; ++i) {
     if (i % 1500 == 7) big += "From b@example.org Mon Jan  1 00:00:00 2001\nno header here\n\n";
     big += Mail("Big " + std::to_string(i % 50), std::to_string(i % 7000) + "@big",
-                std::string(300, static_cast<char>('a' + i % 26)));
+                std::string(2000, static_cast<char>('a' + i % 26)));
   }
   const std::string file = Write("big.mbox", big).string();
   const std::filesystem::path one_db = home_.path() / "one.db";

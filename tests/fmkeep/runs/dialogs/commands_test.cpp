@@ -11,6 +11,7 @@
 #include "fmkeep/runs/dialogs/run_commands.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/recorder.h"
+#include "tests/fmkeep/runs/dialogs/unattended_report.h"
 #include "tests/fmkeep/runs/run_host.h"
 #include "tests/support/modal_dialog.h"
 
@@ -102,9 +103,7 @@ TEST_F(CommandsTest, TheUnattendedRunConfirmsItselfReportsAndEndsTheProgram) {
   Build();
   host.program.AutoExecute = true;
   ui::Recorder rec;
-  ::testing::internal::CaptureStderr();
-  fmkeep::CmPackAndDelete(host);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = PackAndDeleteReport(host);
   EXPECT_TRUE(host.ended);
   EXPECT_EQ(Dump(), "2/3 'Bar' 4\n");
   EXPECT_EQ(rec.Beeps().size(), 10u);
@@ -135,9 +134,7 @@ TEST_F(CommandsTest, CancellingTheUnattendedRunSkipsTheRunsAndStillEnds) {
   ui::Recorder rec;
   OnModal<fmkeep::TConfirmDlg>(
       [](fmkeep::TConfirmDlg& d) { QTest::mouseClick(d.GetButton(2), Qt::LeftButton); }, 1500);
-  ::testing::internal::CaptureStderr();
-  fmkeep::CmPackAndDelete(host);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = PackAndDeleteReport(host);
   EXPECT_TRUE(host.ended);
   EXPECT_EQ(Dump(), before);
   EXPECT_EQ(err,

@@ -16,6 +16,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/recorder.h"
+#include "tests/fmkeep/runs/dialogs/unattended_report.h"
 #include "tests/fmkeep/runs/run_host.h"
 #include "tests/support/modal_dialog.h"
 
@@ -40,9 +41,7 @@ TEST_F(RunsTestCheck, TheCapCountsTheDeletionsOfTheKeepLimit) {
                                                   host.program.IniPath));
   host.program.AutoExecute = true;
   ui::Recorder rec;
-  ::testing::internal::CaptureStderr();
-  fmkeep::CmPackAndDelete(host);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = PackAndDeleteReport(host);
   EXPECT_EQ(host.end_status, fmkeep::kExitUserNeeded);
   EXPECT_EQ(Dump(), before);
   EXPECT_TRUE(host.executes.empty());
@@ -104,9 +103,7 @@ TEST_F(DeleteCapTest, UnattendedOverTheCapChangesNothingAndEndsWithTwo) {
   Cap("50");
   host.program.AutoExecute = true;
   ui::Recorder rec;
-  ::testing::internal::CaptureStderr();
-  fmkeep::CmPackAndDelete(host);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = PackAndDeleteReport(host);
   EXPECT_TRUE(host.ended);
   EXPECT_EQ(host.end_status, fmkeep::kExitUserNeeded);
   EXPECT_EQ(Dump(), before);
@@ -142,9 +139,7 @@ TEST_P(DeleteCapValue, StopsTheUnattendedRunExactlyWhenOver) {
       confirmed = true;
       QTest::keyClick(&d, Qt::Key_Return);
     });
-  ::testing::internal::CaptureStderr();
-  fmkeep::CmPackAndDelete(host);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = PackAndDeleteReport(host);
   EXPECT_TRUE(host.ended);
   EXPECT_EQ(host.end_status, c.over ? fmkeep::kExitUserNeeded : fmkeep::kExitDone) << err;
   EXPECT_EQ(confirmed, !c.over);

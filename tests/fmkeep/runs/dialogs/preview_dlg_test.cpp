@@ -23,6 +23,7 @@
 #include "fmkeep/runs/dialogs/run_commands.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/recorder.h"
+#include "tests/fmkeep/runs/dialogs/unattended_report.h"
 #include "tests/fmkeep/runs/run_host.h"
 #include "tests/support/grail_process.h"
 #include "tests/support/modal_dialog.h"
@@ -76,6 +77,14 @@ void Collect(QTreeWidgetItem* item, int depth, std::vector<std::string>& out) {
   for (int i = 0; i < item->childCount(); ++i) Collect(item->child(i), depth + 1, out);
 }
 
+// The demo base must give the plan work of every kind, or a test of it proves little.
+void AssertEveryKind(const fmkeep::TPlan& plan) {
+  ASSERT_GT(plan.Renames(), 0u);
+  ASSERT_GT(plan.Moves(), 0u);
+  ASSERT_GT(plan.Deletions(), 0u);
+  ASSERT_GT(plan.RemovedSubjects(), 0u);
+}
+
 std::vector<std::string> TreeOf(QTreeWidget* tree) {
   std::vector<std::string> out;
   for (int i = 0; i < tree->topLevelItemCount(); ++i) Collect(tree->topLevelItem(i), 0, out);
@@ -84,11 +93,7 @@ std::vector<std::string> TreeOf(QTreeWidget* tree) {
 
 TEST_F(PreviewTest, TheTreeShowsEveryChangeWithItsCounts) {
   const fmkeep::TPlan plan = Plan();
-  // The demo base must give the plan work of every kind.
-  ASSERT_GT(plan.Renames(), 0u);
-  ASSERT_GT(plan.Moves(), 0u);
-  ASSERT_GT(plan.Deletions(), 0u);
-  ASSERT_GT(plan.RemovedSubjects(), 0u);
+  ASSERT_NO_FATAL_FAILURE(AssertEveryKind(plan));
   for (bool german : {false, true}) {
     SCOPED_TRACE(german ? "German" : "English");
     TPreviewDlg dlg(nullptr, plan, german);
@@ -231,10 +236,7 @@ void FieldPaths(const QJsonValue& v, const std::string& at, std::set<std::string
 // fields: the documented schema is the one PREVIEW:JSON prints.
 TEST_F(PreviewTest, TheJsonHasTheFieldsReadmeDocuments) {
   const fmkeep::TPlan plan = Plan();
-  ASSERT_GT(plan.Renames(), 0u);
-  ASSERT_GT(plan.Moves(), 0u);
-  ASSERT_GT(plan.Deletions(), 0u);
-  ASSERT_GT(plan.RemovedSubjects(), 0u);
+  ASSERT_NO_FATAL_FAILURE(AssertEveryKind(plan));
   const std::string readme = ReadAll(ZEL_SOURCE_DIR "/README.md");
   const std::size_t intro = readme.find("`PREVIEW:JSON` prints one object");
   ASSERT_NE(intro, std::string::npos);
@@ -421,10 +423,8 @@ TEST_F(PreviewTest, DetailsEndTheCountDownOfAnUnattendedRun) {
     QTest::mouseClick(d.GetButton(fmkeep::TConfirmDlg::kDetails), Qt::LeftButton);
   });
   ui::Recorder rec;
-  ::testing::internal::CaptureStderr();
   const std::string before = Dump();
-  fmkeep::CmPackAndDelete(host);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = PackAndDeleteReport(host);
   EXPECT_EQ(count_down_after, fmkeep::TConfirmDlg::kBlinkMs) << "it blinks and waits";
   EXPECT_EQ(Dump(), before);
   EXPECT_NE(err.find("cancelled"), std::string::npos) << err;
